@@ -1,0 +1,33 @@
+# One static library per layer, built from every source file of its folder.
+# Sources are globbed so that adding a file needs no edit here.
+function(stavrin_layer name)
+    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${name} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    if(ARG_LINK)
+        target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    endif()
+endfunction()
+
+# Every *Test.cpp file of the calling folder becomes one test executable and one ctest entry.
+function(stavrin_tests layer)
+    cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    foreach(src ${tests})
+        get_filename_component(base ${src} NAME_WE)
+        set(target ${layer}_${base})
+        add_executable(${target} ${src})
+        target_link_libraries(${target} PRIVATE ${layer} ${ARG_LINK} test_support GTest::gtest)
+        if(ARG_QT)
+            target_link_libraries(${target} PRIVATE test_support_qt Qt6::Test)
+        else()
+            target_link_libraries(${target} PRIVATE GTest::gtest_main)
+        endif()
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;STAVRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};STAVRIN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            TIMEOUT 900)
+    endforeach()
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what the program and its tests need, builds from clean and runs every test:
+# the full build, the plain layers again under AddressSanitizer and UBSan, and short fuzzing bursts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+install_packages $TEST_PACKAGES
+jobs="$(nproc)"
+rm -rf build-test build-asan build-fuzz
+
+cmake -S . -B build-asan -DSTAVRIN_WITH_QT=OFF -DSTAVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if ls tests/fuzz/*Fuzz.cpp >/dev/null 2>&1; then
+cmake -S . -B build-fuzz -DSTAVRIN_FUZZ=ON -DSTAVRIN_SANITIZE=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j"$jobs"
+ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+fi
+
+cmake -S . -B build-test
+cmake --build build-test -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs"
+
