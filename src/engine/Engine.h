@@ -113,7 +113,7 @@ public:
 
 private:
     template <typename Block>
-    void RunCall(Block& b, bool groupForm);
+    void RunCall(Block& b);
     void SetEngineDefaults();
     // The driver: runs the search on the prepared problem and leaves the final solution.
     void RunOptimizer();
