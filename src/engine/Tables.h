@@ -1,15 +1,15 @@
 #pragma once
 
+// Fixed 1-based tables of the search components and the way they reach the error reporter.
+
+#include "engine/EngineErrors.h"
+#include "engine/Problem.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace engine {
-
-// Sizes of the engine's fixed 1-based tables (element 0 is never an item).
-constexpr int kItemTableSize = 5002;
-constexpr int kPartGroupTableSize = 1002;
-constexpr int kStockGroupTableSize = 102;
-constexpr int kMaxItems = 5000;
 
 // Remainder of a stock that has not been filled yet.
 constexpr int32_t kFreeRemainder = 2000000000;
@@ -17,10 +17,31 @@ constexpr int32_t kFreeRemainder = 2000000000;
 constexpr int64_t kSumLimit = 2000000000;
 
 template <class T>
-using ItemTable = std::array<T, kItemTableSize>;
+using ItemTable = std::array<T, ItemTableSize>;
 template <class T>
-using PartGroupTable = std::array<T, kPartGroupTableSize>;
+using PartGroupTable = std::array<T, PartGroupTableSize>;
 template <class T>
-using StockGroupTable = std::array<T, kStockGroupTableSize>;
+using StockGroupTable = std::array<T, StockGroupTableSize>;
+
+// Internal check counters and error codes of the search components. The engine wires `report`
+// to its reporter; without it the first code is kept in the error state.
+struct EngineSignals {
+    ErrorState* errors = nullptr;
+    std::function<void(int32_t code)> report;
+
+    void raise(int counter)
+    {
+        if (errors && counter >= 1 && counter <= CheckCounterCount)
+            ++errors->CheckCounters[counter];
+    }
+    void fail(int32_t code)
+    {
+        if (report)
+            report(code);
+        else if (errors && errors->Code == 0)
+            errors->Code = code;
+    }
+    bool failed() const { return errors && errors->Code != 0; }
+};
 
 } // namespace engine
