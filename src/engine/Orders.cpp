@@ -154,7 +154,8 @@ void OrderState::swapBlocks(ItemTable<int16_t>& seq, int32_t n, const ItemTable<
         if (random->below(a + 1) == 0) {
             for (int32_t t = second; t <= secondEnd; ++t)
                 moveItem(seq, pos, secondEnd);
-            pos = second;
+            // The moved block now leads; the walk goes on with the block it passed.
+            pos += secondEnd - second + 1;
         } else {
             pos = secondEnd + 1;
         }
