@@ -62,14 +62,14 @@ void Engine::WriteDeveloperFigures()
         host_.setDeveloperFigures("0", "?", "?");
         return;
     }
-    const std::string iterations = std::to_string(Developer.SearchEvaluations) + "\t" +
-                                   std::to_string((Developer.CappedPartSteps + 1) * (Developer.CappedStockSteps + 1)) +
-                                   "\t" + std::to_string(Developer.PartSteps * Developer.StockSteps);
+    const std::string iterations =
+        std::to_string(Developer.SearchEvaluations) + "\t" +
+        std::to_string((Developer.CappedPartSteps + 1) * (Developer.CappedStockSteps + 1)) + "\t" +
+        std::to_string(Developer.PartSteps * Developer.StockSteps);
     host_.setDeveloperFigures(CriterionText(Driver.BestCriterion), iterations, TrackTimeText);
 }
 
-template <typename Block>
-void Engine::RunCall(Block& b)
+template <typename Block> void Engine::RunCall(Block& b)
 {
     constexpr bool isGroupForm = std::is_same_v<Block, ExchangeBlock>;
 
@@ -130,7 +130,8 @@ void Engine::RunCall(Block& b)
         return;
 
     // 13. Results in the caller's item numbering, with counts and check values.
-    ResultTarget out{b, b.PartItemStock, b.StockItemLayout, b.StockItemVariant, b.StockItemPieces, b.StockItemWaste};
+    ResultTarget out{
+        b, b.PartItemStock, b.StockItemLayout, b.StockItemVariant, b.StockItemPieces, b.StockItemWaste};
     WriteFinalSolution(out);
     b.ResSpare1 = 0;
     b.ResSpare2 = 0;
@@ -139,7 +140,8 @@ void Engine::RunCall(Block& b)
     const int pieces = Prob.PartItemCount;
     auto frame = [check](auto& array, int count) {
         array[0] = static_cast<std::remove_reference_t<decltype(array[0])>>(count);
-        array[static_cast<std::size_t>(count) + 1] = static_cast<std::remove_reference_t<decltype(array[0])>>(check);
+        array[static_cast<std::size_t>(count) + 1] =
+            static_cast<std::remove_reference_t<decltype(array[0])>>(check);
     };
     if constexpr (isGroupForm) {
         frame(b.StockItemGroup, stocks);

@@ -112,8 +112,7 @@ public:
     // ==== End of search components ========================================================
 
 private:
-    template <typename Block>
-    void RunCall(Block& b);
+    template <typename Block> void RunCall(Block& b);
     void SetEngineDefaults();
     // The driver: runs the search on the prepared problem and leaves the final solution.
     void RunOptimizer();

@@ -8,10 +8,12 @@ namespace engine {
 
 namespace {
 
-bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool inRange(int32_t v, int32_t lo, int32_t hi)
+{
+    return v >= lo && v <= hi;
+}
 
-template <typename Array>
-std::string firstElements(const Array& a)
+template <typename Array> std::string firstElements(const Array& a)
 {
     std::string s;
     for (int i = 0; i <= 5; ++i)
@@ -31,8 +33,7 @@ struct ArrayCheck {
     }
 
     // The first element of a[1..n] below `lowest` ends the check with `code`.
-    template <typename Array>
-    bool scan(const Array& a, int n, int32_t lowest, int32_t code)
+    template <typename Array> bool scan(const Array& a, int n, int32_t lowest, int32_t code)
     {
         for (int i = 1; i <= n; ++i)
             if (a[i] < lowest) {
@@ -48,12 +49,12 @@ struct ArrayCheck {
 bool Engine::CheckEngineOptions(EngineArgs& a, EngineResults& restore)
 {
     const bool ok = inRange(a.CostOptim, 0, 1) && inRange(a.IgnoreLast, 0, 1) && inRange(a.LayByMark, 0, 1) &&
-                    inRange(a.PrefShort, -5, 5) && inRange(a.ReduceLays, 0, 6) && inRange(a.Intensity, 0, 10) &&
-                    inRange(a.IterMult, 1, 100) && inRange(a.OptimTime, 0, 55555) &&
-                    inRange(a.DiffStocks, 0, 10) && inRange(a.DiffPieces, 0, 100) &&
-                    inRange(a.MaxPieces, 0, 100) && inRange(a.StockBundle, 0, 100) && a.ReusLength >= 0 &&
-                    a.ReusAbility >= 0 && a.GapItIt >= 0 && a.GapItEnd >= 0 && a.GapGripEnd >= 0 &&
-                    a.RunMsgMode >= -1;
+                    inRange(a.PrefShort, -5, 5) && inRange(a.ReduceLays, 0, 6) &&
+                    inRange(a.Intensity, 0, 10) && inRange(a.IterMult, 1, 100) &&
+                    inRange(a.OptimTime, 0, 55555) && inRange(a.DiffStocks, 0, 10) &&
+                    inRange(a.DiffPieces, 0, 100) && inRange(a.MaxPieces, 0, 100) &&
+                    inRange(a.StockBundle, 0, 100) && a.ReusLength >= 0 && a.ReusAbility >= 0 &&
+                    a.GapItIt >= 0 && a.GapItEnd >= 0 && a.GapGripEnd >= 0 && a.RunMsgMode >= -1;
     if (!ok) {
         ReportEngineError(false, err::OptionSettings, EngineErrorText(err::OptionSettings));
         return false;
@@ -116,9 +117,10 @@ bool Engine::CheckEngineArrays(const ExchangeBlock& b)
         c.report(err::PartIndexDiff);
     if (c.failed)
         return false;
-    return c.scan(b.StockGrLth, n, 1, err::StockLengthData) && c.scan(b.PartGrLth, m, 1, err::PartLengthData) &&
-           c.scan(b.StockGrCst, n, 0, err::StockCostData) && c.scan(b.PartGrMrkID, m, 0, err::PartMarkData) &&
-           c.scan(b.StockGrQty, n, 0, err::StockQtyData) && c.scan(b.PartGrQty, m, 0, err::PartQtyData);
+    return c.scan(b.StockGrLth, n, 1, err::StockLengthData) &&
+           c.scan(b.PartGrLth, m, 1, err::PartLengthData) && c.scan(b.StockGrCst, n, 0, err::StockCostData) &&
+           c.scan(b.PartGrMrkID, m, 0, err::PartMarkData) && c.scan(b.StockGrQty, n, 0, err::StockQtyData) &&
+           c.scan(b.PartGrQty, m, 0, err::PartQtyData);
 }
 
 bool Engine::CheckEngineItemArrays(const ItemExchangeBlock& b)
@@ -140,8 +142,9 @@ bool Engine::CheckEngineItemArrays(const ItemExchangeBlock& b)
         c.report(err::PartIndexDiff);
     if (c.failed)
         return false;
-    return c.scan(b.StockLength, n, 1, err::StockLengthData) && c.scan(b.PartLength, m, 1, err::PartLengthData) &&
-           c.scan(b.StockCost, n, 0, err::StockCostData) && c.scan(b.PartMarkID, m, 0, err::PartMarkData);
+    return c.scan(b.StockLength, n, 1, err::StockLengthData) &&
+           c.scan(b.PartLength, m, 1, err::PartLengthData) && c.scan(b.StockCost, n, 0, err::StockCostData) &&
+           c.scan(b.PartMarkID, m, 0, err::PartMarkData);
 }
 
 void Engine::ListArguments(const EngineArgs& a, const ExchangeBlock* groups, const ItemExchangeBlock* items)

@@ -34,8 +34,8 @@ constexpr int32_t OptionSettings = 25;
 constexpr int32_t StockSizeRange = 51;
 constexpr int32_t StockCostRange = 52;
 constexpr int32_t RangeMismatch = 53;
-constexpr int32_t CalcCheckBase = 100; // + counter number 1..50
-constexpr int32_t StageListBase = 201; // 201, 211, 212, 214, 215, 217, 218, 219
+constexpr int32_t CalcCheckBase = 100;  // + counter number 1..50
+constexpr int32_t StageListBase = 201;  // 201, 211, 212, 214, 215, 217, 218, 219
 constexpr int32_t CriterEstimate = 202; // fatal
 constexpr int32_t PartGrouping = 221;
 constexpr int32_t StockGrouping = 222;
@@ -47,7 +47,7 @@ const char* EngineErrorText(int32_t code);
 constexpr int CheckCounterCount = 50;
 
 struct ErrorState {
-    int32_t Code = 0;          // first code of the call; 0 = none
+    int32_t Code = 0;           // first code of the call; 0 = none
     bool MessageSwitch = false; // ErrorMsgs non-zero: errors are shown in boxes
     bool CounterSwitch = true;  // internal check counters are reported
     std::array<int32_t, CheckCounterCount + 1> CheckCounters{}; // 1..50

@@ -22,8 +22,7 @@ constexpr int32_t ResultCheckValue = StockCheckValue + PartCheckValue;
 
 // A 1-based array with room for Limit elements: [0] holds the element count, [1..count] the
 // data and [count + 1] the check value, so it has Limit + 2 elements.
-template <typename T, int Limit>
-struct BlockArray : std::array<T, Limit + 2> {
+template <typename T, int Limit> struct BlockArray : std::array<T, Limit + 2> {
     int count() const { return static_cast<int>((*this)[0]); }
     // The element after the last one (0 when the count lies outside the array).
     T checkValue() const

@@ -14,7 +14,10 @@ namespace {
 
 constexpr int64_t SumLimit = 2000000000;
 
-int32_t roundToInt(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t roundToInt(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 // Forms groups over items 1..count (already in their final sort order): the first item not
 // yet taken opens a group; `sameGroup(a, b)` says whether b belongs with opener a and
@@ -47,8 +50,7 @@ bool formGroups(int count, int limit, SameGroup sameGroup, SameRun sameRun, std:
     return true;
 }
 
-template <typename Table>
-void permute(Table& t, const std::vector<int>& order)
+template <typename Table> void permute(Table& t, const std::vector<int>& order)
 {
     Table copy = t;
     for (std::size_t k = 0; k < order.size(); ++k)
@@ -56,8 +58,7 @@ void permute(Table& t, const std::vector<int>& order)
 }
 
 // Stable order of items 1..count by a comparison.
-template <typename Less>
-std::vector<int> stableOrder(int count, Less less)
+template <typename Less> std::vector<int> stableOrder(int count, Less less)
 {
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 1);
@@ -78,8 +79,8 @@ int32_t PiecesPerStock(int32_t cls, int32_t gripGap, int64_t usableLength)
 }
 
 int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
-                          int32_t groupCount, double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap,
-                          int32_t stockLength)
+                          int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
+                          int32_t bladeGap, int32_t stockLength)
 {
     constexpr int Classes = 99;
     const int64_t usable = static_cast<int64_t>(stockLength) + bladeGap - endGap;
@@ -164,9 +165,8 @@ void Engine::GroupItems()
 
     // Pieces: longest first, equal lengths keeping their order.
     if (Defaults.SortItems) {
-        const auto order = stableOrder(p.PartItemCount, [&](int a, int b) {
-            return p.PartItemLength[a] > p.PartItemLength[b];
-        });
+        const auto order = stableOrder(
+            p.PartItemCount, [&](int a, int b) { return p.PartItemLength[a] > p.PartItemLength[b]; });
         permute(p.PartItemLength, order);
         permute(p.PartItemMark, order);
         permute(p.PartItemCaller, order);
@@ -270,8 +270,9 @@ void Engine::CheckEngineInput()
     for (int g = 1; g <= p.StockGroupCount; ++g) {
         usable[g] = p.StockGroupQty[g];
         if (Defaults.CapStockByEstimate && usable[g] > 0) {
-            const int32_t need = EstimateStockNeed(p.PartGroupLength, p.PartGroupQty, p.PartGroupCount, 1.4,
-                                                   p.WorkGripGap, p.WorkEndGap, o.GapItIt, p.StockGroupLength[g]);
+            const int32_t need =
+                EstimateStockNeed(p.PartGroupLength, p.PartGroupQty, p.PartGroupCount, 1.4, p.WorkGripGap,
+                                  p.WorkEndGap, o.GapItIt, p.StockGroupLength[g]);
             if (need < usable[g]) {
                 removed += usable[g] - need;
                 usable[g] = need;
@@ -353,7 +354,8 @@ void Engine::CheckEngineInput()
     p.AvgStockLength = static_cast<int32_t>(p.StockLengthSum / p.UsableStockItems);
     p.AvgPartLength = static_cast<int32_t>(p.PartLengthSum / p.PartItemCount);
     p.EstPiecesHeld = std::min<int64_t>(
-        p.PartItemCount, std::llround(std::nearbyint(static_cast<double>(p.StockLengthSum) / p.AvgPartLength + 0.51)));
+        p.PartItemCount,
+        std::llround(std::nearbyint(static_cast<double>(p.StockLengthSum) / p.AvgPartLength + 0.51)));
     p.EstStockNeeded = std::min<int64_t>(
         p.UsableStockItems,
         std::llround(std::nearbyint(static_cast<double>(p.PartLengthSum) / p.AvgStockLength + 0.51)));
@@ -366,8 +368,8 @@ void Engine::CheckEngineInput()
     // 11. Cost mode is pointless when cost is proportional to length.
     bool proportional = true;
     for (int g = 1; g <= p.StockGroupCount; ++g)
-        if (usable[g] > 0 &&
-            std::fabs(static_cast<double>(p.StockGroupCost[g]) / p.StockGroupLength[g] - p.MaxCostPerLength) > 1e-11)
+        if (usable[g] > 0 && std::fabs(static_cast<double>(p.StockGroupCost[g]) / p.StockGroupLength[g] -
+                                       p.MaxCostPerLength) > 1e-11)
             proportional = false;
     if (p.StockCostSum == 0 || proportional)
         Options.CostMode = false;

@@ -11,9 +11,9 @@
 
 namespace engine {
 
-constexpr int ItemTableSize = ItemLimit + 2;               // 0..5001
-constexpr int PartGroupTableSize = PartGroupLimit + 2;     // 0..1001
-constexpr int StockGroupTableSize = StockGroupLimit + 2;   // 0..101
+constexpr int ItemTableSize = ItemLimit + 2;             // 0..5001
+constexpr int PartGroupTableSize = PartGroupLimit + 2;   // 0..1001
+constexpr int StockGroupTableSize = StockGroupLimit + 2; // 0..101
 
 struct Problem {
     // Piece items, in group order after grouping (the items of one group lie together,
@@ -53,16 +53,16 @@ struct Problem {
     int32_t UsableStockItems = 0;
     int32_t MaxPartLength = 0;
     int32_t MinPartLength = 0;
-    int32_t MaxPartQty = 0;          // largest piece group quantity
-    int32_t EmptyPartGroups = 0;     // piece groups with quantity 0 or less
-    int64_t StockLengthSum = 0;      // sum of length x usable quantity
-    int64_t StockCostSum = 0;        // sum of cost x usable quantity
-    int64_t PartLengthSum = 0;       // sum of length x quantity
+    int32_t MaxPartQty = 0;      // largest piece group quantity
+    int32_t EmptyPartGroups = 0; // piece groups with quantity 0 or less
+    int64_t StockLengthSum = 0;  // sum of length x usable quantity
+    int64_t StockCostSum = 0;    // sum of cost x usable quantity
+    int64_t PartLengthSum = 0;   // sum of length x quantity
     double MaxCostPerLength = 0;
-    int32_t AvgStockLength = 0;      // StockLengthSum div usable stock items
-    int32_t AvgPartLength = 0;       // PartLengthSum div piece items
-    int32_t EstPiecesHeld = 0;       // pieces the stock is estimated to hold
-    int32_t EstStockNeeded = 0;      // stock items estimated to be needed
+    int32_t AvgStockLength = 0; // StockLengthSum div usable stock items
+    int32_t AvgPartLength = 0;  // PartLengthSum div piece items
+    int32_t EstPiecesHeld = 0;  // pieces the stock is estimated to hold
+    int32_t EstStockNeeded = 0; // stock items estimated to be needed
 
     void clear() { *this = Problem{}; }
 };

@@ -25,7 +25,10 @@ constexpr double MinRefreshMs = 1000.0 / RefreshesPerSearch;
 constexpr uint32_t FadeLimit = 8421504;
 constexpr uint32_t FadeStep = 257; // one step of red and one of green
 
-int32_t roundToInt(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t roundToInt(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 } // namespace
 

@@ -22,10 +22,10 @@ std::string SecondsText(double ms, int decimals);
 struct ProgressState {
     bool WindowOpen = false; // the window exists; every progress call needs it
     ProgressView View;
-    int32_t TickCount = 0;   // the search sets it to 0 ...
-    int32_t TickTotal = 0;   // ... and this to the ticks it expects
+    int32_t TickCount = 0; // the search sets it to 0 ...
+    int32_t TickTotal = 0; // ... and this to the ticks it expects
     double LastRefreshMs = 0;
-    double StartMs = 0;      // start of the run, the origin of the elapsed times shown
+    double StartMs = 0; // start of the run, the origin of the elapsed times shown
     bool AbortRequested = false;
     bool RangeAbortRequested = false;
 };

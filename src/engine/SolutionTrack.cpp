@@ -10,7 +10,10 @@ namespace engine {
 
 namespace {
 
-int32_t roundToInt(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t roundToInt(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 // The six figures by which stages are told apart and a restore target is matched.
 bool sameFigures(const TrackEntry& a, const TrackEntry& b)
@@ -21,7 +24,8 @@ bool sameFigures(const TrackEntry& a, const TrackEntry& b)
 
 } // namespace
 
-TrackEntry MakeTrackEntry(const StagePass& kept, const StagePass& current, int32_t bundleSize, double elapsedMs)
+TrackEntry MakeTrackEntry(const StagePass& kept, const StagePass& current, int32_t bundleSize,
+                          double elapsedMs)
 {
     const int64_t k = bundleSize;
     const int64_t length = kept.length * k + current.length;

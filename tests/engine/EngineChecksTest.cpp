@@ -203,9 +203,10 @@ TEST_F(Fixture, GroupArrayCodes)
         {"stock qty -1", [](ExchangeBlock& b) { b.StockGrQty[1] = -1; }, 9, 1},
         {"piece qty -1", [](ExchangeBlock& b) { b.PartGrQty[2] = -1; }, 10, 1},
         // The scans run array after array: the first bad array wins, not the first element.
-        {"piece length before stock cost", [](ExchangeBlock& b) { b.StockGrCst[1] = -1, b.PartGrLth[1] = 0; }, 6,
+        {"piece length before stock cost", [](ExchangeBlock& b) { b.StockGrCst[1] = -1, b.PartGrLth[1] = 0; },
+         6, 1},
+        {"piece qty after stock qty", [](ExchangeBlock& b) { b.StockGrQty[1] = -1, b.PartGrQty[1] = -1; }, 9,
          1},
-        {"piece qty after stock qty", [](ExchangeBlock& b) { b.StockGrQty[1] = -1, b.PartGrQty[1] = -1; }, 9, 1},
     };
     for (const auto& c : cases) {
         FakeHost h;

@@ -23,13 +23,13 @@ public:
         engine::ProgressView view; // for "show" and "update"
     };
 
-    double nowMs = 0;       // the fake clock
+    double nowMs = 0;        // the fake clock
     double msPerReading = 0; // added after every reading
     std::vector<Message> messages;
     std::vector<WindowCall> calls;
     int processEventsCount = 0;
     bool windowExists = false;
-    std::function<void()> escape; // presses Esc in the window
+    std::function<void()> escape;          // presses Esc in the window
     std::function<void()> onProcessEvents; // runs inside processEvents
     bool developer = false;
     std::vector<std::string> developerFigures; // criterion, iterations, time
@@ -41,7 +41,10 @@ public:
         nowMs += msPerReading;
         return t;
     }
-    void showMessage(engine::MessageKind kind, const std::string& text) override { messages.push_back({kind, text}); }
+    void showMessage(engine::MessageKind kind, const std::string& text) override
+    {
+        messages.push_back({kind, text});
+    }
     void createProgress(engine::ProgressKind kind, std::function<void()> onEscape) override
     {
         windowExists = true;

@@ -25,8 +25,8 @@ struct Prep : ::testing::Test {
     }
 };
 
-int32_t estimate(const std::vector<int32_t>& lengths, const std::vector<int16_t>& qty, double factor, int32_t grip,
-                 int32_t end, int32_t blade, int32_t stock)
+int32_t estimate(const std::vector<int32_t>& lengths, const std::vector<int16_t>& qty, double factor,
+                 int32_t grip, int32_t end, int32_t blade, int32_t stock)
 {
     std::vector<int32_t> l{0};
     std::vector<int16_t> q{0};
@@ -92,8 +92,7 @@ TEST_F(Prep, ExpansionNumbersItemsByGroupAndSkipsEmptyGroups)
 TEST_F(Prep, GroupingSortsLongestFirstAndKeepsMarksTogether)
 {
     // Rows: 200 mark 1, 300 mark 2, 200 mark 3, 200 mark 1, 300 mark 2.
-    auto b = groupBlock({{1000, 10, 0}},
-                        {{200, 1, 1}, {300, 2, 2}, {200, 1, 3}, {200, 2, 1}, {300, 1, 2}});
+    auto b = groupBlock({{1000, 10, 0}}, {{200, 1, 1}, {300, 2, 2}, {200, 1, 3}, {200, 2, 1}, {300, 1, 2}});
     EXPECT_EQ(run(*b), 0);
     const Problem& p = eng->Prob;
     ASSERT_EQ(p.PartGroupCount, 2);

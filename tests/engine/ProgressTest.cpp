@@ -183,7 +183,7 @@ TEST_F(ProgressFixture, RunBarSteps)
     eng->Driver.StagePower = 5;
     eng->StepProgress(0);
     EXPECT_EQ(host.lastView()->multiBar, 7); // + round(32 x 100 / 3646)
-    eng->Driver.StagePower = 12;                // outside the table: 1
+    eng->Driver.StagePower = 12;             // outside the table: 1
     eng->StepProgress(0);
     EXPECT_EQ(host.lastView()->multiBar, 7);
     eng->Driver.Level = 8;

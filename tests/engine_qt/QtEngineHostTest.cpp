@@ -1,7 +1,7 @@
 // The engine's Qt windows: what they show, Esc, and their lifetime.
 
-#include "engine/Engine.h"
 #include "engine/qt/QtEngineHost.h"
+#include "engine/Engine.h"
 #include "engine/qt/WaitForm.h"
 #include "engine/qt/WaitFormSRS.h"
 
