@@ -201,6 +201,43 @@ template <typename Array> std::string checkValue(const Array& a)
     return std::to_string(a[static_cast<std::size_t>(n) + 1]);
 }
 
+// The result arrays of a call; the group arrays come from the engine only in the group form.
+struct ResultArrays {
+    const ItemInt16& StockItemGroup;
+    const ItemInt16& PartItemGroup;
+    bool groupsFromEngine;
+    const ItemInt16& PartItemStock;
+    const ItemInt16& StockItemLayout;
+    const ItemInt16& StockItemVariant;
+    const ItemInt16& StockItemPieces;
+    const ItemInt32& StockItemWaste;
+};
+
+// "checks" (the value after the last element of each array the engine wrote), then the arrays.
+void writeArrays(std::ostream& out, const ResultArrays& r)
+{
+    auto each = [&r](auto f) {
+        f("StockItemGroup", r.StockItemGroup, r.groupsFromEngine);
+        f("PartItemGroup", r.PartItemGroup, r.groupsFromEngine);
+        f("PartItemStock", r.PartItemStock, true);
+        f("StockItemLayout", r.StockItemLayout, true);
+        f("StockItemVariant", r.StockItemVariant, true);
+        f("StockItemPieces", r.StockItemPieces, true);
+        f("StockItemWaste", r.StockItemWaste, true);
+    };
+    std::string sep;
+    out << ",\"checks\":{";
+    each([&](const char* name, const auto& a, bool fromEngine) {
+        if (fromEngine) {
+            out << sep << "\"" << name << "\":" << checkValue(a);
+            sep = ",";
+        }
+    });
+    out << "}";
+    each([&](const char* name, const auto& a, bool) { out << ",\"" << name << "\":" << jsonArray(a); });
+    out << "}";
+}
+
 const char* const OptionNames[] = {"intensity", "itermult",   "time",        "cost",       "ignorelast",
                                    "reduce",    "prefshort",  "diffstocks",  "diffpieces", "maxpieces",
                                    "bundle",    "reuslength", "reusability", "kerf",       "trim",
@@ -371,20 +408,8 @@ int main(int argc, char** argv)
         engine->OptimizeGroups(*b);
         ms = MonotonicMs() - start;
         results(*b, *b);
-        out << ",\"checks\":{\"StockItemGroup\":" << checkValue(b->StockItemGroup)
-            << ",\"PartItemGroup\":" << checkValue(b->PartItemGroup)
-            << ",\"PartItemStock\":" << checkValue(b->PartItemStock)
-            << ",\"StockItemLayout\":" << checkValue(b->StockItemLayout)
-            << ",\"StockItemVariant\":" << checkValue(b->StockItemVariant)
-            << ",\"StockItemPieces\":" << checkValue(b->StockItemPieces)
-            << ",\"StockItemWaste\":" << checkValue(b->StockItemWaste) << "}";
-        out << ",\"StockItemGroup\":" << jsonArray(b->StockItemGroup)
-            << ",\"PartItemGroup\":" << jsonArray(b->PartItemGroup)
-            << ",\"PartItemStock\":" << jsonArray(b->PartItemStock)
-            << ",\"StockItemLayout\":" << jsonArray(b->StockItemLayout)
-            << ",\"StockItemVariant\":" << jsonArray(b->StockItemVariant)
-            << ",\"StockItemPieces\":" << jsonArray(b->StockItemPieces)
-            << ",\"StockItemWaste\":" << jsonArray(b->StockItemWaste) << "}";
+        writeArrays(out, {b->StockItemGroup, b->PartItemGroup, true, b->PartItemStock, b->StockItemLayout,
+                          b->StockItemVariant, b->StockItemPieces, b->StockItemWaste});
     } else {
         // One element per physical item; the groups are the file's lines.
         auto b = std::make_unique<ItemExchangeBlock>();
@@ -415,18 +440,8 @@ int main(int argc, char** argv)
         engine->OptimizeItems(*b);
         ms = MonotonicMs() - start;
         results(*b, *b);
-        out << ",\"checks\":{\"PartItemStock\":" << checkValue(b->PartItemStock)
-            << ",\"StockItemLayout\":" << checkValue(b->StockItemLayout)
-            << ",\"StockItemVariant\":" << checkValue(b->StockItemVariant)
-            << ",\"StockItemPieces\":" << checkValue(b->StockItemPieces)
-            << ",\"StockItemWaste\":" << checkValue(b->StockItemWaste) << "}";
-        out << ",\"StockItemGroup\":" << jsonArray(stockGroup)
-            << ",\"PartItemGroup\":" << jsonArray(partGroup)
-            << ",\"PartItemStock\":" << jsonArray(b->PartItemStock)
-            << ",\"StockItemLayout\":" << jsonArray(b->StockItemLayout)
-            << ",\"StockItemVariant\":" << jsonArray(b->StockItemVariant)
-            << ",\"StockItemPieces\":" << jsonArray(b->StockItemPieces)
-            << ",\"StockItemWaste\":" << jsonArray(b->StockItemWaste) << "}";
+        writeArrays(out, {stockGroup, partGroup, false, b->PartItemStock, b->StockItemLayout,
+                          b->StockItemVariant, b->StockItemPieces, b->StockItemWaste});
     }
     std::cout << out.str() << "\n";
     return 0;
