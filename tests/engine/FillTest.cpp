@@ -165,6 +165,25 @@ TEST(Fill, SetAsideStockHasTheLargestOffcut)
     EXPECT_EQ(g->fill.Totals.lastPieces, 0);
 }
 
+TEST(Fill, BundlePassDropsAPoorLastStock)
+{
+    auto f = makeFixture();
+    f->opt.StockBundle = 2;
+    // On bundles of two: 10 bundles of 500, one of 100, six stock bundles of 1000.
+    f->setGroups({{500, 20}, {100, 2}}, {{1000, 12}});
+    ASSERT_TRUE(f->buildPass(2));
+    f->fill.Run(-1, 2);
+    // Five full stocks and one holding a lone 100 (900 left, more than 4 x 900 / 6): that one
+    // goes back to the remainder pass.
+    EXPECT_EQ(f->fill.Totals.stocksUsed, 5);
+    EXPECT_EQ(f->fill.Totals.piecesPlaced, 10);
+    EXPECT_EQ(f->fill.Totals.waste, 0);
+    EXPECT_EQ(f->rec.Pass.partStock[11], 0);
+    EXPECT_EQ(f->rec.BestTotals.lastStock, 0);
+    EXPECT_EQ(f->fill.StockState[6], StockFree);
+    EXPECT_EQ(f->fill.StockPieces[6], 0);
+}
+
 TEST(Fill, FoldedLengthsThatPassTheLimitAreRefused)
 {
     struct Case {

@@ -89,6 +89,7 @@ struct SearchFixture {
         prob.PartLengthSum = partSum;
         prob.AvgStockLength = prob.StockItemCount ? static_cast<int32_t>(stockSum / prob.StockItemCount) : 0;
         prob.AvgPartLength = prob.PartItemCount ? static_cast<int32_t>(partSum / prob.PartItemCount) : 0;
+        layouts.ComputeGroupWeights();
     }
 
     // Pass lists over the working quantities (bundle size k), folded gaps, pass figures and
