@@ -2,11 +2,18 @@
 
 #include "engine/Engine.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 #include <type_traits>
 
 namespace engine {
+
+Engine::Engine(EngineHost& host) : host_(host)
+{
+    Signals.errors = &Errors;
+    Signals.report = [this](int32_t code) { ReportEngineError(false, code, EngineErrorText(code)); };
+}
 
 void Engine::SetEngineDefaults()
 {
@@ -21,36 +28,45 @@ void Engine::SetEngineDefaults()
 void Engine::ClearWorkingTables()
 {
     Prob.clear();
+    Records.ResetRunState(true);
+    Layout.ResetRunState();
 }
 
-// Until the search exists a call ends here with no solution: the final totals are empty.
+// The driver plugs in here. Until the search exists a call ends with no solution: the final
+// totals and tables stay empty.
 void Engine::RunOptimizer() {}
 
 void Engine::WriteFinalSolution(ResultTarget& out)
 {
+    const TSolutionTotals& t = Records.FinalTotals;
     EngineResults& r = out.values;
-    r.ResCriterion = 0;
-    r.ResUtilization = 0;
-    r.ResStocksUsed = 0;
-    r.ResPiecesCut = 0;
-    r.ResStockLength = 0;
-    r.ResWaste = 0;
-    r.ResCost = 0;
-    r.ResLastStock = 0;
-    r.ResLastPieces = 0;
-    r.ResLastLength = 0;
-    r.ResLastWaste = 0;
-    r.ResLastCost = 0;
-    r.ResLayRows = 0;
-    r.ResLayouts = 0;
-    r.ResCuts = 0;
-    for (int i = 1; i <= Prob.PartItemCount; ++i)
-        out.PartItemStock[i] = 0;
+    r.ResCriterion = static_cast<int32_t>(std::nearbyint(t.criterion * 100000));
+    r.ResUtilization = static_cast<int32_t>(std::nearbyint(t.utilization * 100000));
+    r.ResStocksUsed = t.stocksUsed;
+    r.ResPiecesCut = t.piecesPlaced;
+    r.ResStockLength = t.stockLength;
+    r.ResWaste = t.waste;
+    r.ResCost = t.cost;
+    r.ResLastStock = t.lastStock > 0 ? Prob.StockItemCaller[static_cast<std::size_t>(t.lastStock)] : 0;
+    r.ResLastPieces = t.lastPieces;
+    r.ResLastLength = t.lastLength;
+    r.ResLastWaste = t.lastWaste;
+    r.ResLastCost = t.lastCost;
+    r.ResLayRows = t.resultRows;
+    r.ResLayouts = t.layouts;
+    r.ResCuts = t.sawCuts;
+    // The final tables are in the engine's item order; the caller reads its own numbers.
+    for (int i = 1; i <= Prob.PartItemCount; ++i) {
+        const int16_t s = Records.FinalPartStock[static_cast<std::size_t>(i)];
+        out.PartItemStock[static_cast<std::size_t>(Prob.PartItemCaller[i])] =
+            s > 0 ? Prob.StockItemCaller[static_cast<std::size_t>(s)] : int16_t(0);
+    }
     for (int i = 1; i <= Prob.StockItemCount; ++i) {
-        out.StockItemLayout[i] = 0;
-        out.StockItemVariant[i] = 0;
-        out.StockItemPieces[i] = 0;
-        out.StockItemWaste[i] = 0;
+        const auto c = static_cast<std::size_t>(Prob.StockItemCaller[i]);
+        out.StockItemLayout[c] = Records.FinalStockLayout[static_cast<std::size_t>(i)];
+        out.StockItemVariant[c] = Records.FinalStockVariant[static_cast<std::size_t>(i)];
+        out.StockItemPieces[c] = Records.FinalStockPieces[static_cast<std::size_t>(i)];
+        out.StockItemWaste[c] = Records.FinalStockWaste[static_cast<std::size_t>(i)];
     }
 }
 

@@ -7,8 +7,13 @@
 #include "engine/EngineErrors.h"
 #include "engine/EngineHost.h"
 #include "engine/ExchangeBlock.h"
+#include "engine/Fill.h"
+#include "engine/Layouts.h"
+#include "engine/Orders.h"
+#include "engine/PassRecords.h"
 #include "engine/Problem.h"
 #include "engine/Progress.h"
+#include "engine/Random.h"
 #include "engine/SolutionTrack.h"
 
 #include <cstdint>
@@ -54,7 +59,7 @@ struct DeveloperFigures {
 
 class Engine {
 public:
-    explicit Engine(EngineHost& host) : host_(host) {}
+    explicit Engine(EngineHost& host);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -107,7 +112,14 @@ public:
     std::string TrackTimeText; // what the driver last wrote into the track window's time label
 
     // ==== Search components (layouts, totals, bundles, search state, fill) ================
-    // Added here by their owners.
+    // Constructed after Prob, Options and Errors, which they refer to.
+    EngineSignals Signals;
+    RandomGenerator Random;
+    PassRecords Records{Prob, Signals};
+    OrderState Orders;
+    Layouts Layout{Prob, Options, Records, Signals};
+    Fill Filler{Prob, Options, Records, Orders, Random, Signals};
+    SavedSearchState Saved;
 
     // ==== End of search components ========================================================
 
