@@ -63,7 +63,15 @@ void Fill::markGroupInUse(int32_t group)
 void Fill::place(int32_t item, int32_t stock)
 {
     rec_.Pass.partStock[item] = static_cast<int16_t>(stock);
-    stockParts_[++stockPartCount_] = static_cast<int16_t>(item);
+    placed_[++placedCount_] = static_cast<int16_t>(item);
+    StockLongest[stock] = std::max(StockLongest[stock], prob_.PartGroupLength[rec_.Pass.partGroup[item]]);
+}
+
+void Fill::reassignPieces(int32_t from, int32_t to)
+{
+    const int32_t first = StockFirst[from];
+    for (int32_t i = first; i < first + StockPieces[from]; ++i)
+        rec_.Pass.partStock[placed_[i]] = static_cast<int16_t>(to);
 }
 
 Fill::Kind Fill::kindAt(int32_t pos, int32_t& next) const
@@ -244,7 +252,8 @@ bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group)
     allowance_ = grip_;
     pieces_ = 0;
     distinctCount_ = 0;
-    stockPartCount_ = 0;
+    StockFirst[stock] = static_cast<int16_t>(placedCount_ + 1);
+    StockLongest[stock] = 0;
     ++stamp_;
     bool firstSearch = true;
     bool firstBlock = true;
@@ -330,8 +339,9 @@ void Fill::fixStock(int32_t pos, int32_t stock, int32_t length, int32_t cost)
     Fixed.pieceLength += static_cast<int64_t>(length) - r;
     ord_.RotateStockItem(pos, ord_.stockOrderCount);
     --ord_.stockOrderCount;
-    for (int32_t i = 1; i <= stockPartCount_; ++i) {
-        const int16_t item = stockParts_[i];
+    const int32_t first = StockFirst[stock];
+    for (int32_t i = first; i < first + StockPieces[stock]; ++i) {
+        const int16_t item = placed_[i];
         for (int32_t p = 1; p <= ord_.partOrderCount; ++p)
             if (ord_.partOrder[p] == item) {
                 ord_.RotatePartItem(p, ord_.partOrderCount);
@@ -360,6 +370,7 @@ void Fill::Run(double tau, int32_t k)
         StockRemainder[s] = kFreeRemainder;
     }
     Totals = FillTotals{};
+    placedCount_ = 0;
     rec_.BestTotals.lastStock = 0;
     for (int32_t g = 0; g <= prob_.StockGroupCount; ++g)
         lastBlock_[g] = {0, 0, 0};
@@ -460,12 +471,10 @@ void Fill::Run(double tau, int32_t k)
         const PickedStock last = PickLastStock();
         if (last.stock > 0 && last.pieces > 0 && StockState[last.stock] == StockUsed &&
             static_cast<double>(last.remainder) > 4.0 * Totals.waste / Totals.stocksUsed) {
+            reassignPieces(last.stock, 0);
             StockState[last.stock] = StockFree;
             StockPieces[last.stock] = 0;
             StockRemainder[last.stock] = 0;
-            for (int32_t p = 1; p <= pass.partCount; ++p)
-                if (pass.partStock[p] == last.stock)
-                    pass.partStock[p] = 0;
             SetAsideLastStock(last);
         }
     }
@@ -512,7 +521,7 @@ void Fill::DownsizeStocks()
                 const int32_t r = StockRemainder[c];
                 if (b < 0 || r < b)
                     continue;
-                if (r - b >= grip_ || LongestPieceOfStock(c) >= grip_) {
+                if (r - b >= grip_ || StockLongest[c] >= grip_) {
                     source = c;
                     shorter = b;
                 }
@@ -520,9 +529,9 @@ void Fill::DownsizeStocks()
             if (source == 0)
                 break;
             const int32_t gs = pass.stockGroup[source];
-            for (int32_t p = 1; p <= pass.partCount; ++p)
-                if (rec_.Pass.partStock[p] == source)
-                    rec_.Pass.partStock[p] = static_cast<int16_t>(target);
+            reassignPieces(source, target);
+            StockFirst[target] = StockFirst[source];
+            StockLongest[target] = StockLongest[source];
             StockState[target] = StockUsed;
             StockPieces[target] = StockPieces[source];
             StockRemainder[target] = StockRemainder[source] - shorter;

@@ -22,6 +22,10 @@ public:
     ItemTable<int16_t> StockState{};
     ItemTable<int16_t> StockPieces{};
     ItemTable<int32_t> StockRemainder{};
+    // Where the pieces of a stock filled in the current candidate stand in the placement record,
+    // and its longest piece.
+    ItemTable<int16_t> StockFirst{};
+    ItemTable<int32_t> StockLongest{};
 
     FillTotals Totals; // running totals of the candidate, real lengths after a fill
     FillTotals Fixed;  // figures of the stocks fixed during the current attempt
@@ -83,6 +87,8 @@ private:
     void chooseCounts(const Block& block, int32_t stockPos, int32_t stockLength, int32_t counts[3]);
     void placeRun(const Kind& kind, int32_t count, int32_t stock);
     void place(int32_t item, int32_t stock);
+    // Points the pieces of stock `from` (filled in this candidate) at stock `to`, or unplaces them.
+    void reassignPieces(int32_t from, int32_t to);
     // Fills one stock; false when the run of identical stocks starting here is left unfilled.
     bool fillStock(int32_t pos, int32_t stock, int32_t group);
     int32_t identicalRun(int32_t pos) const;
@@ -98,8 +104,8 @@ private:
 
     ItemTable<int16_t> work_{};
     int32_t workCount_ = 0;
-    ItemTable<int16_t> stockParts_{};
-    int32_t stockPartCount_ = 0;
+    ItemTable<int16_t> placed_{}; // part items in the order they were placed in this candidate
+    int32_t placedCount_ = 0;
     PartGroupTable<int32_t> tried_{};
     int32_t stamp_ = 0;
     PartGroupTable<int16_t> distinct_{};
