@@ -82,7 +82,7 @@ void Engine::WriteDeveloperFigures()
         std::to_string(Developer.SearchEvaluations) + "\t" +
         std::to_string((Developer.CappedPartSteps + 1) * (Developer.CappedStockSteps + 1)) + "\t" +
         std::to_string(Developer.PartSteps * Developer.StockSteps);
-    host_.setDeveloperFigures(CriterionText(Driver.BestCriterion), iterations, TrackTimeText);
+    host_.setDeveloperFigures(CriterionText(Records.FinalTotals.criterion), iterations, TrackTimeText);
 }
 
 template <typename Block> void Engine::RunCall(Block& b)
