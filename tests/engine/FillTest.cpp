@@ -133,6 +133,23 @@ TEST(Fill, FixingWithinTheTolerance)
     EXPECT_EQ(f->fill.Totals.waste, 410);
 }
 
+TEST(Fill, AStockFixedDuringTheFillCountsForDiffStocks)
+{
+    auto f = makeFixture();
+    f->opt.DiffStocks = 1;
+    // Stock 1 (the only 1000) takes 500 + 490 and is fixed; its group is then the one in use, so
+    // the 900s stay closed and the 300s are left for another candidate.
+    f->setGroups({{500, 1}, {490, 1}, {300, 2}}, {{1000, 1}, {900, 3}});
+    ASSERT_TRUE(f->buildPass());
+    f->fill.Run(0.02, 1);
+    ASSERT_EQ(f->fill.StockState[1], StockFixed);
+    for (int32_t s = 2; s <= 4; ++s)
+        EXPECT_EQ(f->fill.StockState[s], StockClosed) << s;
+    EXPECT_EQ(f->rec.Pass.partStock[3], 0);
+    EXPECT_EQ(f->rec.Pass.partStock[4], 0);
+    EXPECT_EQ(f->fill.Totals.stocksUsed, 1);
+}
+
 TEST(Fill, SetAsideStockHasTheLargestOffcut)
 {
     auto f = makeFixture();
