@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineClock.h"
+#include "engine/SilentHost.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,25 +40,6 @@ struct Group {
 struct Input {
     std::vector<Group> stock;  // cost in costOrMark
     std::vector<Group> pieces; // mark identifier in costOrMark
-};
-
-// Messages go to standard error; there are no windows.
-class ConsoleHost : public EngineHost {
-public:
-    double clockMs() override { return MonotonicMs(); }
-    void showMessage(MessageKind, const std::string& text) override
-    {
-        std::string t = text;
-        std::replace(t.begin(), t.end(), '\r', '\n');
-        std::cerr << t << "\n";
-    }
-    void createProgress(ProgressKind, std::function<void()>) override {}
-    void placeProgress(ProgressKind) override {}
-    void showProgress(ProgressKind, const ProgressView&) override {}
-    void updateProgress(ProgressKind, const ProgressView&) override {}
-    void repaintProgress(ProgressKind) override {}
-    void destroyProgress(ProgressKind) override {}
-    void processEvents() override {}
 };
 
 std::optional<int64_t> parseInt(const std::string& s)
@@ -354,7 +336,12 @@ int main(int argc, char** argv)
     if (!error.empty())
         return usage("cannot read " + file + ": " + error);
 
-    ConsoleHost host;
+    SilentHost host; // boxes go to standard error
+    host.messageSink = [](MessageKind, const std::string& text) {
+        std::string t = text;
+        std::replace(t.begin(), t.end(), '\r', '\n');
+        std::cerr << t << "\n";
+    };
     auto engine = std::make_unique<Engine>(host);
     std::ostringstream out;
     double ms = 0;
