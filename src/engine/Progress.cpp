@@ -69,16 +69,15 @@ void Engine::OpenProgress()
     if (!s.WindowOpen) {
         host_.createProgress(ProgressKind::Run, [this] { Progress.AbortRequested = true; });
         s.WindowOpen = true;
-        s.View = ProgressView{};
     }
     s.AbortRequested = false;
-    s.View.packBar = 0;
-    s.View.multiBar = 0;
-    s.View.waitLabVisible = Options.AbortSwitch;
-    s.View.timeTopLab = "0 sec";
-    s.View.timeLab = "0 sec";
-    s.View.critTopLab = "0";
-    s.View.caption = "Stavrin";
+    s.View = ProgressView{.caption = "Stavrin",
+                          .packBar = 0,
+                          .multiBar = 0,
+                          .waitLabVisible = Options.AbortSwitch,
+                          .timeLab = "0 sec",
+                          .critTopLab = "0",
+                          .timeTopLab = "0 sec"};
     s.StartMs = TimeMs();
     s.LastRefreshMs = s.StartMs;
     host_.placeProgress(ProgressKind::Run);
