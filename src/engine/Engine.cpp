@@ -18,6 +18,7 @@ Engine::Engine(EngineHost& host) : host_(host)
 void Engine::SetEngineDefaults()
 {
     Defaults = EngineDefaults{};
+    Options = WorkingOptions{};
     Errors.CounterSwitch = true;
     Errors.CheckCounters.fill(0);
     Driver = DriverState{};
