@@ -92,3 +92,23 @@ TEST(QtEngineHostTest, ClockIsMonotonic)
     const double b = host.clockMs();
     EXPECT_LE(a, b);
 }
+
+TEST(QtEngineHostTest, EscReachesTheWindowWhileTheMainWindowIsDisabled)
+{
+    // The caller disables its main window during a run; the progress window must still take Esc.
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    QtEngineHost host(&main);
+    auto eng = std::make_unique<Engine>(host);
+    eng->Options.ProgressSwitch = true;
+    eng->Options.AbortSwitch = true;
+    eng->OpenProgress();
+    main.setEnabled(false);
+    WaitForm* w = host.progressWindow(ProgressKind::Run);
+    EXPECT_TRUE(w->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(eng->Progress.AbortRequested);
+    eng->CloseProgress();
+    main.setEnabled(true);
+}

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace engine {
 
@@ -46,10 +47,17 @@ void QtEngineHost::createProgress(ProgressKind kind, std::function<void()> onEsc
 {
     QPointer<WaitForm>& w = slot(kind);
     if (!w) {
+        // Not a child of the main window: the caller disables that window during a run, and a
+        // disabled parent would take the keyboard (and so Esc) from its child windows. The
+        // window stays above the main window as its transient.
         if (kind == ProgressKind::Run)
-            w = new WaitForm(mainWindow_);
+            w = new WaitForm(nullptr);
         else
-            w = new WaitFormSRS(mainWindow_);
+            w = new WaitFormSRS(nullptr);
+        if (mainWindow_ && mainWindow_->window()->windowHandle()) {
+            w->winId();
+            w->windowHandle()->setTransientParent(mainWindow_->window()->windowHandle());
+        }
     }
     w->setEscapeHandler(std::move(onEscape));
 }
