@@ -314,7 +314,8 @@ bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group)
     }
     StockPieces[stock] = static_cast<int16_t>(pieces_);
     StockRemainder[stock] = remainder_;
-    if (remainder_ < 0)
+    // A stock shorter than its end trim starts below zero; it can take no piece.
+    if (remainder_ < 0 && pieces_ > 0)
         signals_.raise(kFillStateCounter);
     return true;
 }

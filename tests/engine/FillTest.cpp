@@ -201,6 +201,20 @@ TEST(Fill, BundlePassDropsAPoorLastStock)
     EXPECT_EQ(f->fill.StockPieces[6], 0);
 }
 
+TEST(Fill, AStockShorterThanItsTrimTakesNothing)
+{
+    auto f = makeFixture();
+    f->opt.GapItEnd = 20;
+    f->setGroups({{100, 12}}, {{1000, 1}, {15, 2}});
+    ASSERT_TRUE(f->buildPass());
+    f->fill.Run(-1, 1);
+    EXPECT_EQ(f->fill.Totals.piecesPlaced, 9);
+    EXPECT_EQ(f->fill.StockState[2], StockClosed);
+    EXPECT_EQ(f->fill.StockState[3], StockClosed);
+    for (int i = 1; i <= CheckCounterCount; ++i)
+        EXPECT_EQ(f->errors.CheckCounters[i], 0) << i;
+}
+
 TEST(Fill, FoldedLengthsThatPassTheLimitAreRefused)
 {
     struct Case {
