@@ -206,6 +206,108 @@ void checkFill(SearchFixture& f, int32_t k, const std::string& where)
     EXPECT_EQ(f.errors.Code, 0);
 }
 
+
+// The final steps on a copy of the pass: renumbering keeps every stock's pieces and the totals,
+// orders each stock group's items by layout and keeps the set-aside stock apart.
+void checkRenumbering(SearchFixture& f)
+{
+    const PassLists before = f.rec.Pass;
+    const TSolutionTotals totals = f.rec.BestTotals;
+    auto& pass = f.rec.Pass;
+    LayoutView v = f.layouts.passView();
+    int32_t count = 0, cuts = 0, last = totals.lastStock;
+    f.layouts.BuildStockResults(v, true, false, last, nullptr, nullptr, count, cuts);
+    std::map<int32_t, std::vector<int32_t>> piecesOfLayout; // layout -> sorted groups of one of its stocks
+    for (int32_t s = 1; s <= pass.stockCount; ++s) {
+        std::vector<int32_t> groups;
+        for (int32_t p = 1; p <= pass.partCount; ++p)
+            if (pass.partStock[p] == s)
+                groups.push_back(pass.partGroup[p]);
+        std::sort(groups.begin(), groups.end());
+        if (pass.stockLayout[s] > 0)
+            piecesOfLayout[pass.stockLayout[s]] = groups;
+    }
+    f.layouts.RenumberLayouts(v, count, last);
+    f.layouts.SortLayoutVariants(v, false);
+    const int32_t expected = count;
+    f.layouts.BuildStockResults(v, true, false, last, nullptr, nullptr, count, cuts);
+    f.layouts.CheckStockResults(v, last, true, expected, count);
+    for (int32_t s = 1; s < pass.stockCount; ++s) {
+        if (pass.stockGroup[s] != pass.stockGroup[s + 1])
+            continue;
+        const int32_t a = pass.stockLayout[s], b = pass.stockLayout[s + 1];
+        EXPECT_TRUE(b == 0 || (a != 0 && a <= b)) << "stocks " << s << ", " << s + 1;
+    }
+    for (int32_t s = 1; s <= pass.stockCount; ++s) {
+        std::vector<int32_t> groups;
+        for (int32_t p = 1; p <= pass.partCount; ++p)
+            if (pass.partStock[p] == s)
+                groups.push_back(pass.partGroup[p]);
+        std::sort(groups.begin(), groups.end());
+        if (pass.stockLayout[s] > 0 && piecesOfLayout.count(pass.stockLayout[s])) {
+            EXPECT_EQ(groups, piecesOfLayout[pass.stockLayout[s]]) << "stock " << s;
+        }
+    }
+    if (last > 0) {
+        for (int32_t s = 1; s <= pass.stockCount; ++s) {
+            if (s != last) {
+                EXPECT_NE(pass.stockLayout[s], pass.stockLayout[last]);
+            }
+        }
+    }
+    TSolutionTotals after = totals;
+    f.layouts.ComputeTotals(after, v, false, false, last);
+    EXPECT_EQ(after.piecesPlaced, totals.piecesPlaced);
+    EXPECT_EQ(after.waste, totals.waste);
+    EXPECT_EQ(after.cost, totals.cost);
+    EXPECT_EQ(after.stocksUsed, totals.stocksUsed);
+    EXPECT_EQ(after.lastWaste, totals.lastWaste);
+    EXPECT_EQ(after.largestOffcut, totals.largestOffcut);
+    pass = before;
+}
+
+// A pass on bundles, kept and expanded with no remainder pass: every physical stock carries
+// the pieces of its bundle stock, one piece per stock for each bundle piece.
+void checkBundleExpansion(SearchFixture& f)
+{
+    auto& rec = f.rec;
+    const int32_t k = rec.BundleSize;
+    rec.KeepSearchPass();
+    LayoutView v = f.layouts.passView();
+    f.layouts.ComputeTotals(rec.KeptTotals, v, true, false, 0);
+    rec.ResetSearchPass(false, false);
+    rec.ResetRunState(false);
+    rec.ExpandBundleSolution();
+    std::vector<std::vector<int32_t>> physical(f.prob.StockItemCount + 1);
+    int32_t placed = 0;
+    for (int32_t p = 1; p <= f.prob.PartItemCount; ++p) {
+        const int32_t s = rec.FinalPartStock[p];
+        if (s == 0)
+            continue;
+        ASSERT_LE(s, f.prob.StockItemCount);
+        physical[s].push_back(f.prob.PartItemGroupOf[p]);
+        ++placed;
+    }
+    EXPECT_EQ(placed, rec.KeptTotals.piecesPlaced * k);
+    for (int32_t b = 1; b <= rec.Kept.stockCount; ++b) {
+        std::vector<int32_t> groups;
+        for (int32_t p = 1; p <= rec.Kept.partCount; ++p)
+            if (rec.Kept.partStock[p] == b)
+                groups.push_back(rec.Kept.partGroup[p]);
+        if (groups.empty())
+            continue;
+        std::sort(groups.begin(), groups.end());
+        const int32_t first = rec.FirstStockOfBundle(b);
+        for (int32_t j = 0; j < k; ++j) {
+            auto got = physical[first + j];
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, groups) << "bundle " << b << " stock " << first + j;
+            EXPECT_EQ(f.prob.StockItemGroupOf[first + j], rec.Kept.stockGroup[b]);
+        }
+    }
+    EXPECT_EQ(f.errors.CheckCounters[kBundleIndexCounter], 0);
+}
+
 } // namespace
 
 TEST(FillProperties, RandomProblemsAndOrders)
@@ -232,12 +334,15 @@ TEST(FillProperties, RandomProblemsAndOrders)
                 where << "trial " << trial << " attempt " << attempt << " candidate " << candidate << " tau "
                       << tau;
                 checkFill(*f, sc.bundle, where.str());
+                checkRenumbering(*f);
                 ASSERT_TRUE(FoldGaps(f->prob, f->opt, f->signals));
                 ++fills;
                 if (::testing::Test::HasFailure())
                     return;
             }
         }
+        if (sc.bundle > 1)
+            checkBundleExpansion(*f);
     }
     EXPECT_EQ(fills, 15000);
 }
