@@ -315,8 +315,10 @@ TEST(FillProperties, RandomProblemsAndOrders)
     std::mt19937 rng(20261212);
     const double tolerances[] = {-1, 0, 0.002, 0.01, 0.05, 0.2};
     int fills = 0;
+    auto fixture = makeFixture();
+    SearchFixture* f = fixture.get();
     for (int trial = 0; trial < 1500; ++trial) {
-        auto f = makeFixture();
+        f->reset();
         const Scenario sc = makeScenario(rng, f->opt);
         f->setGroups(sc.parts, sc.stocks);
         ASSERT_TRUE(f->buildPass(sc.bundle));

@@ -45,6 +45,17 @@ struct SearchFixture {
         };
     }
 
+    // Back to a fresh state between problems (the tables are large: reuse one fixture).
+    void reset()
+    {
+        errors = engine::ErrorState{};
+        reported.clear();
+        opt = engine::WorkingOptions{};
+        rec.ResetKeptPass();
+        rec.ResetRunState(true);
+        rec.PassPhase = 0;
+    }
+
     // Stock groups must come longest first (and dearest first among equal lengths).
     void setGroups(const std::vector<GroupSpec>& parts, const std::vector<GroupSpec>& stocks)
     {

@@ -54,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One fixture for all runs (its tables are large); every run resets what it reads.
     static auto fixture = enginetest::makeFixture();
     auto* f = fixture.get();
-    f->errors = ErrorState{};
-    f->opt = WorkingOptions{};
-    f->rec.ResetKeptPass();
+    f->reset();
     WorkingOptions& opt = f->opt;
     opt.GapItIt = in.length();
     opt.GapItEnd = in.byte() % 2 ? in.length() : 0;
