@@ -4,7 +4,9 @@
 //
 //   fillbench [fills]        (default 2000 fills per problem)
 //
-// Prints one line per problem: pieces, stocks, fills per second and microseconds per fill.
+// Prints one line per problem: pieces, stocks, fills per second and microseconds per fill, and
+// the microseconds of numbering the layouts of a fill (run per evaluation when layouts are
+// weighed in the criterion).
 
 #include "../tests/engine/SearchFixture.h"
 
@@ -32,7 +34,8 @@ void runProblem(int partGroups, int perGroup, int stockGroups, int perStock, int
     if (!f->buildPass())
         return;
     f->random.setSeed(1);
-    double seconds = 0;
+    double seconds = 0, layoutSeconds = 0;
+    LayoutView v = f->layouts.passView();
     for (int i = 0; i < fills; ++i) {
         if (i % 50 == 0)
             f->startAttempt();
@@ -41,10 +44,15 @@ void runProblem(int partGroups, int perGroup, int stockGroups, int perStock, int
         f->orders.ShuffleStockClasses();
         const auto start = std::chrono::steady_clock::now();
         f->fill.Run(tau, 1);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto filled = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(filled - start).count();
+        int32_t count = 0, cuts = 0;
+        f->layouts.BuildStockResults(v, true, false, 0, nullptr, nullptr, count, cuts);
+        layoutSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count();
     }
-    std::printf("pieces %5d  stocks %5d  tau %5.3f  %10.0f fills/s  %8.1f us/fill\n", f->rec.Pass.partCount,
-                f->rec.Pass.stockCount, tau, fills / seconds, seconds / fills * 1e6);
+    std::printf("pieces %5d  stocks %5d  tau %5.3f  %10.0f fills/s  %8.1f us/fill  %8.1f us/layouts\n",
+                f->rec.Pass.partCount, f->rec.Pass.stockCount, tau, fills / seconds, seconds / fills * 1e6,
+                layoutSeconds / fills * 1e6);
 }
 
 } // namespace
@@ -57,5 +65,6 @@ int main(int argc, char** argv)
     runProblem(50, 40, 4, 300, fills, -1);
     runProblem(50, 40, 4, 300, fills, 0.01);
     runProblem(100, 50, 5, 500, fills / 4 + 1, -1);
+    runProblem(1000, 5, 1, 2500, fills / 4 + 1, -1);
     return 0;
 }

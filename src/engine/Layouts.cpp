@@ -55,6 +55,18 @@ void Layouts::ComputeGroupWeights()
     }
 }
 
+Layouts::LayoutSlot& Layouts::findSlot(int32_t run, const StockSignature& sig)
+{
+    uint64_t h = static_cast<uint32_t>(run) * 0x9E3779B97F4A7C15ull;
+    for (int32_t x : {sig.weightSum, sig.fillMeasure, sig.markWeightSum, sig.markFillMeasure})
+        h = (h ^ static_cast<uint32_t>(x)) * 0x100000001B3ull;
+    for (size_t i = (h >> 20) & (kLayoutSlots - 1);; i = (i + 1) & (kLayoutSlots - 1)) {
+        LayoutSlot& slot = slots_[i];
+        if (slot.stamp != tableStamp_ || (slot.run == run && slot.signature == sig))
+            return slot;
+    }
+}
+
 LayoutView Layouts::passView()
 {
     LayoutView v;
@@ -128,17 +140,28 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
         }
     }
 
+    // New layouts in stock order: the first stock of a group run with a signature opens a number
+    // that every later stock of the run with that signature shares (found through a hash table).
     int32_t counter = keptLayouts;
+    if (++tableStamp_ == 0) {
+        slots_.fill(LayoutSlot{});
+        tableStamp_ = 1;
+    }
+    int32_t run = 0;
     for (int32_t i = 1; i <= v.stockCount; ++i) {
+        if (i == 1 || v.stockGroup[i] != v.stockGroup[i - 1])
+            ++run;
         if (pieces_[i] == 0 || v.layout[i] != 0)
             continue;
-        ++counter;
-        if (i != lastStock) {
-            for (int32_t j = i + 1; j <= v.stockCount && v.stockGroup[j] == v.stockGroup[i]; ++j)
-                if (j != lastStock && v.layout[j] == 0 && pieces_[j] > 0 && v.signature[j] == v.signature[i])
-                    v.layout[j] = static_cast<int16_t>(counter);
+        if (i == lastStock) {
+            v.layout[i] = static_cast<int16_t>(++counter);
+            continue;
         }
-        v.layout[i] = static_cast<int16_t>(counter);
+        LayoutSlot& slot = findSlot(run, v.signature[i]);
+        if (slot.stamp != tableStamp_) {
+            slot = LayoutSlot{tableStamp_, run, v.signature[i], ++counter};
+        }
+        v.layout[i] = static_cast<int16_t>(slot.layout);
     }
     layoutCount = counter;
 

@@ -74,6 +74,19 @@ private:
     ItemTable<int16_t> layoutBuffer_{};
     ItemTable<int32_t> offcut_{};
     ItemTable<int32_t> layoutCounts_{};
+
+    // Open-addressing table of (group run, signature) -> layout number; a slot is live when its
+    // stamp is the current one, so a call clears it by raising the stamp.
+    struct LayoutSlot {
+        uint32_t stamp = 0;
+        int32_t run = 0;
+        StockSignature signature;
+        int32_t layout = 0;
+    };
+    static constexpr size_t kLayoutSlots = 16384; // more than twice the stock items
+    LayoutSlot& findSlot(int32_t run, const StockSignature& sig);
+    std::array<LayoutSlot, kLayoutSlots> slots_{};
+    uint32_t tableStamp_ = 0;
 };
 
 // Square-root measure of a weight: rint(sqrt(w / N x 2,000,000,000)).
