@@ -665,7 +665,7 @@ IterationBudget ComputeIterationBudget(int32_t level, double iterFactor, int32_t
     return out;
 }
 
-bool FoldGaps(Problem& problem, const WorkingOptions& options, EngineSignals& signals)
+bool FoldGaps(Problem& problem, const WorkingOptions& options, EngineSignals& reporter)
 {
     const int64_t kerf = options.GapItIt;
     const int64_t endGap = options.GapItEnd > 0 ? options.GapItEnd : problem.WorkEndGap;
@@ -674,12 +674,12 @@ bool FoldGaps(Problem& problem, const WorkingOptions& options, EngineSignals& si
     for (int32_t g = 1; g <= problem.StockGroupCount; ++g)
         stockFits = stockFits && problem.StockGroupLength[g] + kerf - endGap <= kSumLimit;
     if (!stockFits) {
-        signals.fail(err::StockLengthSum);
+        reporter.fail(err::StockLengthSum);
         return false;
     }
     for (int32_t g = 1; g <= problem.PartGroupCount; ++g)
         if (problem.PartGroupLength[g] + kerf > kSumLimit) {
-            signals.fail(err::PartLengthSum);
+            reporter.fail(err::PartLengthSum);
             return false;
         }
     problem.WorkEndGap = static_cast<int32_t>(endGap);

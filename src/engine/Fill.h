@@ -34,8 +34,8 @@ public:
     double Theta4 = 0.9;
 
     Fill(const Problem& problem, const WorkingOptions& options, PassRecords& records, OrderState& orders,
-         RandomGenerator& random, EngineSignals& signals)
-        : prob_(problem), opt_(options), rec_(records), ord_(orders), random_(random), signals_(signals)
+         RandomGenerator& random, EngineSignals& reporter)
+        : prob_(problem), opt_(options), rec_(records), ord_(orders), random_(random), signals_(reporter)
     {
     }
 
@@ -136,7 +136,7 @@ IterationBudget ComputeIterationBudget(int32_t level, double iterFactor, int32_t
 
 // Folds the saw kerf and the end trim into the group lengths. A folded length that would pass
 // 2,000,000,000 is reported (stock side 17, piece side 18) and nothing is changed.
-bool FoldGaps(Problem& problem, const WorkingOptions& options, EngineSignals& signals);
+bool FoldGaps(Problem& problem, const WorkingOptions& options, EngineSignals& reporter);
 void UnfoldGaps(Problem& problem, const WorkingOptions& options);
 
 } // namespace engine

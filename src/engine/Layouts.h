@@ -27,8 +27,8 @@ public:
     ItemTable<int32_t> MarkWeight{}; // per physical part item
     ItemTable<StockSignature> FinalSignature{};
 
-    Layouts(const Problem& problem, const WorkingOptions& options, PassRecords& records, EngineSignals& signals)
-        : prob_(problem), opt_(options), rec_(records), signals_(signals)
+    Layouts(const Problem& problem, const WorkingOptions& options, PassRecords& records, EngineSignals& reporter)
+        : prob_(problem), opt_(options), rec_(records), signals_(reporter)
     {
     }
 

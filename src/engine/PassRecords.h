@@ -88,7 +88,7 @@ public:
     PartGroupTable<int16_t> FinalUsedPartBundles{};
     StockGroupTable<int16_t> FinalUsedStockBundles{};
 
-    PassRecords(const Problem& problem, EngineSignals& signals) : prob_(problem), signals_(signals) {}
+    PassRecords(const Problem& problem, EngineSignals& reporter) : prob_(problem), signals_(reporter) {}
 
     // With whole: BundleSize := 1 as well. Always: the final totals and final item tables.
     void ResetRunState(bool whole);

@@ -337,7 +337,7 @@ TEST(FillProperties, RandomProblemsAndOrders)
                       << tau;
                 checkFill(*f, sc.bundle, where.str());
                 checkRenumbering(*f);
-                ASSERT_TRUE(FoldGaps(f->prob, f->opt, f->signals));
+                ASSERT_TRUE(FoldGaps(f->prob, f->opt, f->reporter));
                 ++fills;
                 if (::testing::Test::HasFailure())
                     return;

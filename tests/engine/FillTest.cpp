@@ -236,7 +236,7 @@ TEST(Fill, FoldedLengthsThatPassTheLimitAreRefused)
         f->setGroups({{c.piece, 1}}, {{c.stock, 1}});
         f->prob.WorkGripGap = c.grip;
         f->prob.WorkEndGap = c.end;
-        const bool folded = FoldGaps(f->prob, f->opt, f->signals);
+        const bool folded = FoldGaps(f->prob, f->opt, f->reporter);
         EXPECT_EQ(folded, c.code == 0) << c.stock << " " << c.piece << " " << c.kerf;
         EXPECT_EQ(f->errors.Code, c.code);
         if (c.code != 0) {

@@ -27,18 +27,18 @@ struct SearchFixture {
     engine::Problem prob;
     engine::WorkingOptions opt;
     engine::ErrorState errors;
-    engine::EngineSignals signals;
+    engine::EngineSignals reporter;
     engine::RandomGenerator random;
-    engine::PassRecords rec{prob, signals};
+    engine::PassRecords rec{prob, reporter};
     engine::OrderState orders;
-    engine::Fill fill{prob, opt, rec, orders, random, signals};
-    engine::Layouts layouts{prob, opt, rec, signals};
+    engine::Fill fill{prob, opt, rec, orders, random, reporter};
+    engine::Layouts layouts{prob, opt, rec, reporter};
     std::vector<int32_t> reported;
 
     SearchFixture()
     {
-        signals.errors = &errors;
-        signals.report = [this](int32_t code) {
+        reporter.errors = &errors;
+        reporter.report = [this](int32_t code) {
             reported.push_back(code);
             if (errors.Code == 0)
                 errors.Code = code;
@@ -119,7 +119,7 @@ struct SearchFixture {
                 pass.stockGroup[++pass.stockCount] = static_cast<int16_t>(g);
         prob.WorkGripGap = opt.GapGripEnd;
         prob.WorkEndGap = opt.GapItEnd;
-        if (!engine::FoldGaps(prob, opt, signals))
+        if (!engine::FoldGaps(prob, opt, reporter))
             return false;
         auto& fig = rec.Figures;
         fig = engine::PassFigures{};

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 REQUIRE(f->errors.CheckCounters[i] == 0);
             }
             REQUIRE(f->errors.Code == 0);
-            REQUIRE(FoldGaps(f->prob, opt, f->signals));
+            REQUIRE(FoldGaps(f->prob, opt, f->reporter));
         }
     }
     return 0;
