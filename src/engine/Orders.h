@@ -37,6 +37,9 @@ public:
     int32_t partClassCount = 0;
     ItemTable<int16_t> stockClass{};
     int32_t stockClassCount = 0;
+    // Part and stock list sizes (the splits work on runs of item numbers).
+    int32_t partItemCount = 0;
+    int32_t stockItemCount = 0;
 
     OrderInputs in;
     RandomGenerator* random = nullptr;
@@ -77,11 +80,6 @@ private:
     ItemTable<float> keyBuffer_{};
     ItemTable<int16_t> itemBuffer_{};
     ItemTable<float> classKeys_{};
-
-public:
-    // Part and stock list sizes, for the splits (item-number runs).
-    int32_t partItemCount = 0;
-    int32_t stockItemCount = 0;
 };
 
 // The best candidate of a search: criterion, utilization term, running totals, assignment and
