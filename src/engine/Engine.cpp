@@ -9,6 +9,17 @@
 
 namespace engine {
 
+namespace {
+
+// The check value written after every result array; any input check values, however large,
+// wrap rather than overflow.
+int32_t checkSum(int32_t stock, int32_t part)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(stock) + static_cast<uint32_t>(part));
+}
+
+} // namespace
+
 Engine::Engine(EngineHost& host) : host_(host)
 {
     Signals.errors = &Errors;
@@ -120,11 +131,11 @@ template <typename Block> void Engine::RunCall(Block& b)
     if constexpr (isGroupForm) {
         if (!CheckEngineArrays(b) && failed())
             return;
-        check = b.StockGrLth.checkValue() + b.PartGrLth.checkValue();
+        check = checkSum(b.StockGrLth.checkValue(), b.PartGrLth.checkValue());
     } else {
         if (!CheckEngineItemArrays(b) && failed())
             return;
-        check = b.StockLength.checkValue() + b.PartLength.checkValue();
+        check = checkSum(b.StockLength.checkValue(), b.PartLength.checkValue());
     }
 
     // 6.-9. Progress window, working tables, expansion, grouping and validation.

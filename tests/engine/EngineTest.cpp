@@ -50,6 +50,17 @@ TEST_F(EntryFixture, MissingCheckValueStillRunsAndShowsInTheResult)
     EXPECT_EQ(b->PartItemStock[5], StockCheckValue);
 }
 
+TEST_F(EntryFixture, HugeCheckValuesWrapInsteadOfOverflowing)
+{
+    auto b = groupBlock({{1000, 3, 10}}, {{300, 4}});
+    b->StockGrLth[2] = 2147483647;
+    b->PartGrLth[2] = 2;
+    eng->OptimizeGroups(*b);
+    EXPECT_EQ(b->ErrorNumb, 0);
+    EXPECT_EQ(b->StockItemWaste[4], -2147483647);
+    EXPECT_EQ(b->StockItemLayout[4], 1); // the low 16 bits
+}
+
 TEST_F(EntryFixture, ItemFormCheckValueIsTheSumOfTheInputOnes)
 {
     auto b = itemBlock({1000, 900, 1000}, {5, 4, 5}, {300, 200, 300, 100}, {1, 0, 1, 2});

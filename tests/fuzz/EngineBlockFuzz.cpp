@@ -53,12 +53,21 @@ void options(Bytes& in, EngineArgs& a, EngineResults& r)
     r.ResUtilization = in.byte() % 4 == 0 ? in.word() : 0;
 }
 
-template <typename Array> int32_t frameCheck(const Array& a, int32_t check)
+// A call without a code frames its result arrays: a count in range and, after the last
+// element, the sum of the input check values (16-bit arrays keep its low half).
+template <typename Block> void expectFramed(const Block& b, int32_t stockCheck, int32_t partCheck)
 {
-    const int n = a[0];
-    if (n < 0 || n > ItemLimit)
+    if (b.ErrorNumb != 0)
+        return;
+    const auto check =
+        static_cast<int32_t>(static_cast<uint32_t>(stockCheck) + static_cast<uint32_t>(partCheck));
+    const int stocks = b.StockItemWaste[0];
+    const int pieces = b.PartItemStock[0];
+    if (stocks < 0 || stocks > ItemLimit || pieces < 0 || pieces > ItemLimit)
         std::abort();
-    return a[static_cast<size_t>(n) + 1] == check ? 0 : 1;
+    if (b.StockItemWaste[static_cast<size_t>(stocks) + 1] != check ||
+        b.PartItemStock[static_cast<size_t>(pieces) + 1] != static_cast<int16_t>(check))
+        std::abort();
 }
 
 } // namespace
@@ -81,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             b->StockGrCst[i] = in.word();
             b->StockGrQty[i] = static_cast<int16_t>(in.byte() % 12 - 1);
         }
-        b->StockGrLth[n + 1] = StockCheckValue;
+        b->StockGrLth[n + 1] = in.byte() % 8 == 0 ? INT32_MAX : StockCheckValue;
         b->PartGrLth[0] = b->PartGrMrkID[0] = m;
         b->PartGrQty[0] = static_cast<int16_t>(m);
         for (int i = 1; i <= m; ++i) {
@@ -89,12 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             b->PartGrMrkID[i] = in.byte() % 4;
             b->PartGrQty[i] = static_cast<int16_t>(in.byte() % 12 - 1);
         }
-        b->PartGrLth[m + 1] = PartCheckValue;
+        b->PartGrLth[m + 1] = in.byte() % 8 == 0 ? INT32_MAX : PartCheckValue;
         eng->OptimizeGroups(*b);
-        if (b->ErrorNumb == 0 && frameCheck(b->StockItemWaste, ResultCheckValue) +
-                                         frameCheck(b->PartItemStock, ResultCheckValue) !=
-                                     0)
-            std::abort();
+        expectFramed(*b, b->StockGrLth[n + 1], b->PartGrLth[m + 1]);
     } else {
         auto b = std::make_unique<ItemExchangeBlock>();
         options(in, *b, *b);
@@ -103,18 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             b->StockLength[i] = in.word();
             b->StockCost[i] = in.byte();
         }
-        b->StockLength[n * 3 + 1] = StockCheckValue;
+        b->StockLength[n * 3 + 1] = in.byte() % 8 == 0 ? INT32_MAX : StockCheckValue;
         b->PartLength[0] = b->PartMarkID[0] = m * 2;
         for (int i = 1; i <= m * 2; ++i) {
             b->PartLength[i] = in.word();
             b->PartMarkID[i] = in.byte() % 3;
         }
-        b->PartLength[m * 2 + 1] = PartCheckValue;
+        b->PartLength[m * 2 + 1] = in.byte() % 8 == 0 ? INT32_MIN : PartCheckValue;
         eng->OptimizeItems(*b);
-        if (b->ErrorNumb == 0 && frameCheck(b->StockItemWaste, ResultCheckValue) +
-                                         frameCheck(b->PartItemStock, ResultCheckValue) !=
-                                     0)
-            std::abort();
+        expectFramed(*b, b->StockLength[n * 3 + 1], b->PartLength[m * 2 + 1]);
     }
     return 0;
 }
