@@ -126,12 +126,13 @@ void Engine::TickProgress()
         return;
     ProgressView& v = s.View;
     if (s.TickTotal > 0)
-        v.packBar = std::min(v.packBar + 4, roundToInt(static_cast<double>(s.TickCount) / s.TickTotal * 100));
+        v.packBar = std::min(
+            v.packBar + 4, roundToInt(std::min(100.0, static_cast<double>(s.TickCount) / s.TickTotal * 100)));
     v.packBar = std::clamp(v.packBar, 0, 100);
     const double elapsed = now - s.StartMs;
     v.timeLab = SecondsText(elapsed, 1) + " sec";
     s.LastRefreshMs = now;
-    if (v.critTopColor < FadeLimit && roundToInt(elapsed / 10) % 2 == 0) {
+    if (v.critTopColor < FadeLimit && static_cast<int64_t>(std::nearbyint(elapsed / 10)) % 2 == 0) {
         v.critTopColor += FadeStep;
         v.timeTopColor = v.critTopColor;
     }
