@@ -284,9 +284,9 @@ bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group)
                     const std::array<int16_t, 3> kinds = {
                         static_cast<int16_t>(block.kind[0].group), static_cast<int16_t>(block.kind[1].group),
                         static_cast<int16_t>(block.kinds == 3 ? block.kind[2].group : 0)};
-                    if (first && pieces_ == 0 && previous[0] != 0 && previous != kinds && opt_.DiffStocks != 1 &&
-                        opt_.DiffStocks != 2 && ord_.stockOrderCount - pos + 1 >= 2 && n >= 2 &&
-                        random_.below(n) >= 1)
+                    if (first && pieces_ == 0 && previous[0] != 0 && previous != kinds &&
+                        opt_.DiffStocks != 1 && opt_.DiffStocks != 2 && ord_.stockOrderCount - pos + 1 >= 2 &&
+                        n >= 2 && random_.below(n) >= 1)
                         return false;
                     int32_t counts[3];
                     chooseCounts(block, pos, stockLength, counts);

@@ -122,8 +122,8 @@ private:
 };
 
 struct IterationBudget {
-    int32_t partSteps = 0;  // part step bound
-    int32_t stockSteps = 0; // stock step bound
+    int32_t partSteps = 0;    // part step bound
+    int32_t stockSteps = 0;   // stock step bound
     int64_t rawPartSteps = 0; // A and B before the caps
     int64_t rawStockSteps = 0;
 };

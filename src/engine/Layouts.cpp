@@ -95,8 +95,8 @@ LayoutView Layouts::finalView(int16_t* layoutTable)
 }
 
 void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMarks, int32_t lastStock,
-                                const PassLists* kept, const TSolutionTotals* keptTotals, int32_t& layoutCount,
-                                int32_t& sawCuts)
+                                const PassLists* kept, const TSolutionTotals* keptTotals,
+                                int32_t& layoutCount, int32_t& sawCuts)
 {
     const int32_t n = prob_.PartItemCount;
     const bool marks = withMarks && MarksPresent && v.markWeight;
@@ -121,7 +121,8 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
     }
 
     // Stocks that match a layout of the kept first pass take its number.
-    const int32_t keptLayouts = (kept && keptTotals) ? std::clamp(keptTotals->layouts, 0, ItemTableSize - 2) : 0;
+    const int32_t keptLayouts =
+        (kept && keptTotals) ? std::clamp(keptTotals->layouts, 0, ItemTableSize - 2) : 0;
     if (keptLayouts > 0) {
         std::fill(layoutCounts_.begin(), layoutCounts_.begin() + keptLayouts + 1, 0);
         for (int32_t s = 1; s <= kept->stockCount; ++s) {
@@ -180,8 +181,8 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
     }
 }
 
-void Layouts::CheckStockResults(const LayoutView& v, int32_t lastStock, bool withItems, int32_t expectedLayouts,
-                                int32_t layoutCount)
+void Layouts::CheckStockResults(const LayoutView& v, int32_t lastStock, bool withItems,
+                                int32_t expectedLayouts, int32_t layoutCount)
 {
     for (int32_t s = 1; s <= v.stockCount; ++s)
         if (v.layout[s] > layoutCount) {
@@ -193,7 +194,8 @@ void Layouts::CheckStockResults(const LayoutView& v, int32_t lastStock, bool wit
             signals_.raise(11);
             break;
         }
-    if (lastStock > 0 && (lastStock > v.stockCount || v.layout[lastStock] < 1 || v.layout[lastStock] > layoutCount))
+    if (lastStock > 0 &&
+        (lastStock > v.stockCount || v.layout[lastStock] < 1 || v.layout[lastStock] > layoutCount))
         signals_.raise(12);
     if (expectedLayouts > 0 && expectedLayouts != layoutCount)
         signals_.raise(13);
@@ -399,7 +401,9 @@ void Layouts::ComputeTotals(TSolutionTotals& record, const LayoutView& v, bool c
     }
     if (length > kSumLimit || cost > kSumLimit || waste > kSumLimit || waste < -kSumLimit)
         signals_.fail(err::StockLengthSum);
-    auto clamp32 = [](int64_t x) { return static_cast<int32_t>(std::clamp<int64_t>(x, -kSumLimit, kSumLimit)); };
+    auto clamp32 = [](int64_t x) {
+        return static_cast<int32_t>(std::clamp<int64_t>(x, -kSumLimit, kSumLimit));
+    };
     record.piecesPlaced = clamp32(placed);
     record.lastPieces = clamp32(lastPieces);
     record.waste = clamp32(waste);
@@ -408,8 +412,9 @@ void Layouts::ComputeTotals(TSolutionTotals& record, const LayoutView& v, bool c
     record.cost = clamp32(cost);
     record.reusableSum = clamp32(reusable);
     record.largestOffcut = clamp32(largest);
-    record.utilization =
-        record.stockLength >= 1 ? static_cast<double>(record.stockLength - record.waste) / record.stockLength : 0;
+    record.utilization = record.stockLength >= 1
+                             ? static_cast<double>(record.stockLength - record.waste) / record.stockLength
+                             : 0;
     if (publish) {
         for (int32_t s = 1; s < ItemTableSize; ++s) {
             const bool usedStock = s <= v.stockCount && pieces_[s] > 0;

@@ -27,7 +27,8 @@ public:
     ItemTable<int32_t> MarkWeight{}; // per physical part item
     ItemTable<StockSignature> FinalSignature{};
 
-    Layouts(const Problem& problem, const WorkingOptions& options, PassRecords& records, EngineSignals& reporter)
+    Layouts(const Problem& problem, const WorkingOptions& options, PassRecords& records,
+            EngineSignals& reporter)
         : prob_(problem), opt_(options), rec_(records), signals_(reporter)
     {
     }
@@ -61,7 +62,10 @@ public:
     void BuildFinalSolution();
 
 private:
-    int32_t pieceLengthOf(const LayoutView& v, int32_t part) const { return prob_.PartGroupLength[v.partGroup[part]]; }
+    int32_t pieceLengthOf(const LayoutView& v, int32_t part) const
+    {
+        return prob_.PartGroupLength[v.partGroup[part]];
+    }
 
     const Problem& prob_;
     const WorkingOptions& opt_;

@@ -172,8 +172,8 @@ void OrderState::SwapStockBlocks(int32_t a)
     swapBlocks(stockOrder, stockOrderCount, stockClass, a);
 }
 
-bool OrderState::splitClass(const ItemTable<int16_t>& seq, int32_t n, ItemTable<int16_t>& cls, int32_t& classCount,
-                            int32_t itemCount, int32_t maxQty, int32_t idleGroups)
+bool OrderState::splitClass(const ItemTable<int16_t>& seq, int32_t n, ItemTable<int16_t>& cls,
+                            int32_t& classCount, int32_t itemCount, int32_t maxQty, int32_t idleGroups)
 {
     if (n < 1 || classCount >= ItemTableSize - 3)
         return false;
@@ -208,8 +208,8 @@ bool OrderState::SplitPartClass()
 
 bool OrderState::SplitStockClass()
 {
-    return splitClass(stockOrder, stockOrderCount, stockClass, stockClassCount, stockItemCount, in.maxStockQty,
-                      in.idleStockGroups);
+    return splitClass(stockOrder, stockOrderCount, stockClass, stockClassCount, stockItemCount,
+                      in.maxStockQty, in.idleStockGroups);
 }
 
 void ClearSavedSearchState(SavedSearchState& saved)

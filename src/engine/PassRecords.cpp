@@ -70,8 +70,8 @@ namespace {
 
 // The physical item that bundle `item` of a kept list begins with: the m-th bundle of a group
 // covers the physical items first + m k .. first + m k + k - 1.
-int32_t firstOfBundle(int32_t item, int32_t listCount, const ItemTable<int16_t>& listGroup, int32_t physicalCount,
-                      const ItemTable<int16_t>& physicalGroup, int32_t k)
+int32_t firstOfBundle(int32_t item, int32_t listCount, const ItemTable<int16_t>& listGroup,
+                      int32_t physicalCount, const ItemTable<int16_t>& physicalGroup, int32_t k)
 {
     if (item < 1 || item > listCount)
         return 0;
@@ -223,8 +223,7 @@ int32_t Factorial(int32_t n)
 
 namespace {
 
-template <class T>
-bool swapNext(int32_t i, std::span<T> a)
+template <class T> bool swapNext(int32_t i, std::span<T> a)
 {
     if (i < 0 || static_cast<std::size_t>(i) + 1 >= a.size())
         return false;

@@ -16,12 +16,9 @@ constexpr int32_t kFreeRemainder = 2000000000;
 // Sums that could pass 32 bits are computed in 64 bits and compared with this.
 constexpr int64_t kSumLimit = 2000000000;
 
-template <class T>
-using ItemTable = std::array<T, ItemTableSize>;
-template <class T>
-using PartGroupTable = std::array<T, PartGroupTableSize>;
-template <class T>
-using StockGroupTable = std::array<T, StockGroupTableSize>;
+template <class T> using ItemTable = std::array<T, ItemTableSize>;
+template <class T> using PartGroupTable = std::array<T, PartGroupTableSize>;
+template <class T> using StockGroupTable = std::array<T, StockGroupTableSize>;
 
 // Internal check counters and error codes of the search components. The engine wires `report`
 // to its reporter; without it the first code is kept in the error state.

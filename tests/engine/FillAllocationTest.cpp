@@ -71,7 +71,8 @@ TEST(FillAllocation, EvaluationsDoNotAllocate)
         f->orders.SwapStockBlocks(1);
         f->fill.Run(i % 3 == 0 ? -1 : 0.01, 1);
         int32_t count = 0, cuts = 0;
-        f->layouts.BuildStockResults(v, true, false, f->rec.BestTotals.lastStock, nullptr, nullptr, count, cuts);
+        f->layouts.BuildStockResults(v, true, false, f->rec.BestTotals.lastStock, nullptr, nullptr, count,
+                                     cuts);
         f->layouts.CountIncompleteBundles(v, count, f->rec.BestTotals.lastStock);
     }
     const long during = allocations.load() - before;

@@ -63,16 +63,36 @@ void applyRandomMoves(SearchFixture& f, std::mt19937& rng)
     const int moves = std::uniform_int_distribution<int>(1, 4)(rng);
     for (int m = 0; m < moves; ++m) {
         switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
-        case 0: o.SortPartsByKey(static_cast<float>(std::uniform_int_distribution<int>(0, 2000)(rng))); break;
-        case 1: o.SortPartsByWeightedKey(std::uniform_int_distribution<int>(0, 20)(rng), 0); break;
-        case 2: o.ShufflePartClasses(); break;
-        case 3: o.SwapPartBlocks(1); break;
-        case 4: o.SortStocksByKey(std::uniform_int_distribution<int>(0, 1)(rng) ? 1 : -1, 0); break;
-        case 5: o.SortStocksByWeightedKey(1, 2, 0); break;
-        case 6: o.ShuffleStockClasses(); break;
-        case 7: o.SwapStockBlocks(1); break;
-        case 8: o.SplitPartClass(); break;
-        default: o.SplitStockClass(); break;
+        case 0:
+            o.SortPartsByKey(static_cast<float>(std::uniform_int_distribution<int>(0, 2000)(rng)));
+            break;
+        case 1:
+            o.SortPartsByWeightedKey(std::uniform_int_distribution<int>(0, 20)(rng), 0);
+            break;
+        case 2:
+            o.ShufflePartClasses();
+            break;
+        case 3:
+            o.SwapPartBlocks(1);
+            break;
+        case 4:
+            o.SortStocksByKey(std::uniform_int_distribution<int>(0, 1)(rng) ? 1 : -1, 0);
+            break;
+        case 5:
+            o.SortStocksByWeightedKey(1, 2, 0);
+            break;
+        case 6:
+            o.ShuffleStockClasses();
+            break;
+        case 7:
+            o.SwapStockBlocks(1);
+            break;
+        case 8:
+            o.SplitPartClass();
+            break;
+        default:
+            o.SplitStockClass();
+            break;
         }
     }
 }
@@ -164,7 +184,8 @@ void checkFill(SearchFixture& f, int32_t k, const std::string& where)
     // The orders stay permutations; the fixed tail holds exactly the fixed stocks and their pieces.
     std::set<int32_t> parts(f.orders.partOrder.begin() + 1, f.orders.partOrder.begin() + pass.partCount + 1);
     EXPECT_EQ(parts.size(), static_cast<size_t>(pass.partCount));
-    std::set<int32_t> stocks(f.orders.stockOrder.begin() + 1, f.orders.stockOrder.begin() + pass.stockCount + 1);
+    std::set<int32_t> stocks(f.orders.stockOrder.begin() + 1,
+                             f.orders.stockOrder.begin() + pass.stockCount + 1);
     EXPECT_EQ(stocks.size(), static_cast<size_t>(pass.stockCount));
     for (int32_t pos = f.orders.stockOrderCount + 1; pos <= f.rec.Figures.activeStockCount; ++pos)
         EXPECT_EQ(f.fill.StockState[f.orders.stockOrder[pos]], StockFixed);
@@ -205,7 +226,6 @@ void checkFill(SearchFixture& f, int32_t k, const std::string& where)
         EXPECT_EQ(f.errors.CheckCounters[i], 0) << "check counter " << i;
     EXPECT_EQ(f.errors.Code, 0);
 }
-
 
 // The final steps on a copy of the pass: renumbering keeps every stock's pieces and the totals,
 // orders each stock group's items by layout and keeps the set-aside stock apart.

@@ -222,11 +222,11 @@ TEST(Fill, FoldedLengthsThatPassTheLimitAreRefused)
         int32_t code;
     };
     const Case cases[] = {
-        {2000000000, 1000, 1, 0, 0, err::StockLengthSum},            // kerf onto a stock at the limit
-        {1999999990, 1999999990, 20, 20, 0, err::PartLengthSum},     // the stock fits, the piece does not
-        {1000, 100, 2000000000, 0, 0, err::StockLengthSum},          // a huge kerf
-        {1000, 100, 10, 0, 1999999995, err::StockLengthSum},         // grip zone plus kerf
-        {2000000000, 1000, 5, 5, 0, 0},                              // trim and kerf cancel
+        {2000000000, 1000, 1, 0, 0, err::StockLengthSum},        // kerf onto a stock at the limit
+        {1999999990, 1999999990, 20, 20, 0, err::PartLengthSum}, // the stock fits, the piece does not
+        {1000, 100, 2000000000, 0, 0, err::StockLengthSum},      // a huge kerf
+        {1000, 100, 10, 0, 1999999995, err::StockLengthSum},     // grip zone plus kerf
+        {2000000000, 1000, 5, 5, 0, 0},                          // trim and kerf cancel
     };
     for (const Case& c : cases) {
         auto f = makeFixture();

@@ -14,8 +14,8 @@ TEST(RandomGenerator, Draws)
         int32_t below, value;
         uint32_t seedAfter;
     };
-    const Draw fromSeed101[] = {{10, 1, 727455226u},   {100, 82, 3555808739u}, {9999, 3557, 1528281456u},
-                                {1, 0, 1318346545u},   {2, 1, 2340626422u},    {1000000, 22376, 96106447u}};
+    const Draw fromSeed101[] = {{10, 1, 727455226u}, {100, 82, 3555808739u}, {9999, 3557, 1528281456u},
+                                {1, 0, 1318346545u}, {2, 1, 2340626422u},    {1000000, 22376, 96106447u}};
     RandomGenerator random;
     random.setSeed(101);
     for (const Draw& d : fromSeed101) {

@@ -14,8 +14,8 @@ TEST(EstimateBundle, WorkedValues)
         double expected;
     };
     const Case cases[] = {
-        {1, 50, 0, 6000, 500, 10, 1.005},  // k = 1: 1.01, halved deviation
-        {1, 0, 0, 6000, 500, 10, 0.0},     // no bundles
+        {1, 50, 0, 6000, 500, 10, 1.005}, // k = 1: 1.01, halved deviation
+        {1, 0, 0, 6000, 500, 10, 0.0},    // no bundles
         {3, 0, 4, 6000, 500, 10, 0.0},
         // q = 3, h = 1: 120 q h = 360, capped to L = 200; m = 1, x = ln(100 / 200)
         {2, 100, 0, 6000, 500, 10, 1 - 0.5 * 0.006 * std::log(2.0)},
@@ -29,7 +29,8 @@ TEST(EstimateBundle, WorkedValues)
         {2, 19, 1, 5000, 2000, 5, 1 + 0.006 * 0.5 * std::log(0.5)},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(EstimateBundle(c.k, c.bundles, c.remainder, c.avgStock, c.avgPart, c.groups), c.expected, 1e-12)
+        EXPECT_NEAR(EstimateBundle(c.k, c.bundles, c.remainder, c.avgStock, c.avgPart, c.groups), c.expected,
+                    1e-12)
             << "k=" << c.k << " bundles=" << c.bundles;
 }
 
@@ -42,8 +43,9 @@ TEST(EstimateBundle, TiesRoundToEven)
 
 TEST(Factorial, Table)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0},  {1, 1},    {2, 2},     {3, 6},     {4, 24},   {5, 120},
-                                                 {6, 720}, {7, 5040}, {8, 12777}, {-1, 12777}, {100, 12777}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},     {1, 1},      {2, 2},      {3, 6},
+                                                 {4, 24},    {5, 120},    {6, 720},    {7, 5040},
+                                                 {8, 12777}, {-1, 12777}, {100, 12777}};
     for (auto [n, expected] : cases)
         EXPECT_EQ(Factorial(n), expected) << n;
 }

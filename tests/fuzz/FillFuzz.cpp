@@ -102,10 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int candidate = 0; candidate < 3; ++candidate) {
             f->random.setSeed(in.byte() | (in.byte() << 8));
             switch (in.byte() % 4) {
-            case 0: f->orders.ShufflePartClasses(); break;
-            case 1: f->orders.SortPartsByKey(static_cast<float>(in.length())); break;
-            case 2: f->orders.SwapPartBlocks(in.small(0, 2)); break;
-            default: break;
+            case 0:
+                f->orders.ShufflePartClasses();
+                break;
+            case 1:
+                f->orders.SortPartsByKey(static_cast<float>(in.length()));
+                break;
+            case 2:
+                f->orders.SwapPartBlocks(in.small(0, 2));
+                break;
+            default:
+                break;
             }
             if (in.byte() % 2)
                 f->orders.ShuffleStockClasses();
