@@ -171,6 +171,16 @@ TEST(Fill, SetAsideStockHasTheLargestOffcut)
     EXPECT_EQ(f->fill.Totals.lastPieceLength, 600);
     EXPECT_EQ(f->fill.Totals.piecesPlaced, 3);
 
+    // Two identical stocks with equal offcuts: neither stands out, none is set aside.
+    auto h = makeFixture();
+    h->opt.SetAside = true;
+    h->opt.ReusLength = 100;
+    h->setGroups({{600, 2}}, {{1000, 2}});
+    ASSERT_TRUE(h->buildPass());
+    h->fill.Run(-1, 1);
+    EXPECT_EQ(h->fill.Totals.stocksUsed, 2);
+    EXPECT_EQ(h->rec.BestTotals.lastStock, 0);
+
     // An offcut below ReusLength is not set aside.
     auto g = makeFixture();
     g->opt.SetAside = true;
