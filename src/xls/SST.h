@@ -1,0 +1,64 @@
+#pragma once
+
+#include "XLSBlob.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The shared string table: every distinct text of the string cells once, with a reference count,
+// under a stable 1-based string id.
+class TXLSStringTable {
+public:
+    TXLSStringTable();
+    ~TXLSStringTable();
+
+    // Adds one reference to the text and returns its id.
+    std::int32_t AddString(const std::u16string& text);
+    // Removes one reference; ids outside 1..highest id and ids no longer in use are ignored.
+    void Release(std::int32_t id);
+    void Reassign(std::int32_t oldId, std::int32_t newId);
+    std::u16string GetString(std::int32_t id) const;
+    std::int32_t GetRefCount(std::int32_t id) const;
+    // 0-based SST index, -1 for ids not in use (valid after BuildWriteIndex).
+    std::int32_t GetWriteIndex(std::int32_t id) const;
+    void BuildWriteIndex();
+    // Appends SST, its CONTINUE records, EXTSST and its CONTINUE records to the list;
+    // streamPosition is the offset in the workbook stream where the SST record begins.
+    int WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition);
+
+    void SetMaxRecordData(std::uint16_t n) { maxData_ = n; }
+    std::int32_t HighestId() const { return highestId_; }
+    std::int32_t TotalReferences() const { return totalRefs_; }
+    std::int32_t DistinctStrings() const { return distinct_; }
+    std::int32_t AllocatedEntries() const { return static_cast<std::int32_t>(pages_.size()) * pageSize; }
+
+    static constexpr int pageSize = 100;
+
+private:
+    struct Entry {
+        std::u16string text;
+        std::int32_t sstIndex = -1;
+        std::int32_t refCount = 0;
+    };
+    using Page = std::array<Entry, pageSize>;
+    struct KeyHash {
+        std::size_t operator()(std::u16string_view s) const;
+    };
+
+    Entry* At(std::int32_t id) const;
+
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::int32_t highestId_ = 0;
+    std::vector<std::int32_t> freeIds_;
+    std::int32_t totalRefs_ = 0;
+    std::int32_t distinct_ = 0;
+    // Views into the entries' own texts; pages never move.
+    std::unordered_map<std::u16string_view, std::int32_t, KeyHash> index_;
+    std::uint16_t maxData_ = 8224;
+    std::uint16_t extSstBucket_ = 8;
+};
