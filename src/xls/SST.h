@@ -31,7 +31,7 @@ public:
     // streamPosition is the offset in the workbook stream where the SST record begins.
     int WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition);
 
-    void SetMaxRecordData(std::uint16_t n) { maxData_ = n; }
+    void SetMaxRecordData(std::uint16_t n) { maxData_ = n < 16 ? 16 : n; }
     std::int32_t HighestId() const { return highestId_; }
     std::int32_t TotalReferences() const { return totalRefs_; }
     std::int32_t DistinctStrings() const { return distinct_; }

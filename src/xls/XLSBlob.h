@@ -67,7 +67,7 @@ public:
     void AddBytes(const std::uint8_t* p, std::uint32_t count);
 
     void AppendBlobResize(const TXLSBlob* source);
-    // These do not grow the capacity: a copy that does not fit throws EXLSBlobOverflow.
+    // Copies grow the capacity where needed; a source range outside the source's bytes throws.
     void AppendBlob(const TXLSBlob& source);
     void AppendBlobPart(const TXLSBlob& source, std::uint32_t offset, std::uint32_t count);
     void PutBlobPart(const TXLSBlob& source, std::uint32_t sourceOffset, std::uint32_t count,
@@ -134,6 +134,8 @@ public:
     std::uint16_t MaxPieceSize() const { return maxPiece_; }
 
     int WriteToStream(TXLSWriteStream& stream) const;
+    // Sum of the piece lengths.
+    std::uint64_t DataSize() const;
     // All bytes in order.
     std::vector<std::uint8_t> Bytes() const;
 

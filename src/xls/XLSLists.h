@@ -57,7 +57,7 @@ protected:
     void Acquire(std::int32_t index);
 
 private:
-    THashInteger keyIndex_;
+    std::unique_ptr<THashInteger> keyIndex_ = std::make_unique<THashInteger>();
     std::vector<std::unique_ptr<TXLSKeyEntry>> entries_;
     std::u16string defaultKey_;
     std::int32_t firstIndex_ = 1;
