@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-namespace xls {
-
 // The compressed 30-bit number form of RK and MULRK records. A value is encoded only when the
 // encoded form decodes back to exactly the same double; otherwise it must go out as NUMBER.
 bool EncodeRK(double value, uint32_t& rk);
@@ -13,5 +11,3 @@ bool IsRKValue(double value);
 
 // Every CR LF pair becomes CR, then every remaining LF becomes CR.
 std::u16string NormalizeLineBreaks(const std::u16string& text);
-
-} // namespace xls

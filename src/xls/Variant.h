@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace xls {
-
 // The value type that travels between the workbook model and its callers: empty, null, integer,
 // double, date (a double serial), wide string, boolean, or a 0-based array of variants laid out
 // as rows x columns (a one-dimensional array has one row).
@@ -65,5 +63,3 @@ private:
     int columns_ = 0;
     std::vector<Variant> items_;
 };
-
-} // namespace xls
