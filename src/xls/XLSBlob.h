@@ -119,6 +119,8 @@ class TXLSBlobList {
 public:
     TXLSBlobList();
     virtual ~TXLSBlobList() = default;
+    TXLSBlobList(TXLSBlobList&&) = default;
+    TXLSBlobList& operator=(TXLSBlobList&&) = default;
 
     virtual void AddPiece(std::unique_ptr<TXLSBlob> blob);
     // Appends the bytes of the blob; AddBlob frees it.
