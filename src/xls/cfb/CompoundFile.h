@@ -78,6 +78,7 @@ public:
 
 private:
     friend class Storage;
+    void attach(const std::shared_ptr<Document>& doc, int node);
     std::shared_ptr<Document> doc_;
     int node_ = -1;
     std::uint64_t position_ = 0;
