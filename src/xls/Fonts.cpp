@@ -137,11 +137,13 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, int v
 
     auto rec = std::make_unique<TXLSRecord>(rid::FONT, 16 + 2 * static_cast<std::uint32_t>(name.size()));
     rec->AddWord(static_cast<std::uint16_t>(field(fHeight, 4)));
-    rec->AddWord(static_cast<std::uint16_t>((field(fItalic, 1) << 1) | (field(fStrike, 1) << 3) |
+    // Bit 0 repeats the weight's bold: readers such as xlrd take boldness from it.
+    const std::uint32_t bold = field(fBold, 1) == 1 ? 1 : 0;
+    rec->AddWord(static_cast<std::uint16_t>(bold | (field(fItalic, 1) << 1) | (field(fStrike, 1) << 3) |
                                             (field(fOutline, 1) << 4) | (field(fShadow, 1) << 5)));
     std::uint32_t color = field(fColor, 4);
     rec->AddWord(static_cast<std::uint16_t>(color == 0 ? 0x7FFF : color));
-    rec->AddWord(field(fBold, 1) == 1 ? 700 : 400);
+    rec->AddWord(bold ? 700 : 400);
     rec->AddWord(static_cast<std::uint16_t>(field(fSuperscript, 1) + 2 * field(fSubscript, 1)));
     rec->AddByte(static_cast<std::uint8_t>(field(fUnderline, 2)));
     rec->AddByte(static_cast<std::uint8_t>(field(fFamily, 2)));

@@ -124,7 +124,7 @@ TEST(FontList, RecordBytesRoundTrip)
     };
     const Case cases[] = {
         {"31 00 1E 00"
-         " DC 00 0A 00 0C 00 BC 02" // 11 pt; italic + strikethrough; colour 12; weight 700
+         " DC 00 0B 00 0C 00 BC 02" // 11 pt; bold + italic + strikethrough; colour 12; weight 700
          " 01 00 01 02 EE 00"       // superscript; single underline; family 2; charset EE
          " 07 01 43 00 61 00 6C 00 69 00 62 00 72 00 69 00", // "Calibri" in UTF-16
          2, u"00DC000C11100010102EECalibri"},
@@ -164,6 +164,7 @@ TEST(FontList, BoldCellGetsTheFifthWrittenFont)
     ASSERT_EQ(xfs.Fonts().WrittenCount(), 5);
     auto fifth = xfs.Fonts().WriteRecord(4, 2);
     EXPECT_EQ(fifth->GetWord(4 + 6), 700);
+    EXPECT_EQ(fifth->GetWord(4 + 2), 1) << "the bold bit of the option flags";
     ASSERT_EQ(xfs.WrittenCount(), 22);
     EXPECT_EQ(xfs.WriteRecord(21, 2)->GetWord(4), 5) << "font index 5 in the XF record";
 }
