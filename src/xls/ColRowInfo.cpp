@@ -444,9 +444,9 @@ void TXLSRowInfoList::RemoveRowInfo(int row)
 
 bool TXLSRowInfoList::RowMatchesDefault(const TXLSRowInfo& e) const
 {
-    return e.height == default_.height && e.customHeight == default_.customHeight && e.xf == default_.xf &&
-           e.hasFormat == default_.hasFormat && e.hidden == default_.hidden &&
-           e.heightUnsynced == default_.heightUnsynced;
+    // An entry that says no more than a fresh one: only the cells made it.
+    return e.height == default_.height && !e.customHeight && !e.hasFormat && !e.hidden && !e.heightUnsynced &&
+           e.level == 0;
 }
 
 void TXLSRowInfoList::SetRowInfo(int row, std::uint16_t height, bool heightUnsynced, int level, bool hidden,
