@@ -194,6 +194,21 @@ TEST(CfbMalformedTest, DifatLoopIsRefused)
     expectRefusal(f.bytes, CfbCorrupt, u"", 0);
 }
 
+TEST(CfbMalformedTest, StreamsInACutShortLastSectorAreRefused)
+{
+    // A version 4 file cut inside the sector that holds the mini stream.
+    std::string file = cfbtest::version4File(pattern(300, 11), pattern(5000, 12));
+    file.resize(4096 * 4 + 157);
+    expectRefusal(file, CfbOk, u"Small", CfbTruncated);
+    expectRefusal(file, CfbOk, u"Large", CfbTruncated);
+    // Cut inside the last sector of a regular stream, past the bytes it needs: still whole.
+    file = cfbtest::version4File(pattern(300, 11), pattern(5000, 12));
+    file.resize(4096 * 6 + 5000 - 4096);
+    expectRefusal(file, CfbOk, u"Large", CfbOk);
+    file.resize(file.size() - 1);
+    expectRefusal(file, CfbOk, u"Large", CfbTruncated);
+}
+
 TEST(CfbMalformedTest, DamagedWorkbookFixtures)
 {
     struct Fixture {

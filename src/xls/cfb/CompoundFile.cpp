@@ -186,7 +186,19 @@ int Document::prepareStream(Node& node)
         node.chain.clear();
         return node.chainResult = CfbCorrupt;
     }
-    if (!node.mini) {
+    if (node.mini) {
+        // The mini stream's sectors, too, may end in a cut-short last sector of the file.
+        for (std::size_t i = 0; i < node.chain.size(); ++i) {
+            std::uint64_t at = std::uint64_t(node.chain[i]) * MiniSectorSize;
+            std::uint64_t need = i + 1 == node.chain.size() ? node.size - i * MiniSectorSize : MiniSectorSize;
+            std::uint64_t index = at / sectorSize;
+            if (index >= miniContainer.size() ||
+                sectorOffset(miniContainer[index]) + at % sectorSize + need > file.size()) {
+                node.chain.clear();
+                return node.chainResult = CfbTruncated;
+            }
+        }
+    } else {
         // Only the file's last sector may be cut short; the stream may need less of it.
         std::uint64_t last = sectorCount - 1;
         std::uint64_t tail = node.size - (needed - 1) * sectorSize;
