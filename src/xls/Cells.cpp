@@ -5,36 +5,76 @@
 #include "xls/Worksheet.h"
 #include "xls/XF.h"
 
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
+
 TXLSCellHeap::~TXLSCellHeap()
 {
     // String cells give their shared-string references back.
-    if (!sheet_ || !sheet_->Workbook())
-        return;
-    TXLSStringTable& strings = sheet_->Strings();
-    for (auto& page : pages_) {
-        if (!page)
-            continue;
-        for (auto& row : page->rows) {
-            for (auto& block : row.blocks) {
-                if (!block)
-                    continue;
-                for (auto& cell : block->cells) {
-                    if (cell.Present && cell.CellType == cellString && cell.StringIndex > 0)
-                        strings.Release(cell.StringIndex);
+    if (sheet_ && sheet_->Workbook()) {
+        TXLSStringTable& strings = sheet_->Strings();
+        for (Page* page : pages_) {
+            if (!page)
+                continue;
+            for (auto& row : page->rows) {
+                for (Block* block : row.blocks) {
+                    if (!block)
+                        continue;
+                    for (auto& cell : block->cells) {
+                        if (cell.Present && cell.CellType == cellString && cell.StringIndex > 0)
+                            strings.Release(cell.StringIndex);
+                    }
                 }
             }
         }
     }
+    for (void* chunk : chunks_)
+        std::free(chunk);
+}
+
+namespace {
+
+constexpr std::size_t firstChunk = 64 * 1024;
+constexpr std::size_t hugeChunk = 2 * 1024 * 1024;
+
+} // namespace
+
+template <class T> T* TXLSCellHeap::Allocate()
+{
+    static_assert(std::is_trivially_destructible_v<T>);
+    constexpr std::size_t size = (sizeof(T) + 63) & ~std::size_t{63};
+    if (size > left_) {
+        // A small first chunk for small sheets; then large ones that the system may back with huge
+        // pages, which saves most of the page faults of a large sheet.
+        const std::size_t chunk = chunks_.empty() ? firstChunk : hugeChunk;
+        void* memory = std::aligned_alloc(chunk == hugeChunk ? hugeChunk : 4096, chunk);
+        if (!memory)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (chunk == hugeChunk)
+            madvise(memory, chunk, MADV_HUGEPAGE);
+#endif
+        chunks_.push_back(memory);
+        next_ = static_cast<unsigned char*>(memory);
+        left_ = chunk;
+    }
+    T* object = new (next_) T();
+    next_ += size;
+    left_ -= size;
+    return object;
 }
 
 TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
 {
-    auto& page = pages_[row >> 8];
+    Page*& page = pages_[row >> 8];
     if (!page)
-        page = std::make_unique<Page>();
-    auto& block = page->rows[row & 255].blocks[column >> 7];
+        page = Allocate<Page>();
+    Block*& block = page->rows[row & 255].blocks[column >> 7];
     if (!block)
-        block = std::make_unique<Block>();
+        block = Allocate<Block>();
     return &block->cells[column & 127];
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class IXLSWorksheet;
 
@@ -51,7 +52,7 @@ public:
         std::array<TXLSCellRef, blockColumns> cells;
     };
     struct Row {
-        std::array<std::unique_ptr<Block>, 2> blocks;
+        std::array<Block*, 2> blocks{};
     };
     struct Page {
         std::array<Row, 256> rows;
@@ -66,10 +67,10 @@ public:
     {
         if (row < 0 || row > 65535 || column < 0 || column > 255)
             return nullptr;
-        const Page* page = pages_[row >> 8].get();
+        const Page* page = pages_[row >> 8];
         if (!page)
             return nullptr;
-        const Block* block = page->rows[row & 255].blocks[column >> 7].get();
+        const Block* block = page->rows[row & 255].blocks[column >> 7];
         if (!block)
             return nullptr;
         auto* cell = const_cast<TXLSCellRef*>(&block->cells[column & 127]);
@@ -78,8 +79,8 @@ public:
     // The block of a row and column half, nullptr when none was allocated (for walking).
     const Block* GetBlock(int row, int half) const
     {
-        const Page* page = pages_[row >> 8].get();
-        return page ? page->rows[row & 255].blocks[half].get() : nullptr;
+        const Page* page = pages_[row >> 8];
+        return page ? page->rows[row & 255].blocks[half] : nullptr;
     }
 
     // The existing record, else a new one with the sheet's effective format of the position;
@@ -112,11 +113,17 @@ public:
 
 private:
     TXLSCellRef* Slot(int row, int column);
+    // Pages and blocks live in chunks owned by the store until it is destroyed.
+    template <class T> T* Allocate();
+
+    std::vector<void*> chunks_;
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
     void ExtendBounds(int row, int column);
     void ReleaseContent(TXLSCellRef& cell);
 
     IXLSWorksheet* sheet_;
-    std::array<std::unique_ptr<Page>, 256> pages_;
+    std::array<Page*, 256> pages_{};
     std::int32_t minRow_ = 0, maxRow_ = 0, rowCount_ = 0;
     std::int32_t minColumn_ = 0, maxColumn_ = 0, columnCount_ = 0;
     // Masters by position, and every merged position to its master's key.

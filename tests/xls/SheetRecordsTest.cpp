@@ -6,6 +6,7 @@
 #include "xls/WorkbookWriter.h"
 #include "xls/Worksheet.h"
 #include "xls/Worksheets.h"
+#include "xls/XF.h"
 
 #include <gtest/gtest.h>
 
@@ -207,14 +208,22 @@ TEST(SheetRecords, DatesShiftInThe1904System)
     b.workbook.SetDate1904(true);
     b.sheet->SetValue(0, 0, Variant::date(40001)); // stored as serial 40001
     b.sheet->SetValue(0, 1, Variant::date(1001));
-    b.sheet->SetValue(0, 2, Variant(40000.0));  // a plain number is not shifted
+    b.sheet->SetValue(0, 2, Variant(40000.0)); // a plain number is not shifted
+    // Numbers under a date format are shifted once, also inside a run.
+    const std::int32_t dateXF = b.workbook.XFList().SetNumberFormat(15, u"dd.mm.yyyy", false);
+    for (int c = 3; c <= 4; ++c) {
+        b.sheet->SetCellXF(0, c, dateXF);
+        b.sheet->SetValue(0, c, Variant(40000.0 + c));
+    }
     const BiffStream s = SaveAndRead(b.workbook, 2);
     EXPECT_EQ(s.records[s.Find(rid::DATEMODE)].u16(0), 1);
     const auto cells = CellRecords(s);
-    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::NUMBER, rid::NUMBER, rid::RK, rid::DBCELL}));
+    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::NUMBER, rid::NUMBER, rid::MULRK, rid::DBCELL}));
     EXPECT_EQ(cells[1].f64(6), 38539);
     EXPECT_EQ(cells[2].f64(6), 0);
     EXPECT_EQ(cells[3].u32(6), static_cast<std::uint32_t>(40000 << 2 | 2));
+    EXPECT_EQ(cells[3].u32(12), static_cast<std::uint32_t>((40003 - 1462) << 2 | 2));
+    EXPECT_EQ(cells[3].u32(18), static_cast<std::uint32_t>((40004 - 1462) << 2 | 2));
     // The model keeps its serials.
     EXPECT_EQ(b.sheet->GetValue(0, 0), Variant::date(40001));
 }
