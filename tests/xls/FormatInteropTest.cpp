@@ -120,6 +120,26 @@ TEST(FormatInterop, XlrdSeesTheFormatsAndTexts)
     }
 }
 
+// Many texts, some long enough to continue over records: the EXTSST index points at every eighth one.
+TEST(FormatInterop, ExtSstIndexPointsAtItsStrings)
+{
+    TXLSWorkbook wb;
+    IXLSWorksheet& sheet = *wb.Worksheets().Add();
+    for (int r = 0; r < 700; ++r) {
+        std::u16string text = u"row " + std::u16string(1, char16_t(u'A' + r % 26));
+        text += std::u16string(r % 9 == 0 ? 3000 + r : r % 40, char16_t(0x0400 + r % 200));
+        sheet.SetValue(r, 0, Variant(text));
+    }
+    const fs::path file = Books().dir / "extsst.xls";
+    ASSERT_EQ(wb.SaveAsType(file, 2), 1);
+    int status = -1;
+    std::string out = Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/extsst_check.py") + " " +
+                                Quote(file),
+                            &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("88 entries checked"), std::string::npos) << out; // 700 distinct texts
+}
+
 TEST(FormatInterop, GnumericShowsTheFillColours)
 {
     const fs::path out = Books().dir / "formats.gnumeric";
