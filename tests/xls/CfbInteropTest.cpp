@@ -110,8 +110,15 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
         for (std::size_t at = 0; at < big.size(); at += 100000)
             ASSERT_EQ(s.write(big.data() + at, std::min<std::size_t>(100000, big.size() - at)), CfbOk);
         s.release();
-        ASSERT_EQ(root.createStream(u"\x05SummaryInformation", s), CfbOk);
-        ASSERT_EQ(s.write("summary", 7), CfbOk);
+        for (const char16_t* name : {u"\x05SummaryInformation", u"Donn\u00e9es \u0434\u0430\u043d\u043d\u044b\u0435",
+                                     u"A name of exactly 31 characters"}) {
+            ASSERT_EQ(root.createStream(name, s), CfbOk);
+            ASSERT_EQ(s.write("summary", 7), CfbOk);
+        }
+        s.release();
+        Storage empty;
+        ASSERT_EQ(root.createStorage(u"Empty", empty), CfbOk);
+        ASSERT_EQ(root.createStream(u"Nothing", s), CfbOk);
         s.release();
         ASSERT_EQ(root.commit(), CfbOk);
         root.release();
@@ -121,6 +128,16 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
         EXPECT_TRUE(readAll(s) == big);
     }
     expectSameStreams(dir / "big.xls");
+
+    // A file with nothing in it.
+    {
+        Storage root;
+        ASSERT_EQ(createFile(dir / "empty.xls", root), CfbOk);
+        ASSERT_EQ(root.commit(), CfbOk);
+    }
+    Command empty = run(std::string(python) + " " + quoted(olefileCheck()) + " " + quoted(dir / "empty.xls"));
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
 
     // 300 small streams (and a few large ones) in nested storages.
     {

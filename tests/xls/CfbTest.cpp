@@ -244,6 +244,40 @@ TEST(CfbTest, SeekReadWriteAndSetSizeBehaveLikeAFile)
     EXPECT_EQ(back.createStream(u"New", ro), CfbReadOnly);
 }
 
+TEST(CfbTest, StreamsWrittenInTurnsKeepTheirOwnBytes)
+{
+    // Two streams written alternately get interleaved sector chains.
+    Storage root;
+    ASSERT_EQ(createInMemory(root), CfbOk);
+    Stream a, b;
+    ASSERT_EQ(root.createStream(u"A", a), CfbOk);
+    ASSERT_EQ(root.createStream(u"B", b), CfbOk);
+    const std::string da = pattern(300000, 13), db = pattern(250001, 14);
+    for (std::size_t at = 0; at < da.size(); at += 10007) {
+        ASSERT_EQ(a.write(da.data() + at, std::min<std::size_t>(10007, da.size() - at)), CfbOk);
+        if (at < db.size()) {
+            ASSERT_EQ(b.write(db.data() + at, std::min<std::size_t>(10007, db.size() - at)), CfbOk);
+        }
+        if (at % 70049 < 10007) {
+            // Read back a piece of the other stream between writes.
+            std::uint64_t pos;
+            ASSERT_EQ(b.seek(at / 2, SeekOrigin::Begin, &pos), CfbOk);
+            char c[100];
+            std::size_t got;
+            ASSERT_EQ(b.read(c, sizeof c, &got), CfbOk);
+            EXPECT_EQ(std::string(c, got), db.substr(at / 2, got));
+            ASSERT_EQ(b.seek(0, SeekOrigin::End), CfbOk);
+        }
+    }
+    a.release();
+    b.release();
+    auto image = commitToMemory(root);
+    Storage back;
+    ASSERT_EQ(openMemory(image.data(), image.size(), back), CfbOk);
+    EXPECT_TRUE(streamBytes(back, u"A") == da);
+    EXPECT_TRUE(streamBytes(back, u"B") == db);
+}
+
 TEST(CfbTest, CreatingAnExistingNameReplacesTheElement)
 {
     Storage root;
