@@ -126,7 +126,8 @@ TEST(FormatInterop, ExtSstIndexPointsAtItsStrings)
     TXLSWorkbook wb;
     IXLSWorksheet& sheet = *wb.Worksheets().Add();
     for (int r = 0; r < 700; ++r) {
-        std::u16string text = u"row " + std::u16string(1, char16_t(u'A' + r % 26));
+        std::string number = std::to_string(r);
+        std::u16string text = u"row " + std::u16string(number.begin(), number.end());
         text += std::u16string(r % 9 == 0 ? 3000 + r : r % 40, char16_t(0x0400 + r % 200));
         sheet.SetValue(r, 0, Variant(text));
     }
