@@ -57,6 +57,11 @@ bool haveTool(const std::string& name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool haveOlefile()
+{
+    return std::system("/usr/bin/python3 -c 'import olefile' >/dev/null 2>&1") == 0;
+}
+
 std::vector<std::string> sortedLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -95,8 +100,8 @@ void expectSameStreams(const std::filesystem::path& file)
 
 TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
 {
-    if (!std::filesystem::exists(python))
-        GTEST_SKIP() << "no " << python;
+    if (!haveOlefile())
+        GTEST_SKIP() << "python3-olefile is not installed";
     ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
     testsupport::TempDir dir;
 
@@ -173,8 +178,8 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
 
 TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
 {
-    if (!std::filesystem::exists(python))
-        GTEST_SKIP() << "no " << python;
+    if (!haveOlefile())
+        GTEST_SKIP() << "python3-olefile is not installed";
     ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
     testsupport::TempDir dir;
     std::string csv = "Mark,Length,Quantity\r\n";
@@ -226,6 +231,6 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
         EXPECT_EQ(bof[0], 0x09);
         EXPECT_EQ(bof[1], 0x08);
     }
-    if (!missing.empty())
-        std::printf("skipped the tools not installed: %s\n", missing.front().c_str());
+    for (const std::string& tool : missing)
+        std::printf("not installed, not tried: %s\n", tool.c_str());
 }
