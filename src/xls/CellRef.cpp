@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -172,4 +175,33 @@ bool ParseColumnRange(const std::string& text, std::int32_t& firstColumn, std::i
     if (x == -1 || y == -1 || x > 256 || y > 256)
         return false;
     return Ordered(x, y, firstColumn, lastColumn);
+}
+
+bool IsDirectory(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::string FormatDecimalDot(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    char buffer[64];
+    // Halves go away from zero.
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::round(value * 10) / 10);
+    std::string s = buffer;
+    for (char& c : s)
+        if (c == ',')
+            c = '.';
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative)
+        s.erase(0, 1);
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+        s.resize(s.size() - 2);
+    if (s.rfind("0", 0) == 0)
+        s.erase(0, 1); // "0.5" -> ".5", "0" -> ""
+    if (s.empty())
+        return s;
+    return negative ? "-" + s : s;
 }

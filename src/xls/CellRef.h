@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // A1 notation of cell positions. Inside the library rows are 0..65535 and columns 0..255.
@@ -24,3 +25,9 @@ std::string ColumnRangeRef(std::int32_t firstColumn, std::int32_t lastColumn);
 // 1-based rows and columns, the smaller first.
 bool ParseRowRange(const std::string& text, std::int32_t& firstRow, std::int32_t& lastRow);
 bool ParseColumnRange(const std::string& text, std::int32_t& firstColumn, std::int32_t& lastColumn);
+
+// True when the path exists and is a folder.
+bool IsDirectory(const std::filesystem::path& path);
+// A number with at most one decimal, always with a dot, no leading zero and no trailing ".0"
+// (12.34 gives "12.3", 0.5 gives ".5", 3 gives "3", 0 gives the empty text).
+std::string FormatDecimalDot(double value);

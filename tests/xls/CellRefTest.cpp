@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "xls/CellRef.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +118,20 @@ TEST(CellRef, RowAndColumnRanges)
             EXPECT_EQ(last, c.last) << c.text;
         }
     }
+}
+
+TEST(CellRef, DecimalDotAndDirectories)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (Case c : {Case{12.34, "12.3"}, Case{0.5, ".5"}, Case{3, "3"}, Case{0, ""}, Case{-1.26, "-1.3"},
+                   Case{-0.01, ""}, Case{1234567.25, "1234567.3"}, Case{10.96, "11"}})
+        EXPECT_EQ(FormatDecimalDot(c.value), c.text) << c.value;
+    testsupport::TempDir dir;
+    EXPECT_TRUE(IsDirectory(dir.path()));
+    testsupport::writeFile(dir / "file.txt", "x");
+    EXPECT_FALSE(IsDirectory(dir / "file.txt"));
+    EXPECT_FALSE(IsDirectory(dir / "missing"));
 }
