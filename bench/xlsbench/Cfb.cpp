@@ -157,7 +157,8 @@ int runSpeed(int argc, char** argv)
         if (r == CfbOk)
             r = root.createStream(u"Big", stream);
         for (std::uint64_t done = 0; r == CfbOk && done < bytes; done += chunk)
-            r = stream.write(data.data(), static_cast<std::size_t>(std::min<std::uint64_t>(chunk, bytes - done)));
+            r = stream.write(data.data(),
+                             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, bytes - done)));
         stream.release();
         double written = seconds(start);
         if (r == CfbOk)
@@ -165,8 +166,8 @@ int runSpeed(int argc, char** argv)
         if (r != CfbOk)
             return fail("write", r);
         double total = seconds(start);
-        std::printf("write\t%.0f MB/s\t(%.0f MB/s with commit and fsync)\tpeak %ld KB\n", bytes / 1e6 / written,
-                    bytes / 1e6 / total, peakKilobytes());
+        std::printf("write\t%.0f MB/s\t(%.0f MB/s with commit and fsync)\tpeak %ld KB\n",
+                    bytes / 1e6 / written, bytes / 1e6 / total, peakKilobytes());
         return 0;
     }
     auto start = std::chrono::steady_clock::now();

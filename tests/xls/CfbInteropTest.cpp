@@ -115,8 +115,9 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
         for (std::size_t at = 0; at < big.size(); at += 100000)
             ASSERT_EQ(s.write(big.data() + at, std::min<std::size_t>(100000, big.size() - at)), CfbOk);
         s.release();
-        for (const char16_t* name : {u"\x05SummaryInformation", u"Donn\u00e9es \u0434\u0430\u043d\u043d\u044b\u0435",
-                                     u"A name of exactly 31 characters"}) {
+        for (const char16_t* name :
+             {u"\x05SummaryInformation", u"Donn\u00e9es \u0434\u0430\u043d\u043d\u044b\u0435",
+              u"A name of exactly 31 characters"}) {
             ASSERT_EQ(root.createStream(name, s), CfbOk);
             ASSERT_EQ(s.write("summary", 7), CfbOk);
         }
@@ -184,7 +185,8 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
     testsupport::TempDir dir;
     std::string csv = "Mark,Length,Quantity\r\n";
     for (int i = 1; i <= 200; ++i)
-        csv += "P" + std::to_string(i) + "," + std::to_string(1000 + 7 * i) + "," + std::to_string(i % 5 + 1) + "\r\n";
+        csv += "P" + std::to_string(i) + "," + std::to_string(1000 + 7 * i) + "," +
+               std::to_string(i % 5 + 1) + "\r\n";
     testsupport::writeFile(dir / "pieces.csv", csv);
 
     std::vector<std::filesystem::path> files;
@@ -202,8 +204,8 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
     if (haveTool("ssconvert")) {
         for (const char* type : {"excel_biff8", "excel_biff7"}) {
             auto out = dir / (std::string("gnumeric-") + type + ".xls");
-            EXPECT_EQ(run("ssconvert -T Gnumeric_Excel:" + std::string(type) + " " + quoted(dir / "pieces.csv") +
-                          " " + quoted(out) + " >/dev/null 2>&1")
+            EXPECT_EQ(run("ssconvert -T Gnumeric_Excel:" + std::string(type) + " " +
+                          quoted(dir / "pieces.csv") + " " + quoted(out) + " >/dev/null 2>&1")
                           .status,
                       0);
             files.push_back(out);

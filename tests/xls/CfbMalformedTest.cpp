@@ -91,18 +91,18 @@ TEST(CfbMalformedTest, DefectsAreRefusedWithTheirCodes)
          },
          CfbOk, u"Big", CfbCorrupt},
         {"stream chain runs past the file",
-         [](RawFile& f) { f.set32(f.fatEntry(f.chain(f.start(f.find(u"Big")))[3]), 0x00100000); }, CfbOk, u"Big",
-         CfbTruncated},
+         [](RawFile& f) { f.set32(f.fatEntry(f.chain(f.start(f.find(u"Big")))[3]), 0x00100000); }, CfbOk,
+         u"Big", CfbTruncated},
         {"free sector inside a chain",
-         [](RawFile& f) { f.set32(f.fatEntry(f.chain(f.start(f.find(u"Big")))[3]), FreeSect); }, CfbOk, u"Big",
-         CfbCorrupt},
+         [](RawFile& f) { f.set32(f.fatEntry(f.chain(f.start(f.find(u"Big")))[3]), FreeSect); }, CfbOk,
+         u"Big", CfbCorrupt},
         {"stream longer than its chain",
          [](RawFile& f) { f.set32(f.entry(f.find(u"Big")) + dir::Size, 6000); }, CfbOk, u"Big", CfbCorrupt},
-        {"absurd stream size",
-         [](RawFile& f) { f.set32(f.entry(f.find(u"Big")) + dir::Size, 0xFFFFFFF0); }, CfbOk, u"Big",
-         CfbTruncated},
+        {"absurd stream size", [](RawFile& f) { f.set32(f.entry(f.find(u"Big")) + dir::Size, 0xFFFFFFF0); },
+         CfbOk, u"Big", CfbTruncated},
         {"other streams stay readable",
-         [](RawFile& f) { f.set32(f.entry(f.find(u"Big")) + dir::Size, 0xFFFFFFF0); }, CfbOk, u"Small", CfbOk},
+         [](RawFile& f) { f.set32(f.entry(f.find(u"Big")) + dir::Size, 0xFFFFFFF0); }, CfbOk, u"Small",
+         CfbOk},
         {"mini chain loops back",
          [](RawFile& f) {
              auto c = f.miniChain(f.start(f.find(u"Small")));
@@ -112,30 +112,33 @@ TEST(CfbMalformedTest, DefectsAreRefusedWithTheirCodes)
         {"mini sector beyond the mini stream",
          [](RawFile& f) { f.set32(f.miniFatEntry(f.start(f.find(u"Small"))), 5000); }, CfbOk, u"Small",
          CfbCorrupt},
-        {"mini stream's size is absurd",
-         [](RawFile& f) { f.set32(f.entry(0) + dir::Size, 0xFFFFFF00); }, CfbTruncated, u"", 0},
+        {"mini stream's size is absurd", [](RawFile& f) { f.set32(f.entry(0) + dir::Size, 0xFFFFFF00); },
+         CfbTruncated, u"", 0},
         {"child links back to its storage",
-         [](RawFile& f) { f.set32(f.entry(f.find(u"Inner")) + dir::Left, f.find(u"Sub")); }, CfbCorrupt, u"", 0},
+         [](RawFile& f) { f.set32(f.entry(f.find(u"Inner")) + dir::Left, f.find(u"Sub")); }, CfbCorrupt, u"",
+         0},
         {"sibling links to itself",
          [](RawFile& f) {
              std::uint32_t id = f.find(u"Small");
              f.set32(f.entry(id) + dir::Right, id);
          },
          CfbCorrupt, u"", 0},
-        {"link past the directory", [](RawFile& f) { f.set32(f.entry(0) + dir::Child, 5000); }, CfbCorrupt, u"",
-         0},
+        {"link past the directory", [](RawFile& f) { f.set32(f.entry(0) + dir::Child, 5000); }, CfbCorrupt,
+         u"", 0},
         {"directory chain loops",
          [](RawFile& f) {
              auto c = f.chain(f.u32(hdr::FirstDirSector));
              f.set32(f.fatEntry(c.back()), c.front());
          },
          CfbCorrupt, u"", 0},
-        {"unknown entry type", [](RawFile& f) { f.bytes[f.entry(f.find(u"Inner")) + dir::Type] = 3; }, CfbCorrupt,
-         u"", 0},
-        {"root entry is not a root", [](RawFile& f) { f.bytes[f.entry(0) + dir::Type] = 1; }, CfbCorrupt, u"", 0},
+        {"unknown entry type", [](RawFile& f) { f.bytes[f.entry(f.find(u"Inner")) + dir::Type] = 3; },
+         CfbCorrupt, u"", 0},
+        {"root entry is not a root", [](RawFile& f) { f.bytes[f.entry(0) + dir::Type] = 1; }, CfbCorrupt, u"",
+         0},
         {"name length beyond the field",
          [](RawFile& f) { f.set16(f.entry(f.find(u"Big")) + dir::NameLength, 66); }, CfbCorrupt, u"", 0},
-        {"FAT sector past the file", [](RawFile& f) { f.set32(hdr::Difat, 0x00FFFFFF); }, CfbTruncated, u"", 0},
+        {"FAT sector past the file", [](RawFile& f) { f.set32(hdr::Difat, 0x00FFFFFF); }, CfbTruncated, u"",
+         0},
         {"FAT sector id is special", [](RawFile& f) { f.set32(hdr::Difat, EndOfChain); }, CfbCorrupt, u"", 0},
         {"FAT sector listed twice",
          [](RawFile& f) {
@@ -143,8 +146,8 @@ TEST(CfbMalformedTest, DefectsAreRefusedWithTheirCodes)
              f.set32(hdr::Difat + 4, f.u32(hdr::Difat));
          },
          CfbCorrupt, u"", 0},
-        {"absurd FAT sector count", [](RawFile& f) { f.set32(hdr::FatSectorCount, 0xFFFFFFFF); }, CfbTruncated,
-         u"", 0},
+        {"absurd FAT sector count", [](RawFile& f) { f.set32(hdr::FatSectorCount, 0xFFFFFFFF); },
+         CfbTruncated, u"", 0},
         {"DIFAT past the file",
          [](RawFile& f) {
              f.set32(hdr::FatSectorCount, 110);
@@ -158,8 +161,8 @@ TEST(CfbMalformedTest, DefectsAreRefusedWithTheirCodes)
         {"shorter than a signature", [](RawFile& f) { f.bytes.resize(5); }, CfbNotCompoundFile, u"", 0},
         {"empty file", [](RawFile& f) { f.bytes.clear(); }, CfbNotCompoundFile, u"", 0},
         {"unknown version", [](RawFile& f) { f.set16(hdr::MajorVersion, 5); }, CfbNotCompoundFile, u"", 0},
-        {"sector size of the other version", [](RawFile& f) { f.set16(hdr::SectorShift, 12); }, CfbCorrupt, u"",
-         0},
+        {"sector size of the other version", [](RawFile& f) { f.set16(hdr::SectorShift, 12); }, CfbCorrupt,
+         u"", 0},
         {"wrong byte order mark", [](RawFile& f) { f.set16(hdr::ByteOrder, 0xFEFF); }, CfbCorrupt, u"", 0},
         {"mini stream cutoff changed", [](RawFile& f) { f.set32(hdr::MiniCutoff, 512); }, CfbCorrupt, u"", 0},
     };
@@ -216,9 +219,9 @@ TEST(CfbMalformedTest, DamagedWorkbookFixtures)
         int openResult;
         int streamResult;
     };
-    for (const Fixture& fx : {Fixture{"BrokenSectorLoop.xls", CfbOk, CfbCorrupt},
-                              Fixture{"DirectoryCycle.xls", CfbCorrupt, 0},
-                              Fixture{"TruncatedFile.xls", CfbTruncated, 0}}) {
+    for (const Fixture& fx :
+         {Fixture{"BrokenSectorLoop.xls", CfbOk, CfbCorrupt}, Fixture{"DirectoryCycle.xls", CfbCorrupt, 0},
+          Fixture{"TruncatedFile.xls", CfbTruncated, 0}}) {
         SCOPED_TRACE(fx.file);
         auto path = testsupport::sourceDir() / "tests/data/xls" / fx.file;
         Storage root;

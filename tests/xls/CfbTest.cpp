@@ -154,9 +154,9 @@ TEST(CfbTest, InvalidNamesAreRefused)
     Storage st;
     const std::u16string longest(31, u'n');
     EXPECT_EQ(root.createStream(longest, s), CfbOk);
-    for (const std::u16string& bad : {std::u16string(), std::u16string(32, u'n'), std::u16string(u"a/b"),
-                                      std::u16string(u"a\\b"), std::u16string(u"a:b"), std::u16string(u"a!b"),
-                                      std::u16string(1, u'\0')}) {
+    for (const std::u16string& bad :
+         {std::u16string(), std::u16string(32, u'n'), std::u16string(u"a/b"), std::u16string(u"a\\b"),
+          std::u16string(u"a:b"), std::u16string(u"a!b"), std::u16string(1, u'\0')}) {
         EXPECT_EQ(root.createStream(bad, s), CfbInvalidName);
         EXPECT_EQ(root.createStorage(bad, st), CfbInvalidName);
     }
@@ -231,7 +231,7 @@ TEST(CfbTest, SeekReadWriteAndSetSizeBehaveLikeAFile)
     Stream again;
     ASSERT_EQ(root.openStream(u"Data", again), CfbOk);
     EXPECT_EQ(again.write("x", 1), CfbReadOnly); // committed
-    EXPECT_EQ(readAll(again), expected);           // still readable after the commit
+    EXPECT_EQ(readAll(again), expected);         // still readable after the commit
 
     Storage back;
     ASSERT_EQ(openMemory(image.data(), image.size(), back), CfbOk);
@@ -333,7 +333,8 @@ TEST(CfbTest, DirectoryTreesAreValidRedBlackTreesInNameOrder)
         ASSERT_EQ(root.createStorage(u"Sub", sub), CfbOk);
         for (std::size_t i = 0; i < count; ++i) {
             // Names of mixed length and case, created out of order.
-            std::string s = std::string(1 + (i * 7) % 5, "abcdeABCDE"[i % 10]) + std::to_string((i * 37) % count);
+            std::string s =
+                std::string(1 + (i * 7) % 5, "abcdeABCDE"[i % 10]) + std::to_string((i * 37) % count);
             putStream(sub, std::u16string(s.begin(), s.end()), "x");
         }
         sub.release();

@@ -125,7 +125,10 @@ public:
 
 private:
     std::uint8_t* p(std::size_t at) { return reinterpret_cast<std::uint8_t*>(bytes.data() + at); }
-    const std::uint8_t* p(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes.data() + at); }
+    const std::uint8_t* p(std::size_t at) const
+    {
+        return reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
+    }
     std::vector<std::uint32_t> dirChain() const { return chain(u32(xls::cfb::hdr::FirstDirSector)); }
     std::uint8_t color(std::uint32_t id) const
     {

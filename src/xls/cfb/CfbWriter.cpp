@@ -248,7 +248,8 @@ int Document::commit()
         fatTable[firstDifat + i] = DifSect;
 
     {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(fatCount, 128) * sectorSize));
+        std::vector<std::uint8_t> bytes(
+            static_cast<std::size_t>(std::min<std::uint64_t>(fatCount, 128) * sectorSize));
         std::size_t perChunk = bytes.size() / 4;
         for (std::size_t at = 0; at < fatTable.size(); at += perChunk) {
             std::size_t count = std::min(perChunk, fatTable.size() - at);
@@ -263,11 +264,13 @@ int Document::commit()
     for (std::uint64_t k = 0; k < difatCount; ++k) {
         for (std::uint64_t j = 0; j < perDifat; ++j) {
             std::uint64_t fat = HeaderDifatCount + k * perDifat + j;
-            putU32(sector.data() + 4 * j, fat < fatCount ? static_cast<std::uint32_t>(firstFat + fat) : FreeSect);
+            putU32(sector.data() + 4 * j,
+                   fat < fatCount ? static_cast<std::uint32_t>(firstFat + fat) : FreeSect);
         }
         putU32(sector.data() + 4 * perDifat,
                k + 1 < difatCount ? static_cast<std::uint32_t>(firstDifat + k + 1) : EndOfChain);
-        if (!file.writeAt(sectorOffset(static_cast<std::uint32_t>(firstDifat + k)), sector.data(), sectorSize))
+        if (!file.writeAt(sectorOffset(static_cast<std::uint32_t>(firstDifat + k)), sector.data(),
+                          sectorSize))
             return CfbFileError;
     }
 
@@ -288,7 +291,8 @@ int Document::commit()
     putU32(h + hdr::DifatSectorCount, static_cast<std::uint32_t>(difatCount));
     for (std::size_t i = 0; i < HeaderDifatCount; ++i)
         putU32(h + hdr::Difat + 4 * i, i < fatCount ? static_cast<std::uint32_t>(firstFat + i) : FreeSect);
-    if (!file.writeAt(0, h, HeaderSize) || !file.truncate(sectorOffset(static_cast<std::uint32_t>(sectorCount))))
+    if (!file.writeAt(0, h, HeaderSize) ||
+        !file.truncate(sectorOffset(static_cast<std::uint32_t>(sectorCount))))
         return CfbFileError;
 
     if (!file.inMemory()) {

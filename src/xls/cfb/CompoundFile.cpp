@@ -156,12 +156,13 @@ int Document::readSectorBytes(const std::vector<std::uint32_t>& chain, std::uint
                       });
 }
 
-int Document::writeSectorBytes(const std::vector<std::uint32_t>& chain, std::uint64_t pos, const std::uint8_t* in,
-                               std::size_t n)
+int Document::writeSectorBytes(const std::vector<std::uint32_t>& chain, std::uint64_t pos,
+                               const std::uint8_t* in, std::size_t n)
 {
-    return forEachRun(*this, chain, pos, n, CfbFileError, [&](std::uint64_t at, std::size_t done, std::size_t part) {
-        return file.writeAt(at, in + done, part);
-    });
+    return forEachRun(*this, chain, pos, n, CfbFileError,
+                      [&](std::uint64_t at, std::size_t done, std::size_t part) {
+                          return file.writeAt(at, in + done, part);
+                      });
 }
 
 int Document::prepareStream(Node& node)
@@ -238,7 +239,8 @@ int Document::readStream(Node& node, std::uint64_t pos, void* buffer, std::size_
                 std::size_t offset = static_cast<std::size_t>(at % MiniSectorSize);
                 std::size_t run = MiniSectorSize - offset;
                 std::uint64_t next = k + 1;
-                while (run < left && next < node.chain.size() && node.chain[next] == node.chain[next - 1] + 1) {
+                while (run < left && next < node.chain.size() &&
+                       node.chain[next] == node.chain[next - 1] + 1) {
                     run += MiniSectorSize;
                     ++next;
                 }
@@ -266,7 +268,8 @@ int Document::readStream(Node& node, std::uint64_t pos, void* buffer, std::size_
             std::memcpy(out, node.cache.data() + offset, part);
         } else {
             std::uint64_t covered = static_cast<std::uint64_t>(node.chain.size()) * sectorSize;
-            std::size_t fromSectors = pos < covered ? static_cast<std::size_t>(std::min<std::uint64_t>(part, covered - pos)) : 0;
+            std::size_t fromSectors =
+                pos < covered ? static_cast<std::size_t>(std::min<std::uint64_t>(part, covered - pos)) : 0;
             int r = readSectorBytes(node.chain, pos, out, fromSectors);
             if (r != CfbOk)
                 return r;
@@ -335,11 +338,13 @@ int Document::writeStream(Node& node, std::uint64_t pos, const void* data, std::
             if (r != CfbOk)
                 return r;
             std::uint64_t blockStart = block * CacheBlockSize;
-            std::uint64_t valid = node.size > blockStart ? std::min<std::uint64_t>(node.size - blockStart, CacheBlockSize) : 0;
+            std::uint64_t valid =
+                node.size > blockStart ? std::min<std::uint64_t>(node.size - blockStart, CacheBlockSize) : 0;
             node.cache.resize(static_cast<std::size_t>(valid));
             std::uint64_t covered = static_cast<std::uint64_t>(node.chain.size()) * sectorSize;
             if (covered > blockStart) {
-                std::size_t fromSectors = static_cast<std::size_t>(std::min<std::uint64_t>(valid, covered - blockStart));
+                std::size_t fromSectors =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(valid, covered - blockStart));
                 r = readSectorBytes(node.chain, blockStart, node.cache.data(), fromSectors);
                 if (r != CfbOk)
                     return r;
