@@ -21,8 +21,9 @@ namespace {
 
 int usageError()
 {
-    std::fprintf(stderr,
-                 "usage: xlsbench write [--biff 5|8] [--sheets S] [--rows R] [--cols C] [--text-every K] OUT\n");
+    std::fprintf(
+        stderr,
+        "usage: xlsbench write [--biff 5|8] [--sheets S] [--rows R] [--cols C] [--text-every K] OUT\n");
     return 2;
 }
 
@@ -62,8 +63,8 @@ int runWrite(int argc, char** argv)
             return usageError();
         }
     }
-    if (!out || (biff != 5 && biff != 8) || sheets < 1 || rows < 0 || rows > 65536 || cols < 0 || cols > 256 ||
-        textEvery < 0)
+    if (!out || (biff != 5 && biff != 8) || sheets < 1 || rows < 0 || rows > 65536 || cols < 0 ||
+        cols > 256 || textEvery < 0)
         return usageError();
 
     using clock = std::chrono::steady_clock;

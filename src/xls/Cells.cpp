@@ -250,7 +250,8 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
 
 void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
 {
-    if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows - 1 > 65535 || column + columns - 1 > 255)
+    if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows - 1 > 65535 ||
+        column + columns - 1 > 255)
         return;
     TXLSMergeArea area;
     area.MasterRow = static_cast<std::uint16_t>(row);

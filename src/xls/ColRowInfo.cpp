@@ -1,5 +1,6 @@
 #include "xls/ColRowInfo.h"
 
+#include "xls/BiffWrite.h"
 #include "xls/RecordIds.h"
 #include "xls/XF.h"
 
@@ -44,21 +45,6 @@ bool validColumn(int column)
 bool validRow(int row)
 {
     return row >= 0 && row <= 65535;
-}
-
-void putWord(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-std::unique_ptr<TXLSBlob> wordRecord(std::uint16_t id, std::initializer_list<std::uint16_t> words)
-{
-    auto r = std::make_unique<TXLSRecord>(id, static_cast<std::uint32_t>(words.size() * 2));
-    for (auto w : words)
-        r->AddWord(w);
-    r->Finish();
-    return r;
 }
 
 } // namespace
@@ -193,7 +179,8 @@ void TXLSColumnInfoList::RemoveColumnInfo(int column)
         --last_;
 }
 
-void TXLSColumnInfoList::SetColumnInfo(int column, std::uint16_t width, int level, std::int32_t xf, bool hidden)
+void TXLSColumnInfoList::SetColumnInfo(int column, std::uint16_t width, int level, std::int32_t xf,
+                                       bool hidden)
 {
     if (!validColumn(column))
         return;
@@ -212,7 +199,7 @@ std::uint16_t TXLSColumnInfoList::XFField(std::int32_t xf) const
 
 std::unique_ptr<TXLSBlob> TXLSColumnInfoList::BuildDefColWidth() const
 {
-    return wordRecord(rid::DEFCOLWIDTH, {8});
+    return biff::words(rid::DEFCOLWIDTH, {8});
 }
 
 std::unique_ptr<TXLSBlob> TXLSColumnInfoList::BuildColInfo(int first, int count)
@@ -225,8 +212,8 @@ std::unique_ptr<TXLSBlob> TXLSColumnInfoList::BuildColInfo(int first, int count)
     if (e.level > highestLevel_)
         highestLevel_ = e.level;
     const auto options = static_cast<std::uint16_t>(((e.level << 8) & 0x7FF) | (e.hidden & 1) | 2);
-    return wordRecord(rid::COLINFO, {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last), e.width,
-                                     XFField(e.xf), options, 2});
+    return biff::words(rid::COLINFO, {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+                                      e.width, XFField(e.xf), options, 2});
 }
 
 void TXLSColumnInfoList::BuildColumnRecords(TXLSBlobList& list, int /*version*/)
@@ -254,7 +241,7 @@ std::unique_ptr<TXLSBlob> TXLSColumnInfoList::BuildStandardWidth() const
 {
     if (default_.width == defaultColumnWidth)
         return nullptr;
-    return wordRecord(rid::STANDARDWIDTH, {default_.width});
+    return biff::words(rid::STANDARDWIDTH, {default_.width});
 }
 
 // ---- rows ----
@@ -473,7 +460,8 @@ void TXLSRowInfoList::SetRowInfo(int row, std::uint16_t height, bool heightUnsyn
 
 std::unique_ptr<TXLSBlob> TXLSRowInfoList::BuildDefaultRowHeight() const
 {
-    return wordRecord(rid::DEFAULTROWHEIGHT, {0, default_.customHeight ? default_.height : defaultRowHeight});
+    return biff::words(rid::DEFAULTROWHEIGHT,
+                       {0, default_.customHeight ? default_.height : defaultRowHeight});
 }
 
 bool TXLSRowInfoList::BuildRow(int row, std::uint8_t* out)
@@ -500,15 +488,15 @@ bool TXLSRowInfoList::BuildRow(int row, std::uint8_t* out)
         options |= 0x0010;
     if (e->level > highestLevel_)
         highestLevel_ = e->level;
-    putWord(out + 0, rid::ROW);
-    putWord(out + 2, 16);
-    putWord(out + 4, static_cast<std::uint16_t>(row));
-    putWord(out + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
-    putWord(out + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
-    putWord(out + 10, e->customHeight ? e->height : 0x80FF);
-    putWord(out + 12, 0);
-    putWord(out + 14, 0);
-    putWord(out + 16, options);
-    putWord(out + 18, xfField);
+    biff::put16(out + 0, rid::ROW);
+    biff::put16(out + 2, 16);
+    biff::put16(out + 4, static_cast<std::uint16_t>(row));
+    biff::put16(out + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
+    biff::put16(out + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
+    biff::put16(out + 10, e->customHeight ? e->height : 0x80FF);
+    biff::put16(out + 12, 0);
+    biff::put16(out + 14, 0);
+    biff::put16(out + 16, options);
+    biff::put16(out + 18, xfField);
     return true;
 }

@@ -109,8 +109,8 @@ public:
     void RemoveRowInfo(int row);
     bool RowMatchesDefault(const TXLSRowInfo& entry) const;
     // For the reader.
-    void SetRowInfo(int row, std::uint16_t height, bool heightUnsynced, int level, bool hidden, bool hasFormat,
-                    std::int32_t xf, bool customHeight);
+    void SetRowInfo(int row, std::uint16_t height, bool heightUnsynced, int level, bool hidden,
+                    bool hasFormat, std::int32_t xf, bool customHeight);
 
     std::unique_ptr<TXLSBlob> BuildDefaultRowHeight() const;
     // Writes the ROW record of a row that has an entry (16 data bytes) at out; returns false without one.

@@ -1,5 +1,6 @@
 #include "xls/DBCell.h"
 
+#include "xls/BiffWrite.h"
 #include "xls/RecordIds.h"
 
 #include <cstring>
@@ -39,15 +40,11 @@ void TXLSDBCell::SetPositions(std::int32_t row, std::uint32_t position)
 
 void TXLSDBCell::BuildRecord(std::uint8_t* out) const
 {
-    auto put16 = [](std::uint8_t* p, std::uint32_t v) {
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-    };
+    using biff::put16;
     put16(out, rid::DBCELL);
     put16(out + 2, 4 + 2 * static_cast<std::uint32_t>(rowCount_));
     const std::uint32_t back = currentPosition_ - firstRowPosition_;
-    for (int i = 0; i < 4; ++i)
-        out[4 + i] = static_cast<std::uint8_t>(back >> (8 * i));
+    biff::put32(out + 4, back);
     std::uint8_t* p = out + 8;
     std::uint32_t running = firstRowPosition_ + 20;
     bool overflow = false;

@@ -71,7 +71,8 @@ bool blankName(const std::filesystem::path& name)
 
 } // namespace
 
-int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type)
+int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
+                               int type)
 {
     if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
         return xlsFail; // the text and page exports are not part of this writer

@@ -82,10 +82,22 @@ public:
     // Saving. Results: 1 success, -1 empty file name or a failed write, -2 the file could not be
     // created, -3 the memory file could not be created, -4 Save without a remembered file.
     // A failed save leaves an existing file as it was.
-    int SaveAs(const std::filesystem::path& fileName) { return SaveDispatch(fileName, nullptr, defaultSaveType_); }
-    int SaveAsType(const std::filesystem::path& fileName, int type) { return SaveDispatch(fileName, nullptr, type); }
-    int SaveToStream(std::vector<std::uint8_t>& stream) { return SaveDispatch({}, &stream, defaultSaveType_); }
-    int SaveToStreamType(std::vector<std::uint8_t>& stream, int type) { return SaveDispatch({}, &stream, type); }
+    int SaveAs(const std::filesystem::path& fileName)
+    {
+        return SaveDispatch(fileName, nullptr, defaultSaveType_);
+    }
+    int SaveAsType(const std::filesystem::path& fileName, int type)
+    {
+        return SaveDispatch(fileName, nullptr, type);
+    }
+    int SaveToStream(std::vector<std::uint8_t>& stream)
+    {
+        return SaveDispatch({}, &stream, defaultSaveType_);
+    }
+    int SaveToStreamType(std::vector<std::uint8_t>& stream, int type)
+    {
+        return SaveDispatch({}, &stream, type);
+    }
     int Save();
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 

@@ -74,7 +74,7 @@ public:
     int SetFirstVisibleTab();
     std::uint16_t TopRow() const { return topRow_; }
     std::uint16_t LeftColumn() const { return leftColumn_; }
-    void SetTopRow(int row1);       // 1..65536
+    void SetTopRow(int row1);        // 1..65536
     void SetLeftColumn(int column1); // 1..256
     std::uint8_t DisplayGridlines() const { return displayGridlines_; }
     void SetDisplayGridlines(std::uint8_t on) { displayGridlines_ = on; }

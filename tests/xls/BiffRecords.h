@@ -14,8 +14,14 @@ struct BiffRecord {
     std::uint32_t offset = 0; // of the header in the stream
     std::vector<std::uint8_t> data;
 
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(data.at(at) | data.at(at + 1) << 8); }
-    std::uint32_t u32(std::size_t at) const { return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16; }
+    std::uint16_t u16(std::size_t at) const
+    {
+        return static_cast<std::uint16_t>(data.at(at) | data.at(at + 1) << 8);
+    }
+    std::uint32_t u32(std::size_t at) const
+    {
+        return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    }
     double f64(std::size_t at) const
     {
         std::uint64_t bits = u32(at) | static_cast<std::uint64_t>(u32(at + 4)) << 32;

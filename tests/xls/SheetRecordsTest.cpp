@@ -114,7 +114,7 @@ TEST(SheetRecords, NumbersChooseRkOrNumber)
         {-7, true, static_cast<std::uint32_t>(-7 * 4) | 2},
         {1.0 / 3, false, 0},
         {2147483648.0, false, 0},
-        {536870913.0, false, 0}, // integer beyond 30 bits
+        {536870913.0, false, 0},        // integer beyond 30 bits
         {505.53999999999996, false, 0}, // its hundredfold form would give back 505.54
     };
     for (const auto& c : cases) {
@@ -140,7 +140,8 @@ TEST(SheetRecords, AdjacentNumbersShareOneMulrk)
     b.sheet->SetValue(0, 3, Variant(1.0 / 3)); // breaks the run
     b.sheet->SetValue(0, 4, Variant(5));
     const auto cells = CellRecords(SaveAndRead(b.workbook, 2));
-    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::MULRK, rid::NUMBER, rid::RK, rid::DBCELL}));
+    ASSERT_EQ(Ids(cells),
+              (std::vector<std::uint16_t>{rid::ROW, rid::MULRK, rid::NUMBER, rid::RK, rid::DBCELL}));
     const BiffRecord& mulrk = cells[1];
     EXPECT_EQ(mulrk.u16(2), 0);
     EXPECT_EQ(mulrk.u16(4 + 3 * 6), 2);
@@ -179,8 +180,8 @@ TEST(SheetRecords, MergedAreaWritesMasterBlanksAndMergecells)
     b.sheet->SetValue(0, 0, Variant(u"top"));
     b.sheet->MergeCells(0, 0, 1, 1);
     const auto cells = CellRecords(SaveAndRead(b.workbook, 2));
-    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::LABELSST, rid::BLANK, rid::BLANK, rid::BLANK,
-                                                      rid::MERGECELLS, rid::DBCELL}));
+    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::LABELSST, rid::BLANK, rid::BLANK,
+                                                      rid::BLANK, rid::MERGECELLS, rid::DBCELL}));
     const BiffRecord& m = cells[5];
     ASSERT_EQ(m.data.size(), 10u);
     EXPECT_EQ(m.u16(0), 1);
@@ -218,7 +219,8 @@ TEST(SheetRecords, DatesShiftInThe1904System)
     const BiffStream s = SaveAndRead(b.workbook, 2);
     EXPECT_EQ(s.records[s.Find(rid::DATEMODE)].u16(0), 1);
     const auto cells = CellRecords(s);
-    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::NUMBER, rid::NUMBER, rid::MULRK, rid::DBCELL}));
+    ASSERT_EQ(Ids(cells),
+              (std::vector<std::uint16_t>{rid::ROW, rid::NUMBER, rid::NUMBER, rid::MULRK, rid::DBCELL}));
     EXPECT_EQ(cells[1].f64(6), 38539);
     EXPECT_EQ(cells[2].f64(6), 0);
     EXPECT_EQ(cells[3].u32(6), static_cast<std::uint32_t>(40000 << 2 | 2));
@@ -265,9 +267,8 @@ TEST(SheetRecords, RowBlocksOf32WithDbcellsAndIndex)
     EXPECT_EQ(index.u32(16), dbcells[0]->offset);
     EXPECT_EQ(index.u32(20), dbcells[1]->offset);
     // The first cell record of block 2 follows its nine ROW records.
-    const BiffRecord& secondFirstRow = *std::find_if(cells.begin(), cells.end(), [](const BiffRecord& r) {
-        return r.id == rid::ROW && r.u16(0) == 32;
-    });
+    const BiffRecord& secondFirstRow = *std::find_if(
+        cells.begin(), cells.end(), [](const BiffRecord& r) { return r.id == rid::ROW && r.u16(0) == 32; });
     EXPECT_EQ(dbcells[1]->u32(0), dbcells[1]->offset - secondFirstRow.offset);
 }
 

@@ -314,7 +314,8 @@ TEST(Workbook, PaletteAndProtection)
     EXPECT_TRUE(p.Unprotect("second", false));
     EXPECT_FALSE(p.IsProtected());
     // Long passwords keep rotating within 15 bits.
-    EXPECT_NE(TXLSProtect::PasswordHash(std::string(40, 'z')), TXLSProtect::PasswordHash(std::string(41, 'z')));
+    EXPECT_NE(TXLSProtect::PasswordHash(std::string(40, 'z')),
+              TXLSProtect::PasswordHash(std::string(41, 'z')));
 
     EXPECT_EQ(wb.ProtectWithPassword("pw"), 1);
     EXPECT_EQ(wb.Unprotect(), -1);

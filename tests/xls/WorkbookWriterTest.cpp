@@ -47,10 +47,17 @@ std::vector<Expected> BuildWorkbook(TXLSWorkbook& wb, int version)
             const int i = r * 6 + c;
             double v;
             switch ((r + c) % 4) {
-            case 0: v = i; break;
-            case 1: v = i + 0.25; break;
-            case 2: v = i / 7.0; break;
-            default: v = r < 6 ? special[c] : -i * 1000.5;
+            case 0:
+                v = i;
+                break;
+            case 1:
+                v = i + 0.25;
+                break;
+            case 2:
+                v = i / 7.0;
+                break;
+            default:
+                v = r < 6 ? special[c] : -i * 1000.5;
             }
             numbers.SetValue(r, c, Variant(v));
             cells.push_back({0, r, c, 2, v, {}, {}});
@@ -171,7 +178,8 @@ std::string ExpectedJson(TXLSWorkbook& wb, const std::vector<Expected>& cells, i
         first = true;
         for (int r = 0; r < 100; ++r) {
             if (const TXLSRowInfo* info = sheet.RowInfo().Get(r)) {
-                json << (first ? "" : ", ") << "\"" << r << "\": " << (info->customHeight ? info->height : 255);
+                json << (first ? "" : ", ") << "\"" << r
+                     << "\": " << (info->customHeight ? info->height : 255);
                 first = false;
             }
         }
@@ -233,9 +241,10 @@ TEST(WorkbookWriter, XlrdReadsValuesWidthsAndHeights)
         const fs::path expected = Books().dir / ("expected" + std::to_string(version) + ".json");
         testsupport::writeFile(expected, Books().json[version]);
         std::string out;
-        const int status = RunCommand("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/xlrd_check.py") +
-                                   " " + Quote(Books().files[version]) + " " + Quote(expected),
-                               &out);
+        const int status =
+            RunCommand("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/xlrd_check.py") +
+                           " " + Quote(Books().files[version]) + " " + Quote(expected),
+                       &out);
         EXPECT_EQ(status, 0) << "BIFF" << (version == 1 ? 5 : 8) << ":\n" << out;
     }
 }
@@ -244,9 +253,10 @@ TEST(WorkbookWriter, OlefileAcceptsTheCompoundFileStrictly)
 {
     for (int version : {1, 2}) {
         std::string out;
-        const int status = RunCommand("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/olefile_check.py") +
-                                   " " + Quote(Books().files[version]),
-                               &out);
+        const int status =
+            RunCommand("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/olefile_check.py") +
+                           " " + Quote(Books().files[version]),
+                       &out);
         EXPECT_EQ(status, 0) << out;
         const std::string stream = version == 1 ? "Book\t" : "Workbook\t";
         EXPECT_EQ(out.rfind(stream, 0), 0u) << out;
@@ -332,7 +342,8 @@ std::string CompareCsv(const std::string& csv, const std::vector<Expected>& cell
             case 2: {
                 char* end = nullptr;
                 const double v = std::strtod(got.c_str(), &end);
-                ok = !got.empty() && *end == 0 && std::fabs(v - e.number) <= 1e-14 * std::fabs(e.number) + 1e-300;
+                ok = !got.empty() && *end == 0 &&
+                     std::fabs(v - e.number) <= 1e-14 * std::fabs(e.number) + 1e-300;
                 text = std::to_string(e.number);
                 break;
             }
@@ -369,7 +380,8 @@ TEST(WorkbookWriter, GnumericConvertsToTheExpectedCsv)
                   0)
             << out;
         for (int s = 0; s < 3; ++s) {
-            const fs::path csv = Books().dir / ("ss" + std::to_string(version) + "_" + std::to_string(s) + ".csv");
+            const fs::path csv =
+                Books().dir / ("ss" + std::to_string(version) + "_" + std::to_string(s) + ".csv");
             EXPECT_EQ(CompareCsv(testsupport::readFile(csv), Books().cells[version], s), "")
                 << "BIFF" << (version == 1 ? 5 : 8) << " sheet " << s;
         }
@@ -381,12 +393,13 @@ TEST(WorkbookWriter, LibreOfficeConvertsToTheExpectedCsv)
     // One call converts both files, every sheet to its own CSV, values as shown.
     const fs::path out = Books().dir / "lo";
     std::string log;
-    ASSERT_EQ(RunCommand("soffice -env:UserInstallation=file://" + (Books().dir / "profile").string() +
-                             " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
-                             "true,false,false,-1' --outdir " +
-                             Quote(out) + " " + Quote(Books().files[1]) + " " + Quote(Books().files[2]),
-                         &log),
-              0)
+    ASSERT_EQ(
+        RunCommand("soffice -env:UserInstallation=file://" + (Books().dir / "profile").string() +
+                       " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
+                       "true,false,false,-1' --outdir " +
+                       Quote(out) + " " + Quote(Books().files[1]) + " " + Quote(Books().files[2]),
+                   &log),
+        0)
         << log;
     for (int version : {1, 2}) {
         for (int s = 0; s < 3; ++s) {
