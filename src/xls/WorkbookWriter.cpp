@@ -85,7 +85,8 @@ int TXLSWorkbookWriter::BuildGlobals()
         bof->AddDWord(0x106);
         add(first_, finish(std::move(bof)));
     }
-    add(first_, words(rid::CODEPAGE, {version == 1 ? workbook_.CodePage() : std::uint16_t{1200}}));
+    // BIFF5 texts go out in Windows-1252 whatever code page the workbook names, so the record says so.
+    add(first_, words(rid::CODEPAGE, {version == 1 ? std::uint16_t{1252} : std::uint16_t{1200}}));
     if (version == 2)
         add(first_, words(rid::DSF, {0}));
     if (version == 1) {

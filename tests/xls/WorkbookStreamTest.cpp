@@ -1,6 +1,7 @@
 #include "BiffRecords.h"
 
 #include "TestSupport.h"
+#include "xls/DBCell.h"
 #include "xls/RecordIds.h"
 #include "xls/Worksheet.h"
 #include "xls/Worksheets.h"
@@ -51,6 +52,8 @@ TEST(WorkbookStream, Biff5GlobalsCarryExternalSheets)
 {
     TXLSWorkbook wb;
     wb.Worksheets().Add();
+    // The texts are written in Windows-1252, and the record names that, not another code page.
+    wb.SetCodePage(1251);
     const BiffStream s = SaveAndRead(wb, 1);
     ASSERT_GE(s.records.size(), 6u);
     EXPECT_EQ(s.records[0].u16(0), 0x0500);
@@ -67,6 +70,20 @@ TEST(WorkbookStream, Biff5GlobalsCarryExternalSheets)
     EXPECT_EQ(s.records[5].id, rid::WINDOW1);
     EXPECT_EQ(s.Find(rid::SST), -1);
     EXPECT_EQ(s.bytes.size() % 512, 0u);
+}
+
+TEST(WorkbookStream, DbcellDistancesBeyond16BitsAreZero)
+{
+    TXLSDBCell block(0, 0);
+    block.AddRow(0, 100);
+    block.AddRow(1, 100 + 70000);
+    block.AddRow(2, 100 + 70010);
+    block.SetPositions(2, 100 + 70020);
+    auto record = block.BuildRecord();
+    ASSERT_EQ(record->GetLength(), 14u);
+    EXPECT_EQ(record->GetWord(8), 80);
+    EXPECT_EQ(record->GetWord(10), 0);
+    EXPECT_EQ(record->GetWord(12), 0) << "every entry after the first too long one";
 }
 
 TEST(WorkbookStream, BoundsheetsPointAtTheSheets)
