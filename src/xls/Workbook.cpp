@@ -22,6 +22,17 @@ TXLSWorkbook::~TXLSWorkbook()
     sheets_.reset();
 }
 
+void TXLSWorkbook::Clear()
+{
+    // The sheets go first: their cells hand strings and formats back to the old tables.
+    sheets_.reset();
+    sheets_ = std::make_unique<IXLSWorkSheets>(this);
+    protection_ = TXLSProtect();
+    xfList_->ResetForReading();
+    strings_ = std::make_unique<TXLSStringTable>();
+    refModeA1_ = 1;
+}
+
 IXLSWorksheet* TXLSWorkbook::ActiveSheet() const
 {
     return sheets_->ActiveSheet();

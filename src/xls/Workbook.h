@@ -45,6 +45,9 @@ public:
     const std::u16string& SheetNamePrefix() const { return prefix_; }
 
     int Close() { return 1; }
+    // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
+    // reading, no protection, A1 references.
+    void Clear();
 
     // Palette: colour indexes 1..56.
     std::uint32_t GetPaletteColor(std::int32_t index) const { return palette_.GetColor(index); }

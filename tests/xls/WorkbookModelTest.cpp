@@ -323,4 +323,20 @@ TEST(Workbook, PaletteAndProtection)
     EXPECT_FALSE(wb.GetProtected());
 }
 
+TEST(Workbook, ClearEmptiesEverythingForReading)
+{
+    Book b;
+    b.sheet->SetValue(0, 0, Variant(u"text"));
+    b.workbook.Protect();
+    b.workbook.SetRefModeA1(false);
+    b.workbook.Clear();
+    EXPECT_EQ(b.workbook.Worksheets().Count(), 0);
+    EXPECT_EQ(b.workbook.Worksheets().ActiveSheet(), nullptr);
+    EXPECT_EQ(b.workbook.Strings().DistinctStrings(), 0);
+    EXPECT_FALSE(b.workbook.GetProtected());
+    EXPECT_EQ(b.workbook.GetRefModeA1(), 1);
+    // A sheet added afterwards starts the numbering again.
+    EXPECT_EQ(b.workbook.Worksheets().Add()->Name(), u"Sheet1");
+}
+
 } // namespace
