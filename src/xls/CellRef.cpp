@@ -117,14 +117,22 @@ std::string RowRangeRef(std::int32_t firstRow, std::int32_t lastRow)
 {
     if (firstRow < 1 || lastRow < 1)
         return {};
-    return "$" + std::to_string(firstRow) + ":$" + std::to_string(lastRow);
+    std::string s = "$";
+    s += std::to_string(firstRow);
+    s += ":$";
+    s += std::to_string(lastRow);
+    return s;
 }
 
 std::string ColumnRangeRef(std::int32_t firstColumn, std::int32_t lastColumn)
 {
     if (firstColumn < 1 || lastColumn < 1)
         return {};
-    return "$" + ColumnNumberToLetters(firstColumn) + ":$" + ColumnNumberToLetters(lastColumn);
+    std::string s = "$";
+    s += ColumnNumberToLetters(firstColumn);
+    s += ":$";
+    s += ColumnNumberToLetters(lastColumn);
+    return s;
 }
 
 namespace {

@@ -3,14 +3,15 @@
 #include "RecordIds.h"
 #include "XLSHash.h"
 
-std::size_t TXLSStringTable::KeyHash::operator()(std::u16string_view s) const
-{
-    return THash::HashKey(s);
-}
+#include <algorithm>
+
+namespace {
+constexpr std::uint32_t chunkUnits = 1u << 16;
+} // namespace
 
 TXLSStringTable::TXLSStringTable()
 {
-    index_.reserve(8);
+    Rehash(16);
 }
 
 TXLSStringTable::~TXLSStringTable() = default;
@@ -22,12 +23,111 @@ TXLSStringTable::Entry* TXLSStringTable::At(std::int32_t id) const
     return &(*pages_[(id - 1) / pageSize])[(id - 1) % pageSize];
 }
 
+std::u16string_view TXLSStringTable::Text(const Entry& e) const
+{
+    if (e.length == 0)
+        return {};
+    return {chunks_[e.chunk].data.get() + e.offset, e.length};
+}
+
+void TXLSStringTable::StoreText(Entry& e, std::u16string_view text)
+{
+    e.length = static_cast<std::uint32_t>(text.size());
+    e.chunk = e.offset = 0;
+    if (text.empty())
+        return;
+    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < text.size()) {
+        Chunk c;
+        c.size = std::max<std::uint32_t>(chunkUnits, e.length);
+        c.data = std::make_unique<char16_t[]>(c.size);
+        chunks_.push_back(std::move(c));
+    }
+    Chunk& c = chunks_.back();
+    std::copy(text.begin(), text.end(), c.data.get() + c.used);
+    e.chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
+    e.offset = c.used;
+    c.used += e.length;
+    liveUnits_ += e.length;
+}
+
+// Copies the texts in use into fresh chunks once released texts take more room than live ones.
+void TXLSStringTable::Compact()
+{
+    std::vector<Chunk> old;
+    old.swap(chunks_);
+    liveUnits_ = deadUnits_ = 0;
+    for (std::int32_t id = 1; id <= highestId_; ++id) {
+        Entry* e = At(id);
+        if (e->refCount <= 0 || e->length == 0)
+            continue;
+        std::u16string_view text(old[e->chunk].data.get() + e->offset, e->length);
+        StoreText(*e, text);
+    }
+}
+
+std::int32_t TXLSStringTable::FindId(std::u16string_view text, std::uint32_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::int32_t id = slots_[i];
+        if (id == 0)
+            return 0;
+        if (id > 0) {
+            const Entry* e = At(id);
+            if (e->hash == hash && Text(*e) == text)
+                return id;
+        }
+    }
+}
+
+void TXLSStringTable::InsertId(std::int32_t id, std::uint32_t hash)
+{
+    if ((usedSlots_ + 1) * 4 > slots_.size() * 3)
+        Rehash(std::size_t(distinct_ + 1) * 4 > slots_.size() ? slots_.size() * 2 : slots_.size());
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] > 0)
+        i = (i + 1) & mask;
+    if (slots_[i] == 0)
+        ++usedSlots_;
+    slots_[i] = id;
+}
+
+void TXLSStringTable::EraseId(std::int32_t id, std::uint32_t hash)
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+        if (slots_[i] == id) {
+            slots_[i] = -1;
+            return;
+        }
+    }
+}
+
+void TXLSStringTable::Rehash(std::size_t slots)
+{
+    std::vector<std::int32_t> old(slots, 0);
+    old.swap(slots_);
+    usedSlots_ = 0;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::int32_t id : old) {
+        if (id <= 0)
+            continue;
+        std::size_t i = At(id)->hash & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = id;
+        ++usedSlots_;
+    }
+}
+
 std::int32_t TXLSStringTable::AddString(const std::u16string& text)
 {
     ++totalRefs_;
-    if (auto it = index_.find(text); it != index_.end()) {
-        ++At(it->second)->refCount;
-        return it->second;
+    const std::uint32_t hash = THash::HashKey(text);
+    if (std::int32_t found = FindId(text, hash)) {
+        ++At(found)->refCount;
+        return found;
     }
     ++distinct_;
     std::int32_t id;
@@ -41,10 +141,11 @@ std::int32_t TXLSStringTable::AddString(const std::u16string& text)
         highestId_ = id;
     }
     Entry* e = At(id);
-    e->text = text;
+    StoreText(*e, text);
+    e->hash = hash;
     e->refCount = 1;
     e->sstIndex = -1;
-    index_.emplace(std::u16string_view(e->text), id);
+    InsertId(id, hash);
     return id;
 }
 
@@ -58,10 +159,10 @@ void TXLSStringTable::Release(std::int32_t id)
     if (--e->refCount > 0)
         return;
     --distinct_;
-    index_.erase(std::u16string_view(e->text));
-    e->text.clear();
-    e->text.shrink_to_fit();
-    e->sstIndex = -1;
+    EraseId(id, e->hash);
+    liveUnits_ -= e->length;
+    deadUnits_ += e->length;
+    *e = Entry();
     if (id == highestId_) {
         --highestId_;
         while (AllocatedEntries() >= highestId_ + 150)
@@ -69,6 +170,8 @@ void TXLSStringTable::Release(std::int32_t id)
     } else {
         freeIds_.push_back(id);
     }
+    if (deadUnits_ > chunkUnits && deadUnits_ > liveUnits_)
+        Compact();
 }
 
 void TXLSStringTable::Reassign(std::int32_t oldId, std::int32_t newId)
@@ -86,7 +189,7 @@ void TXLSStringTable::Reassign(std::int32_t oldId, std::int32_t newId)
 std::u16string TXLSStringTable::GetString(std::int32_t id) const
 {
     const Entry* e = At(id);
-    return e ? e->text : std::u16string();
+    return e ? std::u16string(Text(*e)) : std::u16string();
 }
 
 std::int32_t TXLSStringTable::GetRefCount(std::int32_t id) const
@@ -118,7 +221,7 @@ bool IsHighSurrogate(char16_t c)
 }
 
 // A cell text holds at most 32767 characters; longer texts are cut, never inside a surrogate pair.
-std::uint32_t WrittenLength(const std::u16string& s)
+std::uint32_t WrittenLength(std::u16string_view s)
 {
     constexpr std::uint32_t most = 32767;
     if (s.size() <= most)
@@ -128,7 +231,7 @@ std::uint32_t WrittenLength(const std::u16string& s)
 
 // Units of text[from..] that fit into room bytes at 2 bytes each, never ending between the two
 // halves of a surrogate pair.
-std::uint32_t UnitsThatFit(const std::u16string& text, std::uint32_t len, std::uint32_t from, std::uint32_t room)
+std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from, std::uint32_t room)
 {
     std::uint32_t n = std::min<std::uint32_t>(room / 2, len - from);
     if (n > 0 && from + n < len && IsHighSurrogate(text[from + n - 1]))
@@ -175,8 +278,8 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
         ext.back()->AddWord(static_cast<std::uint16_t>(offsetInRecord));
         ext.back()->AddWord(0);
     };
-    auto addUnits = [&](const std::u16string& s, std::uint32_t from, std::uint32_t n) {
-        rec->AddWideString(std::u16string_view(s).substr(from, n));
+    auto addUnits = [&](std::u16string_view s, std::uint32_t from, std::uint32_t n) {
+        rec->AddWideString(s.substr(from, n));
         p += 2 * n;
     };
 
@@ -185,7 +288,7 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
         Entry* e = At(id);
         if (e->refCount <= 0)
             continue;
-        const std::u16string& s = e->text;
+        const std::u16string_view s = Text(*e);
         const std::uint32_t len = WrittenLength(s);
         if (!rec)
             open();

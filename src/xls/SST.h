@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The shared string table: every distinct text of the string cells once, with a reference count,
@@ -40,25 +39,42 @@ public:
     static constexpr int pageSize = 100;
 
 private:
+    // Texts live in a shared arena of chunks; an entry keeps where its text is.
     struct Entry {
-        std::u16string text;
-        std::int32_t sstIndex = -1;
+        std::uint32_t chunk = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
         std::int32_t refCount = 0;
+        std::int32_t sstIndex = -1;
     };
     using Page = std::array<Entry, pageSize>;
-    struct KeyHash {
-        std::size_t operator()(std::u16string_view s) const;
+    struct Chunk {
+        std::unique_ptr<char16_t[]> data;
+        std::uint32_t size = 0;
+        std::uint32_t used = 0;
     };
 
     Entry* At(std::int32_t id) const;
+    std::u16string_view Text(const Entry& e) const;
+    void StoreText(Entry& e, std::u16string_view text);
+    void Compact();
+    // Open-addressing index of ids by text: 0 empty, -1 removed.
+    std::int32_t FindId(std::u16string_view text, std::uint32_t hash) const;
+    void InsertId(std::int32_t id, std::uint32_t hash);
+    void EraseId(std::int32_t id, std::uint32_t hash);
+    void Rehash(std::size_t slots);
 
     std::vector<std::unique_ptr<Page>> pages_;
     std::int32_t highestId_ = 0;
     std::vector<std::int32_t> freeIds_;
     std::int32_t totalRefs_ = 0;
     std::int32_t distinct_ = 0;
-    // Views into the entries' own texts; pages never move.
-    std::unordered_map<std::u16string_view, std::int32_t, KeyHash> index_;
+    std::vector<Chunk> chunks_;
+    std::uint64_t liveUnits_ = 0;
+    std::uint64_t deadUnits_ = 0;
+    std::vector<std::int32_t> slots_;
+    std::size_t usedSlots_ = 0; // ids and removed marks
     std::uint16_t maxData_ = 8224;
     std::uint16_t extSstBucket_ = 8;
 };

@@ -105,6 +105,32 @@ TEST(StringTable, PagesShrinkWithHysteresis)
         EXPECT_EQ(t.GetRefCount(i), 1);
 }
 
+TEST(StringTable, TextsSurviveReleaseReuseAndCompaction)
+{
+    TXLSStringTable t;
+    auto text = [](int i) {
+        std::string n = std::to_string(i);
+        return std::u16string(n.begin(), n.end()) + std::u16string(50 + i % 300, char16_t(0x3040 + i % 80));
+    };
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 5000; ++i)
+        ids.push_back(t.AddString(text(i)));
+    // Release most of them (old texts then take more room than the live ones), and churn.
+    for (int i = 0; i < 5000; ++i)
+        if (i % 10 != 0)
+            t.Release(ids[i]);
+    for (int round = 0; round < 20; ++round)
+        for (int i = 0; i < 200; ++i)
+            t.Release(t.AddString(u"churn" + text(i + round)));
+    EXPECT_EQ(t.DistinctStrings(), 500);
+    for (int i = 0; i < 5000; i += 10) {
+        ASSERT_EQ(t.GetString(ids[i]), text(i)) << i;
+        ASSERT_EQ(t.AddString(text(i)), ids[i]) << "still found by its text";
+    }
+    EXPECT_EQ(t.AddString(u""), t.AddString(u""));
+    EXPECT_EQ(t.GetString(t.AddString(u"")), u"");
+}
+
 TEST(StringTable, WriteIndexNumbersStringsInUse)
 {
     TXLSStringTable t;
