@@ -183,6 +183,7 @@ TXLSXFList::~TXLSXFList() = default;
 
 void TXLSXFList::SetDefaults()
 {
+    SetFixedCount(xfBuiltInCount);
     styles_->AddBuiltIn(styleComma, 19);
     styles_->AddBuiltIn(styleCurrency, 16);
     styles_->AddBuiltIn(styleComma0, 20);

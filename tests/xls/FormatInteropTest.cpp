@@ -165,14 +165,16 @@ TEST(FormatInterop, GnumericShowsTheFillColours)
 
 TEST(FormatInterop, LibreOfficeShowsTheFillColours)
 {
-    const fs::path out = Books().dir / "formats8.fods";
     int status = -1;
     std::string log = Shell("cd " + Quote(Books().dir.path()) + " && soffice -env:UserInstallation=file://" +
-                              (Books().dir / "profile").string() + " --headless --convert-to fods " +
-                              Quote(Books().biff8),
-                          &status);
+                                (Books().dir / "profile").string() + " --headless --convert-to fods " +
+                                Quote(Books().biff8) + " " + Quote(Books().biff5),
+                            &status);
     ASSERT_EQ(status, 0) << log;
-    std::string xml = testsupport::readFile(out);
-    EXPECT_NE(xml.find("fo:background-color=\"#ff0000\""), std::string::npos) << "red fill";
-    EXPECT_NE(xml.find("fo:background-color=\"#00ff00\""), std::string::npos) << "green fill";
+    for (const char* name : {"formats8.fods", "formats5.fods"}) {
+        std::string xml = testsupport::readFile(Books().dir / name);
+        EXPECT_NE(xml.find("fo:background-color=\"#ff0000\""), std::string::npos) << name << ": red fill";
+        EXPECT_NE(xml.find("fo:background-color=\"#00ff00\""), std::string::npos) << name << ": green fill";
+        EXPECT_NE(xml.find("fo:font-weight=\"bold\""), std::string::npos) << name << ": bold font";
+    }
 }
