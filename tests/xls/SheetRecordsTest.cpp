@@ -153,6 +153,22 @@ TEST(SheetRecords, AdjacentNumbersShareOneMulrk)
     EXPECT_EQ(cells[0].u16(4), 5);
 }
 
+TEST(SheetRecords, RunsCrossTheColumnBlocks)
+{
+    Book b;
+    for (int c = 125; c <= 130; ++c)
+        b.sheet->SetValue(0, c, Variant(c));
+    for (int c = 0; c < 256; ++c)
+        b.sheet->SetValue(1, c, Variant(0.5));
+    const auto cells = CellRecords(SaveAndRead(b.workbook, 1));
+    ASSERT_EQ(Ids(cells),
+              (std::vector<std::uint16_t>{rid::ROW, rid::ROW, rid::MULRK, rid::MULRK, rid::DBCELL}));
+    EXPECT_EQ(cells[2].u16(2), 125);
+    EXPECT_EQ(cells[2].u16(4 + 6 * 6), 130);
+    EXPECT_EQ(cells[3].data.size(), 6u + 6 * 256);
+    EXPECT_EQ(cells[3].u16(4 + 6 * 256), 255);
+}
+
 TEST(SheetRecords, BlankCells)
 {
     Book b;

@@ -16,6 +16,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/wait.h>
+
 namespace fs = std::filesystem;
 
 namespace {
