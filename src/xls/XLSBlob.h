@@ -123,8 +123,12 @@ public:
     TXLSBlobList& operator=(TXLSBlobList&&) = default;
 
     virtual void AddPiece(std::unique_ptr<TXLSBlob> blob);
-    // Appends the bytes of the blob; AddBlob frees it.
-    void AddBlob(std::unique_ptr<TXLSBlob> blob) { AppendBlob(*blob); }
+    // Appends the bytes of the blob (nothing for none); AddBlob frees it.
+    void AddBlob(std::unique_ptr<TXLSBlob> blob)
+    {
+        if (blob)
+            AppendBlob(*blob);
+    }
     void AppendBlob(const TXLSBlob& blob);
     void AppendList(const TXLSBlobList& other);
     void NewPiece();

@@ -88,8 +88,9 @@ std::int32_t TXLSKeyList::AddKey(std::int32_t oldIndex, const std::u16string& ke
 
 void TXLSKeyList::SetKey(std::int32_t index, const std::u16string& key)
 {
+    // Indexes come from 16-bit record fields; anything far beyond is not a list index.
     std::int64_t pos = std::int64_t(index) - firstIndex_;
-    if (pos < 0)
+    if (pos < 0 || pos > 0xFFFFF)
         return;
     if (pos >= std::int64_t(entries_.size()))
         entries_.resize(pos + 1);
