@@ -196,6 +196,11 @@ TEST(CfbTest, SeekReadWriteAndSetSizeBehaveLikeAFile)
     EXPECT_EQ(s.size(), expected.size());
 
     EXPECT_EQ(s.seek(-1, SeekOrigin::Begin), CfbInvalidArgument);
+    // Beyond the largest stream: refused before anything is allocated.
+    ASSERT_EQ(s.seek(static_cast<std::int64_t>(MaxStreamSize), SeekOrigin::Begin), CfbOk);
+    EXPECT_EQ(s.write("x", 1), CfbTooLarge);
+    EXPECT_EQ(s.setSize(MaxStreamSize + 1), CfbTooLarge);
+    EXPECT_EQ(s.size(), expected.size());
     ASSERT_EQ(s.seek(-3, SeekOrigin::End, &pos), CfbOk);
     char tail[10] = {};
     std::size_t got = 0;
