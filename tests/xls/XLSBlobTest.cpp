@@ -239,6 +239,8 @@ TEST(BlobList, SetBlobAddsAtTheEndAndReplacesBelow)
     EXPECT_EQ(list.Total(), 4) << "replacing leaves the total";
     list.SetBlob(5, std::make_unique<TXLSBlob>());
     EXPECT_EQ(list.Count(), 1);
+    list.AddBlob(nullptr);
+    EXPECT_EQ(list.Total(), 4) << "no record, no bytes";
 }
 
 TEST(CodePage, Windows1252RoundTrip)

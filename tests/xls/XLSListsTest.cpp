@@ -86,6 +86,9 @@ TEST(KeyList, SetKeyExtendsTheListAndClearKeepsFixedCount)
     list.SetKey(6, u"six");
     EXPECT_EQ(list.Count(), 6);
     EXPECT_EQ(list.Entry(4), nullptr) << "skipped slots stay empty";
+    list.SetKey(0x40000000, u"far");
+    list.SetKey(-3, u"negative");
+    EXPECT_EQ(list.Count(), 6) << "indexes no record can carry are ignored";
     EXPECT_EQ(list.Refs(6), 1);
     EXPECT_EQ(list.AddKey(0, u"six"), 6);
     list.BuildWriteMap();
