@@ -416,3 +416,136 @@ bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row,
 {
     return cell && cell->CellType == cellFormula && !isHiddenMergedCell(cell, sheet, row, column);
 }
+
+namespace {
+
+bool insideSheet(int row, int column)
+{
+    return row >= 0 && row <= 65535 && column >= 0 && column <= 255;
+}
+
+// Gives a cell the number format of a text, through its own XF or the one in force.
+void setCellNumberFormat(IXLSWorksheet* sheet, int row, int column, const std::u16string& text)
+{
+    TXLSCellRef* cell = sheet->CellHeap().AddCell(row, column);
+    if (!cell)
+        return;
+    TXLSXFList& xfs = sheet->XFList();
+    if (cell->XFIndex > 0)
+        cell->XFIndex = xfs.SetNumberFormat(cell->XFIndex, text, true);
+    else
+        cell->XFIndex = xfs.SetNumberFormat(sheet->GetCellXF(row, column), text, false);
+}
+
+} // namespace
+
+void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int parts)
+{
+    if (!sheet || !insideSheet(row, column))
+        return;
+    TXLSCellHeap& heap = sheet->CellHeap();
+    TXLSXFList& xfs = sheet->XFList();
+    if (TXLSCellRef* cell = heap.GetCell(row, column)) {
+        if (parts == cellPartsAll) {
+            if (heap.IsMergeMaster(row, column))
+                heap.Unmerge(row, column);
+            heap.RemoveCell(row, column);
+            return;
+        }
+        if (parts & cellPartFormats) {
+            xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, 0);
+            cell->XFIndex = 0;
+            if (heap.IsMergeMaster(row, column))
+                heap.Unmerge(row, column);
+        } else if ((parts & cellPartNumberFormat) &&
+                   xfs.GetFormatText(sheet->GetCellXF(row, column)) != u"General") {
+            setCellNumberFormat(sheet, row, column, u"General");
+        }
+        if (parts & cellPartContents)
+            SetCellValue(cell, sheet, row, column, Variant::null());
+        return;
+    }
+    if (!(parts & cellPartFormats))
+        return;
+    // Without a record, a blank one with no format hides a row or column format where it would show.
+    const std::int32_t rowXF = sheet->RowXF(row);
+    const TXLSColumnInfo* columnInfo = sheet->ColumnInfo().Get(column);
+    const std::int32_t columnXF = columnInfo ? columnInfo->xf : 0;
+    bool blank;
+    if (applyKind == cellApplyRows)
+        blank = rowXF <= 0 && columnXF > 0 && columnXF != xfDefaultCell;
+    else if (applyKind == cellApplyColumns)
+        blank = rowXF > 0 && rowXF != sheet->ColumnXF(column);
+    else
+        blank = rowXF > 0 ? rowXF != xfDefaultCell : columnXF > 0 && columnXF != xfDefaultCell;
+    if (blank)
+        sheet->SetCellXF(row, column, 0);
+}
+
+void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts, IXLSWorksheet* target,
+              int targetRow, int targetColumn)
+{
+    if (!source || !target || !insideSheet(targetRow, targetColumn))
+        return;
+    if (!insideSheet(sourceRow, sourceColumn)) {
+        ClearCell(target, targetRow, targetColumn, cellApplyCells, parts);
+        return;
+    }
+    if (source == target && sourceRow == targetRow && sourceColumn == targetColumn)
+        return;
+    const bool sameBook = source->Workbook() == target->Workbook();
+    TXLSCellHeap& targetHeap = target->CellHeap();
+    const TXLSCellRef* from = source->CellHeap().GetCell(sourceRow, sourceColumn);
+
+    if ((parts & cellPartNumberFormat) && !(parts & cellPartFormats)) {
+        const std::u16string text =
+            source->XFList().GetFormatText(source->GetCellXF(sourceRow, sourceColumn));
+        if (target->XFList().GetFormatText(target->GetCellXF(targetRow, targetColumn)) != text)
+            setCellNumberFormat(target, targetRow, targetColumn, text);
+    }
+
+    if (parts & cellPartContents) {
+        if (from) {
+            TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
+            if (sameBook) {
+                const std::int32_t oldId = to->CellType == cellString ? to->StringIndex : 0;
+                const std::int32_t newId = from->CellType == cellString ? from->StringIndex : 0;
+                if (oldId > 0 || newId > 0)
+                    target->Strings().Reassign(oldId, newId);
+                to->Value = from->Value; // the string id shares the value's place
+                to->CellType = from->CellType;
+            } else {
+                Variant value;
+                GetCellValueOrNull(from, source, sourceRow, sourceColumn, value);
+                SetCellValue(to, target, targetRow, targetColumn, value);
+            }
+        } else if (TXLSCellRef* to = targetHeap.GetCell(targetRow, targetColumn)) {
+            SetCellValue(to, target, targetRow, targetColumn, Variant::null());
+            const bool sameFormat =
+                target->GetCellXF(targetRow, targetColumn) == source->GetCellXF(sourceRow, sourceColumn);
+            if (to->Merged || (parts == cellPartsAll && sameBook && sameFormat)) {
+                if (targetHeap.IsMergeMaster(targetRow, targetColumn))
+                    targetHeap.Unmerge(targetRow, targetColumn);
+                targetHeap.RemoveCell(targetRow, targetColumn);
+            }
+        }
+    }
+
+    if (parts & cellPartFormats) {
+        if (targetHeap.IsMergeMaster(targetRow, targetColumn))
+            targetHeap.Unmerge(targetRow, targetColumn);
+        if (const TXLSMergeArea* area = source->CellHeap().MergeAreaOf(sourceRow, sourceColumn))
+            targetHeap.Merge(targetRow, targetColumn, area->MergeRows, area->MergeColumns);
+        const std::int32_t sourceXF = source->GetCellXF(sourceRow, sourceColumn);
+        if (sameBook) {
+            if (target->GetCellXF(targetRow, targetColumn) != sourceXF)
+                target->SetCellXF(targetRow, targetColumn, sourceXF);
+        } else {
+            // The format's description is looked up, or added, in the target workbook's list.
+            const std::int32_t xf = target->XFList().ImportXF(source->XFList().ExportXF(sourceXF));
+            TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
+            target->XFList().MoveRef(to->XFIndex > 0 ? to->XFIndex : 0, 0);
+            to->XFIndex = xf;
+        }
+    }
+}

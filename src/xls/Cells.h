@@ -135,6 +135,28 @@ private:
 double DateToSerial(double date);
 Variant SerialToDate(double serial);
 
+// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll.
+enum : int {
+    cellPartFormats = 1,
+    cellPartContents = 2,
+    cellPartNumberFormat = 8,
+    cellPartNotes = 16,
+    cellPartsAll = 23,
+};
+
+// What a clear is applied to: whole rows, whole columns, or cells.
+enum : int {
+    cellApplyCells = 0,
+    cellApplyRows = 1,
+    cellApplyColumns = 2,
+};
+
+// Clears parts of one cell; positions outside the sheet are ignored.
+void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int parts);
+// Copies parts of one cell to a cell of the same or another sheet, also of another workbook.
+void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts, IXLSWorksheet* target,
+              int targetRow, int targetColumn);
+
 // Cell-level value operations.
 void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, const Variant& value);
 int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);

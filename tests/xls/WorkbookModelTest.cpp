@@ -339,4 +339,59 @@ TEST(Workbook, ClearEmptiesEverythingForReading)
     EXPECT_EQ(b.workbook.Worksheets().Add()->Name(), u"Sheet1");
 }
 
+TEST(CellStore, ClearParts)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    TXLSXFList& xfs = s.XFList();
+    const std::int32_t money = xfs.SetNumberFormat(15, u"0.00", false);
+    s.SetCellXF(0, 0, money);
+    s.SetValue(0, 0, Variant(1.5));
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartNumberFormat);
+    EXPECT_EQ(xfs.GetFormatText(s.GetCellXF(0, 0)), u"General");
+    EXPECT_EQ(s.GetValue(0, 0), Variant(1.5));
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartContents);
+    EXPECT_TRUE(s.GetValue(0, 0).isNull());
+    EXPECT_NE(s.CellHeap().GetCell(0, 0), nullptr);
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartsAll);
+    EXPECT_EQ(s.CellHeap().GetCell(0, 0), nullptr);
+    // Clearing the formats of an empty position of a formatted row hides the row's format there.
+    s.RowInfo().SetRowXF(3, money);
+    ClearCell(&s, 3, 2, cellApplyCells, cellPartFormats);
+    ASSERT_NE(s.CellHeap().GetCell(3, 2), nullptr);
+    EXPECT_EQ(s.CellHeap().GetCell(3, 2)->XFIndex, 0);
+    ClearCell(&s, 4, 2, cellApplyCells, cellPartFormats);
+    EXPECT_EQ(s.CellHeap().GetCell(4, 2), nullptr);
+    ClearCell(&s, 70000, 2, cellApplyCells, cellPartsAll);
+}
+
+TEST(CellStore, CopyWithinAndBetweenWorkbooks)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    const std::int32_t bold = s.XFList().SetFontBold(15, true, false);
+    s.SetCellXF(0, 0, bold);
+    s.SetValue(0, 0, Variant(u"copied"));
+    s.MergeCells(0, 0, 0, 1);
+    s.SetValue(5, 5, Variant(9));
+    CopyCell(&s, 0, 0, cellPartsAll, &s, 5, 5);
+    EXPECT_EQ(s.GetValue(5, 5), Variant(u"copied"));
+    EXPECT_EQ(s.GetCellXF(5, 5), bold);
+    ASSERT_NE(s.CellHeap().MergeAreaOf(5, 5), nullptr);
+    EXPECT_EQ(s.CellHeap().MergeAreaOf(5, 5)->MergeColumns, 2);
+    EXPECT_EQ(b.workbook.Strings().TotalReferences(), 2);
+    // An empty source empties the target.
+    CopyCell(&s, 9, 9, cellPartContents, &s, 5, 5);
+    EXPECT_TRUE(s.GetValue(5, 5).isNull());
+    EXPECT_EQ(b.workbook.Strings().TotalReferences(), 1);
+
+    Book other;
+    CopyCell(&s, 0, 0, cellPartsAll, other.sheet, 2, 3);
+    EXPECT_EQ(other.sheet->GetValue(2, 3), Variant(u"copied"));
+    EXPECT_TRUE(other.sheet->XFList().GetFontBold(other.sheet->GetCellXF(2, 3)));
+    // Sources outside the sheet clear the target.
+    CopyCell(&s, -1, 0, cellPartsAll, other.sheet, 2, 3);
+    EXPECT_EQ(other.sheet->CellHeap().GetCell(2, 3), nullptr);
+}
+
 } // namespace
