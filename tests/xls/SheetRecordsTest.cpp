@@ -1,6 +1,7 @@
 #include "BiffRecords.h"
 
 #include "xls/DBCell.h"
+#include "xls/RK.h"
 #include "xls/RecordIds.h"
 #include "xls/SST.h"
 #include "xls/WorkbookWriter.h"
@@ -9,6 +10,11 @@
 #include "xls/XF.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <tuple>
 
 namespace {
 
@@ -374,6 +380,118 @@ TEST(SheetRecords, SheetOptionsAndProtection)
     EXPECT_EQ(SheetRecord(s, rid::PASSWORD).u16(0), TXLSProtect::PasswordHash("abc"));
     EXPECT_GE(s.Find(rid::FEATHEADR), 0);
     EXPECT_EQ(SheetRecord(s, rid::OBJPROTECT).u16(0), 1);
+}
+
+// Random sheets: the stream's own cross references (INDEX to DBCELL, DBCELL to the block's first
+// ROW, BOUNDSHEET to BOF, DIMENSIONS around every cell) hold, and every number comes back exactly.
+TEST(SheetRecords, RandomSheetsKeepTheStreamConsistent)
+{
+    std::mt19937 random(2024);
+    const double numbers[] = {0, 1, -1, 0.5, 1.0 / 3, 1e15, -123.45, 2147483648.0, 505.53999999999996, 7e-9};
+    for (int round = 0; round < 12; ++round) {
+        const int version = round % 2 ? 1 : 2;
+        TXLSWorkbook wb;
+        std::map<std::tuple<int, int, int>, double> expected; // sheet, row, column -> number
+        const int sheetCount = 1 + static_cast<int>(random() % 3);
+        for (int s = 0; s < sheetCount; ++s) {
+            IXLSWorksheet* sheet = wb.Worksheets().Add();
+            const int cells = static_cast<int>(random() % 400);
+            for (int i = 0; i < cells; ++i) {
+                const int row = static_cast<int>(random() % 300);
+                const int column = static_cast<int>(random() % 256);
+                switch (random() % 4) {
+                case 0:
+                    sheet->SetValue(row, column, Variant(u"t" + std::u16string(random() % 5, u'x')));
+                    expected.erase({s, row, column});
+                    break;
+                case 1:
+                    sheet->SetValue(row, column, Variant(random() % 2 == 0));
+                    expected.erase({s, row, column});
+                    break;
+                default: {
+                    const double v = numbers[random() % std::size(numbers)];
+                    sheet->SetValue(row, column, Variant(v));
+                    expected[{s, row, column}] = v;
+                }
+                }
+            }
+            if (random() % 2)
+                sheet->RowInfo().SetRowHeight(static_cast<int>(random() % 300), 20);
+        }
+        int result = 0;
+        const BiffStream stream = SaveAndRead(wb, version, &result);
+        ASSERT_EQ(result, 1);
+        const auto& records = stream.records;
+        std::map<std::uint32_t, int> byOffset;
+        for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+            byOffset[records[i].offset] = i;
+            EXPECT_LE(records[i].data.size(), version == 1 ? 2080u : 8224u);
+        }
+        int boundsheet = stream.Find(rid::BOUNDSHEET);
+        std::map<std::tuple<int, int, int>, double> found;
+        for (int s = 0; s < sheetCount; ++s, ++boundsheet) {
+            ASSERT_EQ(records[boundsheet].id, rid::BOUNDSHEET);
+            const int bof = byOffset.at(records[boundsheet].u32(0));
+            ASSERT_EQ(records[bof].id, rid::BOF);
+            int eof = bof;
+            while (records[eof].id != rid::EOF_)
+                ++eof;
+            int firstRowOfBlock = -1, lastRow = -1, lastColumn = -1, firstRow = 1 << 20,
+                firstColumn = 1 << 20;
+            std::vector<std::uint32_t> dbcells;
+            auto seen = [&](int row, int c1, int c2) {
+                firstRow = std::min(firstRow, row);
+                lastRow = std::max(lastRow, row);
+                firstColumn = std::min(firstColumn, c1);
+                lastColumn = std::max(lastColumn, c2);
+            };
+            for (int i = bof; i < eof; ++i) {
+                const BiffRecord& r = records[i];
+                if (r.id == rid::ROW && (firstRowOfBlock < 0 || records[i - 1].id != rid::ROW))
+                    firstRowOfBlock = static_cast<int>(r.offset);
+                if (r.id == rid::DBCELL) {
+                    dbcells.push_back(r.offset);
+                    if (r.u32(0) != 0) {
+                        EXPECT_EQ(r.offset - r.u32(0), static_cast<std::uint32_t>(firstRowOfBlock));
+                    }
+                }
+                if (r.id == rid::RK || r.id == rid::NUMBER) {
+                    found[{s, r.u16(0), r.u16(2)}] = r.id == rid::RK ? DecodeRK(r.u32(6)) : r.f64(6);
+                    seen(r.u16(0), r.u16(2), r.u16(2));
+                }
+                if (r.id == rid::MULRK) {
+                    const int first = r.u16(2), n = static_cast<int>((r.data.size() - 6) / 6);
+                    EXPECT_EQ(r.u16(4 + 6 * n), first + n - 1);
+                    for (int k = 0; k < n; ++k)
+                        found[{s, r.u16(0), first + k}] = DecodeRK(r.u32(4 + 6 * k + 2));
+                    seen(r.u16(0), first, first + n - 1);
+                }
+                if (r.id == rid::LABELSST || r.id == rid::LABEL || r.id == rid::BOOLERR)
+                    seen(r.u16(0), r.u16(2), r.u16(2));
+            }
+            const int index = stream.Find(rid::INDEX, bof);
+            if (index >= 0 && index < eof) {
+                const BiffRecord& r = records[index];
+                const std::size_t head = version == 1 ? 12 : 16;
+                std::vector<std::uint32_t> listed;
+                for (std::size_t at = head; at < r.data.size(); at += 4)
+                    listed.push_back(r.u32(at));
+                for (auto p : listed)
+                    EXPECT_EQ(records[byOffset.at(p)].id, rid::DBCELL);
+            }
+            const BiffRecord& dim = records[stream.Find(rid::DIMENSIONS, bof)];
+            if (lastRow >= 0) {
+                const std::size_t c = version == 1 ? 4 : 8;
+                EXPECT_EQ(version == 1 ? dim.u16(0) : dim.u32(0), static_cast<std::uint32_t>(firstRow));
+                EXPECT_EQ(version == 1 ? dim.u16(2) : dim.u32(4), static_cast<std::uint32_t>(lastRow + 1));
+                EXPECT_EQ(dim.u16(c), firstColumn);
+                EXPECT_EQ(dim.u16(c + 2), lastColumn + 1);
+            }
+        }
+        ASSERT_EQ(found.size(), expected.size());
+        for (const auto& [where, v] : expected)
+            EXPECT_EQ(std::memcmp(&found[where], &v, sizeof v), 0) << v;
+    }
 }
 
 } // namespace
