@@ -283,6 +283,85 @@ TEST(CfbTest, StreamsWrittenInTurnsKeepTheirOwnBytes)
     EXPECT_TRUE(streamBytes(back, u"B") == db);
 }
 
+TEST(CfbTest, RandomOperationsMatchAPlainModel)
+{
+    // Writes, seeks, resizes and reads at random against strings, then commits and
+    // compares what a reader sees.
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::uint32_t x = seed;
+        auto next = [&](std::uint32_t bound) {
+            x = x * 1664525u + 1013904223u;
+            return (x >> 8) % bound;
+        };
+        // Positions and lengths near the mini-stream cutoff and the cache's block size.
+        auto spot = [&]() -> std::size_t {
+            const std::size_t marks[] = {0, 4096, 65536, 131072};
+            std::size_t base = marks[next(4)];
+            std::size_t delta = next(600);
+            return next(2) && base >= delta ? base - delta : base + delta;
+        };
+        Storage root;
+        ASSERT_EQ(createInMemory(root), CfbOk);
+        std::map<std::u16string, std::string> model;
+        std::map<std::u16string, Stream> open;
+        for (int step = 0; step < 400; ++step) {
+            std::u16string name = u"S" + std::u16string(1, static_cast<char16_t>(u'a' + next(6)));
+            if (!open.count(name)) {
+                Stream s;
+                if (model.count(name)) {
+                    ASSERT_EQ(root.openStream(name, s), CfbOk);
+                } else {
+                    ASSERT_EQ(root.createStream(name, s), CfbOk);
+                    model[name];
+                }
+                open.emplace(name, std::move(s));
+            }
+            Stream& s = open[name];
+            std::string& m = model[name];
+            switch (next(5)) {
+            case 0:
+            case 1: { // write
+                std::size_t pos = spot(), len = next(3) ? next(200) : next(70000);
+                std::string data = pattern(len, x);
+                ASSERT_EQ(s.seek(static_cast<std::int64_t>(pos), SeekOrigin::Begin), CfbOk);
+                ASSERT_EQ(s.write(data.data(), data.size()), CfbOk);
+                if (m.size() < pos + len)
+                    m.resize(pos + len, '\0');
+                m.replace(pos, len, data);
+                break;
+            }
+            case 2: { // resize
+                std::size_t size = spot();
+                ASSERT_EQ(s.setSize(size), CfbOk);
+                m.resize(size, '\0');
+                break;
+            }
+            case 3: { // read somewhere
+                std::size_t pos = spot();
+                std::string buffer(next(5000), '\0');
+                std::size_t got = 0;
+                ASSERT_EQ(s.seek(static_cast<std::int64_t>(pos), SeekOrigin::Begin), CfbOk);
+                ASSERT_EQ(s.read(buffer.data(), buffer.size(), &got), CfbOk);
+                std::string want = pos < m.size() ? m.substr(pos, buffer.size()) : std::string();
+                ASSERT_EQ(buffer.substr(0, got), want) << "step " << step;
+                break;
+            }
+            default: // release
+                open.erase(name);
+                continue;
+            }
+            EXPECT_EQ(s.size(), m.size());
+        }
+        open.clear();
+        auto image = commitToMemory(root);
+        Storage back;
+        ASSERT_EQ(openMemory(image.data(), image.size(), back), CfbOk);
+        for (const auto& [name, bytes] : model)
+            EXPECT_TRUE(streamBytes(back, name) == bytes);
+    }
+}
+
 TEST(CfbTest, CreatingAnExistingNameReplacesTheElement)
 {
     Storage root;
