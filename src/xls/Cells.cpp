@@ -248,6 +248,42 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
     columnCount_ = maxColumn_ - minColumn_ + 1;
 }
 
+void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat)
+{
+    const auto inside = [](int r, int c) { return r >= 0 && r <= 65535 && c >= 0 && c <= 255; };
+    if (!sheet_ || !inside(sourceRow, sourceColumn) || !inside(targetRow, targetColumn) ||
+        (sourceRow == targetRow && sourceColumn == targetColumn))
+        return;
+    RemoveCell(targetRow, targetColumn);
+    TXLSCellRef* cell = GetCell(sourceRow, sourceColumn);
+    if (!cell) {
+        if (keepFormat) {
+            const std::int32_t xf = sheet_->GetCellXF(sourceRow, sourceColumn);
+            if (xf != sheet_->GetCellXF(targetRow, targetColumn))
+                sheet_->SetCellXF(targetRow, targetColumn, xf);
+        }
+        return;
+    }
+    if (keepFormat && cell->XFIndex <= 0) {
+        cell->XFIndex = sheet_->GetCellXF(sourceRow, sourceColumn);
+        sheet_->XFList().MoveRef(0, cell->XFIndex);
+    }
+    if (cell->CellType == cellBlank && !cell->Merged &&
+        cell->XFIndex == sheet_->GetCellXF(targetRow, targetColumn)) {
+        RemoveCell(sourceRow, sourceColumn);
+        return;
+    }
+    const TXLSCellRef record = *cell;
+    PutCell(targetRow, targetColumn, record);
+    DetachCell(sourceRow, sourceColumn);
+    auto master = masters_.find(Key(sourceRow, sourceColumn));
+    if (master != masters_.end()) {
+        const TXLSMergeArea area = master->second;
+        Unmerge(sourceRow, sourceColumn);
+        Merge(targetRow, targetColumn, area.MergeRows, area.MergeColumns);
+    }
+}
+
 void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
 {
     if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows - 1 > 65535 ||

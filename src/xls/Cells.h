@@ -90,6 +90,9 @@ public:
     void RemoveCell(int row, int column);
     void DetachCell(int row, int column);
     void ShrinkBounds(int row, int column);
+    // Moves one cell for row or column insertion and deletion; with keepFormat the cell keeps the
+    // format it showed. A merged area moves with its master.
+    void MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat);
 
     std::int32_t MinRow() const { return minRow_; }
     std::int32_t MaxRow() const { return maxRow_; }

@@ -394,4 +394,32 @@ TEST(CellStore, CopyWithinAndBetweenWorkbooks)
     EXPECT_EQ(other.sheet->CellHeap().GetCell(2, 3), nullptr);
 }
 
+TEST(CellStore, MoveCellForInsertion)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    TXLSCellHeap& heap = s.CellHeap();
+    const std::int32_t bold = s.XFList().SetFontBold(15, true, false);
+    s.SetValue(0, 0, Variant(u"moved"));
+    s.MergeCells(0, 0, 0, 2);
+    s.SetValue(0, 5, Variant(7));
+    heap.MoveCell(0, 0, 3, 0, false);
+    EXPECT_TRUE(s.GetValue(0, 0).isNull());
+    EXPECT_EQ(s.GetValue(3, 0), Variant(u"moved"));
+    ASSERT_NE(heap.MergeAreaOf(3, 0), nullptr);
+    EXPECT_EQ(heap.MergeAreaOf(3, 0)->MergeColumns, 3);
+    EXPECT_EQ(heap.MergeAreaOf(0, 0), nullptr);
+    EXPECT_EQ(heap.MergeMasterOf(0, 1), nullptr);
+    // The target's old content is dropped, with its string.
+    s.SetValue(4, 4, Variant(u"gone"));
+    heap.MoveCell(0, 5, 4, 4, false);
+    EXPECT_EQ(s.GetValue(4, 4), Variant(7.0));
+    EXPECT_EQ(b.workbook.Strings().DistinctStrings(), 1);
+    // Keeping the format of an empty position under a formatted column.
+    s.ColumnInfo().SetColumnXF(8, bold);
+    heap.MoveCell(10, 8, 10, 9, true);
+    EXPECT_EQ(s.GetCellXF(10, 9), bold);
+    EXPECT_EQ(s.UsedRange(), "A4:J11");
+}
+
 } // namespace
