@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace xls::cfb;
@@ -457,6 +458,28 @@ TEST(CfbTest, SavingToAFileReplacesItOnlyOnCommit)
     Storage back;
     ASSERT_EQ(openFile(target, back), CfbOk);
     EXPECT_EQ(streamBytes(back, u"Workbook"), pattern(20000, 10));
+}
+
+TEST(CfbTest, SavedFilesKeepTheTargetsPermissions)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    auto save = [](const fs::path& path) {
+        Storage root;
+        ASSERT_EQ(createFile(path, root), CfbOk);
+        ASSERT_EQ(root.commit(), CfbOk);
+    };
+    // A new file gets the usual permissions, not those of a private temporary file.
+    save(dir / "new.xls");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "new.xls").permissions()), 0666 & ~mask);
+    // A replaced file keeps its own.
+    testsupport::writeFile(dir / "old.xls", "old");
+    fs::permissions(dir / "old.xls", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    save(dir / "old.xls");
+    EXPECT_EQ(fs::status(dir / "old.xls").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(CfbTest, FileErrorsAreReported)
