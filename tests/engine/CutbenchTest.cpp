@@ -114,9 +114,12 @@ TEST(CutbenchTest, OutputIsJsonWithFramedArrays)
 {
     const ToolRun r = cutbench(fixture("StocksAndPieces.txt"));
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(pythonEval(r.out, "d['ErrorNumb'], d['SearchEvaluations'], len(d['StockItemGroup']), "
+    EXPECT_EQ(pythonEval(r.out, "d['ErrorNumb'], d['SearchEvaluations'] > 0, len(d['StockItemGroup']), "
                                 "len(d['PartItemGroup']), len(d['StockItemWaste'])"),
-              "(0, 0, 15, 19, 15)");
+              "(0, True, 15, 19, 15)");
+    // Every piece is cut from a stock item.
+    EXPECT_EQ(pythonEval(r.out, "d['ResPiecesCut'] + d['ResLastPieces'], min(d['PartItemStock'])"),
+              "(19, 1)");
     EXPECT_EQ(pythonEval(r.out, "sorted(set(d['checks'].values())), sorted(d['checks'])"),
               "([1332], ['PartItemGroup', 'PartItemStock', 'StockItemGroup', 'StockItemLayout', "
               "'StockItemPieces', 'StockItemVariant', 'StockItemWaste'])");
