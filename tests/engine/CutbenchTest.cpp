@@ -145,3 +145,19 @@ TEST(CutbenchTest, UnreadableFilesExitWithTwo)
     EXPECT_EQ(cutbench(fixture("MalformedQuantity.txt")).exitCode, 2);
     EXPECT_EQ(cutbench("").exitCode, 2);
 }
+
+TEST(CutbenchTest, SameInputGivesTheSameOutputApartFromTheTime)
+{
+    auto withoutTime = [](std::string s) {
+        const auto at = s.find("\"ms\":");
+        const auto end = s.find(',', at);
+        if (at != std::string::npos && end != std::string::npos)
+            s.erase(at, end - at);
+        return s;
+    };
+    const ToolRun a = cutbench("--intensity 3 --kerf 2 " + fixture("StocksAndPieces.txt"));
+    const ToolRun b = cutbench("--intensity 3 --kerf 2 " + fixture("StocksAndPieces.txt"));
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_NE(a.out.find("\"ms\":"), std::string::npos);
+    EXPECT_EQ(withoutTime(a.out), withoutTime(b.out));
+}
