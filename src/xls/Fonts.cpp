@@ -166,11 +166,11 @@ std::u16string TXLSFontList::KeyFromRecord(const TXLSBlob& body, int version)
     std::uint16_t options = body.GetWord(2);
     std::uint16_t escapement = body.GetWord(8);
     std::u16string key = HexDigits(body.GetWord(0), 4) + HexDigits(body.GetWord(4), 4);
-    key += HexDigits(body.GetWord(6) >= 600 ? 1 : 0, 1);
+    key += HexDigits(body.GetWord(6) > 400 ? 1 : 0, 1);
     key += HexDigits((options >> 1) & 1, 1) + HexDigits((options >> 3) & 1, 1);
     key += HexDigits((options >> 4) & 1, 1) + HexDigits((options >> 5) & 1, 1);
     key += HexDigits(body.GetByte(10), 2);
-    key += HexDigits(escapement == 2 ? 1 : 0, 1) + HexDigits(escapement == 1 ? 1 : 0, 1);
+    key += HexDigits((escapement >> 1) & 1, 1) + HexDigits(escapement & 1, 1);
     key += HexDigits(body.GetByte(11), 2) + HexDigits(body.GetByte(12), 2);
     std::uint32_t pos = 14;
     return key + body.GetBiffString(pos, true, version != 1);

@@ -1,6 +1,7 @@
 #include "SST.h"
 
 #include "RecordIds.h"
+#include "XLSCodePage.h"
 #include "XLSHash.h"
 
 #include <algorithm>
@@ -331,4 +332,112 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
     for (auto& r : ext)
         list.AppendBlob(r->Finish());
     return 1;
+}
+
+namespace {
+
+// A read position over record pieces.
+struct PieceReader {
+    const std::vector<TXLSBlob>& pieces;
+    std::size_t piece = 0;
+    std::uint32_t at = 0;
+
+    bool AtPieceEnd() const { return piece < pieces.size() && at >= pieces[piece].GetLength(); }
+    std::uint32_t LeftInPiece() const { return piece < pieces.size() ? pieces[piece].GetLength() - at : 0; }
+    bool NextPiece()
+    {
+        ++piece;
+        at = 0;
+        return piece < pieces.size();
+    }
+    // Bytes that may cross into the next piece (headers, runs, phonetic data).
+    bool Raw(std::uint32_t count, std::uint8_t* out)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            while (piece < pieces.size() && at >= pieces[piece].GetLength())
+                NextPiece();
+            if (piece >= pieces.size())
+                return false;
+            std::uint8_t b = pieces[piece].GetByte(at++);
+            if (out)
+                out[i] = b;
+        }
+        return true;
+    }
+    bool Skip(std::uint64_t count)
+    {
+        while (count > 0) {
+            while (piece < pieces.size() && at >= pieces[piece].GetLength())
+                NextPiece();
+            if (piece >= pieces.size())
+                return false;
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, LeftInPiece()));
+            at += n;
+            count -= n;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces, std::vector<std::u16string>& texts)
+{
+    PieceReader r{pieces};
+    std::uint8_t head[8];
+    if (!r.Raw(8, head))
+        return -1;
+    const std::uint32_t announced = head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
+    for (std::uint32_t n = 0; n < announced; ++n) {
+        std::uint8_t h[3];
+        if (!r.Raw(3, h))
+            break;
+        std::uint32_t count = h[0] | (h[1] << 8);
+        std::uint8_t options = h[2];
+        std::uint32_t runs = 0, phonetic = 0;
+        if (options & 8) {
+            std::uint8_t b[2];
+            if (!r.Raw(2, b))
+                break;
+            runs = b[0] | (b[1] << 8);
+        }
+        if (options & 4) {
+            std::uint8_t b[4];
+            if (!r.Raw(4, b))
+                break;
+            phonetic = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
+        }
+        std::u16string text;
+        bool whole = true;
+        bool wide = options & 1;
+        while (text.size() < count) {
+            if (r.AtPieceEnd() || r.piece >= pieces.size()) {
+                // The rest continues after the next piece's own option byte.
+                if (!r.NextPiece() || r.LeftInPiece() == 0) {
+                    whole = false;
+                    break;
+                }
+                wide = r.pieces[r.piece].GetByte(r.at++) & 1;
+                continue;
+            }
+            const TXLSBlob& piece = r.pieces[r.piece];
+            std::uint32_t want = count - static_cast<std::uint32_t>(text.size());
+            std::uint32_t fit = std::min(want, wide ? r.LeftInPiece() / 2 : r.LeftInPiece());
+            if (fit == 0) { // half a wide character at the end of a piece
+                whole = false;
+                break;
+            }
+            if (wide)
+                text += piece.ReadWideChars(r.at, fit * 2);
+            else
+                text += Latin1ToWide(piece.ReadAnsiChars(r.at, fit)); // compressed UTF-16
+            r.at += wide ? fit * 2 : fit;
+        }
+        if (!whole)
+            break;
+        texts.push_back(std::move(text));
+        if (!r.Skip(std::uint64_t(runs) * 4 + phonetic) && n + 1 < announced)
+            break;
+    }
+    return static_cast<std::int32_t>(announced);
 }

@@ -41,6 +41,14 @@ std::u16string AnsiToWide(std::string_view text)
     return r;
 }
 
+std::u16string Latin1ToWide(std::string_view text)
+{
+    std::u16string r(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        r[i] = static_cast<unsigned char>(text[i]);
+    return r;
+}
+
 std::string WideToAnsi(std::u16string_view text)
 {
     std::string r;

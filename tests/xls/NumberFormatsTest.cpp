@@ -102,12 +102,19 @@ TEST(NumberFormats, RecordBytesRoundTrip)
         auto bytes = HexBytes(c.hex);
         TXLSBlob body;
         body.AddBytes(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
-        std::uint16_t index = body.GetWord(0);
-        std::uint32_t pos = 2;
-        std::u16string text = body.GetBiffString(pos, c.version == 1, c.version != 1);
-        EXPECT_EQ(text, c.text);
         TXLSNumFormatList formats;
-        formats.SetFormat(index, text);
+        ASSERT_EQ(formats.ReadRecord(body, c.version), 1);
+        std::int32_t index = body.GetWord(0);
+        EXPECT_EQ(formats.GetFormat(index), c.text);
         EXPECT_EQ(ToHex(formats.WriteRecord(index, c.version)->Bytes()), ToHex(bytes));
+    }
+    // Bodies cut short are refused and change nothing.
+    for (const char* hex : {"A4", "A4 00 05 00 01 30 00", "A4 00 09 30"}) {
+        auto bytes = HexBytes(hex);
+        TXLSBlob body;
+        body.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        TXLSNumFormatList formats;
+        EXPECT_EQ(formats.ReadRecord(body, std::string(hex).size() == 11 ? 1 : 2), -1) << hex;
+        EXPECT_EQ(formats.Count(), TXLSNumFormatList::firstCustomIndex);
     }
 }
