@@ -61,16 +61,46 @@ std::int32_t TXLSFontList::GetColorIndex(std::int32_t font) const
     return c == 0x7FFF ? automaticColor : c;
 }
 
-bool TXLSFontList::GetBold(std::int32_t font) const { return Digits(font, fBold, 1) == 1; }
-bool TXLSFontList::GetItalic(std::int32_t font) const { return Digits(font, fItalic, 1) == 1; }
-bool TXLSFontList::GetStrikethrough(std::int32_t font) const { return Digits(font, fStrike, 1) == 1; }
-bool TXLSFontList::GetOutline(std::int32_t font) const { return Digits(font, fOutline, 1) == 1; }
-bool TXLSFontList::GetShadow(std::int32_t font) const { return Digits(font, fShadow, 1) == 1; }
-bool TXLSFontList::GetSubscript(std::int32_t font) const { return Digits(font, fSubscript, 1) == 1; }
-bool TXLSFontList::GetSuperscript(std::int32_t font) const { return Digits(font, fSuperscript, 1) == 1; }
-std::int32_t TXLSFontList::GetUnderline(std::int32_t font) const { return Digits(font, fUnderline, 2); }
-std::int32_t TXLSFontList::GetFamily(std::int32_t font) const { return Digits(font, fFamily, 2); }
-std::int32_t TXLSFontList::GetCharset(std::int32_t font) const { return Digits(font, fCharset, 2); }
+bool TXLSFontList::GetBold(std::int32_t font) const
+{
+    return Digits(font, fBold, 1) == 1;
+}
+bool TXLSFontList::GetItalic(std::int32_t font) const
+{
+    return Digits(font, fItalic, 1) == 1;
+}
+bool TXLSFontList::GetStrikethrough(std::int32_t font) const
+{
+    return Digits(font, fStrike, 1) == 1;
+}
+bool TXLSFontList::GetOutline(std::int32_t font) const
+{
+    return Digits(font, fOutline, 1) == 1;
+}
+bool TXLSFontList::GetShadow(std::int32_t font) const
+{
+    return Digits(font, fShadow, 1) == 1;
+}
+bool TXLSFontList::GetSubscript(std::int32_t font) const
+{
+    return Digits(font, fSubscript, 1) == 1;
+}
+bool TXLSFontList::GetSuperscript(std::int32_t font) const
+{
+    return Digits(font, fSuperscript, 1) == 1;
+}
+std::int32_t TXLSFontList::GetUnderline(std::int32_t font) const
+{
+    return Digits(font, fUnderline, 2);
+}
+std::int32_t TXLSFontList::GetFamily(std::int32_t font) const
+{
+    return Digits(font, fFamily, 2);
+}
+std::int32_t TXLSFontList::GetCharset(std::int32_t font) const
+{
+    return Digits(font, fCharset, 2);
+}
 
 std::u16string TXLSFontList::GetName(std::int32_t font) const
 {
@@ -91,12 +121,30 @@ std::int32_t TXLSFontList::SetColorIndex(std::int32_t font, std::int32_t color)
     return Change(font, fColor, 4, color == automaticColor ? 0x7FFF : std::uint32_t(color) & 0xFFFF);
 }
 
-std::int32_t TXLSFontList::SetBold(std::int32_t font, bool on) { return Change(font, fBold, 1, on); }
-std::int32_t TXLSFontList::SetItalic(std::int32_t font, bool on) { return Change(font, fItalic, 1, on); }
-std::int32_t TXLSFontList::SetStrikethrough(std::int32_t font, bool on) { return Change(font, fStrike, 1, on); }
-std::int32_t TXLSFontList::SetOutline(std::int32_t font, bool on) { return Change(font, fOutline, 1, on); }
-std::int32_t TXLSFontList::SetShadow(std::int32_t font, bool on) { return Change(font, fShadow, 1, on); }
-std::int32_t TXLSFontList::SetSubscript(std::int32_t font, bool on) { return Change(font, fSubscript, 1, on); }
+std::int32_t TXLSFontList::SetBold(std::int32_t font, bool on)
+{
+    return Change(font, fBold, 1, on);
+}
+std::int32_t TXLSFontList::SetItalic(std::int32_t font, bool on)
+{
+    return Change(font, fItalic, 1, on);
+}
+std::int32_t TXLSFontList::SetStrikethrough(std::int32_t font, bool on)
+{
+    return Change(font, fStrike, 1, on);
+}
+std::int32_t TXLSFontList::SetOutline(std::int32_t font, bool on)
+{
+    return Change(font, fOutline, 1, on);
+}
+std::int32_t TXLSFontList::SetShadow(std::int32_t font, bool on)
+{
+    return Change(font, fShadow, 1, on);
+}
+std::int32_t TXLSFontList::SetSubscript(std::int32_t font, bool on)
+{
+    return Change(font, fSubscript, 1, on);
+}
 std::int32_t TXLSFontList::SetSuperscript(std::int32_t font, bool on)
 {
     return Change(font, fSuperscript, 1, on);

@@ -232,7 +232,8 @@ std::uint32_t WrittenLength(std::u16string_view s)
 
 // Units of text[from..] that fit into room bytes at 2 bytes each, never ending between the two
 // halves of a surrogate pair.
-std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from, std::uint32_t room)
+std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from,
+                           std::uint32_t room)
 {
     std::uint32_t n = std::min<std::uint32_t>(room / 2, len - from);
     if (n > 0 && from + n < len && IsHighSurrogate(text[from + n - 1]))
@@ -381,13 +382,15 @@ struct PieceReader {
 
 } // namespace
 
-std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces, std::vector<std::u16string>& texts)
+std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
+                                          std::vector<std::u16string>& texts)
 {
     PieceReader r{pieces};
     std::uint8_t head[8];
     if (!r.Raw(8, head))
         return -1;
-    const std::uint32_t announced = head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
+    const std::uint32_t announced =
+        head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
     for (std::uint32_t n = 0; n < announced; ++n) {
         std::uint8_t h[3];
         if (!r.Raw(3, h))

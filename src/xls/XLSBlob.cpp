@@ -250,7 +250,8 @@ std::u16string TXLSBlob::GetWideString(std::uint32_t offset, std::uint32_t byteC
     return CutAtNul(ReadWideChars(offset, byteCount));
 }
 
-std::u16string TXLSBlob::BiffString(std::uint32_t& position, bool shortCount, bool withOptions, bool cut) const
+std::u16string TXLSBlob::BiffString(std::uint32_t& position, bool shortCount, bool withOptions,
+                                    bool cut) const
 {
     std::uint32_t p = position;
     std::uint32_t count = shortCount ? GetByte(p) : GetWord(p);
@@ -413,7 +414,8 @@ int TXLSBlobList::ReadBytes(std::uint32_t offset, std::uint32_t count, TXLSBlob&
     }
 }
 
-std::unique_ptr<TXLSBlob> TXLSBlobList::CopyBytes(std::uint32_t offset, std::uint32_t count, int* result) const
+std::unique_ptr<TXLSBlob> TXLSBlobList::CopyBytes(std::uint32_t offset, std::uint32_t count,
+                                                  int* result) const
 {
     int r = -1;
     std::unique_ptr<TXLSBlob> blob;

@@ -83,7 +83,8 @@ TEST(NumberFormats, RecordLengths)
     TXLSNumFormatList formats;
     std::int32_t index = formats.AddFormat(std::u16string(300, u'0'));
     EXPECT_EQ(formats.WriteRecord(index, 2)->GetLength(), 609u);
-    EXPECT_EQ(formats.WriteRecord(index, 1)->GetLength(), 4u + 2 + 1 + 255) << "8-bit text holds 255 characters";
+    EXPECT_EQ(formats.WriteRecord(index, 1)->GetLength(), 4u + 2 + 1 + 255)
+        << "8-bit text holds 255 characters";
 }
 
 TEST(NumberFormats, RecordBytesRoundTrip)
@@ -95,7 +96,7 @@ TEST(NumberFormats, RecordBytesRoundTrip)
     };
     const Case cases[] = {
         {"1E 04 0F 00 A4 00 05 00 01 30 00 2E 00 30 00 30 00 30 00", 2, u"0.000"}, // index 164, UTF-16
-        {"1E 04 08 00 A4 00 05 30 2E 30 30 30", 1, u"0.000"},                     // BIFF5, 8-bit
+        {"1E 04 08 00 A4 00 05 30 2E 30 30 30", 1, u"0.000"},                      // BIFF5, 8-bit
         {"1E 04 0B 00 A5 00 03 00 01 AC 20 20 00 30 00", 2, u"\u20AC 0"},
     };
     for (const Case& c : cases) {

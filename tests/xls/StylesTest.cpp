@@ -77,10 +77,10 @@ TEST(Styles, ReadingBuiltInStylesChecksTheXF)
         b.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         return b;
     };
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("00 80 00 FF"), 2, xfs.Count()), 1);  // Normal, XF 0
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("40 80 03 FF"), 2, xfs.Count()), 1);  // XF 64: not in the file
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("00 80 00 FF"), 2, xfs.Count()), 1);    // Normal, XF 0
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("40 80 03 FF"), 2, xfs.Count()), 1);    // XF 64: not in the file
     EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 00 00 01"), 2, xfs.Count()), 1); // empty name
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 01 00 01 41 00"), 2, xfs.Count()), 1); // "A" on XF 21
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 01 00 01 41 00"), 2, xfs.Count()), 1);  // "A" on XF 21
     EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 05 00 01 41 00"), 2, xfs.Count()), -1); // name cut short
     EXPECT_EQ(xfs.Styles().ReadRecord(body("00"), 2, xfs.Count()), -1);
     EXPECT_EQ(xfs.Styles().Count(), 2);
