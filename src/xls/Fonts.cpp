@@ -141,13 +141,20 @@ std::int32_t TXLSFontList::SetShadow(std::int32_t font, bool on)
 {
     return Change(font, fShadow, 1, on);
 }
+// Subscript and superscript exclude each other: a font has one escapement.
 std::int32_t TXLSFontList::SetSubscript(std::int32_t font, bool on)
 {
-    return Change(font, fSubscript, 1, on);
+    std::u16string key = WithField(GetKey(font), fSubscript, HexDigits(on, 1));
+    if (on)
+        key = WithField(key, fSuperscript, u"0");
+    return AddKey(font, key);
 }
 std::int32_t TXLSFontList::SetSuperscript(std::int32_t font, bool on)
 {
-    return Change(font, fSuperscript, 1, on);
+    std::u16string key = WithField(GetKey(font), fSuperscript, HexDigits(on, 1));
+    if (on)
+        key = WithField(key, fSubscript, u"0");
+    return AddKey(font, key);
 }
 std::int32_t TXLSFontList::SetUnderline(std::int32_t font, std::uint8_t kind)
 {

@@ -172,3 +172,18 @@ TEST(FontList, BoldCellGetsTheFifthWrittenFont)
     ASSERT_EQ(xfs.WrittenCount(), 22);
     EXPECT_EQ(xfs.WriteRecord(21, 2)->GetWord(4), 5) << "font index 5 in the XF record";
 }
+
+TEST(FontList, SubscriptAndSuperscriptExcludeEachOther)
+{
+    NewFonts fonts;
+    std::int32_t sub = fonts.SetSubscript(0, true);
+    std::int32_t super = fonts.SetSuperscript(sub, true);
+    EXPECT_TRUE(fonts.GetSuperscript(super));
+    EXPECT_FALSE(fonts.GetSubscript(super));
+    std::int32_t back = fonts.SetSubscript(super, true);
+    EXPECT_EQ(back, sub);
+    EXPECT_EQ(fonts.SetSuperscript(sub, false), sub) << "clearing the other one changes nothing";
+    fonts.BuildWriteMap();
+    for (std::int32_t p = 4; p < fonts.WrittenCount(); ++p)
+        EXPECT_LT(fonts.WriteRecord(p, 2)->GetWord(4 + 8), 3) << "escapement 0, 1 or 2";
+}
