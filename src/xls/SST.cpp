@@ -8,6 +8,14 @@
 
 namespace {
 constexpr std::uint32_t chunkUnits = 1u << 16;
+
+// Spreads the text hash over the slots: texts that differ in their last characters hash to
+// neighbouring values, which would make long runs in a linear-probing table.
+std::size_t SlotOf(std::uint32_t hash, std::size_t mask)
+{
+    std::uint32_t m = hash * 0x9E3779B1u;
+    return (m ^ (m >> 15)) & mask;
+}
 } // namespace
 
 TXLSStringTable::TXLSStringTable()
@@ -40,7 +48,7 @@ void TXLSStringTable::StoreText(Entry& e, std::u16string_view text)
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < text.size()) {
         Chunk c;
         c.size = std::max<std::uint32_t>(chunkUnits, e.length);
-        c.data = std::make_unique<char16_t[]>(c.size);
+        c.data = std::make_unique_for_overwrite<char16_t[]>(c.size);
         chunks_.push_back(std::move(c));
     }
     Chunk& c = chunks_.back();
@@ -69,7 +77,7 @@ void TXLSStringTable::Compact()
 std::int32_t TXLSStringTable::FindId(std::u16string_view text, std::uint32_t hash) const
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
         std::int32_t id = slots_[i];
         if (id == 0)
             return 0;
@@ -86,7 +94,7 @@ void TXLSStringTable::InsertId(std::int32_t id, std::uint32_t hash)
     if ((usedSlots_ + 1) * 4 > slots_.size() * 3)
         Rehash(std::size_t(distinct_ + 1) * 4 > slots_.size() ? slots_.size() * 2 : slots_.size());
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
+    std::size_t i = SlotOf(hash, mask);
     while (slots_[i] > 0)
         i = (i + 1) & mask;
     if (slots_[i] == 0)
@@ -97,7 +105,7 @@ void TXLSStringTable::InsertId(std::int32_t id, std::uint32_t hash)
 void TXLSStringTable::EraseId(std::int32_t id, std::uint32_t hash)
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    for (std::size_t i = SlotOf(hash, mask); slots_[i] != 0; i = (i + 1) & mask) {
         if (slots_[i] == id) {
             slots_[i] = -1;
             return;
@@ -114,7 +122,7 @@ void TXLSStringTable::Rehash(std::size_t slots)
     for (std::int32_t id : old) {
         if (id <= 0)
             continue;
-        std::size_t i = At(id)->hash & mask;
+        std::size_t i = SlotOf(At(id)->hash, mask);
         while (slots_[i] != 0)
             i = (i + 1) & mask;
         slots_[i] = id;
