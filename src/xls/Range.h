@@ -274,8 +274,14 @@ private:
     Variant CellValue(int row, int column, bool dates) const;
     void ApplyToColumns(const XFSetter& setter);
     void ApplyToRows(const XFSetter& setter);
-    // One cell of a formatting pass, with the last old/new XF pair.
-    void ApplyToCell(int row, int column, const XFSetter& setter, std::int32_t& last, std::int32_t& result);
+    // The last old and new XF of a formatting pass: a cell whose old XF equals the last one takes
+    // the same new XF, and only a reference moves (owned) or is added.
+    struct XFRun {
+        std::int32_t last = -1, result = 0;
+        template <class Change>
+        std::int32_t Next(TXLSXFList& xfs, std::int32_t old, bool owned, Change change);
+    };
+    void ApplyToCell(int row, int column, const XFSetter& setter, XFRun& run);
     template <class Apply> void ForEachLine(const Variant& value, int count, Apply apply);
 
     IXLSWorksheet* sheet_;

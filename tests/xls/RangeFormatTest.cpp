@@ -113,6 +113,10 @@ TEST(RangeFormat, WholeColumnsFormatTheColumnAndTheCellsInFormattedRows)
     EXPECT_EQ(b.sheet->CellHeap().GetCell(5, 2), nullptr);
     EXPECT_EQ(b.sheet->GetCellXF(5, 2), column);
     EXPECT_EQ(b.Range("C6", "C6")->GetInteriorColorIndex(), 10);
+    // References: the column entry and C10 share the filled XF, C5 holds its own.
+    EXPECT_EQ(b.OwnXF(9, 2), column);
+    EXPECT_EQ(b.Refs(column), 2);
+    EXPECT_EQ(b.Refs(c5), 1);
     // Only the cells inside the used rows were visited.
     EXPECT_EQ(b.sheet->CellHeap().RowCount() > 0 ? b.sheet->CellHeap().MaxRow() : -1, 9);
 }
@@ -134,6 +138,8 @@ TEST(RangeFormat, WholeRowsFormatTheRowAndCellsInFormattedColumns)
         ASSERT_GT(d, 0);
         EXPECT_TRUE(b.xfs.GetFontItalic(d) && b.xfs.GetFontBold(d));
     }
+    EXPECT_EQ(b.Refs(b.sheet->RowXF(1)), 3); // rows 2 and 3, and B2
+    EXPECT_EQ(b.Refs(b.OwnXF(1, 3)), 2);
     // A3 has no record and shows the row's format.
     EXPECT_EQ(b.sheet->CellHeap().GetCell(2, 0), nullptr);
     EXPECT_TRUE(b.Range("A3", "A3")->GetFontBold());
