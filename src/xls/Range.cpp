@@ -828,7 +828,7 @@ void TXLSRange::SetColumnWidth(const Variant& width)
     TXLSColumnInfoList& columns = sheet_->ColumnInfo();
     ForEachLine(width, ColumnCount(), [&](int k, const Variant& v) {
         const double chars = v.asDouble();
-        if (chars >= 0 && chars <= maxColumnWidth) // also false for NaN
+        if (v.isNumber() && chars >= 0 && chars <= maxColumnWidth) // also false for NaN
             columns.SetColumnWidth(firstColumn_ + k, chars);
     });
 }
@@ -844,7 +844,7 @@ void TXLSRange::SetRowHeight(const Variant& height)
     TXLSRowInfoList& rows = sheet_->RowInfo();
     ForEachLine(height, RowCount(), [&](int k, const Variant& v) {
         const double points = v.asDouble();
-        if (points >= 0 && points <= maxRowHeight)
+        if (v.isNumber() && points >= 0 && points <= maxRowHeight)
             rows.SetRowHeight(firstRow_ + k, points);
     });
 }

@@ -230,7 +230,7 @@ public:
 
     // Column widths in characters (0..255) and row heights in points (0..409.5): a scalar for
     // every column or row, or a one-dimensional array element by element; values outside the
-    // limits are ignored.
+    // limits and values that are not numbers are ignored.
     Variant GetColumnWidth() const;
     void SetColumnWidth(const Variant& width);
     Variant GetRowHeight() const;

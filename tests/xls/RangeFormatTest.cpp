@@ -238,6 +238,10 @@ TEST(RangeFormat, ColumnWidthsWithinZeroTo255Characters)
         r->SetColumnWidth(Variant(bad));
         EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12) << bad;
     }
+    for (const Variant& bad : {Variant(u"wide"), Variant(), Variant::null()}) {
+        r->SetColumnWidth(bad);
+        EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12);
+    }
     r->SetColumnWidth(Variant(255.0));
     EXPECT_DOUBLE_EQ(columns.GetColumnWidth(3), 255);
     r->SetColumnWidth(Variant(0.0));
@@ -274,6 +278,10 @@ TEST(RangeFormat, RowHeightsWithin0To409Points)
         r->SetRowHeight(Variant(bad));
         EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30) << bad;
     }
+    r->SetRowHeight(Variant(u"99")); // not a number: ignored
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30);
+    r->SetRowHeight(Variant(20));
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 20);
     r->SetRowHeight(Variant(409.5));
     EXPECT_DOUBLE_EQ(rows.GetRowHeight(3), 409.5);
     EXPECT_DOUBLE_EQ(b.Range("A2", "A2")->GetRowHeight().asDouble(), 409.5);
