@@ -426,7 +426,8 @@ void TXLSRange::ApplyToCells(const XFSetter& setter)
 }
 
 // Whole columns: the column entries, then the cells inside the used rows that have a record or
-// lie in a row with an entry. Other positions show the column's new format.
+// lie in a row with a format of its own (which would hide the column's). Other positions show
+// the column's new format.
 void TXLSRange::ApplyToColumns(const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
@@ -448,13 +449,23 @@ void TXLSRange::ApplyToColumns(const XFSetter& setter)
         columns.SetColumnXF(c, changed);
         XFRun run;
         for (int r = first; r <= last; ++r)
-            if (heap.GetCell(r, c) || rows.Get(r))
+            if (heap.GetCell(r, c) || rows.GetRowXF(r) > 0)
                 ApplyToCell(r, c, setter, run);
     }
 }
 
-// Whole rows, the mirror image; a new cell in a column with an entry starts from the column's
-// format.
+namespace {
+
+bool hasOwnFormat(const TXLSColumnInfoList& columns, int column)
+{
+    const std::int32_t xf = columns.GetColumnXF(column);
+    return columns.Get(column) && xf > 0 && xf != xfDefaultCell;
+}
+
+} // namespace
+
+// Whole rows, the mirror image; a new cell where a column has a format of its own starts from
+// the column's format.
 void TXLSRange::ApplyToRows(const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
@@ -468,7 +479,7 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
     }
     if (columns.Count() > 0)
         for (int c = 0; c <= lastColumnIndex; ++c)
-            if (columns.Get(c)) {
+            if (hasOwnFormat(columns, c)) {
                 first = last < first ? c : std::min(first, c);
                 last = std::max(last, c);
             }
@@ -480,7 +491,7 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
         XFRun run;
         for (int c = first; c <= last; ++c) {
             if (!heap.GetCell(r, c)) {
-                if (!columns.Get(c))
+                if (!hasOwnFormat(columns, c))
                     continue;
                 TXLSCellRef* cell = heap.AddCell(r, c);
                 const std::int32_t columnXF = columns.GetColumnXF(c);

@@ -144,6 +144,30 @@ TEST(RangeFormat, WholeRowsFormatTheRowAndCellsInFormattedColumns)
     EXPECT_EQ(b.sheet->CellHeap().GetCell(2, 0), nullptr);
     EXPECT_TRUE(b.Range("A3", "A3")->GetFontBold());
     EXPECT_FALSE(b.Range("A4", "A4")->GetFontBold());
+
+    // A column with only a width keeps no format of its own: its cells show the row's format.
+    b.sheet->RowInfo().SetRowXF(9, b.xfs.SetFontItalic(xfDefaultCell, true, false));
+    b.Range("F1", "F1")->SetColumnWidth(Variant(20.0));
+    b.Range("A10", "IV10")->SetFontBold(true);
+    EXPECT_EQ(b.sheet->CellHeap().GetCell(9, 5), nullptr);
+    EXPECT_TRUE(b.Range("F10", "F10")->GetFontItalic());
+    EXPECT_TRUE(b.Range("F10", "F10")->GetFontBold());
+}
+
+TEST(RangeFormat, TheWholeSheetFormatsItsColumnsNotEveryPosition)
+{
+    Book b;
+    b.sheet->SetValue(2, 2, Variant(1.0));
+    b.sheet->Cells()->SetFontBold(true);
+    EXPECT_EQ(b.sheet->CellHeap().RowCount(), 1);
+    EXPECT_TRUE(b.xfs.GetFontBold(b.OwnXF(2, 2)));
+    for (int column : {0, 128, 255})
+        EXPECT_TRUE(b.xfs.GetFontBold(b.sheet->ColumnXF(column))) << column;
+    // A cell written later takes the column's format.
+    b.sheet->SetValue(60000, 200, Variant(u"later"));
+    EXPECT_TRUE(b.Range("GS60001", "GS60001")->GetFontBold());
+    EXPECT_EQ(b.Refs(b.sheet->ColumnXF(0)), 258);          // 256 columns and two cells
+    EXPECT_EQ(b.sheet->CellHeap().GetCell(2, 0), nullptr); // the row of C3 got no further cells
 }
 
 TEST(RangeFormat, AlignmentConstants)
