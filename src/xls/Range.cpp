@@ -382,8 +382,21 @@ int TXLSRange::SpanKind() const
     return 0;
 }
 
-void TXLSRange::ApplyToCell(int row, int column, const XFSetter& setter, std::int32_t& last,
-                            std::int32_t& result)
+template <class Change>
+std::int32_t TXLSRange::XFRun::Next(TXLSXFList& xfs, std::int32_t old, bool owned, Change change)
+{
+    if (old != last) {
+        result = change();
+        last = old;
+    } else if (owned) {
+        xfs.MoveRef(old, result);
+    } else {
+        xfs.AddRef(result);
+    }
+    return result;
+}
+
+void TXLSRange::ApplyToCell(int row, int column, const XFSetter& setter, XFRun& run)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSCellRef* cell = heap.AddCell(row, column);
@@ -391,15 +404,7 @@ void TXLSRange::ApplyToCell(int row, int column, const XFSetter& setter, std::in
         return;
     bool owned = false;
     const std::int32_t old = CellXF(row, column, owned);
-    if (old != last) {
-        result = setter(old, owned);
-        last = old;
-    } else if (owned) {
-        XFList().MoveRef(old, result);
-    } else {
-        XFList().AddRef(result);
-    }
-    cell->XFIndex = result;
+    cell->XFIndex = run.Next(XFList(), old, owned, [&] { return setter(old, owned); });
 }
 
 void TXLSRange::ApplyToCells(const XFSetter& setter)
@@ -414,14 +419,15 @@ void TXLSRange::ApplyToCells(const XFSetter& setter)
     default:
         break;
     }
-    std::int32_t last = -1, result = 0;
+    XFRun run;
     for (int r = firstRow_; r <= lastRow_; ++r)
         for (int c = firstColumn_; c <= lastColumn_; ++c)
-            ApplyToCell(r, c, setter, last, result);
+            ApplyToCell(r, c, setter, run);
 }
 
 // Whole columns: the column entries, then the cells inside the used rows that have a record or
-// lie in a row with an entry. Other positions show the column's new format.
+// lie in a row with a format of its own (which would hide the column's). Other positions show
+// the column's new format.
 void TXLSRange::ApplyToColumns(const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
@@ -441,15 +447,25 @@ void TXLSRange::ApplyToColumns(const XFSetter& setter)
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         XFList().MoveRef(changed, old); // SetColumnXF moves the reference itself
         columns.SetColumnXF(c, changed);
-        std::int32_t lastOld = -1, result = 0;
+        XFRun run;
         for (int r = first; r <= last; ++r)
-            if (heap.GetCell(r, c) || rows.Get(r))
-                ApplyToCell(r, c, setter, lastOld, result);
+            if (heap.GetCell(r, c) || rows.GetRowXF(r) > 0)
+                ApplyToCell(r, c, setter, run);
     }
 }
 
-// Whole rows, the mirror image; a new cell in a column with an entry starts from the column's
-// format.
+namespace {
+
+bool hasOwnFormat(const TXLSColumnInfoList& columns, int column)
+{
+    const std::int32_t xf = columns.GetColumnXF(column);
+    return columns.Get(column) && xf > 0 && xf != xfDefaultCell;
+}
+
+} // namespace
+
+// Whole rows, the mirror image; a new cell where a column has a format of its own starts from
+// the column's format.
 void TXLSRange::ApplyToRows(const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
@@ -463,7 +479,7 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
     }
     if (columns.Count() > 0)
         for (int c = 0; c <= lastColumnIndex; ++c)
-            if (columns.Get(c)) {
+            if (hasOwnFormat(columns, c)) {
                 first = last < first ? c : std::min(first, c);
                 last = std::max(last, c);
             }
@@ -472,17 +488,17 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         xfs.MoveRef(changed, old); // SetRowXF moves the reference itself
         rows.SetRowXF(r, changed);
-        std::int32_t lastOld = -1, result = 0;
+        XFRun run;
         for (int c = first; c <= last; ++c) {
             if (!heap.GetCell(r, c)) {
-                if (!columns.Get(c))
+                if (!hasOwnFormat(columns, c))
                     continue;
                 TXLSCellRef* cell = heap.AddCell(r, c);
                 const std::int32_t columnXF = columns.GetColumnXF(c);
                 xfs.MoveRef(cell->XFIndex, columnXF);
                 cell->XFIndex = columnXF;
             }
-            ApplyToCell(r, c, setter, lastOld, result);
+            ApplyToCell(r, c, setter, run);
         }
     }
 }
@@ -823,7 +839,7 @@ void TXLSRange::SetColumnWidth(const Variant& width)
     TXLSColumnInfoList& columns = sheet_->ColumnInfo();
     ForEachLine(width, ColumnCount(), [&](int k, const Variant& v) {
         const double chars = v.asDouble();
-        if (chars >= 0 && chars <= maxColumnWidth) // also false for NaN
+        if (v.isNumber() && chars >= 0 && chars <= maxColumnWidth) // also false for NaN
             columns.SetColumnWidth(firstColumn_ + k, chars);
     });
 }
@@ -839,7 +855,7 @@ void TXLSRange::SetRowHeight(const Variant& height)
     TXLSRowInfoList& rows = sheet_->RowInfo();
     ForEachLine(height, RowCount(), [&](int k, const Variant& v) {
         const double points = v.asDouble();
-        if (points >= 0 && points <= maxRowHeight)
+        if (v.isNumber() && points >= 0 && points <= maxRowHeight)
             rows.SetRowHeight(firstRow_ + k, points);
     });
 }
@@ -900,8 +916,7 @@ void TXLSRange::ApplyToEdges(int firstRow, int firstColumn, int lastRow, int las
         return;
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSXFList& xfs = XFList();
-    std::int32_t last = -1, result = 0;
-    bool unchanged = false;
+    XFRun run;
     for (int r = firstRow; r <= lastRow; ++r)
         for (int c = firstColumn; c <= lastColumn; ++c) {
             TXLSCellRef* cell = neighbour ? heap.GetCell(r, c) : heap.AddCell(r, c);
@@ -909,20 +924,13 @@ void TXLSRange::ApplyToEdges(int firstRow, int firstColumn, int lastRow, int las
                 continue;
             bool owned = false;
             const std::int32_t old = CellXF(r, c, owned);
-            if (old != last) {
-                last = old;
-                unchanged = neighbour && !xfs.HasOwnBorder(old);
-                if (!unchanged)
-                    result = neighbour ? xfs.SetBorderLineStyle(old, mask, owned, xlLineNone)
-                                       : setter(old, mask, owned);
-            } else if (unchanged) {
-            } else if (owned) {
-                xfs.MoveRef(old, result);
-            } else {
-                xfs.AddRef(result);
-            }
-            if (!unchanged)
-                cell->XFIndex = result;
+            // A neighbour without borders of its own has no facing edge to clear.
+            if (neighbour && !xfs.HasOwnBorder(old))
+                continue;
+            cell->XFIndex = run.Next(xfs, old, owned, [&] {
+                return neighbour ? xfs.SetBorderLineStyle(old, mask, owned, xlLineNone)
+                                 : setter(old, mask, owned);
+            });
         }
 }
 

@@ -230,7 +230,7 @@ public:
 
     // Column widths in characters (0..255) and row heights in points (0..409.5): a scalar for
     // every column or row, or a one-dimensional array element by element; values outside the
-    // limits are ignored.
+    // limits and values that are not numbers are ignored.
     Variant GetColumnWidth() const;
     void SetColumnWidth(const Variant& width);
     Variant GetRowHeight() const;
@@ -274,8 +274,14 @@ private:
     Variant CellValue(int row, int column, bool dates) const;
     void ApplyToColumns(const XFSetter& setter);
     void ApplyToRows(const XFSetter& setter);
-    // One cell of a formatting pass, with the last old/new XF pair.
-    void ApplyToCell(int row, int column, const XFSetter& setter, std::int32_t& last, std::int32_t& result);
+    // The last old and new XF of a formatting pass: a cell whose old XF equals the last one takes
+    // the same new XF, and only a reference moves (owned) or is added.
+    struct XFRun {
+        std::int32_t last = -1, result = 0;
+        template <class Change>
+        std::int32_t Next(TXLSXFList& xfs, std::int32_t old, bool owned, Change change);
+    };
+    void ApplyToCell(int row, int column, const XFSetter& setter, XFRun& run);
     template <class Apply> void ForEachLine(const Variant& value, int count, Apply apply);
 
     IXLSWorksheet* sheet_;

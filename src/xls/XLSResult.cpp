@@ -1,5 +1,7 @@
 #include "XLSResult.h"
 
+#include "xls/cfb/CfbResult.h"
+
 const char* XLSResultText(int code)
 {
     switch (code) {
@@ -14,6 +16,6 @@ const char* XLSResultText(int code)
     case xlsNoFileOrVersion:
         return "no file name or version to save to";
     default:
-        return "unknown result";
+        return code >= -1111 && code <= -1101 ? xls::cfb::cfbResultText(code) : "unknown result";
     }
 }

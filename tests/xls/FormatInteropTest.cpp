@@ -1,3 +1,4 @@
+#include "ExternalTools.h"
 #include "TestSupport.h"
 #include "xls/SST.h"
 #include "xls/Workbook.h"
@@ -7,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -18,25 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return "cannot run " + command;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
-}
-
-std::string Quote(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
+using externaltools::Quote;
+using externaltools::Shell;
 
 constexpr int red = 10, green = 11, blue = 12, yellow = 13; // default palette indexes
 

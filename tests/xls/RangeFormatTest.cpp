@@ -113,6 +113,10 @@ TEST(RangeFormat, WholeColumnsFormatTheColumnAndTheCellsInFormattedRows)
     EXPECT_EQ(b.sheet->CellHeap().GetCell(5, 2), nullptr);
     EXPECT_EQ(b.sheet->GetCellXF(5, 2), column);
     EXPECT_EQ(b.Range("C6", "C6")->GetInteriorColorIndex(), 10);
+    // References: the column entry and C10 share the filled XF, C5 holds its own.
+    EXPECT_EQ(b.OwnXF(9, 2), column);
+    EXPECT_EQ(b.Refs(column), 2);
+    EXPECT_EQ(b.Refs(c5), 1);
     // Only the cells inside the used rows were visited.
     EXPECT_EQ(b.sheet->CellHeap().RowCount() > 0 ? b.sheet->CellHeap().MaxRow() : -1, 9);
 }
@@ -134,10 +138,36 @@ TEST(RangeFormat, WholeRowsFormatTheRowAndCellsInFormattedColumns)
         ASSERT_GT(d, 0);
         EXPECT_TRUE(b.xfs.GetFontItalic(d) && b.xfs.GetFontBold(d));
     }
+    EXPECT_EQ(b.Refs(b.sheet->RowXF(1)), 3); // rows 2 and 3, and B2
+    EXPECT_EQ(b.Refs(b.OwnXF(1, 3)), 2);
     // A3 has no record and shows the row's format.
     EXPECT_EQ(b.sheet->CellHeap().GetCell(2, 0), nullptr);
     EXPECT_TRUE(b.Range("A3", "A3")->GetFontBold());
     EXPECT_FALSE(b.Range("A4", "A4")->GetFontBold());
+
+    // A column with only a width keeps no format of its own: its cells show the row's format.
+    b.sheet->RowInfo().SetRowXF(9, b.xfs.SetFontItalic(xfDefaultCell, true, false));
+    b.Range("F1", "F1")->SetColumnWidth(Variant(20.0));
+    b.Range("A10", "IV10")->SetFontBold(true);
+    EXPECT_EQ(b.sheet->CellHeap().GetCell(9, 5), nullptr);
+    EXPECT_TRUE(b.Range("F10", "F10")->GetFontItalic());
+    EXPECT_TRUE(b.Range("F10", "F10")->GetFontBold());
+}
+
+TEST(RangeFormat, TheWholeSheetFormatsItsColumnsNotEveryPosition)
+{
+    Book b;
+    b.sheet->SetValue(2, 2, Variant(1.0));
+    b.sheet->Cells()->SetFontBold(true);
+    EXPECT_EQ(b.sheet->CellHeap().RowCount(), 1);
+    EXPECT_TRUE(b.xfs.GetFontBold(b.OwnXF(2, 2)));
+    for (int column : {0, 128, 255})
+        EXPECT_TRUE(b.xfs.GetFontBold(b.sheet->ColumnXF(column))) << column;
+    // A cell written later takes the column's format.
+    b.sheet->SetValue(60000, 200, Variant(u"later"));
+    EXPECT_TRUE(b.Range("GS60001", "GS60001")->GetFontBold());
+    EXPECT_EQ(b.Refs(b.sheet->ColumnXF(0)), 258);          // 256 columns and two cells
+    EXPECT_EQ(b.sheet->CellHeap().GetCell(2, 0), nullptr); // the row of C3 got no further cells
 }
 
 TEST(RangeFormat, AlignmentConstants)
@@ -232,6 +262,10 @@ TEST(RangeFormat, ColumnWidthsWithinZeroTo255Characters)
         r->SetColumnWidth(Variant(bad));
         EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12) << bad;
     }
+    for (const Variant& bad : {Variant(u"wide"), Variant(), Variant::null()}) {
+        r->SetColumnWidth(bad);
+        EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12);
+    }
     r->SetColumnWidth(Variant(255.0));
     EXPECT_DOUBLE_EQ(columns.GetColumnWidth(3), 255);
     r->SetColumnWidth(Variant(0.0));
@@ -268,6 +302,10 @@ TEST(RangeFormat, RowHeightsWithin0To409Points)
         r->SetRowHeight(Variant(bad));
         EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30) << bad;
     }
+    r->SetRowHeight(Variant(u"99")); // not a number: ignored
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30);
+    r->SetRowHeight(Variant(20));
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 20);
     r->SetRowHeight(Variant(409.5));
     EXPECT_DOUBLE_EQ(rows.GetRowHeight(3), 409.5);
     EXPECT_DOUBLE_EQ(b.Range("A2", "A2")->GetRowHeight().asDouble(), 409.5);

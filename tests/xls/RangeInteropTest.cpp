@@ -25,7 +25,7 @@ using externaltools::Quote;
 using externaltools::Shell;
 
 // Colour indexes of the default palette.
-constexpr int red = 3, green = 4, blue = 5, yellow = 6, darkGreen = 10;
+constexpr int red = 3, green = 4, blue = 5, yellow = 6, magenta = 7, darkGreen = 10;
 
 void Build(TXLSWorkbook& workbook)
 {
@@ -44,7 +44,7 @@ void Build(TXLSWorkbook& workbook)
     cell("A3", Variant(u"under"))->Font()->SetUnderline(xlUnderlineSingle);
     cell("A4", Variant(u"double"))->Font()->SetUnderline(xlUnderlineDouble);
     cell("A5", Variant(u"big"))->Font()->SetSize(14);
-    cell("A6", Variant(u"red"))->Font()->SetColorIndex(red);
+    cell("A6", Variant(u"pink"))->Font()->SetColorIndex(magenta);
     IXLSFont courier = cell("A7", Variant(u"courier"))->Font();
     courier->SetName(u"Courier New");
     courier->SetSize(12);
@@ -56,7 +56,7 @@ void Build(TXLSWorkbook& workbook)
     IXLSInterior hatch = cell("B2", Variant(u"hatch"))->Interior();
     hatch->SetColorIndex(yellow);
     hatch->SetPattern(-4126);
-    hatch->SetPatternColorIndex(blue);
+    hatch->SetPatternColorIndex(darkGreen);
 
     // One edge per cell, every side and weight, each with its colour.
     struct Line {
@@ -140,7 +140,7 @@ const char* const expected = "sheet Styles\n"
                              "H1 3.14159 format=0.00\n"
                              "I1 left align=1,2\n"
                              "A2 italic italic\n"
-                             "B2 hatch fill=3/12/13\n"
+                             "B2 hatch fill=3/17/13\n"
                              "D2 edge left=1/10\n"
                              "F2 grid left=1/64 right=1/64 top=1/64 bottom=1/64\n"
                              "G2 grid left=1/64 right=1/64 top=1/64 bottom=1/64\n"
@@ -156,7 +156,7 @@ const char* const expected = "sheet Styles\n"
                              "I4 top align=0,0\n"
                              "A5 big font=Arial,280\n"
                              "I5 middle align=0,1\n"
-                             "A6 red colour=10\n"
+                             "A6 pink colour=14\n"
                              "D6 edge top=5/11\n"
                              "I6 A longer text that wraps onto more lines wrap\n"
                              "A7 courier font=Courier New,240 bold italic\n"
@@ -231,57 +231,71 @@ Image ReadPPM(const fs::path& file)
     return image;
 }
 
+// Pixel counts of the first page of a PDF rendered at 100 dpi.
+struct Rendering {
+    int yellow = 0, blue = 0, green = 0, red = 0, longestDarkRun = 0;
+};
+
+Rendering Render(const fs::path& pdf, const fs::path& prefix)
+{
+    int status = -1;
+    const std::string log = Shell("pdftoppm -r 100 -f 1 -l 1 " + Quote(pdf) + " " + Quote(prefix), &status);
+    EXPECT_EQ(status, 0) << log;
+    fs::path ppm;
+    for (const auto& entry : fs::directory_iterator(prefix.parent_path()))
+        if (entry.path().extension() == ".ppm" &&
+            entry.path().filename().string().rfind(prefix.filename(), 0) == 0)
+            ppm = entry.path();
+    const Image image = ReadPPM(ppm);
+    EXPECT_GT(image.width, 0) << ppm;
+    Rendering seen;
+    for (int y = 0; y < image.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.at(x, y);
+            const int r = p[0], g = p[1], b = p[2];
+            seen.yellow += r > 230 && g > 230 && b < 40;
+            seen.blue += r < 40 && g < 40 && b > 200;
+            seen.green += r < 40 && g > 200 && b < 40;
+            seen.red += r > 200 && g < 40 && b < 40;
+            run = r < 90 && g < 90 && b < 90 ? run + 1 : 0;
+            seen.longestDarkRun = std::max(seen.longestDarkRun, run);
+        }
+    }
+    return seen;
+}
+
 TEST(RangeInterop, LibreOfficeRendersFillsAndBorders)
 {
     if (!Have("soffice") || !Have("pdftoppm") || !Have("pdftotext"))
         GTEST_SKIP() << "LibreOffice or poppler-utils missing";
     const testsupport::TempDir& dir = Written().dir;
     int status = -1;
-    std::string log =
-        Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
-                  (dir / "profile").string() + " --headless --convert-to pdf " + Quote(Written().biff8),
-              &status);
+    const std::string log = Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
+                                      (dir / "profile").string() + " --headless --convert-to pdf " +
+                                      Quote(Written().biff8) + " " + Quote(Written().biff5),
+                                  &status);
     ASSERT_EQ(status, 0) << log;
-    const fs::path pdf = dir / "styles8.pdf";
-    ASSERT_TRUE(fs::exists(pdf)) << log;
+    for (const char* name : {"styles8", "styles5"}) {
+        SCOPED_TRACE(name);
+        const fs::path pdf = dir / (std::string(name) + ".pdf");
+        ASSERT_TRUE(fs::exists(pdf)) << log;
+        const std::string text = Shell("pdftotext " + Quote(pdf) + " -");
+        for (const char* word : {"bold", "yellow", "hatch", "grid", "3.14", "25%", "15/03/2023", "centre"})
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
 
-    const std::string text = Shell("pdftotext " + Quote(pdf) + " -");
-    for (const char* word : {"bold", "yellow", "hatch", "grid", "3.14", "25%", "15/03/2023", "centre"})
-        EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
-
-    log = Shell("pdftoppm -r 100 -f 1 -l 1 " + Quote(pdf) + " " + Quote(dir / "page"), &status);
-    ASSERT_EQ(status, 0) << log;
-    fs::path ppm;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.path().extension() == ".ppm")
-            ppm = entry.path();
-    const Image image = ReadPPM(ppm);
-    ASSERT_GT(image.width, 0) << ppm;
-
-    int yellowPixels = 0, bluePixels = 0, greenPixels = 0, redPixels = 0, longestDarkRun = 0;
-    for (int y = 0; y < image.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = image.at(x, y);
-            const int r = p[0], g = p[1], b = p[2];
-            yellowPixels += r > 230 && g > 230 && b < 40;
-            bluePixels += r < 40 && g < 40 && b > 200;
-            greenPixels += r < 40 && g > 200 && b < 40;
-            redPixels += r > 200 && g < 40 && b < 40;
-            run = r < 90 && g < 90 && b < 90 ? run + 1 : 0;
-            longestDarkRun = std::max(longestDarkRun, run);
-        }
+        const Rendering seen = Render(pdf, dir / (std::string(name) + "-page"));
+        // A solid yellow cell of about 64 x 17 pixels, and the yellow behind the hatch lines.
+        EXPECT_GT(seen.yellow, 800);
+        // The blue right edge of D4 and the blue dashes of D12.
+        EXPECT_GT(seen.blue, 20);
+        // The green top edge of D6.
+        EXPECT_GT(seen.green, 20);
+        // The red left edge of D2 and the red double line of D10.
+        EXPECT_GT(seen.red, 20);
+        // The grid's horizontal lines run across two cells; text never makes such a run.
+        EXPECT_GT(seen.longestDarkRun, 110);
     }
-    // A solid yellow cell of about 64 x 17 pixels, and the yellow behind the hatch lines.
-    EXPECT_GT(yellowPixels, 800);
-    // The blue right edge of D4, the blue dashes of D12 and the hatch lines.
-    EXPECT_GT(bluePixels, 20);
-    // The green top edge of D6.
-    EXPECT_GT(greenPixels, 20);
-    // The red left edge of D2, the red double line of D10 and the red text.
-    EXPECT_GT(redPixels, 20);
-    // The grid's horizontal lines run across two cells; text never makes such a run.
-    EXPECT_GT(longestDarkRun, 110);
 }
 
 } // namespace

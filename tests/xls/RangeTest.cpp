@@ -263,6 +263,20 @@ TEST(Range, GetValueGivesCellsOrAnArray)
     EXPECT_FALSE(b.sheet->Range("A1", "E2")->HasFormula());
 }
 
+TEST(Range, HasFormulaScansTheCells)
+{
+    Book b;
+    TXLSCellRef formula;
+    formula.CellType = cellFormula;
+    b.sheet->CellHeap().PutCell(3, 3, formula); // D4
+    EXPECT_TRUE(b.sheet->Range("B2", "D4")->HasFormula());
+    EXPECT_TRUE(b.sheet->Range("D4", "D4")->HasFormula());
+    EXPECT_FALSE(b.sheet->Range("B2", "D3")->HasFormula());
+    // A merged cell other than its area's master never counts.
+    b.sheet->MergeCells(2, 2, 3, 3); // C3:D4
+    EXPECT_FALSE(b.sheet->Range("D4", "D4")->HasFormula());
+}
+
 TEST(Range, ExpandsAndShrinksToMergedAreas)
 {
     Book b;

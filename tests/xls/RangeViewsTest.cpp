@@ -340,3 +340,21 @@ TEST(RangeViews, InsideItemsOfSingleLinesAndTheirFallbacks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RangeViews, AViewOutlivesTheRangeHandleItCameFrom)
+{
+    Book b;
+    IXLSFont font = b.Range("A1", "B1")->Font();
+    IXLSBorder edge = b.Range("C3", "C3")->Borders()->Item(xlEdgeTop);
+    IXLSInterior fill = b.sheet->Cells()->Item(4, 4)->Interior();
+    font->SetBold(true);
+    edge->SetWeight(xlWeightThick);
+    fill->SetColorIndex(7);
+    EXPECT_TRUE(b.Range("B1", "B1")->Font()->GetBold());
+    EXPECT_EQ(b.Range("C3", "C3")->Borders()->Item(xlEdgeTop)->GetWeight(), xlWeightThick);
+    EXPECT_EQ(b.Range("D4", "D4")->Interior()->GetColorIndex(), 7);
+}
+
+} // namespace

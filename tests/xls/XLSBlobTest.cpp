@@ -1,5 +1,6 @@
 #include "xls/XLSBlob.h"
 #include "xls/XLSCodePage.h"
+#include "xls/XLSResult.h"
 
 #include "HexBytes.h"
 
@@ -253,4 +254,13 @@ TEST(CodePage, Windows1252RoundTrip)
     EXPECT_EQ(Utf8ToWide("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"), u"\u00E4\u20AC\U0001F600");
     EXPECT_EQ(WideToUtf8(u"\u00E4\u20AC\U0001F600"), "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD") << "a cut sequence";
+}
+
+TEST(Results, CodesHaveNames)
+{
+    EXPECT_STREQ(XLSResultText(1), "success");
+    EXPECT_STREQ(XLSResultText(-1), "failure");
+    EXPECT_STREQ(XLSResultText(-4), "no file name or version to save to");
+    EXPECT_STRNE(XLSResultText(-1102), "unknown result") << "compound-file codes are named too";
+    EXPECT_STREQ(XLSResultText(-77), "unknown result");
 }
