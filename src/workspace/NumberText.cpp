@@ -55,6 +55,29 @@ int ClampToInt(int64_t n)
     return int(n);
 }
 
+struct ScaledCodes {
+    int outOfRange, tooFine, ok;
+};
+
+// The last steps of both notations: range, accuracy, rounding and the normalised text.
+int ScaledResult(const NumberFormat& nf, int accuracy, int scale, double value, int sign, bool lenient,
+                 const ScaledCodes& codes, int def, int& code, std::string* normalised)
+{
+    if (std::fabs(value) > double(DecimalLimit(scale))) {
+        code = codes.outOfRange;
+        return def;
+    }
+    double v = value * scale;
+    if (!lenient && FinerThan(v)) {
+        code = codes.tooFine;
+        return def;
+    }
+    if (normalised)
+        *normalised = FormatFixed(nf, accuracy, value);
+    code = codes.ok;
+    return ClampToInt(RoundScaled(v, sign));
+}
+
 // Fraction grammar: [feet'][-][inches][-numerator/denominator]["].
 int ReadFractionText(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code,
                   bool lenient, std::string* normalised)
@@ -125,19 +148,8 @@ int ReadFractionText(const NumberFormat& nf, const std::string& text, int accura
             return def;
         }
     }
-    if (std::fabs(value) > double(DecimalLimit(den))) {
-        code = ParseFractionRange;
-        return def;
-    }
-    double v = value * den;
-    if (!lenient && FinerThan(v)) {
-        code = ParseTooFine;
-        return def;
-    }
-    if (normalised)
-        *normalised = FormatFixed(nf, accuracy, value);
-    code = ParseFraction;
-    return ClampToInt(RoundScaled(v, sign));
+    ScaledCodes codes{ParseFractionRange, ParseTooFine, ParseFraction};
+    return ScaledResult(nf, accuracy, den, value, sign, lenient, codes, def, code, normalised);
 }
 
 } // namespace
@@ -301,20 +313,8 @@ int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, in
         }
         return ReadFractionText(nf, s, 0, def, code, lenient, normalised);
     }
-    int scale = AccuracyScale(accuracy);
-    if (std::fabs(value) > double(DecimalLimit(scale))) {
-        code = ParseDecimalRange;
-        return def;
-    }
-    double v = value * scale;
-    if (!lenient && FinerThan(v)) {
-        code = ParseTooManyDecimals;
-        return def;
-    }
-    if (normalised)
-        *normalised = FormatFixed(nf, accuracy, value);
-    code = ParseDecimal;
-    return ClampToInt(RoundScaled(v, sign));
+    ScaledCodes codes{ParseDecimalRange, ParseTooManyDecimals, ParseDecimal};
+    return ScaledResult(nf, accuracy, AccuracyScale(accuracy), value, sign, lenient, codes, def, code, normalised);
 }
 
 double ParseFixedFloat(const NumberFormat& nf, const std::string& text, int& failures, int* codeOut,
