@@ -1,5 +1,7 @@
 #include "workspace/Settings.h"
 
+#include "workspace/NumberText.h"
+
 void DefaultOptSet(OptimizerSettings& opt)
 {
     opt = OptimizerSettings{};
@@ -59,4 +61,14 @@ ImportFormat ApplyImportFormat(const FormatSettings& format)
     result.PieceImportColumns = importColumns(format.PieceColumnOrder);
     result.StockImportColumns = importColumns(format.StockColumnOrder);
     return result;
+}
+
+void NumberFormatFromSettings(NumberFormat& nf, const FormatSettings& format)
+{
+    nf.sizeAccuracy = format.SizeAccuracy;
+    nf.costAccuracy = format.CostAccuracy;
+    nf.feetFormat = format.FeetFormat;
+    nf.fullFractionFormat = format.FullFractionFormat;
+    nf.markLengthQuads = format.MarkLengthQuads;
+    nf.update();
 }

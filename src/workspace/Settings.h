@@ -83,6 +83,8 @@ struct ImportFormat {
     bool operator==(const ImportFormat&) const = default;
 };
 
+struct NumberFormat;
+
 struct Settings {
     IniSettings Ini;
     OptimizerSettings Opt;
@@ -96,3 +98,6 @@ void DefaultIniSet(IniSettings& ini);
 
 // Separators and column positions of the list import, from the format settings.
 ImportFormat ApplyImportFormat(const FormatSettings& format);
+
+// Puts the stored number format into the number-format state (scales and shown marks follow).
+void NumberFormatFromSettings(NumberFormat& nf, const FormatSettings& format);
