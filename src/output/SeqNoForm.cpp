@@ -1,0 +1,10 @@
+#include "output/SeqNoForm.h"
+
+#include "workspace/Program.h"
+
+TSeqNoForm::TSeqNoForm(TProgram& program, QWidget* parent) : QWidget(parent), Program(program)
+{
+    Program.SeqNoForm = this;
+    setObjectName("SeqNoForm");
+    setWindowTitle("Layout Sequencing for Stacking");
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+class TProgram;
+
+// Layout sequencing for stacking bins (modeless).
+class TSeqNoForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSeqNoForm(TProgram& program, QWidget* parent = nullptr);
+
+    TProgram& Program;
+};
