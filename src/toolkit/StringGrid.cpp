@@ -46,7 +46,9 @@ bool StringGridDelegate::eventFilter(QObject* object, QEvent* event)
 
 StringGrid::StringGrid(int cols, int rows, QWidget* parent) : QTableWidget(std::max(rows - 1, 0), cols, parent)
 {
-    setItemDelegate(new StringGridDelegate(this));
+    auto* delegate = new StringGridDelegate(this);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
+    setItemDelegate(delegate);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);

@@ -362,7 +362,7 @@ int ValidateValueText(const NumberFormat& nf, std::string& text, int accuracy, i
     int code = ParseEmpty;
     std::string normalised;
     int v = ParseFixed(nf, t, accuracy, NoValue, code, false, &normalised);
-    if (code >= 0 && min <= v && v <= max) {
+    if (ParsedOk(code) && min <= v && v <= max) {
         text = normalised;
         return 0;
     }
@@ -375,14 +375,19 @@ int ValidateMarkText(const NumberFormat& nf, std::string& text)
     if (text.empty())
         return 0;
     std::string t = TrimRightSet(text, " !?");
-    size_t chars = 0;
-    for (unsigned char c : t)
-        if ((c & 0xC0) != 0x80)
-            ++chars;
-    if (chars > size_t(nf.markLength()) || HasChar(t, ' '))
+    if (!MarkTextFits(nf, t))
         return MarkInvalidText(text);
     text = t;
     return 0;
+}
+
+bool MarkTextFits(const NumberFormat& nf, const std::string& mark)
+{
+    size_t chars = 0;
+    for (unsigned char c : mark)
+        if ((c & 0xC0) != 0x80)
+            ++chars;
+    return chars <= size_t(nf.markLength()) && !HasChar(mark, ' ');
 }
 
 std::string IntRangeMessage(int min, int max)

@@ -55,6 +55,9 @@ enum ParseFixedCodes {
     ParseFractionRange = 29,
 };
 
+// True for the codes of a text that was read (whole, decimal, fraction).
+inline bool ParsedOk(int code) { return code >= ParseWhole && code <= ParseFraction; }
+
 // base^n that stops multiplying once the result would pass 2,000,000,000 / base.
 int IntPowerSat(int base, int n);
 // Scale of an accuracy code: 10^a for decimals, 2^-a for fractions.
@@ -92,6 +95,8 @@ int MarkInvalidText(std::string& text);
 // 1: refused the first time, 2: refused again (the text carries the marks).
 int ValidateValueText(const NumberFormat& nf, std::string& text, int accuracy, int min, int max);
 int ValidateMarkText(const NumberFormat& nf, std::string& text);
+// A mark of at most 4 x markLengthQuads characters without a blank.
+bool MarkTextFits(const NumberFormat& nf, const std::string& mark);
 
 // The message a refused cell shows, by accuracy.
 std::string IntRangeMessage(int min, int max);
