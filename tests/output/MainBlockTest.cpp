@@ -1,0 +1,138 @@
+#include "output/MainBlock.h"
+
+#include "TestSupport.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileLock.h"
+#include "workspace/Program.h"
+#include "workspace/TasksForm.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace toolkit;
+
+namespace {
+
+class Home {
+public:
+    Home() : savedFolder_(QDir::currentPath()), savedHome_(qgetenv("STAVRIN_HOME"))
+    {
+        path = QDir(QString::fromStdString(dir_.path().string())).canonicalPath();
+        qputenv("STAVRIN_HOME", path.toUtf8());
+    }
+    ~Home()
+    {
+        QDir::setCurrent(savedFolder_);
+        if (savedHome_.isNull())
+            qunsetenv("STAVRIN_HOME");
+        else
+            qputenv("STAVRIN_HOME", savedHome_);
+        SetExclusiveFileMode(false);
+    }
+    std::string file(const char* name) const { return (dir_.path() / name).string(); }
+    QStringList entries() const { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    QString path;
+
+private:
+    testsupport::TempDir dir_;
+    QString savedFolder_;
+    QByteArray savedHome_;
+};
+
+QStringList formNames(const TProgram& program)
+{
+    QStringList names;
+    for (const auto& form : program.Forms())
+        names << form->objectName();
+    return names;
+}
+
+} // namespace
+
+TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
+{
+    Home home;
+    const QString before = QDir::currentPath();
+    TProgram program;
+    ScriptedDialogs script;
+    ASSERT_TRUE(CreateForms(program));
+    EXPECT_EQ(formNames(program),
+              (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm", "SeqNoForm",
+                           "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
+    EXPECT_TRUE(program.StartupComplete);
+    EXPECT_FALSE(program.ImageReportFailed);
+    EXPECT_EQ(program.Title, "Stavrin");
+    EXPECT_EQ(program.HelpFile, "stvrn.chm");
+    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
+        EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
+    EXPECT_TRUE(IsFileLocked(home.file("stvrn.ini"))) << "the running program holds its settings file";
+    EXPECT_EQ(QDir::currentPath(), home.path);
+
+    program.TasksForm->show();
+    EXPECT_TRUE(program.TasksForm->close());
+    EXPECT_FALSE(IsFileLocked(home.file("stvrn.ini")));
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_TRUE(script.allAnswered());
+}
+
+TEST(MainBlock, SecondCopyStopsAfterTheMainWindow)
+{
+    Home home;
+    testsupport::writeFile(home.file("stvrn.ini"), "held\r\n");
+    SetExclusiveFileMode(true);
+    LockedFile running;
+    ASSERT_EQ(running.open(home.file("stvrn.ini"), LockedFile::Mode::Read), LockedFile::Status::Ok);
+
+    TProgram program;
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(CreateForms(program));
+    EXPECT_EQ(formNames(program), QStringList{"TasksForm"});
+    EXPECT_EQ(script.messages(), QStringList{"Stavrin is already running"});
+    EXPECT_FALSE(program.StartupComplete);
+    EXPECT_EQ(home.entries(), QStringList{"stvrn.ini"}) << "no data folder is made by the second copy";
+    EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), "held\r\n");
+}
+
+// The built program itself: started against an empty folder it makes the data folders and holds
+// its settings file; a second copy started meanwhile waits at its message and changes nothing.
+TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
+{
+    const QString exe = QString::fromStdString((testsupport::binaryDir() / "app" / "stavrin").string());
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "program not built";
+    Home home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STAVRIN_HOME", home.path);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {});
+    ASSERT_TRUE(first.waitForStarted());
+    for (int i = 0; i < 200 && !IsFileLocked(home.file("stvrn.ini")); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(IsFileLocked(home.file("stvrn.ini")));
+    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
+        EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
+    const QStringList entries = home.entries();
+    const std::string ini = testsupport::readFile(home.file("stvrn.ini"));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_FALSE(second.waitForFinished(1500)) << "the second copy waits at its message";
+    EXPECT_EQ(home.entries(), entries);
+    EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), ini);
+
+    second.kill();
+    second.waitForFinished();
+    first.kill();
+    first.waitForFinished();
+}

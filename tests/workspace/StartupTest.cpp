@@ -1,0 +1,259 @@
+#include "workspace/TasksForm.h"
+
+#include "TestSupport.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileLock.h"
+#include "workspace/DemoStatForm.h"
+#include "workspace/Messages.h"
+#include "workspace/Program.h"
+#include "workspace/StockForm.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace toolkit;
+
+namespace {
+
+// A fresh program folder named by STAVRIN_HOME; the current folder and the variable come back
+// at the end.
+class Home {
+public:
+    Home() : savedFolder_(QDir::currentPath()), savedHome_(qgetenv("STAVRIN_HOME"))
+    {
+        path = QDir(QString::fromStdString(dir_.path().string())).canonicalPath();
+        qputenv("STAVRIN_HOME", path.toUtf8());
+    }
+    ~Home()
+    {
+        QDir::setCurrent(savedFolder_);
+        if (savedHome_.isNull())
+            qunsetenv("STAVRIN_HOME");
+        else
+            qputenv("STAVRIN_HOME", savedHome_);
+        SetExclusiveFileMode(false);
+    }
+    std::string file(const char* name) const { return (dir_.path() / name).string(); }
+    // Every file below the folder with its contents.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+            files[entry.path().string()] = entry.is_regular_file() ? testsupport::readFile(entry.path()) : "/";
+        return files;
+    }
+
+    QString path;
+
+private:
+    testsupport::TempDir dir_;
+    QString savedFolder_;
+    QByteArray savedHome_;
+};
+
+// Records the exit sequence; each saver answers as told.
+std::vector<std::string>* journal = nullptr;
+
+class RecordingTasksForm : public TTasksForm {
+public:
+    using TTasksForm::TTasksForm;
+    bool taskSaveResult = true;
+    bool SaveTask(bool onlyIfChanged, bool askFirst) override
+    {
+        journal->push_back(onlyIfChanged && askFirst ? "task" : "task?");
+        if (askFirst && ShowMessageDialog("Save changes to task?", DialogKind::Confirmation, mbYesNoCancel) ==
+                            mrCancel)
+            return false;
+        return taskSaveResult;
+    }
+    bool SaveSettingsAtExit() override
+    {
+        journal->push_back("settings");
+        return true;
+    }
+    void CloseDataFiles() override
+    {
+        journal->push_back("close files");
+        TTasksForm::CloseDataFiles();
+    }
+};
+
+class RecordingStockForm : public TStockForm {
+public:
+    using TStockForm::TStockForm;
+    bool stockResult = true;
+    bool SaveStock(bool onlyIfChanged, bool askFirst) override
+    {
+        journal->push_back(onlyIfChanged && askFirst ? "stock" : "stock?");
+        return stockResult;
+    }
+    bool SaveSampl(bool onlyIfChanged, bool askFirst) override
+    {
+        journal->push_back(onlyIfChanged && askFirst ? "samples" : "samples?");
+        return true;
+    }
+};
+
+struct Journal {
+    Journal() { journal = &entries; }
+    ~Journal() { journal = nullptr; }
+    std::vector<std::string> entries;
+};
+
+} // namespace
+
+TEST(Startup, MainWindowMakesTheProgramFolderCurrentAndLocksDataFiles)
+{
+    Home home;
+    const QString before = QDir::currentPath();
+    TProgram program;
+    ScriptedDialogs script;
+    program.Create<TTasksForm>(program);
+    ASSERT_NE(program.TasksForm, nullptr);
+    EXPECT_FALSE(program.Terminated());
+    EXPECT_FALSE(program.StartupComplete);
+    EXPECT_EQ(QDir::currentPath(), home.path);
+    EXPECT_EQ(program.StartupFolder, before);
+    EXPECT_TRUE(ExclusiveFileMode());
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(program.TasksForm->windowTitle(), "Stavrin");
+    EXPECT_EQ(program.TasksForm->PieceColor, QColor(0xEA, 0xFF, 0xFF));
+    EXPECT_EQ(program.TasksForm->InvalidCellColor, QColor(0xFF, 0xCC, 0xCC));
+    EXPECT_EQ(program.TasksForm->TitleEdit->toolTip(), "Current task title (by default - file name)");
+}
+
+TEST(Startup, SecondCopyIsRefusedWithoutTouchingAnyFile)
+{
+    Home home;
+    testsupport::writeFile(home.file("stvrn.ini"), "tasks\\task0.tsk\r\n");
+    QDir(home.path).mkpath("tasks");
+    SetExclusiveFileMode(true);
+    LockedFile running; // the first copy
+    ASSERT_EQ(running.open(home.file("stvrn.ini"), LockedFile::Mode::Read), LockedFile::Status::Ok);
+    const auto before = home.snapshot();
+
+    TProgram program(QStringList{"DebTest"});
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk);
+    program.Create<TTasksForm>(program);
+    EXPECT_TRUE(program.Terminated());
+    EXPECT_EQ(script.messages(), QStringList{"Stavrin is already running"});
+    EXPECT_EQ(script.shown()[0].kind, DialogKind::Warning);
+    EXPECT_EQ(script.shown()[0].buttons, mbOK);
+    EXPECT_EQ(script.beeps(), std::vector<unsigned>{0x30});
+    EXPECT_FALSE(program.DeveloperMode) << "the refusal comes before the command line is read";
+
+    // Closing the refused copy saves nothing.
+    EXPECT_TRUE(program.TasksForm->FormCloseActions());
+    EXPECT_EQ(home.snapshot(), before);
+    EXPECT_TRUE(IsFileLocked(home.file("stvrn.ini")));
+}
+
+TEST(Startup, DeveloperModeOnlyForExactlyDebTestFirst)
+{
+    Home home;
+    struct Case {
+        QStringList arguments;
+        bool developer;
+    };
+    const Case cases[] = {
+        {{"DebTest"}, true},         {{"DebTest", "more"}, true}, {{}, false},
+        {{"debtest"}, false},        {{"DEBTEST"}, false},        {{"DebTest2"}, false},
+        {{" DebTest"}, false},       {{"x", "DebTest"}, false},   {{"MvpWouq"}, false},
+    };
+    for (const Case& c : cases) {
+        TProgram program(c.arguments);
+        program.Create<TTasksForm>(program);
+        EXPECT_EQ(program.DeveloperMode, c.developer) << c.arguments.join(',').toStdString();
+        EXPECT_EQ(!program.TasksForm->TestBut->isHidden(), c.developer);
+        EXPECT_EQ(!program.TasksForm->CallModeBut->isHidden(), c.developer);
+        EXPECT_EQ(!program.TasksForm->BoxCountLab->isHidden(), c.developer);
+    }
+}
+
+TEST(Shutdown, SavesInOrderThenRestoresTheStartupFolder)
+{
+    Home home;
+    const QString before = QDir::currentPath();
+    Journal j;
+    TProgram program;
+    auto* tasks = program.Create<RecordingTasksForm>(program);
+    program.Create<RecordingStockForm>(program);
+    program.Create<TDemoStatForm>(program);
+    program.StartupComplete = true;
+    tasks->show();
+    ScriptedDialogs script;
+    script.setNextAnswer(mrNo);
+    EXPECT_TRUE(tasks->close());
+    EXPECT_EQ(j.entries, (std::vector<std::string>{"task", "stock", "samples", "settings", "close files"}));
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_TRUE(program.Terminated());
+    EXPECT_FALSE(tasks->isVisible());
+}
+
+TEST(Shutdown, CancelledQuestionKeepsTheWindowOpenAndWritesNoSettings)
+{
+    Home home;
+    Journal j;
+    TProgram program;
+    auto* tasks = program.Create<RecordingTasksForm>(program);
+    program.Create<RecordingStockForm>(program);
+    program.Create<TDemoStatForm>(program);
+    program.StartupComplete = true;
+    tasks->show();
+    ScriptedDialogs script;
+    script.setNextAnswer(mrCancel);
+    EXPECT_FALSE(tasks->close());
+    EXPECT_TRUE(tasks->isVisible());
+    EXPECT_FALSE(program.Terminated());
+    EXPECT_EQ(j.entries, std::vector<std::string>{"task"});
+    EXPECT_EQ(QDir::currentPath(), home.path) << "the program folder stays current";
+    EXPECT_TRUE(script.allAnswered());
+
+    // A failed stock save cancels as well, after the task was saved.
+    j.entries.clear();
+    static_cast<RecordingStockForm*>(program.StockForm)->stockResult = false;
+    script.setNextAnswer(mrYes);
+    EXPECT_FALSE(tasks->close());
+    EXPECT_EQ(j.entries, (std::vector<std::string>{"task", "stock"}));
+
+    // The next attempt goes through.
+    j.entries.clear();
+    static_cast<RecordingStockForm*>(program.StockForm)->stockResult = true;
+    script.setNextAnswer(mrNo);
+    EXPECT_TRUE(tasks->close());
+    EXPECT_EQ(j.entries.back(), "close files");
+}
+
+TEST(Shutdown, TaskIsNotSavedWhileTheBenchmarkWindowShows)
+{
+    Home home;
+    Journal j;
+    TProgram program;
+    auto* tasks = program.Create<RecordingTasksForm>(program);
+    program.Create<RecordingStockForm>(program);
+    program.Create<TDemoStatForm>(program)->show();
+    program.StartupComplete = true;
+    ScriptedDialogs script;
+    EXPECT_TRUE(tasks->FormCloseActions());
+    EXPECT_EQ(j.entries, (std::vector<std::string>{"stock", "samples", "settings", "close files"}));
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST(Shutdown, NothingIsSavedBeforeTheStartupCompleted)
+{
+    Home home;
+    const QString before = QDir::currentPath();
+    Journal j;
+    TProgram program;
+    auto* tasks = program.Create<RecordingTasksForm>(program);
+    program.Create<RecordingStockForm>(program);
+    EXPECT_TRUE(tasks->FormCloseActions());
+    EXPECT_EQ(j.entries, std::vector<std::string>{"close files"});
+    EXPECT_EQ(QDir::currentPath(), before);
+}
