@@ -288,6 +288,19 @@ bool StringGrid::focusInside() const
     return f && (f == this || isAncestorOf(f));
 }
 
+void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab in the editor moves on to the next cell without opening its editor.
+    bool next = hint == QAbstractItemDelegate::EditNextItem;
+    bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableWidget::closeEditor(editor, (next || previous) ? QAbstractItemDelegate::NoHint : hint);
+    if (next || previous) {
+        QModelIndex target = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (target.isValid() && target != currentIndex())
+            setCurrentIndex(target);
+    }
+}
+
 bool StringGrid::focusNextPrevChild(bool next)
 {
     // Tab moves between cells; a refused move keeps the focus in the grid.

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
+
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -95,14 +99,103 @@ public:
     StringGrid* srsGrid = nullptr;
     QWidget* srsPanel = nullptr;
     StringGrid* srsResGrid = nullptr;
+    QWidget* CntPanel = nullptr;
+    QLabel* BoxLabel = nullptr;
+    QLabel* CntLabel = nullptr;
+    QLabel* srsMinLabel = nullptr;
+    QLineEdit* BoxSizeEd = nullptr;
+    QLineEdit* BoxSumEd = nullptr;
+    QLineEdit* BoxLeftEd = nullptr;
+    QLineEdit* CntSizeEd = nullptr;
+    QLineEdit* CntSumEd = nullptr;
+    QLineEdit* CntUsedEd = nullptr;
+    QLineEdit* CntCostEd = nullptr;
     int PieceRowCount = 0;
     int StockRowCount = 0;
+
+    // The engine's limits.
+    static constexpr int PieceQuantityLimit = 5000;
+    static constexpr int PieceKindLimit = 1000;
+    static constexpr int StockQuantityLimit = 5000;
+    static constexpr int StockTypeLimit = 100;
+    enum TableIndex { PieceTable = 0, StockTable = 1, RangeTable = 2 };
+    bool TotalsOverLimit[3] = {false, false, false};
+    int SkippedPieceRows = 0;
+    int SkippedStockRows = 0;
+    int UnlimitedStockRows = 0;
+    QString PieceCellBackup, StockCellBackup, RangeCellBackup;
+    QPoint PieceClickCell, StockClickCell; // column, row of the last mouse press
+    // Change stamps of the tables, rebuilt with their totals.
+    QString PieceStamp, StockStamp, RangeStamp;
+
     // Builds the three grids into TablesArea (called once by FormCreate before the heads).
     void CreateTables();
     void GridHeads();
-    void BoxLeaveGrid();
-    void CntLeaveGrid();
-    void srsLeaveGrid();
+    // Shows the stock range table instead of the stock table, or back.
+    void ShowRangeDisplay(bool range);
+    bool RangeModeOn() const;
+
+    // Cell checks: 0 valid or empty, 1 refused the first time, 2 refused again.
+    int BoxValidCell(int col, int row);
+    int CntValidCell(int col, int row);
+    int srsValidCell(int col, int row);
+    int BoxLeaveCell(bool dropIfEmpty);
+    int CntLeaveCell(bool dropIfEmpty);
+    int srsLeaveCell(bool dropIfEmpty);
+    // False when a freshly refused cell keeps the focus (the action that asked is abandoned).
+    bool BoxLeaveGrid();
+    bool CntLeaveGrid();
+    bool srsLeaveGrid();
+    bool BoxValidCellsAll();
+    bool CntValidCellsAll();
+    bool srsValidCellsAll();
+    bool BoxValidGrid();
+    bool CntValidGrid(bool merge);
+    bool srsValidGrid();
+    bool BoxCompleteGrid();
+    bool CntCompleteGrid();
+    bool srsCompleteGrid();
+    // The gate of a run: tidy, check, complete, totals.
+    bool BoxCheckGrid();
+    bool CntCheckGrid();
+    bool srsCheckGrid();
+    // Totals, limits and stamps; pieces and stock return the total quantity.
+    int64_t BoxTotStamp(bool showMessages);
+    int64_t CntTotStamp(bool showMessages);
+    void srsTotStamp(bool showMessages);
+    void BoxClear();
+    void CntClear();
+    void srsClear();
+    void BoxCntSrsClear();
+    void BoxLabelClick();
+    void CntLabelClick();
+    void MergePieceRows();
+    void MergeStockRows();
+
+    // The look of an owner-drawn cell; custom false keeps the grid's own.
+    struct CellLook {
+        bool custom = false;
+        QColor background, font;
+    };
+    CellLook BoxCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook CntCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook srsCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook srsResCellLook(int col, int row, bool selected) const;
+
+    // Grid events.
+    bool BoxGridSelectCell(int& col, int& row);
+    bool CntGridSelectCell(int& col, int& row);
+    bool srsGridSelectCell(int& col, int& row);
+    bool BoxGridKeyDown(QKeyEvent* key, bool editing);
+    bool CntGridKeyDown(QKeyEvent* key, bool editing);
+    bool srsGridKeyDown(QKeyEvent* key, bool editing);
+    bool BoxGridContextPopup();
+    bool CntGridContextPopup();
+    bool srsGridContextPopup();
+    void BoxGridDblClick(int col);
+    void CntGridDblClick(int col);
+    void BoxGridMouseUp();
+    void CntGridMouseUp();
     // End of tables
 
     // Where CreateTables puts the grids.
