@@ -13,7 +13,10 @@ constexpr int64_t PackRadix = 256;
 // Result of a read that met the end of the file in the middle of a row.
 constexpr int32_t ReadPastEndError = 100;
 
-int columnsNeeded(int k, int t) { return std::max(k, t == NoCellColumn ? 0 : t) + 1; }
+int columnsNeeded(int k, int t)
+{
+    return std::max(k, t == NoCellColumn ? 0 : t) + 1;
+}
 
 void setRowCount(CellRows& grid, int rows, int columns)
 {
@@ -104,8 +107,8 @@ bool CellReader::read(int32_t& cell)
     return true;
 }
 
-void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& grid, const std::array<int, 4>& codes,
-                    int k, int t, int n)
+void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& grid,
+                    const std::array<int, 4>& codes, int k, int t, int n)
 {
     k = std::clamp(k, 0, 3);
     for (int j = 0; j <= k; ++j)
@@ -120,7 +123,8 @@ void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& gr
     for (int row = 1; row <= n; ++row) {
         for (int j = 0; j <= k; ++j) {
             int code = 0;
-            const int value = ParseFixed(nf, cellText(grid, j, row), codes[std::size_t(j)], NoValue, code, false);
+            const int value =
+                ParseFixed(nf, cellText(grid, j, row), codes[std::size_t(j)], NoValue, code, false);
             file.write(value == NoValue ? EmptyCell : value);
         }
         file.write(RowEndCell);

@@ -65,8 +65,8 @@ private:
 
 // Writes rows 1..n of a table as one block: k is the last numeric column (0..3), t the text
 // column or NoCellColumn; numeric cells are parsed at their column's accuracy code.
-void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& grid, const std::array<int, 4>& codes,
-                    int k, int t, int n);
+void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& grid,
+                    const std::array<int, 4>& codes, int k, int t, int n);
 
 // Reads one block into a table: values are shown at the given accuracy codes whatever the
 // accuracy they were stored in. The table gets max(6, rows + 1 + extraRows) rows. Faults add to

@@ -8,29 +8,29 @@
 
 // Optimizer page: the optimizer settings of the current task.
 struct OptimizerSettings {
-    bool CostCheck = false;   // cost instead of waste optimization
-    bool LastCheck = true;    // ignore the last, half-empty stock item
-    int PowerTrack = 5;       // optimizer intensity 0..10
-    int LayMinTrack = 1;      // fewer layouts factor 0..3
-    int LthMinTrack = 0;      // shorter (-) or longer (+) stocks -5..5
-    int TypeUpDn = 0;         // max. different stocks 0..10
-    int KindUpDn = 0;         // max. different pieces in a layout 0..100
-    int PieceUpDn = 0;        // max. pieces in a layout 0..100
-    int BundleUpDn = 0;       // stock / cut bundle 0..50
+    bool CostCheck = false;     // cost instead of waste optimization
+    bool LastCheck = true;      // ignore the last, half-empty stock item
+    int PowerTrack = 5;         // optimizer intensity 0..10
+    int LayMinTrack = 1;        // fewer layouts factor 0..3
+    int LthMinTrack = 0;        // shorter (-) or longer (+) stocks -5..5
+    int TypeUpDn = 0;           // max. different stocks 0..10
+    int KindUpDn = 0;           // max. different pieces in a layout 0..100
+    int PieceUpDn = 0;          // max. pieces in a layout 0..100
+    int BundleUpDn = 0;         // stock / cut bundle 0..50
     std::string ReusEdit = "0"; // min. reusable length, as shown
-    int ReusabUpDn = 0;       // offcut reusability % 0..98, step 2
-    std::string BBEdit = "0"; // saw blade thickness, as shown
-    std::string BWEdit = "0"; // gripping / end zone, as shown
-    bool GripCheck = false;   // the end zone is not usable
-    bool RangeMode = false;   // stock range mode of the main window
+    int ReusabUpDn = 0;         // offcut reusability % 0..98, step 2
+    std::string BBEdit = "0";   // saw blade thickness, as shown
+    std::string BWEdit = "0";   // gripping / end zone, as shown
+    bool GripCheck = false;     // the end zone is not usable
+    bool RangeMode = false;     // stock range mode of the main window
 
     bool operator==(const OptimizerSettings&) const = default;
 };
 
 // The number, mark and import formats of the Format page.
 struct FormatSettings {
-    int SizeAccuracy = 2; // decimals 0..6, or -1..-8 for inch fractions 1/2..1/256
-    int CostAccuracy = 2; // decimals 0..3
+    int SizeAccuracy = 2;    // decimals 0..6, or -1..-8 for inch fractions 1/2..1/256
+    int CostAccuracy = 2;    // decimals 0..3
     int MarkLengthQuads = 2; // mark length limit in units of 4 characters, 1..4
     int ImportSeparatorCode = 3;
     int ImportHeaderLine = 1;
@@ -52,17 +52,17 @@ struct IniSettings {
     std::string ImportFileName = "import/tempo.imp";
     bool KeepCurrentSettings = false; // "Keep current settings" instead of "Load task specific"
     bool ImageAutoOpen = false;
-    int LayoutViewFormat = 0;  // 0..13
-    int LayoutShowFormat = 0;  // 0..3
+    int LayoutViewFormat = 0; // 0..13
+    int LayoutShowFormat = 0; // 0..3
     FormatSettings Format;
     int IterationMultiplier = 20; // 1..99
     bool ShowPrompts = true;
     bool PlaySounds = true;
-    int LayoutsByMark = 0;     // 0/1
-    int AutoExportMode = 0;    // 0..20
+    int LayoutsByMark = 0;           // 0/1
+    int AutoExportMode = 0;          // 0..20
     int SavedFontSizeCorrection = 0; // -9..9
-    int MaxStackingBins = 5;   // 2..33
-    int IgnorePieceQty = 0;    // 0..200
+    int MaxStackingBins = 5;         // 2..33
+    int IgnorePieceQty = 0;          // 0..200
     int LabelLeftMarginInc = 0;
     int LabelTopMarginInc = 0;
     int LabelFontSizeDec = 0;

@@ -24,14 +24,18 @@ namespace {
 const std::string AutoEnding = " (Auto! Do not edit!)";
 const std::string HelpEnding = ", see F1 Help)";
 
-const std::string DefaultExportFileName = "export/tempo.lay";
-const std::string DefaultImportFileName = "import/tempo.imp";
+// The stored names of a first start.
+const IniSettings DefaultNames;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -189,9 +193,11 @@ int ReadIniSettings(std::string_view text, IniSettings& ini)
     ini.LayoutImageFormat = r.ReadIntLine(0, 2);
     ini.AutoRunClose = r.ReadIntLine(0, 1);
     r.ReadTextLine(line);
-    ini.ExportFileName = line.find("Reserved") != std::string::npos ? DefaultExportFileName : StoredFileName(line);
+    ini.ExportFileName =
+        line.find("Reserved") != std::string::npos ? DefaultNames.ExportFileName : StoredFileName(line);
     r.ReadTextLine(line);
-    ini.ImportFileName = line.find("Reserved") != std::string::npos ? DefaultImportFileName : StoredFileName(line);
+    ini.ImportFileName =
+        line.find("Reserved") != std::string::npos ? DefaultNames.ImportFileName : StoredFileName(line);
     ini.KeepLayNoOnSeq = r.ReadFlagLine();
     for (int i = 0; i < IniReservedLineCount; ++i)
         r.ReadIntLine(0, 0);
@@ -403,7 +409,10 @@ bool ReadStream(std::FILE* stream, std::string& bytes)
     return std::ferror(stream) == 0;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The folder part of a stored name ("" when it has none).
 std::string FolderOf(const std::string& name)
@@ -432,7 +441,8 @@ bool LoadIniSet(TProgram& program)
     int errors = 0;
     bool inUse = false;
     std::string text;
-    const LockedFile::Status status = program.IniTextFile.open(ProgramPath(IniFileName), LockedFile::Mode::Read);
+    const LockedFile::Status status =
+        program.IniTextFile.open(ProgramPath(IniFileName), LockedFile::Mode::Read);
     if (status == LockedFile::Status::Ok && ReadStream(program.IniTextFile.stream(), text)) {
         errors = ReadIniSettings(text, program.Settings.Ini);
     } else {
@@ -440,8 +450,8 @@ bool LoadIniSet(TProgram& program)
         inUse = status == LockedFile::Status::InUse;
     }
     if (errors != 0) {
-        ShowMessageDialog("Initial Settings file reading error.\rLoading default settings...", DialogKind::Error,
-                          toolkit::mbOK);
+        ShowMessageDialog("Initial Settings file reading error.\rLoading default settings...",
+                          DialogKind::Error, toolkit::mbOK);
         DefaultIniSet(program.Settings.Ini);
         // Another copy of the program owns the file: it is not ours to write.
         if (!inUse)
@@ -454,10 +464,10 @@ bool LoadIniSet(TProgram& program)
 bool SaveIniSet(TProgram& program)
 {
     LockedFile held;
-    const bool ok = WriteFileAtomically(ProgramPath(IniFileName), IniSettingsText(program.Settings.Ini),
-                                        [&held](const std::string& temp) {
-                                            return held.open(temp, LockedFile::Mode::Read) == LockedFile::Status::Ok;
-                                        });
+    const bool ok = WriteFileAtomically(
+        ProgramPath(IniFileName), IniSettingsText(program.Settings.Ini), [&held](const std::string& temp) {
+            return held.open(temp, LockedFile::Mode::Read) == LockedFile::Status::Ok;
+        });
     if (ok) {
         // The new file is locked before it takes the name, so the old lock can go.
         program.IniTextFile = std::move(held);
@@ -467,7 +477,8 @@ bool SaveIniSet(TProgram& program)
     return ok;
 }
 
-bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, OptTaskPart& task, bool importing)
+bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, OptTaskPart& task,
+                bool importing)
 {
     int errors = 0;
     std::string text;
@@ -480,8 +491,8 @@ bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, O
     if (errors != 0) {
         if (program.DeveloperMode)
             ShowMessageDialog("OptSet reading error or old OptSet format", DialogKind::Custom, toolkit::mbOK);
-        ShowMessageDialog("Optimizer Settings file reading error.\rLoading default settings...", DialogKind::Error,
-                          toolkit::mbOK);
+        ShowMessageDialog("Optimizer Settings file reading error.\rLoading default settings...",
+                          DialogKind::Error, toolkit::mbOK);
         DefaultOptSet(program.Settings.Opt);
         task.StockLists.clear();
         task.SampleLists.clear();
@@ -512,11 +523,10 @@ bool FileInUseMessage(const QString& text)
 
 bool ConfirmDefaultDataFile(std::string& storedName, const std::string& defaultName)
 {
-    const int answer = ShowMessageDialog("Data file path does not exist or drive is inactive:\r" +
-                                             DisplayFileName(Q(storedName)) + "\r" +
-                                             "Confirm openning default data file instead:" + "\r" +
-                                             DisplayFileName(Q(defaultName)),
-                                         DialogKind::Warning, toolkit::mbOKCancel);
+    const int answer = ShowMessageDialog(
+        "Data file path does not exist or drive is inactive:\r" + DisplayFileName(Q(storedName)) + "\r" +
+            "Confirm openning default data file instead:" + "\r" + DisplayFileName(Q(defaultName)),
+        DialogKind::Warning, toolkit::mbOKCancel);
     if (answer != toolkit::mrOk)
         return false;
     storedName = defaultName;
@@ -533,15 +543,17 @@ bool LoadStoredData(TProgram& program, const StoredDataLoaders& loaders)
     IniSettings& ini = program.Settings.Ini;
     struct DataFile {
         std::string& name;
-        const char* defaultName;
+        const std::string& defaultName;
         const char* label;
         const std::function<void(const std::string&)>& load;
         const std::function<bool()>& open;
     };
     const DataFile files[] = {
-        {ini.TaskFileName, "tasks/task0.tsk", "Task file:\r", loaders.LoadTask, loaders.OpenTask},
-        {ini.StockFileName, "material/material0.stc", "Stock file:\r", loaders.LoadStock, loaders.OpenStock},
-        {ini.SampleFileName, "samples/samples0.spl", "Sample file:\r", loaders.LoadSample, loaders.OpenSample},
+        {ini.TaskFileName, DefaultNames.TaskFileName, "Task file:\r", loaders.LoadTask, loaders.OpenTask},
+        {ini.StockFileName, DefaultNames.StockFileName, "Stock file:\r", loaders.LoadStock,
+         loaders.OpenStock},
+        {ini.SampleFileName, DefaultNames.SampleFileName, "Sample file:\r", loaders.LoadSample,
+         loaders.OpenSample},
     };
     for (const DataFile& file : files) {
         if (!FolderExists(FolderOf(file.name)) && !ConfirmDefaultDataFile(file.name, file.defaultName)) {
@@ -560,14 +572,16 @@ bool LoadStoredData(TProgram& program, const StoredDataLoaders& loaders)
 
     struct LastFolder {
         std::string& name;
-        const char* defaultName;
+        const std::string& defaultName;
         const char* question;
         const char* confirmation;
     };
     const LastFolder folders[] = {
-        {ini.ExportFileName, "export/tempo.lay", "Last export folder does not exist or drive is inactive:\r",
+        {ini.ExportFileName, DefaultNames.ExportFileName,
+         "Last export folder does not exist or drive is inactive:\r",
          "Confirm using default export folder \"\\export\" instead"},
-        {ini.ImportFileName, "import/tempo.imp", "Last import folder does not exist or drive is inactive:\r",
+        {ini.ImportFileName, DefaultNames.ImportFileName,
+         "Last import folder does not exist or drive is inactive:\r",
          "Confirm using default import folder \"\\import\" instead"},
     };
     for (const LastFolder& last : folders) {

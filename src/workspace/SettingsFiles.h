@@ -67,8 +67,8 @@ std::string IniSettingsText(const IniSettings& ini);
 
 // What an optimizer settings file written with a task holds besides the settings.
 struct OptTaskPart {
-    bool TitleFound = false;   // line 1 held the title marker
-    std::string Title;         // one blank and the text after the marker
+    bool TitleFound = false; // line 1 held the title marker
+    std::string Title;       // one blank and the text after the marker
     bool CommentFound = false;
     std::string Comment;
     std::vector<std::string> StockLists;  // matching stock lists (".stc")

@@ -49,7 +49,8 @@ ReadResult readPieces(CellReader& reader, const NumberFormat& nf)
 {
     ReadResult r;
     r.grid = piecesTable({});
-    r.rows = ReadGridCells(reader, nf, r.grid, {nf.sizeAccuracy, 0, 0, 0}, 0, NoCellColumn, 2, 3, 2, r.errors);
+    r.rows =
+        ReadGridCells(reader, nf, r.grid, {nf.sizeAccuracy, 0, 0, 0}, 0, NoCellColumn, 2, 3, 2, r.errors);
     return r;
 }
 
@@ -123,7 +124,8 @@ TEST(CellFile, ValueAtTwoDecimalsIsStoredScaledWithItsCode)
 
 TEST(CellFile, ValuesAreShownAtTheReadersAccuracy)
 {
-    const std::string bytes = writePieces(piecesTable({{"12.5", "3", "", "A1"}, {"1000", "", "2", "B"}}), format(2), 2);
+    const std::string bytes =
+        writePieces(piecesTable({{"12.5", "3", "", "A1"}, {"1000", "", "2", "B"}}), format(2), 2);
 
     struct Case {
         int accuracy;
@@ -257,10 +259,8 @@ TEST(CellFile, BadHeadersAreErrors)
         const char* name;
         std::vector<int32_t> header; // codes, row end, version
     } cases[] = {
-        {"code 11", {11, 0, 0, RowEndCell, 311}},
-        {"code -11", {2, -11, 0, RowEndCell, 311}},
-        {"version 999", {2, 0, 0, RowEndCell, 999}},
-        {"version -999", {2, 0, 0, RowEndCell, -999}},
+        {"code 11", {11, 0, 0, RowEndCell, 311}},    {"code -11", {2, -11, 0, RowEndCell, 311}},
+        {"version 999", {2, 0, 0, RowEndCell, 999}}, {"version -999", {2, 0, 0, RowEndCell, -999}},
         {"row end missing", {2, 0, 0, 0, 311}},
     };
     for (const auto& c : cases) {
@@ -279,7 +279,8 @@ TEST(CellFile, BadHeadersAreErrors)
     }
     // The limits themselves are good.
     CellWriter writer;
-    for (int32_t cell : {BlockStartCell, BlockStartCell, BlockStartCell, RowEndCell, 10, -10, 0, RowEndCell, -998})
+    for (int32_t cell :
+         {BlockStartCell, BlockStartCell, BlockStartCell, RowEndCell, 10, -10, 0, RowEndCell, -998})
         writer.write(cell);
     for (int j = 0; j < 4; ++j)
         writer.write(RowEndCell);
@@ -310,7 +311,8 @@ TEST(CellFile, GarbageNeverReadsPastTheEnd)
 {
     // Cells that look like a start row and then never close a row.
     CellWriter writer;
-    for (int32_t cell : {BlockStartCell, BlockStartCell, BlockStartCell, RowEndCell, 2, 0, 0, RowEndCell, 311})
+    for (int32_t cell :
+         {BlockStartCell, BlockStartCell, BlockStartCell, RowEndCell, 2, 0, 0, RowEndCell, 311})
         writer.write(cell);
     for (int i = 0; i < 7; ++i)
         writer.write(int32_t(0x80000000u + uint32_t(i)));

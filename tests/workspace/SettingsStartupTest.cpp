@@ -34,7 +34,10 @@ protected:
     testsupport::TempDir home;
 };
 
-QString Normalised(QString text) { return text.replace('\n', '\r'); }
+QString Normalised(QString text)
+{
+    return text.replace('\n', '\r');
+}
 
 } // namespace
 
@@ -44,7 +47,8 @@ TEST_F(SettingsStartupTest, FirstStartWritesTheDefaultsAndHoldsTheIniFile)
     TProgram program;
     ASSERT_TRUE(SettingsStartup(program));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(Normalised(script.messages()[0]), "Initial Settings file reading error.\rLoading default settings...");
+    EXPECT_EQ(Normalised(script.messages()[0]),
+              "Initial Settings file reading error.\rLoading default settings...");
     EXPECT_EQ(iniText(), IniSettingsText(IniSettings{}));
     for (const char* folder : {"tasks", "material", "samples", "import", "export"})
         EXPECT_TRUE(std::filesystem::is_directory(home / folder)) << folder;
@@ -159,7 +163,8 @@ TEST_F(SettingsStartupTest, UnreadableOptimizerSettingsGiveTheDefaults)
     // Written back with the defaults.
     OptimizerSettings back;
     OptTaskPart backTask;
-    EXPECT_EQ(ReadOptSettings(testsupport::readFile(home / "tasks" / "t1.opt"), true, program.Number, back, backTask),
+    EXPECT_EQ(ReadOptSettings(testsupport::readFile(home / "tasks" / "t1.opt"), true, program.Number, back,
+                              backTask),
               0);
     EXPECT_EQ(back, OptimizerSettings{});
 
@@ -181,8 +186,9 @@ TEST_F(SettingsStartupTest, StoredDataFilesAreCheckedAndLoaded)
     testsupport::writeFile(home / "stvrn.ini", IniSettingsText(ini));
     std::filesystem::create_directories(home / "material");
     toolkit::LockedFile other;
-    ASSERT_EQ(other.open((home / "material" / "material0.stc").string(), toolkit::LockedFile::Mode::ReadWrite),
-              toolkit::LockedFile::Status::Ok);
+    ASSERT_EQ(
+        other.open((home / "material" / "material0.stc").string(), toolkit::LockedFile::Mode::ReadWrite),
+        toolkit::LockedFile::Status::Ok);
 
     std::vector<std::string> loaded;
     int opened = 0;
@@ -234,7 +240,8 @@ TEST_F(SettingsStartupTest, CancelledQuestionsEndTheProgram)
         std::filesystem::create_directories(folder / "material");
         toolkit::LockedFile other;
         if (c.lockStock)
-            other.open((folder / "material" / "material0.stc").string(), toolkit::LockedFile::Mode::ReadWrite);
+            other.open((folder / "material" / "material0.stc").string(),
+                       toolkit::LockedFile::Mode::ReadWrite);
 
         toolkit::ScriptedDialogs script;
         script.setNextAnswer(toolkit::mrCancel);
