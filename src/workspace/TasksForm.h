@@ -31,7 +31,8 @@ public:
     // Commits the cell being edited, saves what changed and releases the files; false when the
     // user cancelled a question or a save failed (the window then stays open).
     bool FormCloseActions();
-    void TasksLeaveGrids();
+    // The leave-grid check of the table that has the focus; false when its cell was refused.
+    bool TasksLeaveGrids();
     // Savers of the exit sequence, each with its only-if-changed and ask-first flags; false stops
     // the closing. Filled by the task files.
     virtual bool SaveTask(bool onlyIfChanged, bool askFirst);
@@ -55,6 +56,7 @@ public:
     QLabel* CntCountLab = nullptr;
 
     QPushButton* RunBut = nullptr;
+    QPushButton* StockBut = nullptr;
     QPushButton* ExitBut = nullptr;
     QLineEdit* TitleEdit = nullptr;
 
@@ -125,8 +127,14 @@ public:
     int UnlimitedStockRows = 0;
     QString PieceCellBackup, StockCellBackup, RangeCellBackup;
     QPoint PieceClickCell, StockClickCell; // column, row of the last mouse press
-    // Change stamps of the tables, rebuilt with their totals.
-    QString PieceStamp, StockStamp, RangeStamp;
+    // Change stamps of the tables, rebuilt with their totals, and of the optimizer settings.
+    QString PieceStamp, StockStamp, RangeStamp, SettingsStamp;
+    // Rebuilds SettingsStamp from the optimizer settings.
+    void OptStamp();
+    // The stamp of the task: stock part (range, list or both), pieces and settings.
+    QString TaskStamp(bool recompute, bool both);
+    // A shown result that no longer matches the task turns stale.
+    void ColorResults();
 
     // Builds the three grids into TablesArea (called once by FormCreate before the heads).
     void CreateTables();

@@ -39,7 +39,7 @@ const char* StockName = "\"Stock Material to Use\"";
 
 void RecolourResults(TTasksForm& form)
 {
-    (void)form;
+    form.ColorResults();
 }
 
 QLineEdit* TotalsEdit(QWidget* parent, const char* name, const char* hint)
@@ -756,6 +756,38 @@ void TTasksForm::srsTotStamp(bool showMessages)
                               DialogKind::Error, mbOK);
     }
     RangeStamp = sizes.text() + costs.text();
+}
+
+void TTasksForm::OptStamp()
+{
+    const OptimizerSettings& o = Program.Settings.Opt;
+    auto flag = [](bool b) { return QString(b ? "1" : "0"); };
+    SettingsStamp = flag(o.RangeMode) + QString::number(o.KindUpDn) + QString::number(o.LthMinTrack) +
+                    QString::number(o.LayMinTrack) + QString::number(o.PowerTrack) + QString::number(o.TypeUpDn) +
+                    flag(o.CostCheck) + QString::number(o.PieceUpDn) + flag(o.GripCheck) + flag(o.LastCheck) +
+                    QString::number(o.BundleUpDn) + QString::number(o.ReusabUpDn) +
+                    QString::fromStdString(o.ReusEdit + o.BBEdit + o.BWEdit);
+}
+
+QString TTasksForm::TaskStamp(bool recompute, bool both)
+{
+    if (recompute) {
+        BoxTotStamp(false);
+        CntTotStamp(false);
+        srsTotStamp(false);
+        OptStamp();
+    }
+    QString stock = both ? RangeStamp + StockStamp : (RangeModeOn() ? RangeStamp : StockStamp);
+    return stock + PieceStamp + SettingsStamp;
+}
+
+void TTasksForm::ColorResults()
+{
+    if (ResultPresent)
+        ResultStale = TaskStamp(false, false) != SolvedTaskStamp;
+    for (StringGrid* grid : {BoxGrid, CntGrid, srsResGrid})
+        if (grid)
+            grid->viewport()->update();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -420,6 +420,32 @@ TEST_F(Tables, CellColours)
     EXPECT_EQ(form->srsResCellLook(1, 2, false).background, QColor(0x00, 0xFF, 0xFF));
 }
 
+TEST_F(Tables, AResultTurnsStaleWhenATableChangesAndBackWhenRestored)
+{
+    fill(box, form->PieceRowCount, {{"100", "2", "", "A"}});
+    fill(cnt, form->StockRowCount, {{"6000", "-1", "", "10"}});
+    form->ResultPresent = true;
+    form->SolvedTaskStamp = form->TaskStamp(true, false);
+    form->ColorResults();
+    EXPECT_FALSE(form->ResultStale);
+    box->moveTo(1, 1);
+    box->setCell(1, 1, "3");
+    form->BoxLeaveCell(false);
+    EXPECT_TRUE(form->ResultStale);
+    box->setCell(1, 1, "2");
+    form->BoxLeaveCell(false);
+    EXPECT_FALSE(form->ResultStale);
+    // The range table does not count in list mode.
+    form->srsGrid->setCell(0, 1, "5000");
+    form->srsTotStamp(false);
+    form->ColorResults();
+    EXPECT_FALSE(form->ResultStale);
+    program().Settings.Opt.CostCheck = true;
+    form->OptStamp();
+    form->ColorResults();
+    EXPECT_TRUE(form->ResultStale);
+}
+
 TEST_F(Tables, PaintedGridShowsTheRefusedCell)
 {
     fill(box, form->PieceRowCount, {{"12.345?", "1", "", ""}});
