@@ -197,6 +197,7 @@ public:
     bool BoxGridKeyDown(QKeyEvent* key, bool editing);
     bool CntGridKeyDown(QKeyEvent* key, bool editing);
     bool srsGridKeyDown(QKeyEvent* key, bool editing);
+    void FocusStockButton();
     bool BoxGridContextPopup();
     bool CntGridContextPopup();
     bool srsGridContextPopup();

@@ -1058,7 +1058,7 @@ bool TTasksForm::CntGridKeyDown(QKeyEvent* key, bool editing)
                     CntTotStamp(false);
                     RecolourResults(*this);
                 },
-                [this] { focusNextChild(); }};
+                [this] { FocusStockButton(); }};
     return TableKeyDown(t, key, editing);
 }
 
@@ -1070,8 +1070,14 @@ bool TTasksForm::srsGridKeyDown(QKeyEvent* key, bool editing)
                     srsTotStamp(false);
                     RecolourResults(*this);
                 },
-                [this] { focusNextChild(); }};
+                [this] { FocusStockButton(); }};
     return TableKeyDown(t, key, editing);
+}
+
+void TTasksForm::FocusStockButton()
+{
+    if (StockBut)
+        StockBut->setFocus(Qt::TabFocusReason);
 }
 
 bool TTasksForm::BoxGridContextPopup()
