@@ -280,8 +280,14 @@ QString QtFilter(const QString& filter)
     return out.join(";;");
 }
 
-bool TFileDialog::ExecuteOpen() { return execute(false); }
-bool TFileDialog::ExecuteSave() { return execute(true); }
+bool TFileDialog::ExecuteOpen()
+{
+    return execute(false);
+}
+bool TFileDialog::ExecuteSave()
+{
+    return execute(true);
+}
 
 bool TFileDialog::execute(bool save)
 {
@@ -333,7 +339,10 @@ bool TFileDialog::execute(bool save)
     return true;
 }
 
-void SetHelpContextHandler(std::function<void(int)> handler) { helpHandler() = std::move(handler); }
+void SetHelpContextHandler(std::function<void(int)> handler)
+{
+    helpHandler() = std::move(handler);
+}
 
 ScriptedDialogs::ScriptedDialogs()
 {
@@ -347,13 +356,31 @@ ScriptedDialogs::~ScriptedDialogs()
     script().active = false;
 }
 
-void ScriptedDialogs::setNextAnswer(int modalResult) { script().answers.push_back(modalResult); }
-void ScriptedDialogs::setNextFileName(const QString& name) { script().fileNames.emplace_back(name); }
-void ScriptedDialogs::setNextInput(const QString& text) { script().inputs.emplace_back(text); }
-void ScriptedDialogs::setNextInputCancelled() { script().inputs.emplace_back(std::nullopt); }
+void ScriptedDialogs::setNextAnswer(int modalResult)
+{
+    script().answers.push_back(modalResult);
+}
+void ScriptedDialogs::setNextFileName(const QString& name)
+{
+    script().fileNames.emplace_back(name);
+}
+void ScriptedDialogs::setNextInput(const QString& text)
+{
+    script().inputs.emplace_back(text);
+}
+void ScriptedDialogs::setNextInputCancelled()
+{
+    script().inputs.emplace_back(std::nullopt);
+}
 
-const std::vector<ShownDialog>& ScriptedDialogs::shown() const { return script().shown; }
-const std::vector<unsigned>& ScriptedDialogs::beeps() const { return script().beeps; }
+const std::vector<ShownDialog>& ScriptedDialogs::shown() const
+{
+    return script().shown;
+}
+const std::vector<unsigned>& ScriptedDialogs::beeps() const
+{
+    return script().beeps;
+}
 
 QStringList ScriptedDialogs::messages() const
 {
@@ -382,6 +409,9 @@ void ScriptedDialogs::clear()
     s.beeps.clear();
 }
 
-bool ScriptedDialogs::active() { return script().active; }
+bool ScriptedDialogs::active()
+{
+    return script().active;
+}
 
 } // namespace toolkit

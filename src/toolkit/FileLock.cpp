@@ -12,10 +12,19 @@ namespace {
 bool exclusiveMode = false;
 }
 
-void SetExclusiveFileMode(bool on) { exclusiveMode = on; }
-bool ExclusiveFileMode() { return exclusiveMode; }
+void SetExclusiveFileMode(bool on)
+{
+    exclusiveMode = on;
+}
+bool ExclusiveFileMode()
+{
+    return exclusiveMode;
+}
 
-LockedFile::~LockedFile() { close(); }
+LockedFile::~LockedFile()
+{
+    close();
+}
 
 LockedFile::LockedFile(LockedFile&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)), path_(std::move(other.path_)), error_(other.error_)

@@ -2,18 +2,7 @@
 
 #include "toolkit/Dialogs.h"
 #include "workspace/Program.h"
-#include "toolkit/FileLock.h"
-
-#include <QDir>
-
-// Until the settings files are read: default settings, the data folders, "stvrn.ini" held.
-static bool StartupWithDefaults(TProgram& program)
-{
-    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
-        QDir().mkpath(folder);
-    program.IniTextFile.open("stvrn.ini", toolkit::LockedFile::Mode::ReadWrite);
-    return true;
-}
+#include "workspace/SettingsFiles.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -55,6 +44,8 @@ TAboutForm::TAboutForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
     layout->addWidget(OkBut, 0, Qt::AlignRight);
 
     connect(OkBut, &QPushButton::clicked, this, &QDialog::accept);
+    connect(SoundsCheck, &QCheckBox::toggled, this, [this](bool on) { Program.Settings.Ini.PlaySounds = on; });
+    connect(HintsCheck, &QCheckBox::toggled, this, [this](bool on) { Program.Settings.Ini.ShowPrompts = on; });
     // Ticking "Sounds" lets the user hear it.
     connect(SoundsCheck, &QCheckBox::clicked, this, [](bool checked) {
         if (checked)
@@ -67,9 +58,16 @@ TAboutForm::TAboutForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
 // The settings start-up: settings files, data folders and the last task and lists.
 void TAboutForm::FormCreate()
 {
-    if (!StartupWithDefaults(Program)) {
+    if (!SettingsStartup(Program)) {
         Program.Terminate();
         return;
     }
+    ShowSwitches();
     Program.StartupComplete = true;
+}
+
+void TAboutForm::ShowSwitches()
+{
+    SoundsCheck->setChecked(Program.Settings.Ini.PlaySounds);
+    HintsCheck->setChecked(Program.Settings.Ini.ShowPrompts);
 }

@@ -19,4 +19,6 @@ public:
     QPushButton* OkBut = nullptr;
 
     void FormCreate();
+    // "Sounds" and "Hints/Prompts" from the settings; ticking them changes the settings.
+    void ShowSwitches();
 };

@@ -1,8 +1,8 @@
 #include "workspace/Messages.h"
 
+#include "toolkit/ProgramFolder.h"
 #include "workspace/AboutForm.h"
 #include "workspace/Program.h"
-#include "toolkit/ProgramFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -78,7 +78,10 @@ QString RelativeFileName(const QString& path, const QString& extension)
     return name;
 }
 
-QString DisplayFileName(const QString& storedName) { return storedName; }
+QString DisplayFileName(const QString& storedName)
+{
+    return storedName;
+}
 
 bool HasForbiddenFileChars(const QString& path)
 {

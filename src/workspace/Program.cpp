@@ -7,7 +7,10 @@ namespace {
 TProgram* living = nullptr;
 }
 
-TProgram::TProgram(QStringList arguments) : Arguments(std::move(arguments)) { living = this; }
+TProgram::TProgram(QStringList arguments) : Arguments(std::move(arguments))
+{
+    living = this;
+}
 
 TProgram::~TProgram()
 {
@@ -18,7 +21,10 @@ TProgram::~TProgram()
         living = nullptr;
 }
 
-TProgram* TProgram::current() { return living; }
+TProgram* TProgram::current()
+{
+    return living;
+}
 
 void TProgram::Terminate()
 {
@@ -26,7 +32,10 @@ void TProgram::Terminate()
     QCoreApplication::quit();
 }
 
-void TProgram::ProcessMessages() { QCoreApplication::processEvents(); }
+void TProgram::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
 
 void TProgram::RestoreStartupFolder()
 {

@@ -10,5 +10,11 @@ TStockForm::TStockForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
 }
 
 // Nothing is held yet that could need saving.
-bool TStockForm::SaveStock(bool, bool) { return true; }
-bool TStockForm::SaveSampl(bool, bool) { return true; }
+bool TStockForm::SaveStock(bool, bool)
+{
+    return true;
+}
+bool TStockForm::SaveSampl(bool, bool)
+{
+    return true;
+}

@@ -7,6 +7,7 @@
 #include "workspace/DemoStatForm.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
+#include "workspace/SettingsFiles.h"
 #include "workspace/StockForm.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     RunBut = new QPushButton("&Run", central);
     RunBut->setObjectName("RunBut");
     top->addWidget(RunBut);
+    StockBut = new QPushButton("&Stock", central);
+    StockBut->setObjectName("StockBut");
+    top->addWidget(StockBut);
     TestBut = new QPushButton("Test", central);
     TestBut->setObjectName("TestBut");
     top->addWidget(TestBut);
@@ -48,8 +52,12 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     layout->addLayout(top);
 
     auto* counters = new QHBoxLayout;
-    for (auto [label, name] : {std::pair{&UtilLab, "UtilLab"}, {&WastLab, "WastLab"}, {&SecLab, "SecLab"},
-                               {&IterLab, "IterLab"}, {&CritLab, "CritLab"}, {&BoxCountLab, "BoxCountLab"},
+    for (auto [label, name] : {std::pair{&UtilLab, "UtilLab"},
+                               {&WastLab, "WastLab"},
+                               {&SecLab, "SecLab"},
+                               {&IterLab, "IterLab"},
+                               {&CritLab, "CritLab"},
+                               {&BoxCountLab, "BoxCountLab"},
                                {&CntCountLab, "CntCountLab"}}) {
         *label = new QLabel("0", central);
         (*label)->setObjectName(name);
@@ -68,6 +76,10 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     CreateTables();
 
     connect(ExitBut, &QPushButton::clicked, this, &QWidget::close);
+    connect(StockBut, &QPushButton::clicked, this, [this] {
+        if (TStockForm* stock = Program.StockForm)
+            stock->setVisible(!stock->isVisible());
+    });
 
     FormCreate();
 }
@@ -166,7 +178,9 @@ void TTasksForm::closeEvent(QCloseEvent* event)
 
 bool TTasksForm::FormCloseActions()
 {
-    TasksLeaveGrids();
+    // A refused cell keeps the focus and the window.
+    if (!TasksLeaveGrids())
+        return false;
     if (Program.StartupComplete) {
         const bool benchmarkShown = Program.DemoStatForm && Program.DemoStatForm->isVisible();
         bool saved = benchmarkShown || SaveTask(true, true);
@@ -183,25 +197,37 @@ bool TTasksForm::FormCloseActions()
     return true;
 }
 
-void TTasksForm::TasksLeaveGrids()
+bool TTasksForm::TasksLeaveGrids()
 {
     if (!Program.StartupComplete)
-        return;
+        return true;
     QWidget* focus = QApplication::focusWidget();
-    auto active = [focus](QWidget* grid) { return grid && focus && (grid == focus || grid->isAncestorOf(focus)); };
+    auto active = [focus](QWidget* grid) {
+        return grid && focus && (grid == focus || grid->isAncestorOf(focus));
+    };
     if (active(BoxGrid))
-        BoxLeaveGrid();
-    else if (active(CntGrid))
-        CntLeaveGrid();
-    else if (active(srsGrid))
-        srsLeaveGrid();
+        return BoxLeaveGrid();
+    if (active(CntGrid))
+        return CntLeaveGrid();
+    if (active(srsGrid))
+        return srsLeaveGrid();
+    return true;
 }
 
 // Nothing of a task is held yet that could need saving.
-bool TTasksForm::SaveTask(bool, bool) { return true; }
+bool TTasksForm::SaveTask(bool, bool)
+{
+    return true;
+}
 
-bool TTasksForm::SaveSettingsAtExit() { return true; }
+bool TTasksForm::SaveSettingsAtExit()
+{
+    return SettingsShutdown(Program);
+}
 
-void TTasksForm::CloseDataFiles() { Program.IniTextFile.close(); }
+void TTasksForm::CloseDataFiles()
+{
+    CloseSettingsFiles(Program);
+}
 
 void TTasksForm::ClearVelaCallVars() {}

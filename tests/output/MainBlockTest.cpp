@@ -1,5 +1,6 @@
 #include "output/MainBlock.h"
 
+#include "../workspace/ProgramHome.h"
 #include "TestSupport.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
@@ -17,33 +18,6 @@ using namespace toolkit;
 
 namespace {
 
-class Home {
-public:
-    Home() : savedFolder_(QDir::currentPath()), savedHome_(qgetenv("STAVRIN_HOME"))
-    {
-        path = QDir(QString::fromStdString(dir_.path().string())).canonicalPath();
-        qputenv("STAVRIN_HOME", path.toUtf8());
-    }
-    ~Home()
-    {
-        QDir::setCurrent(savedFolder_);
-        if (savedHome_.isNull())
-            qunsetenv("STAVRIN_HOME");
-        else
-            qputenv("STAVRIN_HOME", savedHome_);
-        SetExclusiveFileMode(false);
-    }
-    std::string file(const char* name) const { return (dir_.path() / name).string(); }
-    QStringList entries() const { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
-
-    QString path;
-
-private:
-    testsupport::TempDir dir_;
-    QString savedFolder_;
-    QByteArray savedHome_;
-};
-
 QStringList formNames(const TProgram& program)
 {
     QStringList names;
@@ -56,14 +30,17 @@ QStringList formNames(const TProgram& program)
 
 TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
 {
-    Home home;
+    ProgramHome home;
     const QString before = QDir::currentPath();
     TProgram program;
     ScriptedDialogs script;
+    script.setNextAnswer(mrOk);
     ASSERT_TRUE(CreateForms(program));
+    // A first start finds no settings file and says so once.
+    EXPECT_EQ(script.messages(), QStringList{"Initial Settings file reading error.\rLoading default settings..."});
     EXPECT_EQ(formNames(program),
-              (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm", "SeqNoForm",
-                           "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
+              (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
+                           "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
     EXPECT_TRUE(program.StartupComplete);
     EXPECT_FALSE(program.ImageReportFailed);
     EXPECT_EQ(program.Title, "Stavrin");
@@ -82,7 +59,7 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
 
 TEST(MainBlock, SecondCopyStopsAfterTheMainWindow)
 {
-    Home home;
+    ProgramHome home;
     testsupport::writeFile(home.file("stvrn.ini"), "held\r\n");
     SetExclusiveFileMode(true);
     LockedFile running;
@@ -106,7 +83,16 @@ TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
     const QString exe = QString::fromStdString((testsupport::binaryDir() / "app" / "stavrin").string());
     if (!QFile::exists(exe))
         GTEST_SKIP() << "program not built";
-    Home home;
+    ProgramHome home;
+    {
+        // A run before leaves good settings files, so that the program starts without a message.
+        TProgram earlier;
+        ScriptedDialogs script;
+        ASSERT_TRUE(CreateForms(earlier));
+        ASSERT_TRUE(earlier.TasksForm->close());
+        ASSERT_TRUE(QFile::exists(home.path + "/stvrn.ini"));
+        toolkit::SetExclusiveFileMode(false);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("STAVRIN_HOME", home.path);
     env.insert("QT_QPA_PLATFORM", "offscreen");

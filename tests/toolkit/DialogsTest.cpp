@@ -205,10 +205,8 @@ TEST(FileDialog, ChosenNameIsAbsoluteWithTheDefaultExtension)
         QString expected;
     };
     const Case cases[] = {
-        {"/data/tasks/plan", "/data/tasks/plan.tsk"},
-        {"/data/tasks/plan.tsk", "/data/tasks/plan.tsk"},
-        {"/data/tasks/plan.txt", "/data/tasks/plan.txt"},
-        {"plan2", "/data/tasks/plan2.tsk"},
+        {"/data/tasks/plan", "/data/tasks/plan.tsk"},     {"/data/tasks/plan.tsk", "/data/tasks/plan.tsk"},
+        {"/data/tasks/plan.txt", "/data/tasks/plan.txt"}, {"plan2", "/data/tasks/plan2.tsk"},
         {"sub/plan3.tsk", "/data/tasks/sub/plan3.tsk"},
     };
     for (const Case& c : cases) {

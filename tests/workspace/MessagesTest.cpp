@@ -1,5 +1,6 @@
 #include "workspace/Messages.h"
 
+#include "ProgramHome.h"
 #include "TestSupport.h"
 #include "workspace/AboutForm.h"
 #include "workspace/Program.h"
@@ -68,11 +69,11 @@ TEST(ShowMessageDialog, BeepsByKindAndShowsKindButtonsAndHelp)
 
 TEST(ShowMessageDialog, SoundsSwitchCountsOnlyOnceStartupIsComplete)
 {
+    ProgramHome home;
     TProgram program;
-    testsupport::TempDir dir;
-    InFolder in(canonical(dir));
-    auto* about = program.Create<TAboutForm>(program);
     ScriptedDialogs script;
+    auto* about = program.Create<TAboutForm>(program);
+    script.clear();
 
     program.StartupComplete = false;
     about->SoundsCheck->setChecked(false);
@@ -91,12 +92,12 @@ TEST(ShowMessageDialog, SoundsSwitchCountsOnlyOnceStartupIsComplete)
 
 TEST(ShowMessageDialog, TickingSoundsPlaysTheDefaultBeep)
 {
+    ProgramHome home;
     TProgram program;
-    testsupport::TempDir dir;
-    InFolder in(canonical(dir));
+    ScriptedDialogs script;
     auto* about = program.Create<TAboutForm>(program);
     about->SoundsCheck->setChecked(false);
-    ScriptedDialogs script;
+    script.clear();
     about->SoundsCheck->click();
     EXPECT_EQ(script.beeps(), (std::vector<unsigned>{0}));
     about->SoundsCheck->click();
@@ -181,11 +182,20 @@ TEST(HasForbiddenFileChars, LooksAtTheNamePartOnly)
         bool forbidden;
     };
     const Case cases[] = {
-        {"tasks/plan,2.tsk", false},   {"tasks/plan 2 (copy).tsk", false}, {"tasks/plan?.tsk", true},
-        {"tasks/plan*.tsk", true},     {"tasks/a\"b.tsk", true},           {"tasks/a<b.tsk", true},
-        {"tasks/a>b.tsk", true},       {"tasks/a|b.tsk", true},            {"tasks/a:b.tsk", true},
-        {"tasks/a\\b.tsk", true},      {"/we?ird*/folder/plan.tsk", false}, {"plan.tsk", false},
-        {"", false},                   {"tasks/", false},
+        {"tasks/plan,2.tsk", false},
+        {"tasks/plan 2 (copy).tsk", false},
+        {"tasks/plan?.tsk", true},
+        {"tasks/plan*.tsk", true},
+        {"tasks/a\"b.tsk", true},
+        {"tasks/a<b.tsk", true},
+        {"tasks/a>b.tsk", true},
+        {"tasks/a|b.tsk", true},
+        {"tasks/a:b.tsk", true},
+        {"tasks/a\\b.tsk", true},
+        {"/we?ird*/folder/plan.tsk", false},
+        {"plan.tsk", false},
+        {"", false},
+        {"tasks/", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasForbiddenFileChars(c.path), c.forbidden) << c.path.toStdString();

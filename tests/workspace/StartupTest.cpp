@@ -1,5 +1,6 @@
 #include "workspace/TasksForm.h"
 
+#include "ProgramHome.h"
 #include "TestSupport.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
@@ -20,42 +21,6 @@ using namespace toolkit;
 
 namespace {
 
-// A fresh program folder named by STAVRIN_HOME; the current folder and the variable come back
-// at the end.
-class Home {
-public:
-    Home() : savedFolder_(QDir::currentPath()), savedHome_(qgetenv("STAVRIN_HOME"))
-    {
-        path = QDir(QString::fromStdString(dir_.path().string())).canonicalPath();
-        qputenv("STAVRIN_HOME", path.toUtf8());
-    }
-    ~Home()
-    {
-        QDir::setCurrent(savedFolder_);
-        if (savedHome_.isNull())
-            qunsetenv("STAVRIN_HOME");
-        else
-            qputenv("STAVRIN_HOME", savedHome_);
-        SetExclusiveFileMode(false);
-    }
-    std::string file(const char* name) const { return (dir_.path() / name).string(); }
-    // Every file below the folder with its contents.
-    std::map<std::string, std::string> snapshot() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
-            files[entry.path().string()] = entry.is_regular_file() ? testsupport::readFile(entry.path()) : "/";
-        return files;
-    }
-
-    QString path;
-
-private:
-    testsupport::TempDir dir_;
-    QString savedFolder_;
-    QByteArray savedHome_;
-};
-
 // Records the exit sequence; each saver answers as told.
 std::vector<std::string>* journal = nullptr;
 
@@ -66,8 +31,8 @@ public:
     bool SaveTask(bool onlyIfChanged, bool askFirst) override
     {
         journal->push_back(onlyIfChanged && askFirst ? "task" : "task?");
-        if (askFirst && ShowMessageDialog("Save changes to task?", DialogKind::Confirmation, mbYesNoCancel) ==
-                            mrCancel)
+        if (askFirst &&
+            ShowMessageDialog("Save changes to task?", DialogKind::Confirmation, mbYesNoCancel) == mrCancel)
             return false;
         return taskSaveResult;
     }
@@ -109,7 +74,7 @@ struct Journal {
 
 TEST(Startup, MainWindowMakesTheProgramFolderCurrentAndLocksDataFiles)
 {
-    Home home;
+    ProgramHome home;
     const QString before = QDir::currentPath();
     TProgram program;
     ScriptedDialogs script;
@@ -129,7 +94,7 @@ TEST(Startup, MainWindowMakesTheProgramFolderCurrentAndLocksDataFiles)
 
 TEST(Startup, SecondCopyIsRefusedWithoutTouchingAnyFile)
 {
-    Home home;
+    ProgramHome home;
     testsupport::writeFile(home.file("stvrn.ini"), "tasks\\task0.tsk\r\n");
     QDir(home.path).mkpath("tasks");
     SetExclusiveFileMode(true);
@@ -156,15 +121,15 @@ TEST(Startup, SecondCopyIsRefusedWithoutTouchingAnyFile)
 
 TEST(Startup, DeveloperModeOnlyForExactlyDebTestFirst)
 {
-    Home home;
+    ProgramHome home;
     struct Case {
         QStringList arguments;
         bool developer;
     };
     const Case cases[] = {
-        {{"DebTest"}, true},         {{"DebTest", "more"}, true}, {{}, false},
-        {{"debtest"}, false},        {{"DEBTEST"}, false},        {{"DebTest2"}, false},
-        {{" DebTest"}, false},       {{"x", "DebTest"}, false},   {{"MvpWouq"}, false},
+        {{"DebTest"}, true},   {{"DebTest", "more"}, true}, {{}, false},
+        {{"debtest"}, false},  {{"DEBTEST"}, false},        {{"DebTest2"}, false},
+        {{" DebTest"}, false}, {{"x", "DebTest"}, false},   {{"MvpWouq"}, false},
     };
     for (const Case& c : cases) {
         TProgram program(c.arguments);
@@ -178,7 +143,7 @@ TEST(Startup, DeveloperModeOnlyForExactlyDebTestFirst)
 
 TEST(Shutdown, SavesInOrderThenRestoresTheStartupFolder)
 {
-    Home home;
+    ProgramHome home;
     const QString before = QDir::currentPath();
     Journal j;
     TProgram program;
@@ -198,7 +163,7 @@ TEST(Shutdown, SavesInOrderThenRestoresTheStartupFolder)
 
 TEST(Shutdown, CancelledQuestionKeepsTheWindowOpenAndWritesNoSettings)
 {
-    Home home;
+    ProgramHome home;
     Journal j;
     TProgram program;
     auto* tasks = program.Create<RecordingTasksForm>(program);
@@ -232,7 +197,7 @@ TEST(Shutdown, CancelledQuestionKeepsTheWindowOpenAndWritesNoSettings)
 
 TEST(Shutdown, TaskIsNotSavedWhileTheBenchmarkWindowShows)
 {
-    Home home;
+    ProgramHome home;
     Journal j;
     TProgram program;
     auto* tasks = program.Create<RecordingTasksForm>(program);
@@ -247,7 +212,7 @@ TEST(Shutdown, TaskIsNotSavedWhileTheBenchmarkWindowShows)
 
 TEST(Shutdown, NothingIsSavedBeforeTheStartupCompleted)
 {
-    Home home;
+    ProgramHome home;
     const QString before = QDir::currentPath();
     Journal j;
     TProgram program;
