@@ -119,6 +119,23 @@ TEST(Startup, SecondCopyIsRefusedWithoutTouchingAnyFile)
     EXPECT_TRUE(IsFileLocked(home.file("stvrn.ini")));
 }
 
+TEST(Startup, UnusableProgramFolderEndsTheProgramBeforeAnyFileIsWritten)
+{
+    ProgramHome home;
+    testsupport::writeFile(home.file("plain"), "a file, not a folder");
+    qputenv("STAVRIN_HOME", (home.path + "/plain/home").toUtf8());
+    const QString before = QDir::currentPath();
+    TProgram program;
+    ScriptedDialogs script;
+    program.Create<TTasksForm>(program);
+    EXPECT_TRUE(program.Terminated());
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].startsWith("Program folder is not accessible:\r"));
+    EXPECT_EQ(script.shown()[0].kind, DialogKind::Error);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_FALSE(ExclusiveFileMode());
+}
+
 TEST(Startup, DeveloperModeOnlyForExactlyDebTestFirst)
 {
     ProgramHome home;
