@@ -1,6 +1,6 @@
 #include "workspace/OptForm.h"
 
-#include "TestSupport.h"
+#include "TestProgram.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
 #include "toolkit/StringGrid.h"
@@ -30,26 +30,12 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedFolder_ = QDir::currentPath();
-        savedHome_ = qgetenv("STAVRIN_HOME");
-        qputenv("STAVRIN_HOME", QByteArray::fromStdString(dir_.path().string()));
-        program_ = std::make_unique<TProgram>();
         tasks = program_->Create<TTasksForm>(*program_);
         form = program_->Create<TOptForm>(*program_);
         program_->StartupComplete = true;
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    }
-    void TearDown() override
-    {
-        program_.reset();
-        QDir::setCurrent(savedFolder_);
-        if (savedHome_.isNull())
-            qunsetenv("STAVRIN_HOME");
-        else
-            qputenv("STAVRIN_HOME", savedHome_);
-        SetExclusiveFileMode(false);
     }
     TProgram& program() { return *program_; }
     template <class W> W* find(const char* name)
@@ -77,10 +63,7 @@ protected:
     TOptForm* form = nullptr;
 
 private:
-    testsupport::TempDir dir_;
-    QString savedFolder_;
-    QByteArray savedHome_;
-    std::unique_ptr<TProgram> program_;
+    TestProgram program_;
 };
 
 TEST_F(Settings, CaptionControlsAndDefaults)

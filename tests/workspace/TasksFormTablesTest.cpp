@@ -1,6 +1,6 @@
 #include "workspace/TasksForm.h"
 
-#include "TestSupport.h"
+#include "TestProgram.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
 #include "toolkit/StringGrid.h"
@@ -28,10 +28,6 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedFolder_ = QDir::currentPath();
-        savedHome_ = qgetenv("STAVRIN_HOME");
-        qputenv("STAVRIN_HOME", QByteArray::fromStdString(dir_.path().string()));
-        program_ = std::make_unique<TProgram>();
         form = program_->Create<TTasksForm>(*program_);
         program_->StartupComplete = true;
         form->show();
@@ -39,16 +35,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         box = form->BoxGrid;
         cnt = form->CntGrid;
-    }
-    void TearDown() override
-    {
-        program_.reset();
-        QDir::setCurrent(savedFolder_);
-        if (savedHome_.isNull())
-            qunsetenv("STAVRIN_HOME");
-        else
-            qputenv("STAVRIN_HOME", savedHome_);
-        SetExclusiveFileMode(false);
     }
     TProgram& program() { return *program_; }
 
@@ -90,10 +76,7 @@ protected:
     StringGrid* cnt = nullptr;
 
 private:
-    testsupport::TempDir dir_;
-    QString savedFolder_;
-    QByteArray savedHome_;
-    std::unique_ptr<TProgram> program_;
+    TestProgram program_;
 };
 
 TEST_F(Tables, HeadsWidthsAndHints)
