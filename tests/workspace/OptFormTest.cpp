@@ -1,6 +1,6 @@
 #include "workspace/OptForm.h"
 
-#include "TestProgram.h"
+#include "ProgramHome.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
 #include "toolkit/StringGrid.h"
@@ -30,14 +30,14 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tasks = program_->Create<TTasksForm>(*program_);
-        form = program_->Create<TOptForm>(*program_);
-        program_->StartupComplete = true;
+        tasks = program_.Create<TTasksForm>(program_);
+        form = program_.Create<TOptForm>(program_);
+        program_.StartupComplete = true;
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
-    TProgram& program() { return *program_; }
+    TProgram& program() { return program_; }
     template <class W> W* find(const char* name)
     {
         W* w = form->findChild<W*>(name);
@@ -63,7 +63,8 @@ protected:
     TOptForm* form = nullptr;
 
 private:
-    TestProgram program_;
+    ProgramHome home_;
+    TProgram program_;
 };
 
 TEST_F(Settings, CaptionControlsAndDefaults)

@@ -1,6 +1,6 @@
 #include "workspace/TasksForm.h"
 
-#include "TestProgram.h"
+#include "ProgramHome.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
 #include "toolkit/StringGrid.h"
@@ -28,15 +28,15 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = program_->Create<TTasksForm>(*program_);
-        program_->StartupComplete = true;
+        form = program_.Create<TTasksForm>(program_);
+        program_.StartupComplete = true;
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         box = form->BoxGrid;
         cnt = form->CntGrid;
     }
-    TProgram& program() { return *program_; }
+    TProgram& program() { return program_; }
 
     void fill(StringGrid* grid, int& count, const Rows& rows)
     {
@@ -76,7 +76,8 @@ protected:
     StringGrid* cnt = nullptr;
 
 private:
-    TestProgram program_;
+    ProgramHome home_;
+    TProgram program_;
 };
 
 TEST_F(Tables, HeadsWidthsAndHints)
