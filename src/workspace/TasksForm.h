@@ -126,6 +126,7 @@ public:
     int SkippedStockRows = 0;
     int UnlimitedStockRows = 0;
     QString PieceCellBackup, StockCellBackup, RangeCellBackup;
+    QString TitleBackup, CommentBackup;
     QPoint PieceClickCell, StockClickCell; // column, row of the last mouse press
     // Change stamps of the tables, rebuilt with their totals, and of the optimizer settings.
     QString PieceStamp, StockStamp, RangeStamp, SettingsStamp;
@@ -198,6 +199,8 @@ public:
     bool CntGridKeyDown(QKeyEvent* key, bool editing);
     bool srsGridKeyDown(QKeyEvent* key, bool editing);
     void FocusStockButton();
+    // The title edit: Esc puts back the text it had when entered; white while entered, aqua after.
+    void TitleEditHandlers();
     bool BoxGridContextPopup();
     bool CntGridContextPopup();
     bool srsGridContextPopup();

@@ -105,10 +105,58 @@ bool IsCtrlTab(const QKeyEvent* key)
     return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
 }
 
+// Entering, Esc, leaving and clicking of the title edit.
+class TitleEditFilter : public QObject {
+public:
+    TitleEditFilter(QLineEdit* edit, QString& backup) : QObject(edit), edit_(edit), backup_(backup) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            backup_ = edit_->text();
+            SetEditColor(edit_, Qt::white);
+            break;
+        case QEvent::FocusOut:
+            if (!edit_->isReadOnly())
+                SetEditColor(edit_, Aqua);
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                edit_->setText(backup_);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // A title wider than the edit shows whole as the hint.
+            if (edit_->text().size() * 7 > edit_->width())
+                edit_->setToolTip(edit_->text());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* edit_;
+    QString& backup_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Building
+
+void TTasksForm::TitleEditHandlers()
+{
+    if (!TitleEdit)
+        return;
+    TitleEdit->installEventFilter(new TitleEditFilter(TitleEdit, TitleBackup));
+    if (!TitleEdit->isReadOnly())
+        SetEditColor(TitleEdit, Aqua);
+}
 
 void TTasksForm::CreateTables()
 {
@@ -236,6 +284,7 @@ void TTasksForm::CreateTables()
     srsResGrid->onDrawCell = drawer(srsResGrid, [this](int c, int r, StringGrid::CellState s) {
         return srsResCellLook(c, r, s.selected);
     });
+    TitleEditHandlers();
 }
 
 void TTasksForm::GridHeads()

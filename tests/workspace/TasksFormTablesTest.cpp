@@ -430,6 +430,24 @@ TEST_F(Tables, AResultTurnsStaleWhenATableChangesAndBackWhenRestored)
     EXPECT_TRUE(form->ResultStale);
 }
 
+TEST_F(Tables, TitleEditKeepsItsTextForEsc)
+{
+    QLineEdit* title = form->TitleEdit;
+    title->setText(" My task");
+    title->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(title->palette().color(QPalette::Base), QColor(Qt::white));
+    QTest::keyClicks(title, "xyz");
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(title->text(), " My task");
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(title->palette().color(QPalette::Base), QColor(0x00, 0xFF, 0xFF));
+    title->setText(QString(200, 'T'));
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_EQ(title->toolTip(), QString(200, 'T'));
+}
+
 TEST_F(Tables, PaintedGridShowsTheRefusedCell)
 {
     fill(box, form->PieceRowCount, {{"12.345?", "1", "", ""}});
