@@ -98,7 +98,44 @@ QString absoluteIn(const QString& folder, const QString& name)
     return QDir(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath(name);
 }
 
+std::vector<ShownDialog>& unexpected()
+{
+    static std::vector<ShownDialog> list;
+    return list;
+}
+
+// On a platform that nobody looks at (tests run on "offscreen") a modal dialog would wait for
+// ever: it is not opened, counts as dismissed and is kept in the list of unexpected dialogs.
+bool showWithoutUser = false;
+
+bool noUserToAnswer(ShownDialog& shown, int dismissedResult)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (showWithoutUser || (platform != "offscreen" && platform != "minimal"))
+        return false;
+    shown.result = dismissedResult;
+    unexpected().push_back(shown);
+    qWarning("Dialog not shown on platform %s: %s \"%s\"", qPrintable(platform), qPrintable(shown.caption),
+             qPrintable(shown.text));
+    return true;
+}
+
 } // namespace
+
+const std::vector<ShownDialog>& UnexpectedDialogs()
+{
+    return unexpected();
+}
+
+void ClearUnexpectedDialogs()
+{
+    unexpected().clear();
+}
+
+void ShowDialogsWithoutUser(bool on)
+{
+    showWithoutUser = on;
+}
 
 QString DialogCaption(DialogKind kind)
 {
@@ -171,6 +208,8 @@ int MessageDlg(const QString& text, DialogKind kind, DialogButtons buttons, int 
         s.shown.push_back(shown);
         return shown.result;
     }
+    if (noUserToAnswer(shown, escapeResult(buttons)))
+        return shown.result;
 
     QMessageBox box;
     box.setWindowTitle(shown.caption);
@@ -257,6 +296,8 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
             value = *answer;
         return answer.has_value();
     }
+    if (noUserToAnswer(shown, mrCancel))
+        return false;
 
     bool ok = false;
     const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
@@ -313,6 +354,8 @@ bool TFileDialog::execute(bool save)
             chosen.reset();
         shown.result = chosen ? mrOk : mrCancel;
         s.shown.push_back(shown);
+    } else if (noUserToAnswer(shown, mrCancel)) {
+        return false;
     } else {
         QFileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -143,4 +143,12 @@ public:
     static bool active();
 };
 
+// Dialogs that were due while no script was active on a platform without a user ("offscreen",
+// "minimal"): they were not opened and returned what dismissing them gives (Esc: Cancel, No or
+// OK; file dialogs and input queries: cancelled). A test that sees one here missed a script.
+const std::vector<ShownDialog>& UnexpectedDialogs();
+void ClearUnexpectedDialogs();
+// Opens dialogs even there (for tests that drive the dialog windows themselves).
+void ShowDialogsWithoutUser(bool on);
+
 } // namespace toolkit

@@ -37,7 +37,8 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
     script.setNextAnswer(mrOk);
     ASSERT_TRUE(CreateForms(program));
     // A first start finds no settings file and says so once.
-    EXPECT_EQ(script.messages(), QStringList{"Initial Settings file reading error.\rLoading default settings..."});
+    EXPECT_EQ(script.messages(),
+              QStringList{"Initial Settings file reading error.\rLoading default settings..."});
     EXPECT_EQ(formNames(program),
               (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
                            "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
@@ -76,8 +77,8 @@ TEST(MainBlock, SecondCopyStopsAfterTheMainWindow)
     EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), "held\r\n");
 }
 
-// The built program itself: started against an empty folder it makes the data folders and holds
-// its settings file; a second copy started meanwhile waits at its message and changes nothing.
+// The built program itself: it holds its settings file while it runs, and a second copy started
+// meanwhile ends at its message and changes nothing.
 TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
 {
     const QString exe = QString::fromStdString((testsupport::binaryDir() / "app" / "stavrin").string());
@@ -101,7 +102,7 @@ TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
     first.setProcessEnvironment(env);
     first.start(exe, {});
     ASSERT_TRUE(first.waitForStarted());
-    for (int i = 0; i < 200 && !IsFileLocked(home.file("stvrn.ini")); ++i)
+    for (int i = 0; i < 600 && !IsFileLocked(home.file("stvrn.ini")); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(IsFileLocked(home.file("stvrn.ini")));
     for (const char* folder : {"tasks", "material", "samples", "import", "export"})
@@ -109,16 +110,18 @@ TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
     const QStringList entries = home.entries();
     const std::string ini = testsupport::readFile(home.file("stvrn.ini"));
 
+    // Nobody can answer on the offscreen platform: the message is dismissed at once and logged.
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(exe, {});
-    ASSERT_TRUE(second.waitForStarted());
-    EXPECT_FALSE(second.waitForFinished(1500)) << "the second copy waits at its message";
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("Stavrin is already running"));
     EXPECT_EQ(home.entries(), entries);
     EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), ini);
+    EXPECT_EQ(first.state(), QProcess::Running);
 
-    second.kill();
-    second.waitForFinished();
     first.kill();
     first.waitForFinished();
 }

@@ -12,6 +12,12 @@ using namespace toolkit;
 
 namespace {
 
+// These tests drive the real dialog windows on the offscreen platform.
+struct RealDialogs : ::testing::Test {
+    RealDialogs() { ShowDialogsWithoutUser(true); }
+    ~RealDialogs() override { ShowDialogsWithoutUser(false); }
+};
+
 // Presses the button with the given caption of the next modal message box, or Esc when empty.
 void answerNextBox(const QString& caption, QStringList* seenCaptions = nullptr, QString* seenText = nullptr)
 {
@@ -43,7 +49,7 @@ void answerNextBox(const QString& caption, QStringList* seenCaptions = nullptr, 
 
 } // namespace
 
-TEST(MessageDlg, ReturnsThePressedButtonOfEverySet)
+TEST_F(RealDialogs, ReturnsThePressedButtonOfEverySet)
 {
     struct Case {
         DialogButtons buttons;
@@ -72,7 +78,7 @@ TEST(MessageDlg, ReturnsThePressedButtonOfEverySet)
     }
 }
 
-TEST(MessageDlg, EscapeGivesCancelThenNoThenOk)
+TEST_F(RealDialogs, EscapeGivesCancelThenNoThenOk)
 {
     answerNextBox("");
     EXPECT_EQ(MessageDlg("x", DialogKind::Warning, mbYesNoCancel), mrCancel);
@@ -82,7 +88,7 @@ TEST(MessageDlg, EscapeGivesCancelThenNoThenOk)
     EXPECT_EQ(MessageDlg("x", DialogKind::Warning, mbOK), mrOk);
 }
 
-TEST(MessageDlg, ShowsOnlyTheAskedButtonsAndBreaksLinesAtCarriageReturns)
+TEST_F(RealDialogs, ShowsOnlyTheAskedButtonsAndBreaksLinesAtCarriageReturns)
 {
     QStringList captions;
     QString text;
@@ -93,7 +99,7 @@ TEST(MessageDlg, ShowsOnlyTheAskedButtonsAndBreaksLinesAtCarriageReturns)
     EXPECT_EQ(text, "File is already in use\ntasks/a.tsk");
 }
 
-TEST(MessageDlg, HelpButtonOpensTheContextAndKeepsTheDialog)
+TEST_F(RealDialogs, HelpButtonOpensTheContextAndKeepsTheDialog)
 {
     int opened = -1;
     SetHelpContextHandler([&](int context) { opened = context; });
@@ -111,6 +117,29 @@ TEST(MessageDlg, HelpButtonOpensTheContextAndKeepsTheDialog)
     EXPECT_EQ(MessageDlg("x", DialogKind::Information, mbOK | mbHelp, 13), mrOk);
     EXPECT_EQ(opened, 13);
     SetHelpContextHandler(nullptr);
+}
+
+TEST(UnscriptedDialogs, DoNotWaitWhereNoUserCanAnswer)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    ClearUnexpectedDialogs();
+    EXPECT_EQ(MessageDlg("Save changes?", DialogKind::Confirmation, mbYesNoCancel), mrCancel);
+    EXPECT_EQ(MessageDlg("Done", DialogKind::Information, mbOK), mrOk);
+    EXPECT_EQ(MessageDlg("Overwrite?", DialogKind::Warning, mbYes | mbNo), mrNo);
+    QString value = "1";
+    EXPECT_FALSE(InputQuery("Copies", "Number:", value));
+    EXPECT_EQ(value, "1");
+    TFileDialog dialog;
+    dialog.FileName = "a.tsk";
+    EXPECT_FALSE(dialog.ExecuteOpen());
+    EXPECT_FALSE(dialog.ExecuteSave());
+    EXPECT_EQ(dialog.FileName, "a.tsk");
+    ASSERT_EQ(UnexpectedDialogs().size(), 6u);
+    EXPECT_EQ(UnexpectedDialogs()[0].text, "Save changes?");
+    EXPECT_EQ(UnexpectedDialogs()[3].type, ShownDialog::Input);
+    EXPECT_EQ(UnexpectedDialogs()[5].type, ShownDialog::SaveFile);
+    ClearUnexpectedDialogs();
+    EXPECT_TRUE(UnexpectedDialogs().empty());
 }
 
 TEST(DialogCaption, NamesEveryKind)
