@@ -1,0 +1,44 @@
+#pragma once
+
+// Fixed 1-based tables of the search components and the way they reach the error reporter.
+
+#include "engine/EngineErrors.h"
+#include "engine/Problem.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+// Remainder of a stock that has not been filled yet.
+constexpr int32_t kFreeRemainder = 2000000000;
+// Sums that could pass 32 bits are computed in 64 bits and compared with this.
+constexpr int64_t kSumLimit = 2000000000;
+
+template <class T> using ItemTable = std::array<T, ItemTableSize>;
+template <class T> using PartGroupTable = std::array<T, PartGroupTableSize>;
+template <class T> using StockGroupTable = std::array<T, StockGroupTableSize>;
+
+// Internal check counters and error codes of the search components. The engine wires `report`
+// to its reporter; without it the first code is kept in the error state.
+struct EngineSignals {
+    ErrorState* errors = nullptr;
+    std::function<void(int32_t code)> report;
+
+    void raise(int counter)
+    {
+        if (errors && counter >= 1 && counter <= CheckCounterCount)
+            ++errors->CheckCounters[counter];
+    }
+    void fail(int32_t code)
+    {
+        if (report)
+            report(code);
+        else if (errors && errors->Code == 0)
+            errors->Code = code;
+    }
+    bool failed() const { return errors && errors->Code != 0; }
+};
+
+} // namespace engine

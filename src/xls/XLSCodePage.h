@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The library's 8-bit code page is Windows-1252; wide text is UTF-16.
+std::u16string AnsiToWide(std::string_view text);
+// Characters without a Windows-1252 byte become '?'.
+std::string WideToAnsi(std::u16string_view text);
+// UTF-8 <-> UTF-16 for callers that hold std::string in UTF-8.
+std::u16string Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::u16string_view text);

@@ -1,0 +1,68 @@
+// links: xls
+// Reads arbitrary bytes as FONT, FORMAT, XF and SST record bodies the way a reader does, puts what
+// parses into the format tables and writes it back. Short or malformed bodies must end in
+// EXLSBlobOverflow or a -1 result, never in a read past the data.
+
+#include "xls/SST.h"
+#include "xls/XF.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int version = (data[0] & 1) ? 1 : 2;
+    TXLSBlob body;
+    body.AddBytes(data + 1, static_cast<std::uint32_t>(size - 1));
+
+    TXLSXFList xfs;
+    xfs.SetDefaults();
+    try {
+        std::int32_t font = xfs.Fonts().AddKey(0, TXLSFontList::KeyFromRecord(body, version));
+        xfs.Fonts().BuildWriteMap();
+        for (std::int32_t p = 0; p < xfs.Fonts().WrittenCount(); ++p)
+            xfs.Fonts().WriteRecord(p, version);
+        (void)xfs.Fonts().GetName(font);
+    } catch (const EXLSBlobOverflow&) {
+    }
+    try {
+        std::int32_t xf = xfs.AddKey(0, TXLSXFList::KeyFromRecord(body, version));
+        xfs.GetInteriorColor(xf);
+        xfs.GetBorderColor(xf, 0x3F);
+        xfs.SetFontBold(xf, true, true);
+        xfs.SetBorderLineStyle(xf, 0x3F, true, 1);
+        xfs.ImportXF(xfs.ExportXF(xf));
+        xfs.BuildIndexMaps();
+        for (std::int32_t p = 0; p < xfs.WrittenCount(); ++p)
+            xfs.WriteRecord(p, version);
+    } catch (const EXLSBlobOverflow&) {
+    }
+    try {
+        std::uint32_t pos = 0;
+        std::uint16_t index = body.GetWord(pos);
+        pos += 2;
+        xfs.NumFormats().SetFormat(index, body.GetBiffString(pos, version == 1, version != 1));
+        xfs.NumFormats().WriteRecord(index, version);
+    } catch (const EXLSBlobOverflow&) {
+    }
+    // SST: counts, then strings, as far as they parse.
+    TXLSStringTable strings;
+    try {
+        std::uint32_t pos = 8;
+        std::uint32_t count = body.GetDWord(4);
+        for (std::uint32_t i = 0; i < count && i < 10000; ++i)
+            strings.AddString(body.GetBiffString(pos, false, true));
+    } catch (const EXLSBlobOverflow&) {
+    }
+    TXLSBlobList list;
+    strings.WriteRecords(list, 0);
+    std::u16string text;
+    std::uint32_t used = 0;
+    TXLSBlobList raw;
+    raw.AppendBlob(body);
+    for (std::uint32_t offset = 0; offset < body.GetLength() && offset < 64; ++offset)
+        raw.ReadString(offset, data[0], text, used);
+    return 0;
+}
