@@ -2,6 +2,7 @@
 
 #include "workspace/Messages.h"
 #include "workspace/NumberText.h"
+#include "workspace/OptForm.h"
 #include "workspace/Program.h"
 
 #include "toolkit/FileLock.h"
@@ -427,6 +428,13 @@ bool FolderExists(const std::string& folder)
     return folder.empty() || std::filesystem::is_directory(ProgramPath(folder), ec);
 }
 
+// The settings window shows what a load put into the record.
+void ShowLoadedSettings(TProgram& program)
+{
+    if (program.OptForm)
+        program.OptForm->ShowSettings();
+}
+
 } // namespace
 
 std::string ProgramPath(const std::string& name)
@@ -458,6 +466,7 @@ bool LoadIniSet(TProgram& program)
             SaveIniSet(program);
     }
     ApplySettings(program.Settings, program.Number);
+    ShowLoadedSettings(program);
     return errors == 0;
 }
 
@@ -499,6 +508,7 @@ bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, O
         if (!importing)
             SaveOptSet(program, fileName, &task);
     }
+    ShowLoadedSettings(program);
     return errors == 0;
 }
 
