@@ -36,13 +36,6 @@ void FitRows(StringGrid& grid, int count)
     grid.setRows(std::max(MinGridRows, count + 3));
 }
 
-// Whole number of a cell, 0 when it is none.
-int64_t CellWhole(const StringGrid& grid, int col, int row)
-{
-    int n = 0;
-    return ReadWholeNumber(Trimmed(grid, col, row), n) ? n : 0;
-}
-
 bool ReadFixed(const NumberFormat& nf, const StringGrid& grid, int col, int row, int accuracy, bool lenient,
                int& value)
 {
@@ -195,40 +188,66 @@ void MergeDuplicateRows(StringGrid& grid, const NumberFormat& nf, const MergeCol
 {
     bool withCost = m.cost != NoColumn;
     bool withMark = m.mark != NoColumn;
-    for (int i = 1; i < count; ++i) {
+    // The rows 1..count with their keys, read once and written back once; index 0 stands for the heads.
+    struct Row {
+        bool sizeOk = false, costOk = false;
         int size = 0, cost = 0;
-        if (!ReadFixed(nf, grid, m.size, i, nf.sizeAccuracy, false, size))
+        std::string mark;
+        std::vector<QString> cells;
+    };
+    std::vector<Row> rows(count + 1);
+    for (int r = 1; r <= count; ++r) {
+        Row& k = rows[r];
+        k.sizeOk = ReadFixed(nf, grid, m.size, r, nf.sizeAccuracy, false, k.size);
+        k.costOk = withCost && ReadFixed(nf, grid, m.cost, r, nf.costAccuracy, false, k.cost);
+        if (withMark)
+            k.mark = Trimmed(grid, m.mark, r);
+        for (int c = 0; c <= m.last; ++c)
+            k.cells.push_back(grid.cell(c, r));
+    }
+    auto same = [&](const Row& a, const Row& b) {
+        return b.sizeOk && b.size == a.size && (!withCost || (b.costOk && b.cost == a.cost)) &&
+               (!withMark || b.mark == a.mark);
+    };
+    auto whole = [](const QString& text) -> int64_t {
+        int n = 0;
+        return ReadWholeNumber(TrimBlanks(text.toStdString()), n) ? n : 0;
+    };
+    const int oldCount = count;
+    for (size_t i = 1; i + 1 < rows.size(); ++i) {
+        Row& base = rows[i];
+        if (!base.sizeOk || (withCost && !base.costOk))
             continue;
-        if (withCost && !ReadFixed(nf, grid, m.cost, i, nf.costAccuracy, false, cost))
-            continue;
-        std::string mark = withMark ? Trimmed(grid, m.mark, i) : std::string();
-        int j = i + 1;
-        while (j <= count) {
-            int sizeJ = 0, costJ = 0;
-            bool same = ReadFixed(nf, grid, m.size, j, nf.sizeAccuracy, false, sizeJ) && sizeJ == size;
-            if (same && withCost)
-                same = ReadFixed(nf, grid, m.cost, j, nf.costAccuracy, false, costJ) && costJ == cost;
-            if (same && withMark)
-                same = Trimmed(grid, m.mark, j) == mark;
-            if (!same) {
+        size_t j = i + 1;
+        while (j < rows.size()) {
+            if (!same(base, rows[j])) {
                 ++j;
                 continue;
             }
+            const Row& dup = rows[j];
             if (m.firstSum <= m.last) {
-                int64_t a = CellWhole(grid, m.firstSum, i), b = CellWhole(grid, m.firstSum, j);
+                int64_t a = whole(base.cells[m.firstSum]), b = whole(dup.cells[m.firstSum]);
                 // Unlimited (-1) plus anything stays unlimited.
-                int64_t sum = (a == -1 || b == -1) ? -1 : a + b;
-                grid.setCell(m.firstSum, i, QString::number(sum));
+                base.cells[m.firstSum] = QString::number((a == -1 || b == -1) ? -1 : a + b);
             }
             if (m.secondSum <= m.last && m.secondSum != m.firstSum) {
-                int64_t sum = CellWhole(grid, m.secondSum, i) + CellWhole(grid, m.secondSum, j);
-                grid.setCell(m.secondSum, i, sum == 0 ? QString() : QString::number(sum));
+                int64_t sum = whole(base.cells[m.secondSum]) + whole(dup.cells[m.secondSum]);
+                base.cells[m.secondSum] = sum == 0 ? QString() : QString::number(sum);
             }
             if (m.cleared <= m.last)
-                grid.setCell(m.cleared, i, QString());
-            DeleteGridRow(grid, j, m.last, count, false);
+                base.cells[m.cleared] = QString();
+            rows.erase(rows.begin() + j);
         }
     }
+    count = int(rows.size()) - 1;
+    if (count == oldCount)
+        return;
+    grid.endEdit();
+    for (int r = 1; r <= oldCount; ++r)
+        for (int c = 0; c <= m.last; ++c)
+            grid.setCell(c, r, r <= count ? rows[r].cells[c] : QString());
+    if (count + 1 < grid.curRow())
+        grid.moveTo(grid.curCol(), count + 1);
 }
 
 void SwapGridRows(StringGrid& grid, int last, int a, int b)

@@ -371,6 +371,11 @@ void TOptForm::BuildFormatPage(QWidget* page)
         w->installEventFilter(this);
 }
 
+int TOptForm::HelpContext() const
+{
+    return SettingPages->currentIndex() == 1 ? 5 : 13;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Optimizer page
 

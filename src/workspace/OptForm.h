@@ -90,6 +90,9 @@ public:
     int PendingPieceColumnOrder = 0;
     int PendingStockColumnOrder = 0;
 
+    // Help context of the page shown: 13 Optimizer, 5 Format.
+    int HelpContext() const;
+
     // Shows the settings record in both pages.
     void ShowSettings();
     void ShowOptSettings(const OptimizerSettings& opt);

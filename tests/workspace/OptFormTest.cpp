@@ -74,6 +74,10 @@ TEST_F(Settings, CaptionControlsAndDefaults)
     auto* pages = find<QTabWidget>("SettingPages");
     EXPECT_EQ(pages->tabText(0), "Optimizer");
     EXPECT_EQ(pages->tabText(1), "Format");
+    EXPECT_EQ(form->HelpContext(), 13);
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(form->HelpContext(), 5);
+    pages->setCurrentIndex(0);
     EXPECT_FALSE(find<QCheckBox>("CostCheck")->isChecked());
     EXPECT_TRUE(find<QCheckBox>("LastCheck")->isChecked());
     EXPECT_EQ(find<QCheckBox>("LastCheck")->toolTip(), "Exclude last half-empty stock item from optimization goal");
