@@ -70,6 +70,10 @@ TEST(GridRows, DeleteClosesUpAndAsksWhenTold)
 
     EXPECT_FALSE(DeleteGridRow(l.grid, 2, 3, l.count, false)); // below the list
     EXPECT_EQ(l.count, 1);
+    // The head row is never closed up into.
+    EXPECT_FALSE(DeleteGridRow(l.grid, 0, 3, l.count, false));
+    EXPECT_EQ(l.grid.cellText(0, 0), "Size");
+    EXPECT_EQ(l.count, 1);
 }
 
 TEST(GridRows, InsertOpensARowAboveAFilledOne)
@@ -194,6 +198,18 @@ TEST(GridRows, MergesDuplicatePieces)
                                 {"x", "1", "", "A"},
                                 {"x", "1", "", "A"}}));
     EXPECT_TRUE(l.blankBelow());
+}
+
+TEST(GridRows, MergingManyEqualRowsLeavesOne)
+{
+    NumberFormat nf;
+    Rows many(3000, {"6000", "1", "", "10"});
+    List l(many);
+    l.grid.moveTo(0, 2500);
+    MergeDuplicateRows(l.grid, nf, MergeColumns{0, 3, NoColumn, 1, 2, NoColumn, 3}, l.count);
+    EXPECT_EQ(l.filled(), (Rows{{"6000", "3000", "", "10"}}));
+    EXPECT_TRUE(l.blankBelow());
+    EXPECT_EQ(l.grid.curRow(), 2); // the cursor comes up to the row after the list
 }
 
 TEST(GridRows, MergesStockAndKeepsUnlimited)
