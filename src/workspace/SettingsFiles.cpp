@@ -4,6 +4,7 @@
 #include "workspace/NumberText.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
+#include "workspace/TasksForm.h"
 
 #include "toolkit/FileLock.h"
 #include "toolkit/ProgramFolder.h"
@@ -431,8 +432,12 @@ bool FolderExists(const std::string& folder)
 // The settings window shows what a load put into the record.
 void ShowLoadedSettings(TProgram& program)
 {
-    if (program.OptForm)
+    if (program.OptForm) {
         program.OptForm->ShowSettings();
+        program.OptForm->FormsShowHints(program.Settings.Ini.ShowPrompts);
+    }
+    if (program.TasksForm)
+        program.TasksForm->ShowRangeDisplay(program.Settings.Opt.RangeMode);
 }
 
 } // namespace

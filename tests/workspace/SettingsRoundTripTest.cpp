@@ -58,6 +58,8 @@ TEST(SettingsRoundTrip, WindowValuesSurviveExitAndStart)
         EXPECT_EQ(opt.OptValidEdit(opt.BBEdit), 0);
         opt.GripCheck->click();
         opt.KeepRadio->click();
+        // The main window's "Range" box.
+        run.program.Settings.Opt.RangeMode = true;
 
         // Format page: three decimals for sizes, one for costs, applied.
         opt.DecimUpDn->setValue(3);
@@ -95,6 +97,9 @@ TEST(SettingsRoundTrip, WindowValuesSurviveExitAndStart)
         EXPECT_EQ(opt.CostDecimUpDn->value(), 1);
         EXPECT_EQ(run.program.Number.sizeScale, 1000);
         EXPECT_EQ(run.program.Number.costScale, 10);
+        EXPECT_TRUE(run.program.Settings.Opt.RangeMode);
+        EXPECT_TRUE(run.program.TasksForm->srsPanel->isVisibleTo(run.program.TasksForm));
+        EXPECT_FALSE(run.program.TasksForm->CntPanel->isVisibleTo(run.program.TasksForm));
         ASSERT_TRUE(run.program.TasksForm->FormCloseActions());
     }
 }
