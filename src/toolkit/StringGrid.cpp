@@ -44,7 +44,8 @@ bool StringGridDelegate::eventFilter(QObject* object, QEvent* event)
     return handled;
 }
 
-StringGrid::StringGrid(int cols, int rows, QWidget* parent) : QTableWidget(std::max(rows - 1, 0), cols, parent)
+StringGrid::StringGrid(int cols, int rows, QWidget* parent)
+    : QTableWidget(std::max(rows - 1, 0), cols, parent)
 {
     auto* delegate = new StringGridDelegate(this);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
@@ -222,8 +223,8 @@ void StringGrid::endEdit()
         setFocus();
 }
 
-void StringGrid::paintCell(QPainter* painter, const QRect& rect, const QString& text, const QColor& background,
-                           const QColor& font)
+void StringGrid::paintCell(QPainter* painter, const QRect& rect, const QString& text,
+                           const QColor& background, const QColor& font)
 {
     painter->save();
     painter->fillRect(rect, background);

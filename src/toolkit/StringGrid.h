@@ -18,7 +18,8 @@ class StringGridDelegate : public QStyledItemDelegate {
 public:
     explicit StringGridDelegate(StringGrid* grid);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
 
@@ -39,7 +40,10 @@ public:
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
     std::string cellText(int col, int row) const { return cell(col, row).toStdString(); }
-    void setCellText(int col, int row, const std::string& text) { setCell(col, row, QString::fromStdString(text)); }
+    void setCellText(int col, int row, const std::string& text)
+    {
+        setCell(col, row, QString::fromStdString(text));
+    }
 
     int rows() const { return rowCount() + 1; }
     void setRows(int rows);

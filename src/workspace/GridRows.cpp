@@ -58,7 +58,8 @@ void SortWarning(StringGrid& grid, int col, int row)
 }
 
 // Selection sort of rows 1..count by precomputed keys; the first row found wins a tie.
-template <class Key> void SelectionSort(StringGrid& grid, std::vector<Key>& keys, int count, int last, bool ascending)
+template <class Key>
+void SelectionSort(StringGrid& grid, std::vector<Key>& keys, int count, int last, bool ascending)
 {
     for (int i = 1; i < count; ++i) {
         int best = i;
@@ -299,8 +300,8 @@ void ScrollRowIntoView(StringGrid& grid)
     grid.setTopRow(top);
 }
 
-int ValidateGridCell(StringGrid& grid, const NumberFormat& nf, int accuracy, int min, int max, int col, int row,
-                     bool messages)
+int ValidateGridCell(StringGrid& grid, const NumberFormat& nf, int accuracy, int min, int max, int col,
+                     int row, bool messages)
 {
     if (grid.editing() && grid.curCol() == col && grid.curRow() == row)
         grid.endEdit();

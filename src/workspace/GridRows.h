@@ -54,8 +54,8 @@ void ScrollRowIntoView(StringGrid& grid);
 
 // Cell checks on the grid: 0 empty or valid, 1 refused the first time, 2 refused again. With
 // messages a refusal takes the cursor to the cell and shows the range message.
-int ValidateGridCell(StringGrid& grid, const NumberFormat& nf, int accuracy, int min, int max, int col, int row,
-                     bool messages);
+int ValidateGridCell(StringGrid& grid, const NumberFormat& nf, int accuracy, int min, int max, int col,
+                     int row, bool messages);
 int ValidateMarkCell(StringGrid& grid, const NumberFormat& nf, int col, int row, bool messages);
 // The same on an edit; an empty edit becomes "0".
 int ValidateEditValue(QLineEdit& edit, const NumberFormat& nf, int accuracy, int min, int max, bool messages);

@@ -9,7 +9,10 @@ namespace {
 
 const std::string Blanks = " ";
 
-bool HasChar(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+bool HasChar(const std::string& s, char c)
+{
+    return s.find(c) != std::string::npos;
+}
 
 // A floating number in the plain form: optional sign, digits with one point, optional exponent.
 bool ReadFloat(const std::string& text, double& value)
@@ -80,7 +83,7 @@ int ScaledResult(const NumberFormat& nf, int accuracy, int scale, double value, 
 
 // Fraction grammar: [feet'][-][inches][-numerator/denominator]["].
 int ReadFractionText(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code,
-                  bool lenient, std::string* normalised)
+                     bool lenient, std::string* normalised)
 {
     int den = AccuracyScale(accuracy < 0 ? accuracy : 0);
     std::string s = TrimBlanks(text);
@@ -273,8 +276,8 @@ std::string FormatScaled(const NumberFormat& nf, int accuracy, int64_t scaled)
     return FormatFixed(nf, accuracy, double(scaled) / AccuracyScale(accuracy));
 }
 
-int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code, bool lenient,
-               std::string* normalised)
+int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code,
+               bool lenient, std::string* normalised)
 {
     std::string s = TrimBlanks(text);
     if (normalised)
@@ -314,7 +317,8 @@ int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, in
         return ReadFractionText(nf, s, 0, def, code, lenient, normalised);
     }
     ScaledCodes codes{ParseDecimalRange, ParseTooManyDecimals, ParseDecimal};
-    return ScaledResult(nf, accuracy, AccuracyScale(accuracy), value, sign, lenient, codes, def, code, normalised);
+    return ScaledResult(nf, accuracy, AccuracyScale(accuracy), value, sign, lenient, codes, def, code,
+                        normalised);
 }
 
 double ParseFixedFloat(const NumberFormat& nf, const std::string& text, int& failures, int* codeOut,

@@ -56,15 +56,24 @@ enum ParseFixedCodes {
 };
 
 // True for the codes of a text that was read (whole, decimal, fraction).
-inline bool ParsedOk(int code) { return code >= ParseWhole && code <= ParseFraction; }
+inline bool ParsedOk(int code)
+{
+    return code >= ParseWhole && code <= ParseFraction;
+}
 
 // base^n that stops multiplying once the result would pass 2,000,000,000 / base.
 int IntPowerSat(int base, int n);
 // Scale of an accuracy code: 10^a for decimals, 2^-a for fractions.
 int AccuracyScale(int accuracy);
 
-inline int ValueSign(double x) { return x >= 0 ? 1 : -1; }
-inline double RoundingNudge(int sign) { return 1.0 + sign * 5e-15; }
+inline int ValueSign(double x)
+{
+    return x >= 0 ? 1 : -1;
+}
+inline double RoundingNudge(int sign)
+{
+    return 1.0 + sign * 5e-15;
+}
 // quantity x scale as an integer, halves rounding toward positive infinity.
 int64_t RoundScaled(double product, int sign);
 
@@ -80,8 +89,8 @@ std::string FormatScaled(const NumberFormat& nf, int accuracy, int64_t scaled);
 // Fixed-point value of a text, or def when it is empty or refused; code tells which.
 // Lenient parsing rounds values finer than the accuracy; the normalised text is the value
 // written back at the accuracy (or the trimmed text when refused).
-int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code, bool lenient,
-               std::string* normalised = nullptr);
+int ParseFixed(const NumberFormat& nf, const std::string& text, int accuracy, int def, int& code,
+               bool lenient, std::string* normalised = nullptr);
 
 // A size in user units read at the size accuracy, retried once in the other notation;
 // 0.0 and failures + 1 when unreadable.

@@ -193,7 +193,8 @@ void TOptForm::BuildOptimizerPage(QWidget* page)
     PieceUpDn = UpDnWithEdit(page, "PieceUpDn", "PieceEdit", 0, 100, 1, "Max. number of pieces in any layout",
                              PieceEdit);
     add("Max. Pieces in Layout", PieceUpDn);
-    BundleUpDn = UpDnWithEdit(page, "BundleUpDn", "BundleEdit", 0, 50, 1, "Stock/Cut unit quantity", BundleEdit);
+    BundleUpDn =
+        UpDnWithEdit(page, "BundleUpDn", "BundleEdit", 0, 50, 1, "Stock/Cut unit quantity", BundleEdit);
     add("Stock / Cut Bundle", BundleUpDn);
     ReusEdit = Named(new QLineEdit(page), "ReusEdit", "..for offcuts to get back to the Stock Inventory");
     add("Min. Reusable Length", ReusEdit);
@@ -205,7 +206,8 @@ void TOptForm::BuildOptimizerPage(QWidget* page)
     add("Saw Blade Thickness", BBEdit, "Saw kerf ");
     BWEdit = Named(new QLineEdit(page), "BWEdit", "Items to End gap");
     add("Gripping / End-zone  ", BWEdit, "Technological End-zone length");
-    GripCheck = Named(new QCheckBox("Non-usable End-zone", page), "GripCheck", "Damaged gripping or trim losses");
+    GripCheck =
+        Named(new QCheckBox("Non-usable End-zone", page), "GripCheck", "Damaged gripping or trim losses");
     grid->addWidget(GripCheck, row++, 0, 1, 2);
     KeepRadio = Named(new QRadioButton("Keep current settings", page), "KeepRadio",
                       "Keep active setting when changing a task ");
@@ -216,7 +218,8 @@ void TOptForm::BuildOptimizerPage(QWidget* page)
     keepGroup->addButton(TaskRadio);
     grid->addWidget(KeepRadio, row, 0);
     grid->addWidget(TaskRadio, row++, 1);
-    DefltButton = Named(new QPushButton("&Defaults", page), "DefltButton", "Activate default optimizer settings");
+    DefltButton =
+        Named(new QPushButton("&Defaults", page), "DefltButton", "Activate default optimizer settings");
     DefltButton->setAutoDefault(false);
     grid->addWidget(DefltButton, row++, 0, 1, 2);
 
@@ -311,7 +314,8 @@ void TOptForm::BuildFormatPage(QWidget* page)
                          "Check to include Cost column in layout export and printing");
     grid->addWidget(CostColCheck, row++, 0, 1, 4);
     ApplyButton = Named(new QPushButton("&Apply", page), "ApplyButton", "Apply format settings chosen above");
-    CurrentButton = Named(new QPushButton("&Restore", page), "CurrentButton", "Restore current format settings");
+    CurrentButton =
+        Named(new QPushButton("&Restore", page), "CurrentButton", "Restore current format settings");
     DefFormatButton =
         Named(new QPushButton("&Defaults", page), "DefFormatButton", "Restore default format settings");
     for (QPushButton* b : {ApplyButton, CurrentButton, DefFormatButton})
@@ -321,12 +325,18 @@ void TOptForm::BuildFormatPage(QWidget* page)
     grid->addWidget(DefFormatButton, row++, 2);
 
     ColumnsPopup = Named(new QMenu(this), "ColumnsPopup");
-    const char* pieceItems[6] = {"     0)   Size     Q'ty    [Mark]   (default)", "     1)   Size     Mark    Q'ty",
-                                 "     2)   Q'ty     Size    [Mark]",             "     3)   Q'ty     Mark    Size",
-                                 "     4)   Mark    Size      Q'ty",              "     5)   Mark    Q'ty     Size"};
-    const char* stockItems[6] = {"     0)   Size     Max    [Cost]   (default)", "     1)   Size     Cost     Max",
-                                 "     2)   Max     Size    [Cost]",             "     3)   Max     Cost    Size",
-                                 "     4)   Cost     Size     Max",              "     5)   Cost     Max     Size"};
+    const char* pieceItems[6] = {"     0)   Size     Q'ty    [Mark]   (default)",
+                                 "     1)   Size     Mark    Q'ty",
+                                 "     2)   Q'ty     Size    [Mark]",
+                                 "     3)   Q'ty     Mark    Size",
+                                 "     4)   Mark    Size      Q'ty",
+                                 "     5)   Mark    Q'ty     Size"};
+    const char* stockItems[6] = {"     0)   Size     Max    [Cost]   (default)",
+                                 "     1)   Size     Cost     Max",
+                                 "     2)   Max     Size    [Cost]",
+                                 "     3)   Max     Cost    Size",
+                                 "     4)   Cost     Size     Max",
+                                 "     5)   Cost     Max     Size"};
     auto addGroup = [this](const char* title, const char* items[6], QAction** actions, const char* prefix,
                            int* pending) {
         ColumnsPopup->addAction(title)->setEnabled(false);
@@ -340,9 +350,11 @@ void TOptForm::BuildFormatPage(QWidget* page)
             connect(actions[i], &QAction::triggered, this, [pending, i] { *pending = i; });
         }
     };
-    addGroup("Piece import - data column order:", pieceItems, PieceColPop, "PieceColPop", &PendingPieceColumnOrder);
+    addGroup("Piece import - data column order:", pieceItems, PieceColPop, "PieceColPop",
+             &PendingPieceColumnOrder);
     ColumnsPopup->addSeparator();
-    addGroup("Stock import - data column order:", stockItems, StockColPop, "StockColPop", &PendingStockColumnOrder);
+    addGroup("Stock import - data column order:", stockItems, StockColPop, "StockColPop",
+             &PendingStockColumnOrder);
 
     connect(ColumnsButton, &QPushButton::clicked, this,
             [this] { ColumnsPopup->popup(ColumnsButton->mapToGlobal(QPoint(0, ColumnsButton->height()))); });
@@ -366,8 +378,8 @@ void TOptForm::BuildFormatPage(QWidget* page)
         FractUpDn->setValue(5);
         FractEdit->setText("1/32\"");
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{MarkLthEdit, MarkDisplayEdit, CostDisplayEdit, DecimEdit,
-                                                      FractEdit, DisplayEdit})
+    for (QWidget* w : std::initializer_list<QWidget*>{MarkLthEdit, MarkDisplayEdit, CostDisplayEdit,
+                                                      DecimEdit, FractEdit, DisplayEdit})
         w->installEventFilter(this);
 }
 
@@ -451,7 +463,8 @@ void TOptForm::OptChanged()
 void TOptForm::ReusEditChanged()
 {
     int code = ParseEmpty;
-    int v = ParseFixed(Program.Number, Std(ReusEdit->text()), Program.Number.sizeAccuracy, NoValue, code, true);
+    int v =
+        ParseFixed(Program.Number, Std(ReusEdit->text()), Program.Number.sizeAccuracy, NoValue, code, true);
     bool zero = ParsedOk(code) && v == 0;
     ReusabUpDn->setEnabled(!zero);
     SetEditColor(ReusabEdit, zero ? palette().color(QPalette::Button) : QColor(Qt::white));
@@ -474,7 +487,8 @@ void TOptForm::LengthEditLeft(QLineEdit* edit)
     int result = OptValidEdit(edit);
     if (edit == ReusEdit) {
         int code = ParseEmpty;
-        int v = ParseFixed(Program.Number, Std(edit->text()), Program.Number.sizeAccuracy, NoValue, code, false);
+        int v =
+            ParseFixed(Program.Number, Std(edit->text()), Program.Number.sizeAccuracy, NoValue, code, false);
         if (ParsedOk(code) && v == 0)
             ReusabUpDn->setValue(0);
     }
@@ -529,8 +543,10 @@ void TOptForm::IgnoreLastHints()
         return;
     QString suffix = LastCheck->isChecked() ? " (without Last Stock)" : "";
     const std::pair<const char*, const char*> hints[] = {
-        {"UtilEd", "Used stock length utilization"}, {"WastEd", "Used stock length wastage"},
-        {"LengthEd", "Used stock total length"},     {"CostEd", "Used stock total cost"},
+        {"UtilEd", "Used stock length utilization"},
+        {"WastEd", "Used stock length wastage"},
+        {"LengthEd", "Used stock total length"},
+        {"CostEd", "Used stock total cost"},
         {"LaySumEd", "Amount of saw cuts in different layouts"},
         {"SawCutsLab", "Amount of saw cuts in different layouts"}};
     for (const auto& [name, hint] : hints)
@@ -598,8 +614,8 @@ void TOptForm::ImpColSepsNewState(QCheckBox* clicked)
         Sep1Check->setChecked(none);
         Sep2Check->setChecked(none);
     }
-    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(), Sep4Check->isChecked(),
-                                         Sep5Check->isChecked());
+    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(),
+                                         Sep4Check->isChecked(), Sep5Check->isChecked());
 }
 
 void TOptForm::RestoreFormatSwitches(const FormatSettings& f)
@@ -624,8 +640,8 @@ void TOptForm::RestoreFormatSwitches(const FormatSettings& f)
     PieceColPop[PendingPieceColumnOrder]->setChecked(true);
     StockColPop[PendingStockColumnOrder]->setChecked(true);
     SetSeparatorChecks(f.ImportSeparatorCode);
-    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(), Sep4Check->isChecked(),
-                                         Sep5Check->isChecked());
+    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(),
+                                         Sep4Check->isChecked(), Sep5Check->isChecked());
     MarkFormatNewStateLook();
     CostFormatNewStateLook();
     SizeFormatNewStateLook(true, true);
@@ -664,8 +680,8 @@ void TOptForm::SizeFormatNewStateLook(bool readControls, bool setEnabled)
     if (setEnabled) {
         DecimUpDn->setEnabled(!fraction);
         DecimEdit->setEnabled(!fraction);
-        for (QWidget* w : std::initializer_list<QWidget*>{FractUpDn, FractEdit, FeetRadio, InchRadio, MaxSepRadio,
-                                                          MinSepRadio})
+        for (QWidget* w : std::initializer_list<QWidget*>{FractUpDn, FractEdit, FeetRadio, InchRadio,
+                                                          MaxSepRadio, MinSepRadio})
             w->setEnabled(fraction);
     }
     // The examples in the chosen feet and complete/brief form; the shared format stays as it is.
@@ -691,16 +707,17 @@ bool TOptForm::FormatChangesPending() const
     return MarkLthUpDn->value() != f.MarkLengthQuads || CostDecimUpDn->value() != f.CostAccuracy ||
            size != f.SizeAccuracy ||
            (fraction && (ReadPendingFeet() != f.FeetFormat || ReadPendingFull() != f.FullFractionFormat)) ||
-           HeaderCheck->isChecked() != (f.ImportHeaderLine != 0) || CostColCheck->isChecked() != f.CostColumnOn ||
-           PendingPieceColumnOrder != f.PieceColumnOrder || PendingStockColumnOrder != f.StockColumnOrder ||
-           separators != f.ImportSeparatorCode;
+           HeaderCheck->isChecked() != (f.ImportHeaderLine != 0) ||
+           CostColCheck->isChecked() != f.CostColumnOn || PendingPieceColumnOrder != f.PieceColumnOrder ||
+           PendingStockColumnOrder != f.StockColumnOrder || separators != f.ImportSeparatorCode;
 }
 
 void TOptForm::ApplyFormatChanges()
 {
     FormatSettings& f = Program.Settings.Ini.Format;
     auto confirm = [](const char* what) {
-        return ShowMessageDialog(QString("You are about to change ") + what + "\rAre you sure to apply changes ?",
+        return ShowMessageDialog(QString("You are about to change ") + what +
+                                     "\rAre you sure to apply changes ?",
                                  DialogKind::Warning, mbOKCancel) == mrOk;
     };
     bool applied = false;
@@ -714,8 +731,9 @@ void TOptForm::ApplyFormatChanges()
     }
     SizeFormatNewStateLook(true, false);
     bool fraction = FractRadio->isChecked();
-    bool sizeChanged = PendingSizeAccuracy != f.SizeAccuracy ||
-                       (fraction && (ReadPendingFeet() != f.FeetFormat || ReadPendingFull() != f.FullFractionFormat));
+    bool sizeChanged =
+        PendingSizeAccuracy != f.SizeAccuracy ||
+        (fraction && (ReadPendingFeet() != f.FeetFormat || ReadPendingFull() != f.FullFractionFormat));
     if (sizeChanged && confirm("size format/accuracy")) {
         UpdateSizeFormat();
         applied = true;
@@ -724,12 +742,12 @@ void TOptForm::ApplyFormatChanges()
         RevalidateTables();
         OptValidEditsAll();
     }
-    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(), Sep4Check->isChecked(),
-                                         Sep5Check->isChecked());
-    bool importChanged = HeaderCheck->isChecked() != (f.ImportHeaderLine != 0) ||
-                         CostColCheck->isChecked() != f.CostColumnOn ||
-                         PendingPieceColumnOrder != f.PieceColumnOrder ||
-                         PendingStockColumnOrder != f.StockColumnOrder || PendingSeparatorCode != f.ImportSeparatorCode;
+    PendingSeparatorCode = SeparatorCode(Sep1Check->isChecked(), Sep2Check->isChecked(),
+                                         Sep4Check->isChecked(), Sep5Check->isChecked());
+    bool importChanged =
+        HeaderCheck->isChecked() != (f.ImportHeaderLine != 0) ||
+        CostColCheck->isChecked() != f.CostColumnOn || PendingPieceColumnOrder != f.PieceColumnOrder ||
+        PendingStockColumnOrder != f.StockColumnOrder || PendingSeparatorCode != f.ImportSeparatorCode;
     if (importChanged)
         UpdateImportFormat();
     if (!applied && !importChanged)
@@ -867,9 +885,10 @@ bool TOptForm::eventFilter(QObject* object, QEvent* event)
             return true;
         }
         if (enter) {
-            const std::pair<QWidget*, QWidget*> next[] = {
-                {ReusEdit, ReusabEdit}, {BBEdit, BWEdit},    {BWEdit, GripCheck},     {TypeEdit, KindEdit},
-                {KindEdit, PieceEdit},  {PieceEdit, BundleEdit}, {BundleEdit, ReusEdit}, {ReusabEdit, BBEdit}};
+            const std::pair<QWidget*, QWidget*> next[] = {{ReusEdit, ReusabEdit}, {BBEdit, BWEdit},
+                                                          {BWEdit, GripCheck},    {TypeEdit, KindEdit},
+                                                          {KindEdit, PieceEdit},  {PieceEdit, BundleEdit},
+                                                          {BundleEdit, ReusEdit}, {ReusabEdit, BBEdit}};
             for (const auto& [from, to] : next)
                 if (object == from) {
                     (to == ReusabEdit ? static_cast<QWidget*>(ReusabUpDn) : to)->setFocus(Qt::TabFocusReason);

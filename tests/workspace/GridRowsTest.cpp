@@ -240,7 +240,9 @@ TEST(GridRows, SortsByNumberAndReversesASortedColumn)
     List l({{"300", "1", "", "C"}, {"100", "2", "", "A"}, {"200", "3", "", "B"}, {"100", "4", "", "D"}});
     // Row count 100 < row 1 300: ascending.
     EXPECT_TRUE(SortRowsByNumber(l.grid, nf, nf.sizeAccuracy, 0, l.count, 3));
-    EXPECT_EQ(l.filled(), (Rows{{"100", "2", "", "A"}, {"100", "4", "", "D"}, {"200", "3", "", "B"}, {"300", "1", "", "C"}}));
+    EXPECT_EQ(
+        l.filled(),
+        (Rows{{"100", "2", "", "A"}, {"100", "4", "", "D"}, {"200", "3", "", "B"}, {"300", "1", "", "C"}}));
     EXPECT_EQ(l.grid.curRow(), 1);
     EXPECT_TRUE(SortRowsByNumber(l.grid, nf, nf.sizeAccuracy, 0, l.count, 3));
     EXPECT_EQ(l.filled()[0][0], "300");

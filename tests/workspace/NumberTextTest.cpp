@@ -37,9 +37,12 @@ TEST(NumberText, FormatsDecimalsWithHalvesRoundingUp)
         double value;
         const char* text;
     } cases[] = {
-        {2, 2.50, "2.5"},  {2, 3, "3"},          {2, 1.005, "1.01"},   {0, 2.5, "3"},
-        {0, -2.5, "-2"},   {0, -0.4, "0"},       {3, 12.3456, "12.346"}, {6, 0.000001, "1E-6"},
-        {5, 0.00001, "0.00001"}, {2, 20000000, "20000000"}, {1, -7.25, "-7.2"}, {2, 1234567.891, "1234567.89"},
+        {2, 2.50, "2.5"},        {2, 3, "3"},
+        {2, 1.005, "1.01"},      {0, 2.5, "3"},
+        {0, -2.5, "-2"},         {0, -0.4, "0"},
+        {3, 12.3456, "12.346"},  {6, 0.000001, "1E-6"},
+        {5, 0.00001, "0.00001"}, {2, 20000000, "20000000"},
+        {1, -7.25, "-7.2"},      {2, 1234567.891, "1234567.89"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFixed(nf, c.accuracy, c.value), c.text) << c.accuracy << " " << c.value;
@@ -53,14 +56,22 @@ TEST(NumberText, FormatsFractionsWithFeet)
         double value;
         const char* text;
     } cases[] = {
-        {-5, true, true, 65.5, "5'-5-1/2\""}, {-5, true, false, 65.5, "5'5-1/2"},
-        {-5, true, true, 60, "5'"},           {-5, true, false, 60, "5'"},
-        {-5, true, true, 11.999, "1'"},       {-5, true, true, 0.75, "3/4\""},
-        {-5, true, false, 0.75, "3/4"},       {-5, true, true, -0.001, "0"},
-        {-5, false, true, 65.5, "65-1/2\""},  {-2, true, true, -2.25, "-2-1/4\""},
-        {-1, true, true, 0.25, "1/2\""},      {-1, true, true, -0.25, "0"},
-        {-8, false, true, 3 + 3.0 / 256, "3-3/256\""}, {-5, true, true, 12.25, "1'-1/4\""},
-        {-5, true, true, 7, "7\""},           {-5, false, false, 144, "144"},
+        {-5, true, true, 65.5, "5'-5-1/2\""},
+        {-5, true, false, 65.5, "5'5-1/2"},
+        {-5, true, true, 60, "5'"},
+        {-5, true, false, 60, "5'"},
+        {-5, true, true, 11.999, "1'"},
+        {-5, true, true, 0.75, "3/4\""},
+        {-5, true, false, 0.75, "3/4"},
+        {-5, true, true, -0.001, "0"},
+        {-5, false, true, 65.5, "65-1/2\""},
+        {-2, true, true, -2.25, "-2-1/4\""},
+        {-1, true, true, 0.25, "1/2\""},
+        {-1, true, true, -0.25, "0"},
+        {-8, false, true, 3 + 3.0 / 256, "3-3/256\""},
+        {-5, true, true, 12.25, "1'-1/4\""},
+        {-5, true, true, 7, "7\""},
+        {-5, false, false, 144, "144"},
     };
     for (const Case& c : cases) {
         NumberFormat nf = Imperial(c.feet, c.full);
@@ -219,9 +230,14 @@ TEST(NumberText, ValidatesMarks)
         int result;
         const char* after;
     } cases[] = {
-        {"", 0, ""},           {" AB12 ", 0, "AB12"},      {"ABCDEFGH", 0, "ABCDEFGH"},
-        {"ABCDEFGHI", 1, "ABCDEFGHI?"}, {"A B", 1, "A B?"}, {"A B?", 2, "A B?!"},
-        {"AB?", 0, "AB"},      {"Ä1ö2ü3ß4", 0, "Ä1ö2ü3ß4"},
+        {"", 0, ""},
+        {" AB12 ", 0, "AB12"},
+        {"ABCDEFGH", 0, "ABCDEFGH"},
+        {"ABCDEFGHI", 1, "ABCDEFGHI?"},
+        {"A B", 1, "A B?"},
+        {"A B?", 2, "A B?!"},
+        {"AB?", 0, "AB"},
+        {"Ä1ö2ü3ß4", 0, "Ä1ö2ü3ß4"},
     };
     for (const Case& c : cases) {
         std::string t = c.text;

@@ -80,7 +80,8 @@ TEST_F(Settings, CaptionControlsAndDefaults)
     pages->setCurrentIndex(0);
     EXPECT_FALSE(find<QCheckBox>("CostCheck")->isChecked());
     EXPECT_TRUE(find<QCheckBox>("LastCheck")->isChecked());
-    EXPECT_EQ(find<QCheckBox>("LastCheck")->toolTip(), "Exclude last half-empty stock item from optimization goal");
+    EXPECT_EQ(find<QCheckBox>("LastCheck")->toolTip(),
+              "Exclude last half-empty stock item from optimization goal");
     auto* power = find<QSlider>("PowerTrack");
     EXPECT_EQ(power->value(), 5);
     EXPECT_EQ(power->maximum(), 10);
@@ -224,8 +225,9 @@ TEST_F(Settings, SeparatorBoxesExcludeEachOther)
     struct Case {
         bool s, t, c, sc;
         int code;
-    } cases[] = {{false, false, false, false, 3}, {true, false, false, false, 1}, {false, true, false, false, 2},
-                 {true, true, false, false, 3},   {false, false, true, false, 4}, {false, false, false, true, 5},
+    } cases[] = {{false, false, false, false, 3}, {true, false, false, false, 1},
+                 {false, true, false, false, 2},  {true, true, false, false, 3},
+                 {false, false, true, false, 4},  {false, false, false, true, 5},
                  {false, false, true, true, 9},   {true, false, true, false, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(TOptForm::SeparatorCode(c.s, c.t, c.c, c.sc), c.code);
@@ -255,7 +257,8 @@ TEST_F(Settings, ApplyingFractionsRewritesEverySize)
     EXPECT_TRUE(find<QRadioButton>("FeetRadio")->isEnabled());
     dialogs.setNextAnswer(mrOk);
     find<QPushButton>("ApplyButton")->click();
-    EXPECT_EQ(dialogs.messages().value(0), "You are about to change size format/accuracy\rAre you sure to apply changes ?");
+    EXPECT_EQ(dialogs.messages().value(0),
+              "You are about to change size format/accuracy\rAre you sure to apply changes ?");
     EXPECT_EQ(program().Settings.Ini.Format.SizeAccuracy, -4);
     EXPECT_EQ(program().Number.sizeScale, 16);
     EXPECT_EQ(box->cell(0, 1), "83'-4\"");
@@ -291,9 +294,10 @@ TEST_F(Settings, ApplyingCostAndMarkFormats)
     dialogs.setNextAnswer(mrOk);
     dialogs.setNextAnswer(mrOk);
     find<QPushButton>("ApplyButton")->click();
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{"You are about to change mark length maximum\rAre you sure to apply changes ?",
-                           "You are about to change cost decimal accuracy\rAre you sure to apply changes ?"}));
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{"You are about to change mark length maximum\rAre you sure to apply changes ?",
+                     "You are about to change cost decimal accuracy\rAre you sure to apply changes ?"}));
     EXPECT_EQ(program().Number.markLengthQuads, 1);
     EXPECT_EQ(program().Number.costScale, 10);
     // 12.34 and 12.3 are both 12.3 now: the rows fold.
