@@ -24,6 +24,7 @@ function(stavrin_tests layer)
             target_link_libraries(${target} PRIVATE test_support_qt Qt6::Test)
         else()
             target_link_libraries(${target} PRIVATE GTest::gtest_main)
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF)
         endif()
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES

@@ -44,10 +44,6 @@ void Engine::ClearWorkingTables()
     Layout.ResetRunState();
 }
 
-// The driver plugs in here. Until the search exists a call ends with no solution: the final
-// totals and tables stay empty.
-void Engine::RunOptimizer() {}
-
 void Engine::WriteFinalSolution(ResultTarget& out)
 {
     const TSolutionTotals& t = Records.FinalTotals;

@@ -3,6 +3,7 @@
 // The optimizer engine: one object holding all working state of a call. Its state is large
 // (fixed 1-based tables), so create it on the heap: std::make_unique<Engine>(host).
 
+#include "engine/Driver.h"
 #include "engine/EngineChecks.h"
 #include "engine/EngineErrors.h"
 #include "engine/EngineHost.h"
@@ -49,7 +50,7 @@ struct DriverState {
 
 // Figures the developer labels show after a run.
 struct DeveloperFigures {
-    int64_t SearchEvaluations = 0;
+    int64_t SearchEvaluations = 0; // candidates evaluated over the whole call
     // Part and stock step figures of the last iteration budget, before and after their caps.
     int64_t PartSteps = 0;
     int64_t StockSteps = 0;
@@ -120,6 +121,13 @@ public:
     Layouts Layout{Prob, Options, Records, Signals};
     Fill Filler{Prob, Options, Records, Orders, Random, Signals};
     SavedSearchState Saved;
+    StageTables Stages;
+
+    // Search of one pass over the current lists with bundle size k (SearchLoop.cpp).
+    void SearchOrders(int32_t k);
+    // Part and stock lists, folded gaps and pass figures of a pass; false when a list is empty,
+    // no stock is usable or an error was reported (Driver.cpp).
+    bool BuildStageLists();
 
     // ==== End of search components ========================================================
 

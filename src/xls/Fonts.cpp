@@ -61,16 +61,46 @@ std::int32_t TXLSFontList::GetColorIndex(std::int32_t font) const
     return c == 0x7FFF ? automaticColor : c;
 }
 
-bool TXLSFontList::GetBold(std::int32_t font) const { return Digits(font, fBold, 1) == 1; }
-bool TXLSFontList::GetItalic(std::int32_t font) const { return Digits(font, fItalic, 1) == 1; }
-bool TXLSFontList::GetStrikethrough(std::int32_t font) const { return Digits(font, fStrike, 1) == 1; }
-bool TXLSFontList::GetOutline(std::int32_t font) const { return Digits(font, fOutline, 1) == 1; }
-bool TXLSFontList::GetShadow(std::int32_t font) const { return Digits(font, fShadow, 1) == 1; }
-bool TXLSFontList::GetSubscript(std::int32_t font) const { return Digits(font, fSubscript, 1) == 1; }
-bool TXLSFontList::GetSuperscript(std::int32_t font) const { return Digits(font, fSuperscript, 1) == 1; }
-std::int32_t TXLSFontList::GetUnderline(std::int32_t font) const { return Digits(font, fUnderline, 2); }
-std::int32_t TXLSFontList::GetFamily(std::int32_t font) const { return Digits(font, fFamily, 2); }
-std::int32_t TXLSFontList::GetCharset(std::int32_t font) const { return Digits(font, fCharset, 2); }
+bool TXLSFontList::GetBold(std::int32_t font) const
+{
+    return Digits(font, fBold, 1) == 1;
+}
+bool TXLSFontList::GetItalic(std::int32_t font) const
+{
+    return Digits(font, fItalic, 1) == 1;
+}
+bool TXLSFontList::GetStrikethrough(std::int32_t font) const
+{
+    return Digits(font, fStrike, 1) == 1;
+}
+bool TXLSFontList::GetOutline(std::int32_t font) const
+{
+    return Digits(font, fOutline, 1) == 1;
+}
+bool TXLSFontList::GetShadow(std::int32_t font) const
+{
+    return Digits(font, fShadow, 1) == 1;
+}
+bool TXLSFontList::GetSubscript(std::int32_t font) const
+{
+    return Digits(font, fSubscript, 1) == 1;
+}
+bool TXLSFontList::GetSuperscript(std::int32_t font) const
+{
+    return Digits(font, fSuperscript, 1) == 1;
+}
+std::int32_t TXLSFontList::GetUnderline(std::int32_t font) const
+{
+    return Digits(font, fUnderline, 2);
+}
+std::int32_t TXLSFontList::GetFamily(std::int32_t font) const
+{
+    return Digits(font, fFamily, 2);
+}
+std::int32_t TXLSFontList::GetCharset(std::int32_t font) const
+{
+    return Digits(font, fCharset, 2);
+}
 
 std::u16string TXLSFontList::GetName(std::int32_t font) const
 {
@@ -91,15 +121,40 @@ std::int32_t TXLSFontList::SetColorIndex(std::int32_t font, std::int32_t color)
     return Change(font, fColor, 4, color == automaticColor ? 0x7FFF : std::uint32_t(color) & 0xFFFF);
 }
 
-std::int32_t TXLSFontList::SetBold(std::int32_t font, bool on) { return Change(font, fBold, 1, on); }
-std::int32_t TXLSFontList::SetItalic(std::int32_t font, bool on) { return Change(font, fItalic, 1, on); }
-std::int32_t TXLSFontList::SetStrikethrough(std::int32_t font, bool on) { return Change(font, fStrike, 1, on); }
-std::int32_t TXLSFontList::SetOutline(std::int32_t font, bool on) { return Change(font, fOutline, 1, on); }
-std::int32_t TXLSFontList::SetShadow(std::int32_t font, bool on) { return Change(font, fShadow, 1, on); }
-std::int32_t TXLSFontList::SetSubscript(std::int32_t font, bool on) { return Change(font, fSubscript, 1, on); }
+std::int32_t TXLSFontList::SetBold(std::int32_t font, bool on)
+{
+    return Change(font, fBold, 1, on);
+}
+std::int32_t TXLSFontList::SetItalic(std::int32_t font, bool on)
+{
+    return Change(font, fItalic, 1, on);
+}
+std::int32_t TXLSFontList::SetStrikethrough(std::int32_t font, bool on)
+{
+    return Change(font, fStrike, 1, on);
+}
+std::int32_t TXLSFontList::SetOutline(std::int32_t font, bool on)
+{
+    return Change(font, fOutline, 1, on);
+}
+std::int32_t TXLSFontList::SetShadow(std::int32_t font, bool on)
+{
+    return Change(font, fShadow, 1, on);
+}
+// Subscript and superscript exclude each other: a font has one escapement.
+std::int32_t TXLSFontList::SetSubscript(std::int32_t font, bool on)
+{
+    std::u16string key = WithField(GetKey(font), fSubscript, HexDigits(on, 1));
+    if (on)
+        key = WithField(key, fSuperscript, u"0");
+    return AddKey(font, key);
+}
 std::int32_t TXLSFontList::SetSuperscript(std::int32_t font, bool on)
 {
-    return Change(font, fSuperscript, 1, on);
+    std::u16string key = WithField(GetKey(font), fSuperscript, HexDigits(on, 1));
+    if (on)
+        key = WithField(key, fSubscript, u"0");
+    return AddKey(font, key);
 }
 std::int32_t TXLSFontList::SetUnderline(std::int32_t font, std::uint8_t kind)
 {
@@ -166,11 +221,11 @@ std::u16string TXLSFontList::KeyFromRecord(const TXLSBlob& body, int version)
     std::uint16_t options = body.GetWord(2);
     std::uint16_t escapement = body.GetWord(8);
     std::u16string key = HexDigits(body.GetWord(0), 4) + HexDigits(body.GetWord(4), 4);
-    key += HexDigits(body.GetWord(6) >= 600 ? 1 : 0, 1);
+    key += HexDigits(body.GetWord(6) > 400 ? 1 : 0, 1);
     key += HexDigits((options >> 1) & 1, 1) + HexDigits((options >> 3) & 1, 1);
     key += HexDigits((options >> 4) & 1, 1) + HexDigits((options >> 5) & 1, 1);
     key += HexDigits(body.GetByte(10), 2);
-    key += HexDigits(escapement == 2 ? 1 : 0, 1) + HexDigits(escapement == 1 ? 1 : 0, 1);
+    key += HexDigits((escapement >> 1) & 1, 1) + HexDigits(escapement & 1, 1);
     key += HexDigits(body.GetByte(11), 2) + HexDigits(body.GetByte(12), 2);
     std::uint32_t pos = 14;
     return key + body.GetBiffString(pos, true, version != 1);

@@ -147,3 +147,15 @@ std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, int
     rec->Finish();
     return rec;
 }
+
+int TXLSNumFormatList::ReadRecord(const TXLSBlob& body, int version)
+{
+    try {
+        std::uint32_t pos = 2;
+        std::u16string text = body.GetBiffString(pos, version == 1, version != 1);
+        SetFormat(body.GetWord(0), text);
+        return 1;
+    } catch (const EXLSBlobOverflow&) {
+        return -1;
+    }
+}

@@ -27,6 +27,8 @@ public:
     bool IsDateTimeIndex(std::int32_t index) const { return dateTime_.GetItem(index); }
     // FORMAT record of an own format, nullptr for an index that is not written.
     std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t index, int version) const;
+    // Takes a FORMAT record body into the list (SetFormat); 1, or -1 when the body is short.
+    int ReadRecord(const TXLSBlob& body, int version);
     // The built-in text of an index, empty for none.
     static std::u16string BuiltInFormat(std::int32_t index);
 

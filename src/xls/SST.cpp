@@ -1,12 +1,21 @@
 #include "SST.h"
 
 #include "RecordIds.h"
+#include "XLSCodePage.h"
 #include "XLSHash.h"
 
 #include <algorithm>
 
 namespace {
 constexpr std::uint32_t chunkUnits = 1u << 16;
+
+// Spreads the text hash over the slots: texts that differ in their last characters hash to
+// neighbouring values, which would make long runs in a linear-probing table.
+std::size_t SlotOf(std::uint32_t hash, std::size_t mask)
+{
+    std::uint32_t m = hash * 0x9E3779B1u;
+    return (m ^ (m >> 15)) & mask;
+}
 } // namespace
 
 TXLSStringTable::TXLSStringTable()
@@ -39,7 +48,7 @@ void TXLSStringTable::StoreText(Entry& e, std::u16string_view text)
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < text.size()) {
         Chunk c;
         c.size = std::max<std::uint32_t>(chunkUnits, e.length);
-        c.data = std::make_unique<char16_t[]>(c.size);
+        c.data = std::make_unique_for_overwrite<char16_t[]>(c.size);
         chunks_.push_back(std::move(c));
     }
     Chunk& c = chunks_.back();
@@ -68,7 +77,7 @@ void TXLSStringTable::Compact()
 std::int32_t TXLSStringTable::FindId(std::u16string_view text, std::uint32_t hash) const
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
         std::int32_t id = slots_[i];
         if (id == 0)
             return 0;
@@ -85,7 +94,7 @@ void TXLSStringTable::InsertId(std::int32_t id, std::uint32_t hash)
     if ((usedSlots_ + 1) * 4 > slots_.size() * 3)
         Rehash(std::size_t(distinct_ + 1) * 4 > slots_.size() ? slots_.size() * 2 : slots_.size());
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
+    std::size_t i = SlotOf(hash, mask);
     while (slots_[i] > 0)
         i = (i + 1) & mask;
     if (slots_[i] == 0)
@@ -96,7 +105,7 @@ void TXLSStringTable::InsertId(std::int32_t id, std::uint32_t hash)
 void TXLSStringTable::EraseId(std::int32_t id, std::uint32_t hash)
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    for (std::size_t i = SlotOf(hash, mask); slots_[i] != 0; i = (i + 1) & mask) {
         if (slots_[i] == id) {
             slots_[i] = -1;
             return;
@@ -113,7 +122,7 @@ void TXLSStringTable::Rehash(std::size_t slots)
     for (std::int32_t id : old) {
         if (id <= 0)
             continue;
-        std::size_t i = At(id)->hash & mask;
+        std::size_t i = SlotOf(At(id)->hash, mask);
         while (slots_[i] != 0)
             i = (i + 1) & mask;
         slots_[i] = id;
@@ -231,7 +240,8 @@ std::uint32_t WrittenLength(std::u16string_view s)
 
 // Units of text[from..] that fit into room bytes at 2 bytes each, never ending between the two
 // halves of a surrogate pair.
-std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from, std::uint32_t room)
+std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from,
+                           std::uint32_t room)
 {
     std::uint32_t n = std::min<std::uint32_t>(room / 2, len - from);
     if (n > 0 && from + n < len && IsHighSurrogate(text[from + n - 1]))
@@ -331,4 +341,114 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
     for (auto& r : ext)
         list.AppendBlob(r->Finish());
     return 1;
+}
+
+namespace {
+
+// A read position over record pieces.
+struct PieceReader {
+    const std::vector<TXLSBlob>& pieces;
+    std::size_t piece = 0;
+    std::uint32_t at = 0;
+
+    bool AtPieceEnd() const { return piece < pieces.size() && at >= pieces[piece].GetLength(); }
+    std::uint32_t LeftInPiece() const { return piece < pieces.size() ? pieces[piece].GetLength() - at : 0; }
+    bool NextPiece()
+    {
+        ++piece;
+        at = 0;
+        return piece < pieces.size();
+    }
+    // Bytes that may cross into the next piece (headers, runs, phonetic data).
+    bool Raw(std::uint32_t count, std::uint8_t* out)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            while (piece < pieces.size() && at >= pieces[piece].GetLength())
+                NextPiece();
+            if (piece >= pieces.size())
+                return false;
+            std::uint8_t b = pieces[piece].GetByte(at++);
+            if (out)
+                out[i] = b;
+        }
+        return true;
+    }
+    bool Skip(std::uint64_t count)
+    {
+        while (count > 0) {
+            while (piece < pieces.size() && at >= pieces[piece].GetLength())
+                NextPiece();
+            if (piece >= pieces.size())
+                return false;
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, LeftInPiece()));
+            at += n;
+            count -= n;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
+                                          std::vector<std::u16string>& texts)
+{
+    PieceReader r{pieces};
+    std::uint8_t head[8];
+    if (!r.Raw(8, head))
+        return -1;
+    const std::uint32_t announced =
+        head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
+    for (std::uint32_t n = 0; n < announced; ++n) {
+        std::uint8_t h[3];
+        if (!r.Raw(3, h))
+            break;
+        std::uint32_t count = h[0] | (h[1] << 8);
+        std::uint8_t options = h[2];
+        std::uint32_t runs = 0, phonetic = 0;
+        if (options & 8) {
+            std::uint8_t b[2];
+            if (!r.Raw(2, b))
+                break;
+            runs = b[0] | (b[1] << 8);
+        }
+        if (options & 4) {
+            std::uint8_t b[4];
+            if (!r.Raw(4, b))
+                break;
+            phonetic = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
+        }
+        std::u16string text;
+        bool whole = true;
+        bool wide = options & 1;
+        while (text.size() < count) {
+            if (r.AtPieceEnd() || r.piece >= pieces.size()) {
+                // The rest continues after the next piece's own option byte.
+                if (!r.NextPiece() || r.LeftInPiece() == 0) {
+                    whole = false;
+                    break;
+                }
+                wide = r.pieces[r.piece].GetByte(r.at++) & 1;
+                continue;
+            }
+            const TXLSBlob& piece = r.pieces[r.piece];
+            std::uint32_t want = count - static_cast<std::uint32_t>(text.size());
+            std::uint32_t fit = std::min(want, wide ? r.LeftInPiece() / 2 : r.LeftInPiece());
+            if (fit == 0) { // half a wide character at the end of a piece
+                whole = false;
+                break;
+            }
+            if (wide)
+                text += piece.ReadWideChars(r.at, fit * 2);
+            else
+                text += Latin1ToWide(piece.ReadAnsiChars(r.at, fit)); // compressed UTF-16
+            r.at += wide ? fit * 2 : fit;
+        }
+        if (!whole)
+            break;
+        texts.push_back(std::move(text));
+        if (!r.Skip(std::uint64_t(runs) * 4 + phonetic) && n + 1 < announced)
+            break;
+    }
+    return static_cast<std::int32_t>(announced);
 }

@@ -30,6 +30,11 @@ public:
     // streamPosition is the offset in the workbook stream where the SST record begins.
     int WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition);
 
+    // Reads the texts of an SST record and its CONTINUE records (their bodies, in order). Reading stops
+    // at the announced count or where the pieces run out; a text cut short there is dropped.
+    // Returns the announced number of texts, -1 when the header is short.
+    static std::int32_t ReadRecords(const std::vector<TXLSBlob>& pieces, std::vector<std::u16string>& texts);
+
     void SetMaxRecordData(std::uint16_t n) { maxData_ = n < 16 ? 16 : n; }
     std::int32_t HighestId() const { return highestId_; }
     std::int32_t TotalReferences() const { return totalRefs_; }

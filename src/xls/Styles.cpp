@@ -58,3 +58,28 @@ std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, int ver
     rec->Finish();
     return rec;
 }
+
+int TXLSStyles::ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCount)
+{
+    try {
+        std::uint16_t word = body.GetWord(0);
+        std::int32_t xf = word & 0xFFF;
+        if (word & 0x8000) {
+            std::uint8_t number = body.GetByte(2);
+            if (xf < xfCount) {
+                AddBuiltIn(number, xf);
+                xfList_->AddRef(xf);
+            }
+            return 1;
+        }
+        std::uint32_t pos = 2;
+        std::u16string name = body.GetBiffString(pos, version == 1, version != 1);
+        if (!name.empty()) {
+            AddNamed(name, xf);
+            xfList_->AddRef(xf);
+        }
+        return 1;
+    } catch (const EXLSBlobOverflow&) {
+        return -1;
+    }
+}

@@ -33,6 +33,9 @@ public:
     void AddBuiltIn(std::uint8_t number, std::int32_t xf);
     void AddNamed(const std::u16string& name, std::int32_t xf);
     TXLSStyleEntry* Style(std::int32_t position) const;
+    // Takes a STYLE record body: a built-in style naming an XF below xfCount, or a user style with a
+    // name; the XF named gains a reference. 1, or -1 when the body is short.
+    int ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCount);
     // STYLE record of the entry at a position; version 1 BIFF5, else BIFF8.
     std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, int version) const;
 

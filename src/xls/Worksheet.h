@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class IXLSRange;
 class TXLSWorkbook;
 class TXLSXFList;
 class TXLSStringTable;
@@ -45,6 +46,11 @@ public:
     // Cell values (0-based positions); positions outside the sheet are ignored / read as Null.
     void SetValue(int row, int column, const Variant& value);
     Variant GetValue(int row, int column);
+    // Ranges (Range.cpp): the whole sheet, between two A1 cell names, between 1-based corners
+    // (clamped to the sheet and put in order).
+    IXLSRange Cells();
+    IXLSRange Range(const std::string& firstCell, const std::string& lastCell);
+    IXLSRange RangeRC(int firstRow, int firstColumn, int lastColumn, int lastRow);
     // Used area as A1 text: "A1" for a sheet without cells.
     std::string UsedRange() const;
 

@@ -37,8 +37,9 @@ constexpr std::int32_t xlMedium = -4138;
 
 std::u16string BuiltInKey(int font, int format, int protection, const char16_t* parent, int flags)
 {
-    return HexDigits(font, 4) + HexDigits(format, 4) + HexDigits(protection, 1) + parent + u"20" + u"00" + u"00" +
-           HexDigits(0, 8) + HexDigits(0, 8) + u"00" + HexDigits(64 | (65 << 7), 4) + HexDigits(flags, 2);
+    return HexDigits(font, 4) + HexDigits(format, 4) + HexDigits(protection, 1) + parent + u"20" + u"00" +
+           u"00" + HexDigits(0, 8) + HexDigits(0, 8) + u"00" + HexDigits(64 | (65 << 7), 4) +
+           HexDigits(flags, 2);
 }
 
 // Fill fields of the six fill digits.
@@ -158,13 +159,19 @@ std::int32_t ToBiffLineStyle(std::int32_t lineStyle, std::int32_t weight, bool b
     case xlHairline:
         return 7;
     case xlThin:
-        return lineStyle == xlDot ? 4 : lineStyle == xlDash ? 3 : lineStyle == xlDashDot ? 9
-                                    : lineStyle == xlDashDotDot ? 11 : 1;
+        return lineStyle == xlDot          ? 4
+               : lineStyle == xlDash       ? 3
+               : lineStyle == xlDashDot    ? 9
+               : lineStyle == xlDashDotDot ? 11
+                                           : 1;
     case xlThick:
         return lineStyle == xlDouble ? 6 : 5;
     case xlMedium:
-        return lineStyle == xlDash ? 8 : lineStyle == xlDashDot ? 10 : lineStyle == xlDashDotDot ? 12
-                                   : lineStyle == xlSlantDashDot ? 13 : 2;
+        return lineStyle == xlDash           ? 8
+               : lineStyle == xlDashDot      ? 10
+               : lineStyle == xlDashDotDot   ? 12
+               : lineStyle == xlSlantDashDot ? 13
+                                             : 2;
     default:
         return 0;
     }
@@ -232,8 +239,8 @@ std::uint32_t TXLSXFList::Field(std::int32_t xf, std::uint8_t flag, int first, i
     return HexField(KeyInForce(xf, flag), first, count);
 }
 
-std::int32_t TXLSXFList::ChangeGroup(std::int32_t xf, std::uint8_t flag, int first, const std::u16string& digits,
-                                     bool moveRef)
+std::int32_t TXLSXFList::ChangeGroup(std::int32_t xf, std::uint8_t flag, int first,
+                                     const std::u16string& digits, bool moveRef)
 {
     std::u16string key = WithField(KeyOf(xf), first, digits);
     key = WithField(key, kFlags, HexDigits(HexField(key, kFlags, 2) | flag, 2));
@@ -363,7 +370,8 @@ std::int32_t TXLSXFList::GetVerticalAlignment(std::int32_t xf) const
 std::int32_t TXLSXFList::SetVerticalAlignment(std::int32_t xf, std::int32_t v, bool moveRef)
 {
     std::u16string a = GetAlignment(xf);
-    return SetAlignment(xf, WithDigit(a, 1, (Digit(a, 1) & 8) | (static_cast<std::uint32_t>(v) & 7)), moveRef);
+    return SetAlignment(xf, WithDigit(a, 1, (Digit(a, 1) & 8) | (static_cast<std::uint32_t>(v) & 7)),
+                        moveRef);
 }
 
 bool TXLSXFList::GetWrapText(std::int32_t xf) const
@@ -452,7 +460,10 @@ struct Borders {
 
     // Straight edges 0-3: left, right, top, bottom.
     std::uint32_t Style(int edge) const { return (w1 >> (4 * edge)) & 0xF; }
-    void SetStyle(int edge, std::uint32_t code) { w1 = (w1 & ~(0xFu << (4 * edge))) | ((code & 0xF) << (4 * edge)); }
+    void SetStyle(int edge, std::uint32_t code)
+    {
+        w1 = (w1 & ~(0xFu << (4 * edge))) | ((code & 0xF) << (4 * edge));
+    }
     std::uint32_t Color(int edge) const
     {
         switch (edge) {
@@ -490,7 +501,8 @@ struct Borders {
     void SetDiagColor(std::uint32_t c) { w2 = (w2 & ~(0x7Fu << 14)) | ((c & 0x7F) << 14); }
     void SetDiagBits(std::int32_t edges, bool on)
     {
-        std::uint32_t bits = ((edges & edgeDiagonalDown) ? diagDownBit : 0) | ((edges & edgeDiagonalUp) ? diagUpBit : 0);
+        std::uint32_t bits =
+            ((edges & edgeDiagonalDown) ? diagDownBit : 0) | ((edges & edgeDiagonalUp) ? diagUpBit : 0);
         w1 = on ? (w1 | bits) : (w1 & ~bits);
     }
     bool AnyDiag() const { return w1 & (diagDownBit | diagUpBit); }
@@ -589,12 +601,14 @@ std::int32_t TXLSXFList::SetBorderLineStyle(std::int32_t xf, std::int32_t edges,
     return SetBorderEdges(xf, edges, moveRef, lineStyle, true);
 }
 
-std::int32_t TXLSXFList::SetBorderWeight(std::int32_t xf, std::int32_t edges, bool moveRef, std::int32_t weight)
+std::int32_t TXLSXFList::SetBorderWeight(std::int32_t xf, std::int32_t edges, bool moveRef,
+                                         std::int32_t weight)
 {
     return SetBorderEdges(xf, edges, moveRef, weight, false);
 }
 
-std::int32_t TXLSXFList::SetBorderColor(std::int32_t xf, std::int32_t edges, bool moveRef, std::int32_t colorIndex)
+std::int32_t TXLSXFList::SetBorderColor(std::int32_t xf, std::int32_t edges, bool moveRef,
+                                        std::int32_t colorIndex)
 {
     std::uint32_t c;
     if (colorIndex == 0 || colorIndex == xlNone)
@@ -729,11 +743,15 @@ template <class F> std::int32_t TXLSXFList::ChangeFont(std::int32_t xf, bool mov
     return SetFontIndex(xf, change(*fonts_, GetFontIndex(xf)), moveRef);
 }
 
-#define XF_FONT_BOOL(Name)                                                                                         \
-    bool TXLSXFList::GetFont##Name(std::int32_t xf) const { return fonts_->Get##Name(GetFontIndex(xf)); }          \
-    std::int32_t TXLSXFList::SetFont##Name(std::int32_t xf, bool on, bool moveRef)                                 \
-    {                                                                                                              \
-        return ChangeFont(xf, moveRef, [&](TXLSFontList& f, std::int32_t font) { return f.Set##Name(font, on); }); \
+#define XF_FONT_BOOL(Name)                                                                                   \
+    bool TXLSXFList::GetFont##Name(std::int32_t xf) const                                                    \
+    {                                                                                                        \
+        return fonts_->Get##Name(GetFontIndex(xf));                                                          \
+    }                                                                                                        \
+    std::int32_t TXLSXFList::SetFont##Name(std::int32_t xf, bool on, bool moveRef)                           \
+    {                                                                                                        \
+        return ChangeFont(xf, moveRef,                                                                       \
+                          [&](TXLSFontList& f, std::int32_t font) { return f.Set##Name(font, on); });        \
     }
 
 XF_FONT_BOOL(Bold)
@@ -752,7 +770,8 @@ std::int32_t TXLSXFList::GetFontUnderline(std::int32_t xf) const
 
 std::int32_t TXLSXFList::SetFontUnderline(std::int32_t xf, std::uint8_t kind, bool moveRef)
 {
-    return ChangeFont(xf, moveRef, [&](TXLSFontList& f, std::int32_t font) { return f.SetUnderline(font, kind); });
+    return ChangeFont(xf, moveRef,
+                      [&](TXLSFontList& f, std::int32_t font) { return f.SetUnderline(font, kind); });
 }
 
 double TXLSXFList::GetFontSize(std::int32_t xf) const
@@ -762,7 +781,8 @@ double TXLSXFList::GetFontSize(std::int32_t xf) const
 
 std::int32_t TXLSXFList::SetFontSize(std::int32_t xf, double points, bool moveRef)
 {
-    return ChangeFont(xf, moveRef, [&](TXLSFontList& f, std::int32_t font) { return f.SetSize(font, points); });
+    return ChangeFont(xf, moveRef,
+                      [&](TXLSFontList& f, std::int32_t font) { return f.SetSize(font, points); });
 }
 
 std::int32_t TXLSXFList::GetFontColorIndex(std::int32_t xf) const
@@ -783,7 +803,8 @@ std::int32_t TXLSXFList::GetFontFamily(std::int32_t xf) const
 
 std::int32_t TXLSXFList::SetFontFamily(std::int32_t xf, std::uint8_t family, bool moveRef)
 {
-    return ChangeFont(xf, moveRef, [&](TXLSFontList& f, std::int32_t font) { return f.SetFamily(font, family); });
+    return ChangeFont(xf, moveRef,
+                      [&](TXLSFontList& f, std::int32_t font) { return f.SetFamily(font, family); });
 }
 
 std::int32_t TXLSXFList::GetFontCharset(std::int32_t xf) const
@@ -841,7 +862,8 @@ std::unique_ptr<TXLSBlob> TXLSXFList::WriteRecord(std::int32_t position, int ver
     const std::uint32_t w2 = field(kBorders + 8, 8);
     const std::uint32_t pattern = field(kFill, 2) & 0x7F;
     const std::uint16_t colors = FileFillColors(pattern, field(kFill + 2, 4));
-    const auto font = static_cast<std::uint16_t>(fonts_->GetWriteIndex(static_cast<std::int32_t>(field(kFont, 4))));
+    const auto font =
+        static_cast<std::uint16_t>(fonts_->GetWriteIndex(static_cast<std::int32_t>(field(kFont, 4))));
     const auto format = static_cast<std::uint16_t>(field(kFormat, 4));
 
     auto rec = std::make_unique<TXLSRecord>(rid::XF, version == 1 ? 16 : 20);
@@ -902,7 +924,8 @@ std::u16string TXLSXFList::KeyFromRecord(const TXLSBlob& body, int version)
         colors = body.GetWord(18);
         flags = (body.GetByte(9) >> 2) & 0x3F;
     }
-    key += HexDigits(w1, 8) + HexDigits(w2, 8) + HexDigits(pattern, 2) + HexDigits(FileFillColors(pattern, colors), 4);
+    key += HexDigits(w1, 8) + HexDigits(w2, 8) + HexDigits(pattern, 2) +
+           HexDigits(FileFillColors(pattern, colors), 4);
     return key + HexDigits(flags, 2);
 }
 
@@ -937,8 +960,8 @@ std::u16string TXLSXFList::ExportXF(std::int32_t xf) const
         formatText.assign(n.begin(), n.end());
     }
     return HexDigits(static_cast<std::uint32_t>(fontKey.size()), 4) +
-           HexDigits(static_cast<std::uint32_t>(formatText.size()), 4) + key.substr(kProtection - 1, 35) + fontKey +
-           formatText;
+           HexDigits(static_cast<std::uint32_t>(formatText.size()), 4) + key.substr(kProtection - 1, 35) +
+           fontKey + formatText;
 }
 
 std::int32_t TXLSXFList::ImportXF(const std::u16string& text)

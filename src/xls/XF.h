@@ -100,7 +100,8 @@ public:
     std::int32_t GetBorderLineStyle(std::int32_t xf, std::int32_t edge) const;
     std::int32_t GetBorderWeight(std::int32_t xf, std::int32_t edge) const;
     std::int32_t GetBorderColor(std::int32_t xf, std::int32_t edge) const;
-    std::int32_t SetBorderLineStyle(std::int32_t xf, std::int32_t edges, bool moveRef, std::int32_t lineStyle);
+    std::int32_t SetBorderLineStyle(std::int32_t xf, std::int32_t edges, bool moveRef,
+                                    std::int32_t lineStyle);
     std::int32_t SetBorderWeight(std::int32_t xf, std::int32_t edges, bool moveRef, std::int32_t weight);
     std::int32_t SetBorderColor(std::int32_t xf, std::int32_t edges, bool moveRef, std::int32_t colorIndex);
 

@@ -250,7 +250,8 @@ std::u16string TXLSBlob::GetWideString(std::uint32_t offset, std::uint32_t byteC
     return CutAtNul(ReadWideChars(offset, byteCount));
 }
 
-std::u16string TXLSBlob::BiffString(std::uint32_t& position, bool shortCount, bool withOptions, bool cut) const
+std::u16string TXLSBlob::BiffString(std::uint32_t& position, bool shortCount, bool withOptions,
+                                    bool cut) const
 {
     std::uint32_t p = position;
     std::uint32_t count = shortCount ? GetByte(p) : GetWord(p);
@@ -265,7 +266,9 @@ std::u16string TXLSBlob::BiffString(std::uint32_t& position, bool shortCount, bo
         text = ReadWideChars(p, count * 2);
         p += count * 2;
     } else {
-        text = AnsiToWide(ReadAnsiChars(p, count));
+        // With an option byte the 8-bit form is compressed UTF-16; without one it is code-page text.
+        std::string bytes = ReadAnsiChars(p, count);
+        text = withOptions ? Latin1ToWide(bytes) : AnsiToWide(bytes);
         p += count;
     }
     position = p;
@@ -411,7 +414,8 @@ int TXLSBlobList::ReadBytes(std::uint32_t offset, std::uint32_t count, TXLSBlob&
     }
 }
 
-std::unique_ptr<TXLSBlob> TXLSBlobList::CopyBytes(std::uint32_t offset, std::uint32_t count, int* result) const
+std::unique_ptr<TXLSBlob> TXLSBlobList::CopyBytes(std::uint32_t offset, std::uint32_t count,
+                                                  int* result) const
 {
     int r = -1;
     std::unique_ptr<TXLSBlob> blob;
@@ -445,7 +449,13 @@ int TXLSBlobList::ReadString(std::uint32_t offset, std::uint32_t charCount, std:
         if (r != 1)
             return r;
     }
-    text = wide ? chars.GetWideString(0, byteCount) : chars.GetAnsiString(0, byteCount);
+    if (wide) {
+        text = chars.GetWideString(0, byteCount);
+    } else {
+        // Compressed UTF-16: the bytes are the low bytes of the characters.
+        std::string bytes = chars.ReadAnsiChars(0, byteCount);
+        text = Latin1ToWide(bytes.substr(0, bytes.find('\0')));
+    }
     bytesUsed = byteCount + 1;
     return 1;
 }

@@ -147,7 +147,8 @@ public:
 
     // 1 on success, -1 when the range runs past the data.
     int ReadBytes(std::uint32_t offset, std::uint32_t count, TXLSBlob& blob) const;
-    std::unique_ptr<TXLSBlob> CopyBytes(std::uint32_t offset, std::uint32_t count, int* result = nullptr) const;
+    std::unique_ptr<TXLSBlob> CopyBytes(std::uint32_t offset, std::uint32_t count,
+                                        int* result = nullptr) const;
     // Option byte then charCount characters; 1 on success, else the failing read's result.
     int ReadString(std::uint32_t offset, std::uint32_t charCount, std::u16string& text,
                    std::uint32_t& bytesUsed) const;

@@ -41,6 +41,14 @@ std::u16string AnsiToWide(std::string_view text)
     return r;
 }
 
+std::u16string Latin1ToWide(std::string_view text)
+{
+    std::u16string r(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        r[i] = static_cast<unsigned char>(text[i]);
+    return r;
+}
+
 std::string WideToAnsi(std::u16string_view text)
 {
     std::string r;
@@ -101,7 +109,8 @@ std::string WideToUtf8(std::u16string_view text)
     r.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp < 0xE000) {

@@ -114,9 +114,12 @@ TEST(CutbenchTest, OutputIsJsonWithFramedArrays)
 {
     const ToolRun r = cutbench(fixture("StocksAndPieces.txt"));
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(pythonEval(r.out, "d['ErrorNumb'], d['SearchEvaluations'], len(d['StockItemGroup']), "
+    EXPECT_EQ(pythonEval(r.out, "d['ErrorNumb'], d['SearchEvaluations'] > 0, len(d['StockItemGroup']), "
                                 "len(d['PartItemGroup']), len(d['StockItemWaste'])"),
-              "(0, 0, 15, 19, 15)");
+              "(0, True, 15, 19, 15)");
+    // Every piece is cut from a stock item.
+    EXPECT_EQ(pythonEval(r.out, "d['ResPiecesCut'] + d['ResLastPieces'], min(d['PartItemStock'])"),
+              "(19, 1)");
     EXPECT_EQ(pythonEval(r.out, "sorted(set(d['checks'].values())), sorted(d['checks'])"),
               "([1332], ['PartItemGroup', 'PartItemStock', 'StockItemGroup', 'StockItemLayout', "
               "'StockItemPieces', 'StockItemVariant', 'StockItemWaste'])");
@@ -141,4 +144,20 @@ TEST(CutbenchTest, UnreadableFilesExitWithTwo)
     EXPECT_EQ(cutbench(fixture("NoSuchFile.txt")).exitCode, 2);
     EXPECT_EQ(cutbench(fixture("MalformedQuantity.txt")).exitCode, 2);
     EXPECT_EQ(cutbench("").exitCode, 2);
+}
+
+TEST(CutbenchTest, SameInputGivesTheSameOutputApartFromTheTime)
+{
+    auto withoutTime = [](std::string s) {
+        const auto at = s.find("\"ms\":");
+        const auto end = s.find(',', at);
+        if (at != std::string::npos && end != std::string::npos)
+            s.erase(at, end - at);
+        return s;
+    };
+    const ToolRun a = cutbench("--intensity 3 --kerf 2 " + fixture("StocksAndPieces.txt"));
+    const ToolRun b = cutbench("--intensity 3 --kerf 2 " + fixture("StocksAndPieces.txt"));
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_NE(a.out.find("\"ms\":"), std::string::npos);
+    EXPECT_EQ(withoutTime(a.out), withoutTime(b.out));
 }

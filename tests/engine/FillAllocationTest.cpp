@@ -35,6 +35,18 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 
+// The standard library asks for temporary buffers through the nothrow form (stable_sort).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 using namespace engine;
 
 TEST(FillAllocation, EvaluationsDoNotAllocate)

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -39,23 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             xfs.WriteRecord(p, version);
     } catch (const EXLSBlobOverflow&) {
     }
-    try {
-        std::uint32_t pos = 0;
-        std::uint16_t index = body.GetWord(pos);
-        pos += 2;
-        xfs.NumFormats().SetFormat(index, body.GetBiffString(pos, version == 1, version != 1));
-        xfs.NumFormats().WriteRecord(index, version);
-    } catch (const EXLSBlobOverflow&) {
+    if (xfs.NumFormats().ReadRecord(body, version) == 1)
+        xfs.NumFormats().WriteRecord(body.GetWord(0), version);
+    if (xfs.Styles().ReadRecord(body, version, xfs.Count()) == 1) {
+        xfs.BuildIndexMaps();
+        for (std::int32_t p = 0; p < xfs.Styles().Count(); ++p)
+            xfs.Styles().WriteRecord(p, version);
     }
-    // SST: counts, then strings, as far as they parse.
+    // SST: the body cut into pieces every n bytes (n from the second byte), as record and CONTINUEs.
+    std::vector<TXLSBlob> pieces(1);
+    std::uint32_t cut = size > 1 ? data[1] % 32 + 1 : 1;
+    for (std::uint32_t i = 0; i < body.GetLength(); ++i) {
+        if (i > 0 && i % cut == 0)
+            pieces.emplace_back();
+        pieces.back().AddByte(body.GetByte(i));
+    }
+    std::vector<std::u16string> texts;
+    TXLSStringTable::ReadRecords(pieces, texts);
     TXLSStringTable strings;
-    try {
-        std::uint32_t pos = 8;
-        std::uint32_t count = body.GetDWord(4);
-        for (std::uint32_t i = 0; i < count && i < 10000; ++i)
-            strings.AddString(body.GetBiffString(pos, false, true));
-    } catch (const EXLSBlobOverflow&) {
-    }
+    for (const auto& text : texts)
+        strings.AddString(text);
     TXLSBlobList list;
     strings.WriteRecords(list, 0);
     std::u16string text;

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "xls/CellRef.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(CellRef, ParseCellName)
         std::uint8_t column;
     };
     const Case cases[] = {
-        {"iv65536", 1, 65535, 255}, {"b3", 1, 2, 1},  {"A0", 255, 0, 0},  {"A65537", 255, 0, 0},
+        {"iv65536", 1, 65535, 255}, {"b3", 1, 2, 1},     {"A0", 255, 0, 0},   {"A65537", 255, 0, 0},
         {"A", 255, 0, 0},           {"$A$1", 255, 0, 0}, {"AAA1", 255, 0, 0}, {"IW1", 255, 0, 0},
         {"1A", 255, 0, 0},          {"A1x", 255, 0, 0},  {"", 255, 0, 0},     {"A-1", 255, 0, 0},
     };
@@ -94,9 +94,9 @@ TEST(CellRef, RowAndColumnRanges)
         std::int32_t first, last;
     };
     const Case rows[] = {
-        {"$5:$2", true, 2, 5},     {"$x:$2", false, 0, 0},   {" $ 3 : 4 ", true, 3, 4},
+        {"$5:$2", true, 2, 5},         {"$x:$2", false, 0, 0},   {" $ 3 : 4 ", true, 3, 4},
         {"$1:$65536", true, 1, 65536}, {"1:65537", false, 0, 0}, {"0:3", false, 0, 0},
-        {"-5:2", false, 0, 0},     {"5", false, 0, 0},
+        {"-5:2", false, 0, 0},         {"5", false, 0, 0},
     };
     for (const Case& c : rows) {
         std::int32_t first = 0, last = 0;
@@ -107,8 +107,8 @@ TEST(CellRef, RowAndColumnRanges)
         }
     }
     const Case columns[] = {
-        {"$C:$A", true, 1, 3}, {"$A:$IV", true, 1, 256}, {"A:IW", false, 0, 0}, {"1:2", false, 0, 0},
-        {"B", false, 0, 0},
+        {"$C:$A", true, 1, 3}, {"$A:$IV", true, 1, 256}, {"A:IW", false, 0, 0},
+        {"1:2", false, 0, 0},  {"B", false, 0, 0},
     };
     for (const Case& c : columns) {
         std::int32_t first = 0, last = 0;

@@ -236,3 +236,25 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
     for (const std::string& tool : missing)
         std::printf("not installed, not tried: %s\n", tool.c_str());
 }
+
+TEST(CfbInteropTest, ListingToolReportsRefusedFiles)
+{
+    ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
+    struct Case {
+        const char* file;
+        const char* code;
+    };
+    for (const Case& c : {Case{"BrokenSectorLoop.xls", "-1102"}, Case{"DirectoryCycle.xls", "-1102"},
+                          Case{"TruncatedFile.xls", "-1103"}}) {
+        SCOPED_TRACE(c.file);
+        Command r = run(quoted(xlsbench()) + " cfb " +
+                        quoted(testsupport::sourceDir() / "tests/data/xls" / c.file) + " 2>&1 >/dev/null");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, std::string(c.code) + "\n");
+    }
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "plain.txt", "not a compound file");
+    Command r = run(quoted(xlsbench()) + " cfb " + quoted(dir / "plain.txt") + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "-1101\n");
+}

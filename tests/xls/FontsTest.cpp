@@ -35,7 +35,8 @@ TEST(FontList, DefaultFonts)
     EXPECT_EQ(fonts.GetKey(50), fonts.GetKey(0)) << "outside the list: the default key";
     fonts.BuildWriteMap();
     ASSERT_EQ(fonts.WrittenCount(), 4);
-    const char* biff8 = "31 00 1A 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 05 01 41 00 72 00 69 00 61 00 6C 00";
+    const char* biff8 =
+        "31 00 1A 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 05 01 41 00 72 00 69 00 61 00 6C 00";
     const char* biff5 = "31 00 14 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 05 41 72 69 61 6C";
     for (int p = 0; p < 4; ++p) {
         EXPECT_EQ(ToHex(fonts.WriteRecord(p, 2)->Bytes()), biff8);
@@ -77,7 +78,8 @@ TEST(FontList, SettersShareEqualFonts)
     all = fonts.SetCharset(all, 0xEE);
     all = fonts.SetColorIndex(all, 10);
     EXPECT_EQ(fonts.GetKey(all), u"00C8000A11111210102EECourier New");
-    EXPECT_TRUE(fonts.GetItalic(all) && fonts.GetStrikethrough(all) && fonts.GetOutline(all) && fonts.GetShadow(all));
+    EXPECT_TRUE(fonts.GetItalic(all) && fonts.GetStrikethrough(all) && fonts.GetOutline(all) &&
+                fonts.GetShadow(all));
     EXPECT_TRUE(fonts.GetSuperscript(all));
     EXPECT_FALSE(fonts.GetSubscript(all));
     EXPECT_EQ(fonts.GetUnderline(all), 0x21);
@@ -129,8 +131,8 @@ TEST(FontList, RecordBytesRoundTrip)
          " 07 01 43 00 61 00 6C 00 69 00 62 00 72 00 69 00", // "Calibri" in UTF-16
          2, u"00DC000C11100010102EECalibri"},
         {"31 00 16 00"
-         " A0 00 30 00 FF 7F 90 01" // 8 pt; outline + shadow; automatic colour; weight 400
-         " 02 00 02 00 00 00"       // subscript; double underline
+         " A0 00 30 00 FF 7F 90 01"  // 8 pt; outline + shadow; automatic colour; weight 400
+         " 02 00 02 00 00 00"        // subscript; double underline
          " 07 54 61 68 6F 6D 61 E4", // "Tahoma" and a-umlaut, 8-bit
          1, u"00A07FFF0001102100000Tahoma\u00E4"},
     };
@@ -147,9 +149,11 @@ TEST(FontList, RecordBytesRoundTrip)
 
 TEST(FontList, ShortRecordThrows)
 {
-    EXPECT_THROW(TXLSFontList::KeyFromRecord(Body("31 00 08 00 C8 00 00 00 FF 7F 90 01"), 2), EXLSBlobOverflow);
+    EXPECT_THROW(TXLSFontList::KeyFromRecord(Body("31 00 08 00 C8 00 00 00 FF 7F 90 01"), 2),
+                 EXLSBlobOverflow);
     // name length beyond the data
-    EXPECT_THROW(TXLSFontList::KeyFromRecord(Body("31 00 11 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 09 01 41"), 2),
+    EXPECT_THROW(TXLSFontList::KeyFromRecord(
+                     Body("31 00 11 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 09 01 41"), 2),
                  EXLSBlobOverflow);
 }
 
@@ -167,4 +171,19 @@ TEST(FontList, BoldCellGetsTheFifthWrittenFont)
     EXPECT_EQ(fifth->GetWord(4 + 2), 1) << "the bold bit of the option flags";
     ASSERT_EQ(xfs.WrittenCount(), 22);
     EXPECT_EQ(xfs.WriteRecord(21, 2)->GetWord(4), 5) << "font index 5 in the XF record";
+}
+
+TEST(FontList, SubscriptAndSuperscriptExcludeEachOther)
+{
+    NewFonts fonts;
+    std::int32_t sub = fonts.SetSubscript(0, true);
+    std::int32_t super = fonts.SetSuperscript(sub, true);
+    EXPECT_TRUE(fonts.GetSuperscript(super));
+    EXPECT_FALSE(fonts.GetSubscript(super));
+    std::int32_t back = fonts.SetSubscript(super, true);
+    EXPECT_EQ(back, sub);
+    EXPECT_EQ(fonts.SetSuperscript(sub, false), sub) << "clearing the other one changes nothing";
+    fonts.BuildWriteMap();
+    for (std::int32_t p = 4; p < fonts.WrittenCount(); ++p)
+        EXPECT_LT(fonts.WriteRecord(p, 2)->GetWord(4 + 8), 3) << "escapement 0, 1 or 2";
 }

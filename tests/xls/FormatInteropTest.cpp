@@ -106,9 +106,10 @@ TEST(FormatInterop, XlrdSeesTheFormatsAndTexts)
 {
     for (const fs::path& file : {Books().biff8, Books().biff5}) {
         int status = -1;
-        std::string out = Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/xf_check.py") + " " +
-                                  Quote(file),
-                              &status);
+        std::string out =
+            Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/xf_check.py") + " " +
+                      Quote(file),
+                  &status);
         EXPECT_EQ(status, 0) << out;
         std::string expected = expectedXlrd;
         if (file == Books().biff5) {
@@ -134,9 +135,10 @@ TEST(FormatInterop, ExtSstIndexPointsAtItsStrings)
     const fs::path file = Books().dir / "extsst.xls";
     ASSERT_EQ(wb.SaveAsType(file, 2), 1);
     int status = -1;
-    std::string out = Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/extsst_check.py") + " " +
-                                Quote(file),
-                            &status);
+    std::string out =
+        Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/extsst_check.py") + " " +
+                  Quote(file),
+              &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("88 entries checked"), std::string::npos) << out; // 700 distinct texts
 }
@@ -145,7 +147,8 @@ TEST(FormatInterop, GnumericShowsTheFillColours)
 {
     const fs::path out = Books().dir / "formats.gnumeric";
     int status = -1;
-    std::string log = Shell("ssconvert -T Gnumeric_XmlIO:sax " + Quote(Books().biff8) + " " + Quote(out), &status);
+    std::string log =
+        Shell("ssconvert -T Gnumeric_XmlIO:sax " + Quote(Books().biff8) + " " + Quote(out), &status);
     ASSERT_EQ(status, 0) << log;
     std::string styles = Shell("zcat -f " + Quote(out) + " | grep -o '<gnm:Style [^>]*>' | sort -u");
     auto shown = [&](const std::string& shade, const std::string& back, const std::string& pattern) {

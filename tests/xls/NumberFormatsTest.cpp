@@ -83,7 +83,8 @@ TEST(NumberFormats, RecordLengths)
     TXLSNumFormatList formats;
     std::int32_t index = formats.AddFormat(std::u16string(300, u'0'));
     EXPECT_EQ(formats.WriteRecord(index, 2)->GetLength(), 609u);
-    EXPECT_EQ(formats.WriteRecord(index, 1)->GetLength(), 4u + 2 + 1 + 255) << "8-bit text holds 255 characters";
+    EXPECT_EQ(formats.WriteRecord(index, 1)->GetLength(), 4u + 2 + 1 + 255)
+        << "8-bit text holds 255 characters";
 }
 
 TEST(NumberFormats, RecordBytesRoundTrip)
@@ -95,19 +96,26 @@ TEST(NumberFormats, RecordBytesRoundTrip)
     };
     const Case cases[] = {
         {"1E 04 0F 00 A4 00 05 00 01 30 00 2E 00 30 00 30 00 30 00", 2, u"0.000"}, // index 164, UTF-16
-        {"1E 04 08 00 A4 00 05 30 2E 30 30 30", 1, u"0.000"},                     // BIFF5, 8-bit
+        {"1E 04 08 00 A4 00 05 30 2E 30 30 30", 1, u"0.000"},                      // BIFF5, 8-bit
         {"1E 04 0B 00 A5 00 03 00 01 AC 20 20 00 30 00", 2, u"\u20AC 0"},
     };
     for (const Case& c : cases) {
         auto bytes = HexBytes(c.hex);
         TXLSBlob body;
         body.AddBytes(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
-        std::uint16_t index = body.GetWord(0);
-        std::uint32_t pos = 2;
-        std::u16string text = body.GetBiffString(pos, c.version == 1, c.version != 1);
-        EXPECT_EQ(text, c.text);
         TXLSNumFormatList formats;
-        formats.SetFormat(index, text);
+        ASSERT_EQ(formats.ReadRecord(body, c.version), 1);
+        std::int32_t index = body.GetWord(0);
+        EXPECT_EQ(formats.GetFormat(index), c.text);
         EXPECT_EQ(ToHex(formats.WriteRecord(index, c.version)->Bytes()), ToHex(bytes));
+    }
+    // Bodies cut short are refused and change nothing.
+    for (const char* hex : {"A4", "A4 00 05 00 01 30 00", "A4 00 09 30"}) {
+        auto bytes = HexBytes(hex);
+        TXLSBlob body;
+        body.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        TXLSNumFormatList formats;
+        EXPECT_EQ(formats.ReadRecord(body, std::string(hex).size() == 11 ? 1 : 2), -1) << hex;
+        EXPECT_EQ(formats.Count(), TXLSNumFormatList::firstCustomIndex);
     }
 }

@@ -1,5 +1,5 @@
-#include "xls/RecordIds.h"
 #include "xls/SST.h"
+#include "xls/RecordIds.h"
 
 #include "HexBytes.h"
 
@@ -156,12 +156,12 @@ TEST(StringTable, EmptyTableWritesNothing)
 // From the bytes of an SST record: parse its strings, add them, write them back byte for byte.
 TEST(StringTable, RecordBytesRoundTrip)
 {
-    const std::string sstHex = "FC 00 14 00"        // SST, 20 bytes
-                               " 03 00 00 00"       // total references
-                               " 02 00 00 00"       // distinct strings
-                               " 02 00 01 61 00 62 00" // "ab", UTF-16
-                               " 01 00 01 AC 20";   // euro sign
-    const std::string extHex = "FF 00 0A 00 08 00" // EXTSST, 8 strings per bucket
+    const std::string sstHex = "FC 00 14 00"               // SST, 20 bytes
+                               " 03 00 00 00"              // total references
+                               " 02 00 00 00"              // distinct strings
+                               " 02 00 01 61 00 62 00"     // "ab", UTF-16
+                               " 01 00 01 AC 20";          // euro sign
+    const std::string extHex = "FF 00 0A 00 08 00"         // EXTSST, 8 strings per bucket
                                " 70 00 00 00 0C 00 00 00"; // string 0 at stream 100 + 12, offset 12
     auto sst = HexBytes(sstHex);
     TXLSBlob body;
@@ -315,4 +315,80 @@ TEST(StringTable, OverlongTextsAreCutToTheCellLimit)
     for (std::size_t i = 1; i + 1 < recs.size(); ++i)
         chars += (recs[i].data.size() - 1) / 2;
     EXPECT_EQ(chars, 32767u);
+}
+
+namespace {
+
+// The bodies of the SST record and its CONTINUE records in a written list.
+std::vector<TXLSBlob> SstPieces(const TXLSBlobList& list)
+{
+    std::vector<TXLSBlob> pieces;
+    for (const Record& r : Records(list)) {
+        if (r.id != rid::SST && r.id != rid::CONTINUE)
+            break;
+        pieces.emplace_back();
+        pieces.back().AddBytes(r.data.data(), static_cast<std::uint32_t>(r.data.size()));
+    }
+    return pieces;
+}
+
+std::vector<TXLSBlob> HexPieces(std::initializer_list<const char*> hexes)
+{
+    std::vector<TXLSBlob> pieces;
+    for (const char* hex : hexes) {
+        auto bytes = HexBytes(hex);
+        pieces.emplace_back();
+        pieces.back().AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+    return pieces;
+}
+
+} // namespace
+
+TEST(StringTable, ReadsBackWhatItWrites)
+{
+    std::vector<std::u16string> texts = {u"a", std::u16string(3000, u'x'), std::u16string(5000, u'y'), u"",
+                                         std::u16string(4110, u'z') + u"\U0001F600" + u"end"};
+    for (int i = 0; i < 17; ++i)
+        texts.push_back(u"s" + std::u16string(1, char16_t(0x0410 + i)));
+    TXLSStringTable t;
+    for (const auto& text : texts)
+        t.AddString(text);
+    TXLSBlobList list;
+    t.WriteRecords(list, 0);
+    std::vector<std::u16string> back;
+    EXPECT_EQ(TXLSStringTable::ReadRecords(SstPieces(list), back), static_cast<std::int32_t>(texts.size()));
+    EXPECT_EQ(back, texts);
+}
+
+TEST(StringTable, ReadsContinuedRichAndPhoneticStrings)
+{
+    std::vector<std::u16string> back;
+    auto pieces = HexPieces({
+        "05 00 00 00 04 00 00 00" // 5 references, 4 strings
+        " 05 00 00 61 62 63"      // "abcde", compressed, continues ...
+        ,
+        "01 64 00 E9 00"              // ... with 16-bit characters: "d", "é"
+        " 02 00 08 01 00 41 42 00 00" // rich "AB" with one run of 4 bytes, crossing into the next piece
+        ,
+        "01 00"                          // rest of the run
+        " 01 00 04 02 00 00 00 E9 AA BB" // compressed "é" with 2 bytes of phonetic data
+        " 02 00 01 3D D8",               // a text cut short at the end
+    });
+    EXPECT_EQ(TXLSStringTable::ReadRecords(pieces, back), 4);
+    EXPECT_EQ(back, (std::vector<std::u16string>{u"abcd\u00E9", u"AB", u"\u00E9"}));
+
+    // The first piece holds only the header: the strings start in the next one.
+    back.clear();
+    EXPECT_EQ(TXLSStringTable::ReadRecords(HexPieces({"01 00 00 00 01 00 00 00", "02 00 00 68 69"}), back),
+              1);
+    EXPECT_EQ(back, (std::vector<std::u16string>{u"hi"}));
+
+    back.clear();
+    EXPECT_EQ(TXLSStringTable::ReadRecords(HexPieces({"01 00 00 00 01 00"}), back), -1);
+    EXPECT_EQ(TXLSStringTable::ReadRecords({}, back), -1);
+    // An announced count far above what is there stops at the end of the data.
+    EXPECT_EQ(TXLSStringTable::ReadRecords(HexPieces({"00 00 00 00 FF FF FF 7F 01 00 00 41"}), back),
+              0x7FFFFFFF);
+    EXPECT_EQ(back, (std::vector<std::u16string>{u"A"}));
 }

@@ -54,14 +54,35 @@ TEST(Styles, UserStyleRecordsRoundTrip)
         auto bytes = HexBytes(c.hex);
         TXLSBlob body;
         body.AddBytes(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
-        std::int32_t xf = body.GetWord(0) & 0xFFF;
-        std::uint32_t pos = 2;
-        std::u16string name = body.GetBiffString(pos, c.version == 1, c.version != 1);
-        EXPECT_EQ(name, u"Heading");
         TXLSXFList xfs;
         xfs.SetDefaults();
-        xfs.Styles().AddNamed(name, xf);
+        ASSERT_EQ(xfs.Styles().ReadRecord(body, c.version, xfs.Count()), 1);
+        EXPECT_EQ(xfs.Styles().Count(), 7);
         xfs.BuildIndexMaps();
         EXPECT_EQ(StyleRecords(xfs, c.version).back(), ToHex(bytes));
     }
+}
+
+TEST(Styles, ReadingBuiltInStylesChecksTheXF)
+{
+    TXLSXFList xfs;
+    xfs.ResetForReading();
+    for (int i = 0; i < 22; ++i) // as read: 16 fixed XFs, then counted ones
+        xfs.SetKey(i, u"0000000" + std::u16string(36, char16_t(u'A' + i % 6)));
+    xfs.ClearRefs();
+    const std::int32_t user = 21;
+    auto body = [](const char* hex) {
+        auto bytes = HexBytes(hex);
+        TXLSBlob b;
+        b.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        return b;
+    };
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("00 80 00 FF"), 2, xfs.Count()), 1);    // Normal, XF 0
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("40 80 03 FF"), 2, xfs.Count()), 1);    // XF 64: not in the file
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 00 00 01"), 2, xfs.Count()), 1); // empty name
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 01 00 01 41 00"), 2, xfs.Count()), 1);  // "A" on XF 21
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 05 00 01 41 00"), 2, xfs.Count()), -1); // name cut short
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("00"), 2, xfs.Count()), -1);
+    EXPECT_EQ(xfs.Styles().Count(), 2);
+    EXPECT_EQ(xfs.Entry(user)->refCount, 1) << "the user style's XF gained a reference";
 }

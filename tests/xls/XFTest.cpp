@@ -57,13 +57,18 @@ TEST(XFList, NewWorkbookWritesTheTwentyOneBuiltInRecords)
     const char* formats[] = {"2C", "2A", "09", "2B", "29"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ToHex(xfs.WriteRecord(16 + i, 2)->Bytes()),
-                  std::string("E0 00 14 00 01 00 ") + formats[i] + " 00 F5 FF 20 00 00 F8 00 00 00 00 00 00 00 00 C0 20");
+                  std::string("E0 00 14 00 01 00 ") + formats[i] +
+                      " 00 F5 FF 20 00 00 F8 00 00 00 00 00 00 00 00 C0 20");
 
     // BIFF5: alignment, orientation and attribute flags share one word
-    EXPECT_EQ(ToHex(xfs.WriteRecord(0, 1)->Bytes()), "E0 00 10 00 00 00 00 00 F5 FF 20 00 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(1, 1)->Bytes()), "E0 00 10 00 00 00 00 00 F5 FF 20 F4 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(15, 1)->Bytes()), "E0 00 10 00 00 00 00 00 01 00 20 00 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(16, 1)->Bytes()), "E0 00 10 00 01 00 2C 00 F5 FF 20 F8 C0 20 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(xfs.WriteRecord(0, 1)->Bytes()),
+              "E0 00 10 00 00 00 00 00 F5 FF 20 00 C0 20 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(xfs.WriteRecord(1, 1)->Bytes()),
+              "E0 00 10 00 00 00 00 00 F5 FF 20 F4 C0 20 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(xfs.WriteRecord(15, 1)->Bytes()),
+              "E0 00 10 00 00 00 00 00 01 00 20 00 C0 20 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(xfs.WriteRecord(16, 1)->Bytes()),
+              "E0 00 10 00 01 00 2C 00 F5 FF 20 F8 C0 20 00 00 00 00 00 00");
     EXPECT_EQ(xfs.FileIndex(0), 15);
     EXPECT_EQ(xfs.FileIndex(15), 15);
 }
@@ -79,17 +84,17 @@ TEST(XFList, RecordBytesRoundTrip)
         {"E0 00 14 00"
          " 05 00 A4 00 01 00" // font 5 (list font 4), format 164, locked cell XF with parent 0
          " 1A 2D 12 FC"       // centre/wrap + centre; rotation 45; shrink + indent 2; all attribute flags
-         " 21 43 08 45"       // lines left 1, right 2, top 3, bottom 4; colours left 8, right 10; diagonal down
-         " 0C 07 24 04"       // colours top 12, bottom 14, diagonal 16; diagonal style 1; solid pattern
-         " 8A 20",            // pattern colour 10 (the interior of a solid fill), background 65
+         " 21 43 08 45" // lines left 1, right 2, top 3, bottom 4; colours left 8, right 10; diagonal down
+         " 0C 07 24 04" // colours top 12, bottom 14, diagonal 16; diagonal style 1; solid pattern
+         " 8A 20",      // pattern colour 10 (the interior of a solid fill), background 65
          2},
         {"E0 00 10 00"
          " 05 00 A4 00 01 00"
-         " 1A FC"             // centre/wrap + centre; horizontal text; all attribute flags
-         " 8A 20"             // fill colours
-         " 01 1D"             // solid pattern; bottom line 4 with colour 14
-         " 8B 18"             // top line 3, left 1, right 2; top colour 12
-         " 08 05",            // left colour 8, right colour 10
+         " 1A FC"  // centre/wrap + centre; horizontal text; all attribute flags
+         " 8A 20"  // fill colours
+         " 01 1D"  // solid pattern; bottom line 4 with colour 14
+         " 8B 18"  // top line 3, left 1, right 2; top colour 12
+         " 08 05", // left colour 8, right colour 10
          1},
     };
     for (const Case& c : cases) {
@@ -127,9 +132,11 @@ TEST(XFList, RecordBytesRoundTrip)
 
 TEST(XFList, ShortRecordThrows)
 {
-    EXPECT_THROW(TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 06 00 00 00 00 00 01 00")), 2), EXLSBlobOverflow);
-    EXPECT_THROW(TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 0E 00 00 00 00 00 01 00 20 00 00 00 00 00 00 00")), 1),
+    EXPECT_THROW(TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 06 00 00 00 00 00 01 00")), 2),
                  EXLSBlobOverflow);
+    EXPECT_THROW(
+        TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 0E 00 00 00 00 00 01 00 20 00 00 00 00 00 00 00")), 1),
+        EXLSBlobOverflow);
 }
 
 TEST(XFList, InteriorColourIsWrittenWhereReadersShowIt)
@@ -140,7 +147,8 @@ TEST(XFList, InteriorColourIsWrittenWhereReadersShowIt)
     EXPECT_EQ(xfs.GetInteriorColor(red), 10);
     EXPECT_EQ(xfs.GetPatternColor(red), 65);
     EXPECT_EQ(xfs.GetFill(red), u"010541") << "model: colour in B (bits 7-13), 65 in F";
-    // XF record: fill pattern 1 in the top bits of the dword at 14, then pattern colour 10 | background 65 << 7.
+    // XF record: fill pattern 1 in the top bits of the dword at 14, then pattern colour 10 | background 65
+    // << 7.
     EXPECT_EQ(xfs.Record(red, 2), "E0 00 14 00 00 00 00 00 01 00 20 00 00 40 00 00 00 00 00 00 00 04 8A 20");
     EXPECT_EQ(xfs.Record(red, 1), "E0 00 10 00 00 00 00 00 01 00 20 40 8A 20 01 00 00 00 00 00");
 
@@ -301,9 +309,9 @@ TEST(XFList, LineStyleConversions)
         std::int32_t code, automation, weight;
     };
     const Case cases[] = {
-        {0, -4142, 2},  {1, 1, 2},      {2, 1, -4138},  {3, -4115, 2},  {4, -4118, 2},
-        {5, 1, 4},      {6, -4119, 4},  {7, 1, 1},      {8, -4115, -4138}, {9, 4, 2},
-        {10, 4, -4138}, {11, 5, 2},     {12, 5, -4138}, {13, 13, -4138}, {14, -4142, 2},
+        {0, -4142, 2},  {1, 1, 2},     {2, 1, -4138},  {3, -4115, 2},     {4, -4118, 2},
+        {5, 1, 4},      {6, -4119, 4}, {7, 1, 1},      {8, -4115, -4138}, {9, 4, 2},
+        {10, 4, -4138}, {11, 5, 2},    {12, 5, -4138}, {13, 13, -4138},   {14, -4142, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LineStyleToAutomation(c.code), c.automation) << c.code;
@@ -320,7 +328,8 @@ TEST(XFList, LineStyleConversions)
 TEST(XFList, Biff5HasNoNewerLineStyles)
 {
     NewXFs xfs;
-    std::int32_t xf = xfs.SetBorderLineStyle(xfDefaultCell, edgeLeft | edgeRight | edgeTop | edgeBottom, true, 5);
+    std::int32_t xf =
+        xfs.SetBorderLineStyle(xfDefaultCell, edgeLeft | edgeRight | edgeTop | edgeBottom, true, 5);
     xf = xfs.SetBorderWeight(xf, edgeLeft | edgeRight | edgeTop | edgeBottom, true, -4138); // code 12
     ASSERT_EQ(xfs.GetBorderStyleCode(xf, edgeTop), 12);
     auto record = HexBytes(xfs.Record(xf, 1));

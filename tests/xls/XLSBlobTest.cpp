@@ -70,10 +70,10 @@ TEST(Blob, BiffStrings)
     const Case cases[] = {
         // short count 3, option 1, "A" NUL "B": cut at the NUL, position past all 6 bytes of text
         {"03 01 41 00 00 00 42 00", true, true, u"A", 8},
-        // 16-bit count, option 0: 8-bit text through the code page (0x80 is the euro sign)
-        {"02 00 00 80 41", false, true, u"\u20ACA", 5},
-        // no option byte: 8-bit
-        {"02 68 69", true, false, u"hi", 3},
+        // 16-bit count, option 0: compressed UTF-16, each byte the low byte of a character
+        {"02 00 00 E9 80", false, true, u"\u00E9\u0080", 5},
+        // no option byte: code-page text (0x80 is the euro sign in Windows-1252)
+        {"02 68 80", true, false, u"h\u20AC", 3},
         // empty
         {"00 00 01", false, true, u"", 3},
     };
@@ -184,7 +184,8 @@ TEST(BlobList, ReadsAcrossPiecesAndFailsPastTheEnd)
         std::uint32_t offset, count;
     };
     // at the total, running past the last piece, and an absurd count (no huge allocation first)
-    for (Case c : {Case{10000, 1}, Case{10000, 0}, Case{9995, 6}, Case{0, 0xFFFFFFFF}, Case{0xFFFFFFF0, 0x20}}) {
+    for (Case c :
+         {Case{10000, 1}, Case{10000, 0}, Case{9995, 6}, Case{0, 0xFFFFFFFF}, Case{0xFFFFFFF0, 0x20}}) {
         TXLSBlob into;
         EXPECT_EQ(list.ReadBytes(c.offset, c.count, into), -1) << c.offset << "+" << c.count;
         EXPECT_EQ(list.CopyBytes(c.offset, c.count, &result), nullptr);
@@ -202,12 +203,13 @@ TEST(BlobList, ReadString)
         std::uint32_t used;
     };
     const Case cases[] = {
-        {"01 41 00 42 00", 2, 1, u"AB", 5},      // option 1: UTF-16
-        {"05 41 42", 2, 1, u"AB", 3},            // option 5: 8-bit characters
-        {"00 41 00 42", 3, 1, u"A", 4},          // cut at the NUL
-        {"01 41 00", 2, -1, u"", 0},             // runs past the data
-        {"01 41 00", 0x80000001u, -1, u"", 0},   // byte count beyond 32 bits
-        {"", 1, -1, u"", 0},                     // no option byte
+        {"01 41 00 42 00", 2, 1, u"AB", 5},     // option 1: UTF-16
+        {"05 41 42", 2, 1, u"AB", 3},           // option 5: 8-bit characters
+        {"00 E9 FF", 2, 1, u"\u00E9\u00FF", 3}, // compressed: Latin-1, whatever the code page
+        {"00 41 00 42", 3, 1, u"A", 4},         // cut at the NUL
+        {"01 41 00", 2, -1, u"", 0},            // runs past the data
+        {"01 41 00", 0x80000001u, -1, u"", 0},  // byte count beyond 32 bits
+        {"", 1, -1, u"", 0},                    // no option byte
     };
     for (const Case& c : cases) {
         TXLSBlob b;

@@ -27,12 +27,17 @@ int readTable(const SectorFile& file, const Document& doc, const std::vector<std
 {
     std::size_t perSector = doc.sectorSize / 4;
     table.assign(sectors.size() * perSector, FreeSect);
-    std::vector<std::uint8_t> buffer(doc.sectorSize);
-    for (std::size_t i = 0; i < sectors.size(); ++i) {
-        if (!file.readAt(doc.sectorOffset(sectors[i]), buffer.data(), buffer.size()))
+    // Sectors that follow each other in the file are read at once, up to 64 of them.
+    std::vector<std::uint8_t> buffer(std::size_t(doc.sectorSize) * 64);
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t run = 1;
+        while (run < 64 && i + run < sectors.size() && sectors[i + run] == sectors[i + run - 1] + 1)
+            ++run;
+        if (!file.readAt(doc.sectorOffset(sectors[i]), buffer.data(), run * doc.sectorSize))
             return CfbTruncated;
-        for (std::size_t j = 0; j < perSector; ++j)
+        for (std::size_t j = 0; j < run * perSector; ++j)
             table[i * perSector + j] = getU32(buffer.data() + 4 * j);
+        i += run;
     }
     return CfbOk;
 }

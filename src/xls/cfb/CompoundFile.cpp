@@ -50,6 +50,15 @@ int usable(const std::shared_ptr<Document>& doc, int node, bool change)
     return CfbOk;
 }
 
+// usable() for an operation on a storage that names a child; a new child's name is checked.
+int admitChild(const std::shared_ptr<Document>& doc, int node, bool create, std::u16string_view name)
+{
+    int r = usable(doc, node, create);
+    if (r == CfbOk && create && !validName(name))
+        r = CfbInvalidName;
+    return r;
+}
+
 } // namespace
 
 // ---- Document: the element tree ----
@@ -530,11 +539,9 @@ std::u16string Storage::name() const
 int Storage::createStream(std::u16string_view name, Stream& out)
 {
     out.release();
-    int r = usable(doc_, node_, true);
+    int r = admitChild(doc_, node_, true, name);
     if (r != CfbOk)
         return r;
-    if (!validName(name))
-        return CfbInvalidName;
     return guarded([&] {
         int id = doc_->findChild(node_, name);
         if (id >= 0 && doc_->nodes[id].type == ElementType::Stream) {
@@ -557,7 +564,7 @@ int Storage::createStream(std::u16string_view name, Stream& out)
 int Storage::openStream(std::u16string_view name, Stream& out)
 {
     out.release();
-    int r = usable(doc_, node_, false);
+    int r = admitChild(doc_, node_, false, name);
     if (r != CfbOk)
         return r;
     return guarded([&] {
@@ -575,11 +582,9 @@ int Storage::openStream(std::u16string_view name, Stream& out)
 int Storage::createStorage(std::u16string_view name, Storage& out)
 {
     out.release();
-    int r = usable(doc_, node_, true);
+    int r = admitChild(doc_, node_, true, name);
     if (r != CfbOk)
         return r;
-    if (!validName(name))
-        return CfbInvalidName;
     return guarded([&] {
         int id = doc_->findChild(node_, name);
         if (id >= 0)
@@ -594,7 +599,7 @@ int Storage::createStorage(std::u16string_view name, Storage& out)
 int Storage::openStorage(std::u16string_view name, Storage& out)
 {
     out.release();
-    int r = usable(doc_, node_, false);
+    int r = admitChild(doc_, node_, false, name);
     if (r != CfbOk)
         return r;
     int id = doc_->findChild(node_, name);
