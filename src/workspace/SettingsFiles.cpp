@@ -383,9 +383,19 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
     ok = ::close(fd) == 0 && ok;
     ok = ok && (!beforeRename || beforeRename(temp));
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.c_str());
-    return ok;
+        return false;
+    }
+    // The new name itself reaches the disk with its folder.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 void ApplySettings(Settings& settings, NumberFormat& nf)
