@@ -353,6 +353,14 @@ TEST(SettingsFiles, FilesAreReplacedWhole)
         ++entries;
     EXPECT_EQ(entries, 1);
 
+    // Whatever fails before the new file takes the name (a full disk, a crash) leaves the old file.
+    EXPECT_FALSE(WriteFileAtomically(path, "third\r\n", [](const std::string& temp) {
+        EXPECT_EQ(testsupport::readFile(temp), "third\r\n");
+        return false;
+    }));
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "second\r\n");
+
     // A file that cannot be written leaves the old one as it was, and no temporary file.
     EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "stvrn.opt").string(), "x"));
     std::filesystem::create_directories(dir / "busy" / "inside");
