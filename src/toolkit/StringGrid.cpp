@@ -12,7 +12,7 @@ StringGridDelegate::StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(g
 void StringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
-    if (grid_->onDrawCell) {
+    if (grid_ && grid_->onDrawCell) {
         StringGrid::CellState state;
         state.selected = index == grid_->currentIndex();
         state.focused = state.selected && (grid_->hasFocus() || grid_->editing());
@@ -26,12 +26,15 @@ QWidget* StringGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    grid_->editorCreated(editor);
+    if (grid_)
+        grid_->editorCreated(editor);
     return editor;
 }
 
 bool StringGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    if (!grid_)
+        return QStyledItemDelegate::eventFilter(object, event);
     if (event->type() == QEvent::KeyPress && grid_->onKeyDown) {
         if (grid_->onKeyDown(static_cast<QKeyEvent*>(event), true))
             return true;
@@ -47,7 +50,7 @@ bool StringGridDelegate::eventFilter(QObject* object, QEvent* event)
 StringGrid::StringGrid(int cols, int rows, QWidget* parent)
     : QTableWidget(std::max(rows - 1, 0), cols, parent)
 {
-    auto* delegate = new StringGridDelegate(this);
+    auto* delegate = delegate_ = new StringGridDelegate(this);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
     setItemDelegate(delegate);
     verticalHeader()->hide();
@@ -81,6 +84,19 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this, &StringGrid::contextPopup);
     if (rowCount() > 0)
         setCurrentCell(0, 0);
+}
+
+StringGrid::~StringGrid()
+{
+    delegate_->detach();
+    onSelectCell = nullptr;
+    onDrawCell = nullptr;
+    onKeyDown = nullptr;
+    onHeadDoubleClick = nullptr;
+    onContextPopup = nullptr;
+    onExit = nullptr;
+    onMouseDown = nullptr;
+    onColumnsResized = nullptr;
 }
 
 QString StringGrid::cell(int col, int row) const

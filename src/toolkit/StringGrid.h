@@ -22,6 +22,8 @@ public:
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    // The grid is going: paint and filter as a plain delegate from now on.
+    void detach() { grid_ = nullptr; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -36,6 +38,8 @@ class StringGrid : public QTableWidget {
     Q_OBJECT
 public:
     StringGrid(int cols, int rows, QWidget* parent = nullptr);
+    // The handlers go first: an owner being destroyed hears nothing more from the grid.
+    ~StringGrid() override;
 
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
@@ -126,6 +130,7 @@ private:
     bool focusInside() const;
     bool leavesGrid(Qt::FocusReason reason) const;
 
+    StringGridDelegate* delegate_ = nullptr;
     QPointer<QWidget> editor_;
     bool resizeNotify_ = true;
     bool refused_ = false;

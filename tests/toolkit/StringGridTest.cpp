@@ -253,3 +253,20 @@ TEST(StringGrid, TopRowAndVisibleRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StringGrid, ADestroyedGridCallsNoHandler)
+{
+    Window w;
+    auto exits = std::make_shared<int>(0);
+    w.grid->onExit = [exits] { ++*exits; };
+    w.grid->startEdit();
+    ASSERT_TRUE(w.grid->editing());
+    delete w.grid;
+    w.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(*exits, 0);
+}
+
+} // namespace
