@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,35 @@ void TTasksForm::FormShow()
     if (!Program.StartupComplete)
         return;
     (Program.DeveloperMode ? TestBut : RunBut)->setFocus();
+    // Files of the import folder taken in without asking, each once per run. The stock and piece
+    // lists ("import/autostart.ims", "import/autostart.imp") come first once the list importers exist.
+    AutostartSettings();
+    AutostartStockHeader();
+}
+
+void TTasksForm::AutostartSettings()
+{
+    if (!AutoImportSettings)
+        return;
+    AutoImportSettings = false;
+    const std::string name = "import/autostart.imo";
+    if (!QFile::exists(QString::fromStdString(ProgramPath(name))))
+        return;
+    OptTaskPart task;
+    LoadOptSet(Program, name, false, task);
+}
+
+void TTasksForm::AutostartStockHeader()
+{
+    if (!AutoImportStockHeader)
+        return;
+    AutoImportStockHeader = false;
+    if (Program.Settings.Opt.RangeMode || !CntLabel)
+        return;
+    QFile file(QString::fromStdString(ProgramPath("import/stocklist_header.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    CntLabel->setText(QString::fromLocal8Bit(file.readLine()).trimmed());
 }
 
 void TTasksForm::closeEvent(QCloseEvent* event)
@@ -230,4 +260,7 @@ void TTasksForm::CloseDataFiles()
     CloseSettingsFiles(Program);
 }
 
-void TTasksForm::ClearVelaCallVars() {}
+
+void TTasksForm::ClearVelaCallVars()
+{
+}

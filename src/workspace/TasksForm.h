@@ -28,6 +28,10 @@ public:
     // --- Start-up and shut-down ---
     void FormCreate();
     void FormShow();
+    // Start-up imports at the first showing: "import/autostart.imo" (optimizer settings) and the
+    // stock table caption "import/stocklist_header.txt"; each runs at most once.
+    void AutostartSettings();
+    void AutostartStockHeader();
     // Commits the cell being edited, saves what changed and releases the files; false when the
     // user cancelled a question or a save failed (the window then stays open).
     bool FormCloseActions();

@@ -7,6 +7,7 @@
 #include "workspace/DemoStatForm.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
+#include "workspace/SettingsFiles.h"
 #include "workspace/StockForm.h"
 
 #include <QDir>
@@ -238,4 +239,68 @@ TEST(Shutdown, NothingIsSavedBeforeTheStartupCompleted)
     EXPECT_TRUE(tasks->FormCloseActions());
     EXPECT_EQ(j.entries, std::vector<std::string>{"close files"});
     EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST(FirstShow, ImportsTheAutostartSettingsOnce)
+{
+    ProgramHome home;
+    TProgram program;
+    ScriptedDialogs script;
+    auto* tasks = program.Create<TTasksForm>(program);
+    QDir(home.path).mkpath("import");
+    program.Settings.Opt.PowerTrack = 9;
+    program.Settings.Opt.CostCheck = true;
+    ASSERT_TRUE(SaveOptSet(program, "import/autostart.imo", nullptr));
+    DefaultOptSet(program.Settings.Opt);
+
+    tasks->FormShow();
+    EXPECT_EQ(program.Settings.Opt.PowerTrack, 5) << "nothing runs before the start-up is complete";
+
+    program.StartupComplete = true;
+    tasks->FormShow();
+    EXPECT_EQ(program.Settings.Opt.PowerTrack, 9);
+    EXPECT_TRUE(program.Settings.Opt.CostCheck);
+
+    program.Settings.Opt.PowerTrack = 3;
+    tasks->FormShow();
+    EXPECT_EQ(program.Settings.Opt.PowerTrack, 3) << "a later showing imports nothing";
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST(FirstShow, StockHeaderCaptionOutOfRangeModeOnly)
+{
+    ProgramHome home;
+    QDir(home.path).mkpath("import");
+    testsupport::writeFile(home.file("import/stocklist_header.txt"), "  Bars in store  \r\nsecond line\r\n");
+    {
+        TProgram program;
+        auto* tasks = program.Create<TTasksForm>(program);
+        program.StartupComplete = true;
+        tasks->FormShow();
+        ASSERT_NE(tasks->CntLabel, nullptr);
+        EXPECT_EQ(tasks->CntLabel->text(), "Bars in store");
+    }
+    {
+        TProgram program;
+        auto* tasks = program.Create<TTasksForm>(program);
+        const QString before = tasks->CntLabel->text();
+        program.Settings.Opt.RangeMode = true;
+        program.StartupComplete = true;
+        tasks->FormShow();
+        EXPECT_EQ(tasks->CntLabel->text(), before);
+    }
+}
+
+TEST(FirstShow, MissingAutostartFilesAreSkippedSilently)
+{
+    ProgramHome home;
+    TProgram program;
+    ScriptedDialogs script;
+    auto* tasks = program.Create<TTasksForm>(program);
+    program.StartupComplete = true;
+    tasks->FormShow();
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_FALSE(tasks->AutoImportSettings);
+    EXPECT_FALSE(tasks->AutoImportStockHeader);
+    EXPECT_EQ(program.Settings.Opt, OptimizerSettings{});
 }
