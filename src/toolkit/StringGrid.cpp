@@ -51,7 +51,7 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
     : QTableWidget(std::max(rows - 1, 0), cols, parent)
 {
     auto* delegate = delegate_ = new StringGridDelegate(this);
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
+    editorClosed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
     setItemDelegate(delegate);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -88,6 +88,7 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
 
 StringGrid::~StringGrid()
 {
+    disconnect(editorClosed_);
     delegate_->detach();
     onSelectCell = nullptr;
     onDrawCell = nullptr;

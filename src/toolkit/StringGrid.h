@@ -131,6 +131,7 @@ private:
     bool leavesGrid(Qt::FocusReason reason) const;
 
     StringGridDelegate* delegate_ = nullptr;
+    QMetaObject::Connection editorClosed_;
     QPointer<QWidget> editor_;
     bool resizeNotify_ = true;
     bool refused_ = false;
