@@ -75,6 +75,7 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     layout->addWidget(TablesArea, 1);
     setCentralWidget(central);
     CreateTables();
+    CreateResultsArea();
 
     connect(ExitBut, &QPushButton::clicked, this, &QWidget::close);
     connect(StockBut, &QPushButton::clicked, this, [this] {
@@ -258,9 +259,4 @@ bool TTasksForm::SaveSettingsAtExit()
 void TTasksForm::CloseDataFiles()
 {
     CloseSettingsFiles(Program);
-}
-
-
-void TTasksForm::ClearVelaCallVars()
-{
 }

@@ -5,9 +5,25 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <cstdint>
 
+class QAction;
+class QCheckBox;
 class QKeyEvent;
+class QMenu;
+class QScrollArea;
+struct RunData;
+enum class AutoExport;
+class WorkspaceEngineHost;
+namespace engine {
+class Engine;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -213,6 +229,107 @@ public:
     void BoxGridMouseUp();
     void CntGridMouseUp();
     // End of tables
+
+    // Run control, results grid, stamps and commands
+    // (RunControl.cpp, TasksFormCommands.cpp)
+    // The exchange block with the engine and what is derived from a result.
+    std::shared_ptr<RunData> Vela;
+    std::shared_ptr<WorkspaceEngineHost> SolverHost;
+    std::shared_ptr<engine::Engine> Solver; // destroyed before its host
+    // Stands in for the engine call when set (tests hand in a known result).
+    std::function<void(RunData&)> SolverOverride;
+    // Redraws the layout view from a layout (0: the view's own); set by the layout view.
+    std::function<void(int firstLayout)> RedrawLayoutViewHook;
+
+    void GetOptSets();
+    bool GetGridData(int trackRow);
+    void RunSolver(bool writeBack);
+    void RunButClick();
+    void OpenVelaCallResult(bool commaSeparated);
+    // The last grid text built (the layout list writer reads it in its comma-separated form).
+    std::vector<std::array<std::string, 6>> LastResultRows;
+    void PutUsedCounts();
+    void ResFillControls();
+    void ClearResults(bool closeView);
+    void ResultColors(bool current);
+    // Colours and result buttons after the staleness test (ColorResults sets ResultStale first).
+    void ApplyResultState();
+    bool ViewStale = false;
+    // Runs one export of the automatic export; set by the output layer (workbook and HTML come later).
+    std::function<void(AutoExport)> RunExportHook;
+    QString ResultStamp() const;
+    void WaitFormPosition(QWidget* window, int mode);
+    void ShowDeveloperCounts();
+    QWidget* LayoutViewWindow() const;
+    void RedrawLayoutView(int firstLayout);
+    CellLook ResultCellLook(int col, int row) const;
+
+    bool RangeMode() const { return RangeModeOn(); }
+    bool ShowLayoutNumbers = false;
+    bool AbortRequested = false;
+    QString LargestOffcutText;
+    int LayoutViewFormat() const;
+    int LayoutShowFormat() const;
+
+    // Result area, buttons and menus.
+    void CreateResultsArea();
+    QScrollArea* ResultScroll = nullptr;
+    StringGrid* ResultGrid = nullptr;
+    QLabel* CutLayLab = nullptr;
+    QLineEdit* UtilEd = nullptr;
+    QLineEdit* WastEd = nullptr;
+    QLineEdit* LengthEd = nullptr;
+    QLineEdit* CostEd = nullptr;
+    QLineEdit* LaySumEd = nullptr;
+    QLabel* UtilLabel = nullptr;
+    QLabel* WasteLabel = nullptr;
+    QLabel* LengthLabel = nullptr;
+    QLabel* CostLabel = nullptr;
+    QPushButton* OptBut = nullptr;
+    QPushButton* ViewBut = nullptr;
+    QPushButton* SeqButton = nullptr;
+    QPushButton* LayoutButton = nullptr;
+    QPushButton* TrackBut = nullptr;
+    QPushButton* HelpBut = nullptr;
+    QCheckBox* srsCheck = nullptr;
+    QMenu* LayoutPopup = nullptr;
+    QMenu* GridPopup = nullptr;
+    QMenu* HelpPopup = nullptr;
+    std::array<QAction*, 14> LayForm{};
+    QAction* ChooseForm = nullptr;
+    QAction* SizeForm = nullptr;
+    QAction* MarkForm = nullptr;
+    QAction* SizeMarkForm = nullptr;
+    QAction* SizeAllForm = nullptr;
+    QAction* CopyClpForm = nullptr;
+    QAction* InsRowPop = nullptr;
+    QAction* DelRowPop = nullptr;
+    QAction* ClrTblPop = nullptr;
+    QAction* ChkTblPop = nullptr;
+    QAction* SortTblPop = nullptr;
+    QAction* CopyTblSpace = nullptr;
+    QAction* CopyTblComma = nullptr;
+    QAction* PasteTblRepl = nullptr;
+    QAction* PasteTblAppd = nullptr;
+    QAction* ActionTblPop = nullptr;
+
+    void OptButClick();
+    void ViewButClick();
+    void SeqButtonClick();
+    void LayoutButtonClick();
+    void TrackButClick();
+    void CallModeButClick();
+    void srsCheckClick();
+    void SetLayoutViewFormat(int format);
+    void SetLayoutShowFormat(int showFormat);
+    // The table pop-up: which grid it acts on, set up as the menu opens.
+    StringGrid* PopupGrid() const;
+    void GridPopupOpen();
+    void GridPopupCommand(QAction* item);
+    void UpdateQuantityByLeft();
+    void FormActivate(bool active);
+    void ResizeTotals();
+    // End of run control, results grid, stamps and commands
 
     // Where CreateTables puts the grids.
     QWidget* TablesArea = nullptr;
