@@ -8,3 +8,9 @@ TSeqNoForm::TSeqNoForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
     setObjectName("SeqNoForm");
     setWindowTitle("Layout Sequencing for Stacking");
 }
+
+int TSeqNoForm::LaySeqNo(int layout) const
+{
+    // Until layouts are sequenced they keep their own numbers.
+    return layout;
+}

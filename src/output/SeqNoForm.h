@@ -11,4 +11,7 @@ public:
     explicit TSeqNoForm(TProgram& program, QWidget* parent = nullptr);
 
     TProgram& Program;
+
+    // The number under which a layout is shown (its position in the stacking order).
+    int LaySeqNo(int layout) const;
 };
