@@ -58,5 +58,6 @@ std::string ResultStampText(const ResultFigures& r)
     if (!r.current)
         return {};
     return std::to_string(r.utilization) + std::to_string(r.lastStock) + std::to_string(r.layouts) +
-           std::to_string(r.layoutRows) + r.cost + r.waste + r.length + r.utilizationText + std::to_string(r.cuts);
+           std::to_string(r.layoutRows) + r.cost + r.waste + r.length + r.utilizationText +
+           std::to_string(r.cuts);
 }

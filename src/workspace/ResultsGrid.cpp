@@ -14,8 +14,8 @@ struct FormatSigns {
 };
 
 constexpr FormatSigns ScreenSigns[14] = {
-    {"    ", "N"},  {"  ", "N"},  {"    ", " x "}, {"    ", " x"}, {"   ", " x"}, {"  ", "x"},  {"    ", " *"},
-    {"   ", " *"},  {"  ", "*"},  {"    ", " -"},  {"   ", " -"},  {"  ", "-"},   {"   ", " *"}, {" + ", " *"},
+    {"    ", "N"}, {"  ", "N"}, {"    ", " x "}, {"    ", " x"}, {"   ", " x"}, {"  ", "x"},   {"    ", " *"},
+    {"   ", " *"}, {"  ", "*"}, {"    ", " -"},  {"   ", " -"},  {"  ", "-"},   {"   ", " *"}, {" + ", " *"},
 };
 
 int ClampedFormat(int viewFormat)
@@ -148,7 +148,8 @@ ResultsGridText BuildResultsGrid(RunData& d, const NumberFormat& nf, const Resul
                 break;
             }
             const int first = item;
-            while (item <= d.StockItemCount && b.StockItemLayout[item] == layout && b.StockItemVariant[item] == v)
+            while (item <= d.StockItemCount && b.StockItemLayout[item] == layout &&
+                   b.StockItemVariant[item] == v)
                 ++item;
             if (item == first) // a variant number that does not rise by one: stop this layout
                 break;
@@ -162,7 +163,8 @@ ResultsGridText BuildResultsGrid(RunData& d, const NumberFormat& nf, const Resul
                     const int g = b.PartItemGroup[p];
                     pieces += b.PartGrLth[g];
                     gaps += b.GapItIt;
-                    if (v == 1 && keepKinds && layout < KindSetLimit && b.PartGrQty[g] > options.ignoreQuantity)
+                    if (v == 1 && keepKinds && layout < KindSetLimit &&
+                        b.PartGrQty[g] > options.ignoreQuantity)
                         d.LayoutKindSets[layout].set(static_cast<std::size_t>(d.KindId[g]) % KindSetLimit);
                 }
             const int group = b.StockItemGroup[first];

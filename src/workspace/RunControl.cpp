@@ -74,9 +74,10 @@ QString EstimateWarning(bool length, int scale)
     return "Estimated total required " + what +
            " of \"Stock material to use\"\rgroups specified to be unlimited/indefinite (Max = -1)\r"
            "exceeds current overall stock " +
-           what + " limit: " + LimitText(scale) + "\r" + "\r" + "You may choose from the following options:" +
-           "\r" + (length ? "  - reduce size decimal accuracy (use Settings/Format page),"
-                          : "  - reduce cost decimal accuracy (use Settings/Format page),") +
+           what + " limit: " + LimitText(scale) + "\r" + "\r" +
+           "You may choose from the following options:" + "\r" +
+           (length ? "  - reduce size decimal accuracy (use Settings/Format page),"
+                   : "  - reduce cost decimal accuracy (use Settings/Format page),") +
            "\r" + "  - specify definite \"Stock material to use\" Max values," + "\r" +
            "  - reduce \"Pieces to cut out\" total number/length.";
 }
@@ -170,7 +171,8 @@ bool TTasksForm::GetGridData(int trackRow)
         return false;
     }
     if (PieceRowCount - SkippedPieceRows > PieceKindLimit) {
-        Refuse(BoxGrid, "Number of different piece kinds (sizes)\rexceeds limit  " + QString::number(PieceKindLimit),
+        Refuse(BoxGrid,
+               "Number of different piece kinds (sizes)\rexceeds limit  " + QString::number(PieceKindLimit),
                DialogKind::Error);
         return false;
     }
@@ -323,8 +325,8 @@ void TTasksForm::RunSolver(bool writeBack)
     const bool itemForm = !range && SolverCallMode == 1;
     if (range) {
         // The range scan is not part of this version's engine.
-        ShowMessageDialog("Stock range optimization is not available in this version", DialogKind::Information,
-                          mbOK);
+        ShowMessageDialog("Stock range optimization is not available in this version",
+                          DialogKind::Information, mbOK);
         messageShown = true;
         b.ErrorNumb = -1;
     } else {
@@ -345,7 +347,8 @@ void TTasksForm::RunSolver(bool writeBack)
         if (!SolverOverride)
             availableStock = Solver->Prob.MaxAvailStockLength;
         if (b.ErrorNumb > 0) {
-            ShowMessageDialog("Solver reports error " + QString::number(b.ErrorNumb), DialogKind::Error, mbOK);
+            ShowMessageDialog("Solver reports error " + QString::number(b.ErrorNumb), DialogKind::Error,
+                              mbOK);
             messageShown = true;
         } else if (const int code = CheckResultTransfer(d, itemForm)) {
             ShowMessageDialog(code == 98 ? "Solver returns error Piece or Stock Number"
@@ -440,8 +443,8 @@ void TTasksForm::OpenVelaCallResult(bool commaSeparated)
     if (Program.DeveloperMode) {
         ShowDeveloperCounts();
         if (LayoutRowCount != b.ResLayRows)
-            ShowMessageDialog("Error Layout List (RowNo/PatternSum): " + QString::number(LayoutRowCount) + " / " +
-                                  QString::number(b.ResLayRows),
+            ShowMessageDialog("Error Layout List (RowNo/PatternSum): " + QString::number(LayoutRowCount) +
+                                  " / " + QString::number(b.ResLayRows),
                               DialogKind::Error, mbOK);
     }
     if (text.rowsRanOut)
@@ -499,8 +502,8 @@ void TTasksForm::ResFillControls()
     ResultPresent = true;
     const bool hints = Program.Settings.Ini.ShowPrompts;
     if (ResultGrid)
-        ResultGrid->setToolTip(hints ? "Cutting layouts: number, multiplicity, stock size, offcut, pieces, cost"
-                                     : QString());
+        ResultGrid->setToolTip(
+            hints ? "Cutting layouts: number, multiplicity, stock size, offcut, pieces, cost" : QString());
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(true);

@@ -379,8 +379,9 @@ void MarkEndZoneRows(RunData& d, int rows)
 
 std::vector<AutoExport> AutoExportSteps(int mode)
 {
-    static constexpr AutoExport Eight[] = {AutoExport::CompactReport, AutoExport::NormalReport, AutoExport::Workbook,
-                                           AutoExport::Html,          AutoExport::LaysLine,     AutoExport::LaysColumn,
+    static constexpr AutoExport Eight[] = {AutoExport::CompactReport, AutoExport::NormalReport,
+                                           AutoExport::Workbook,      AutoExport::Html,
+                                           AutoExport::LaysLine,      AutoExport::LaysColumn,
                                            AutoExport::LaysLineCsv,   AutoExport::LaysColumnCsv};
     std::vector<AutoExport> steps;
     if (mode == 20)

@@ -118,7 +118,17 @@ void MarkEndZoneRows(RunData& d, int rows);
 
 // ---- Automatic export after a good run ---------------------------------------------------------
 
-enum class AutoExport { CompactReport, NormalReport, Workbook, Html, LaysLine, LaysColumn, LaysLineCsv, LaysColumnCsv, Labels };
+enum class AutoExport {
+    CompactReport,
+    NormalReport,
+    Workbook,
+    Html,
+    LaysLine,
+    LaysColumn,
+    LaysLineCsv,
+    LaysColumnCsv,
+    Labels
+};
 
 // The exports of an automatic export mode (0..20), in the order they run.
 std::vector<AutoExport> AutoExportSteps(int mode);

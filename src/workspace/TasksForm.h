@@ -319,6 +319,9 @@ public:
     void LayoutButtonClick();
     void TrackButClick();
     void CallModeButClick();
+    // Developer's benchmark series on a "test" task; the benchmark window sets the hook.
+    void TestButClick();
+    std::function<void()> RunBenchmarkHook;
     void srsCheckClick();
     void SetLayoutViewFormat(int format);
     void SetLayoutShowFormat(int showFormat);

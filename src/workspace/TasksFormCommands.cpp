@@ -27,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 
 using toolkit::mbOK;
 using toolkit::mbOKCancel;
@@ -35,9 +36,9 @@ using toolkit::mrOk;
 namespace {
 
 const char* const LayFormCaptions[14] = {
-    "55.5    77.7    77.7", "55.5  77.7  77.7",   "55.5    77.7 x 2",  "55.5    77.7 x2",  "55.5   77.7 x2",
-    "55.5  77.7x2",         "55.5    77.7 *2",   "55.5   77.7 *2",   "55.5  77.7*2",     "55.5    77.7 -2",
-    "55.5   77.7 -2",       "55.5  77.7-2",       "55.5 *1   77.7 *2", "55.5 *1 + 77.7 *2",
+    "55.5    77.7    77.7", "55.5  77.7  77.7", "55.5    77.7 x 2",  "55.5    77.7 x2",   "55.5   77.7 x2",
+    "55.5  77.7x2",         "55.5    77.7 *2",  "55.5   77.7 *2",    "55.5  77.7*2",      "55.5    77.7 -2",
+    "55.5   77.7 -2",       "55.5  77.7-2",     "55.5 *1   77.7 *2", "55.5 *1 + 77.7 *2",
 };
 
 QLineEdit* ResultEdit(QWidget* parent, const char* name)
@@ -59,7 +60,9 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name)
 // Mouse release on a button: the results grid (and then a window) takes the focus.
 class ReleaseFocus : public QObject {
 public:
-    ReleaseFocus(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+    ReleaseFocus(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -128,15 +131,17 @@ void TTasksForm::CreateResultsArea()
     srsCheck->setObjectName("srsCheck");
     CutLayLab = new QLabel("CUTTING  LAYOUTS", area);
     CutLayLab->setObjectName("CutLayLab");
-    for (QWidget* w : std::initializer_list<QWidget*>{OptBut, ViewBut, SeqButton, LayoutButton, TrackBut, HelpBut,
-                                                      srsCheck, CutLayLab})
+    for (QWidget* w : std::initializer_list<QWidget*>{OptBut, ViewBut, SeqButton, LayoutButton, TrackBut,
+                                                      HelpBut, srsCheck, CutLayLab})
         buttons->addWidget(w);
     buttons->addStretch();
     layout->addLayout(buttons);
 
     auto* totals = new QGridLayout;
-    const std::pair<QLabel**, const char*> labels[] = {
-        {&UtilLabel, "UtilLabel"}, {&WasteLabel, "WasteLabel"}, {&LengthLabel, "LengthLabel"}, {&CostLabel, "CostLabel"}};
+    const std::pair<QLabel**, const char*> labels[] = {{&UtilLabel, "UtilLabel"},
+                                                       {&WasteLabel, "WasteLabel"},
+                                                       {&LengthLabel, "LengthLabel"},
+                                                       {&CostLabel, "CostLabel"}};
     const char* captions[] = {"Total Utilization", "Total Waste", "Total Length", "Total Cost"};
     for (int i = 0; i < 4; ++i) {
         *labels[i].first = new QLabel(captions[i], area);
@@ -160,9 +165,9 @@ void TTasksForm::CreateResultsArea()
     ResultGrid = new StringGrid(6, 6, ResultScroll);
     ResultGrid->setObjectName("ResultGrid");
     ResultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const std::pair<const char*, int> heads[] = {{" No", 30},      {" Mult", 35},
-                                                 {"  Size", 68},   {"  Offcut", 62},
-                                                 {"    Pieces to cut out", 2718}, {"Cost", 56}};
+    const std::pair<const char*, int> heads[] = {
+        {" No", 30}, {" Mult", 35}, {"  Size", 68}, {"  Offcut", 62}, {"    Pieces to cut out", 2718},
+        {"Cost", 56}};
     for (int c = 0; c < 6; ++c) {
         ResultGrid->setCell(c, 0, heads[c].first);
         ResultGrid->setColWidth(c, heads[c].second);
@@ -261,10 +266,16 @@ void TTasksForm::CreateResultsArea()
     connect(SeqButton, &QPushButton::clicked, this, [this] { SeqButtonClick(); });
     connect(LayoutButton, &QPushButton::clicked, this, [this] { LayoutButtonClick(); });
     connect(TrackBut, &QPushButton::clicked, this, [this] { TrackButClick(); });
-    connect(HelpBut, &QPushButton::clicked, this, [this] { HelpPopup->popup(HelpBut->mapToGlobal(QPoint(0, 0))); });
+    connect(HelpBut, &QPushButton::clicked, this,
+            [this] { HelpPopup->popup(HelpBut->mapToGlobal(QPoint(0, 0))); });
     connect(srsCheck, &QCheckBox::clicked, this, [this] { srsCheckClick(); });
     if (CallModeBut)
         connect(CallModeBut, &QPushButton::clicked, this, [this] { CallModeButClick(); });
+    if (TestBut)
+        connect(TestBut, &QPushButton::clicked, this, [this] { TestButClick(); });
+    // Alt+L opens the layout format menu.
+    auto* formatKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_L), this);
+    connect(formatKey, &QShortcut::activated, this, [this] { LayoutButtonClick(); });
     LayoutButton->installEventFilter(new ReleaseFocus(LayoutButton, [this] { ResultGrid->setFocus(); }));
     SeqButton->installEventFilter(new ReleaseFocus(SeqButton, [this] {
         ResultGrid->setFocus();
@@ -357,6 +368,20 @@ void TTasksForm::CallModeButClick()
     SolverCallMode = 1 - SolverCallMode;
     if (CallModeBut)
         CallModeBut->setText(QString::number(SolverCallMode));
+}
+
+void TTasksForm::TestButClick()
+{
+    const std::string& task = Program.Settings.Ini.TaskFileName;
+    if (task.find("test") == std::string::npos && task.find("Test") == std::string::npos) {
+        ShowMessageDialog("Open \"Test0..\" task", DialogKind::Information, mbOK);
+        return;
+    }
+    if (TrackBut)
+        TrackBut->setEnabled(false);
+    GetOptSets();
+    if (RunBenchmarkHook)
+        RunBenchmarkHook();
 }
 
 void TTasksForm::srsCheckClick()
@@ -500,7 +525,8 @@ void TTasksForm::ResizeTotals()
     const bool visible = runRight < costLeft + CostLabel->width() / 2;
     const bool shortForm = runRight >= costLeft;
     const char* full[] = {"Total Utilization", "Total Waste", "Total Length", "Total Cost"};
-    const char* brief[] = {"           Utilization", "           Waste", "           Length", "           Cost"};
+    const char* brief[] = {"           Utilization", "           Waste", "           Length",
+                           "           Cost"};
     QLabel* labels[] = {UtilLabel, WasteLabel, LengthLabel, CostLabel};
     for (int i = 0; i < 4; ++i) {
         labels[i]->setVisible(visible);

@@ -16,7 +16,8 @@ TEST(ChangeStamps, TablesWithEqualTotalsButDifferentRowsDiffer)
     const std::vector<StockStampRow> stockB = {{6000, 2, 50}, {3000, 2, 100}};
     EXPECT_NE(StockRowsStamp(stockA), StockRowsStamp(stockB));
     EXPECT_NE(StockRowsStamp({{6000, -1, 0}}), StockRowsStamp({{6000, 1, 0}}));
-    EXPECT_NE(RangeRowsStamp({{6000, 0}, {1000, 0}, {1000, 0}}), RangeRowsStamp({{6000, 0}, {1000, 0}, {2000, 0}}));
+    EXPECT_NE(RangeRowsStamp({{6000, 0}, {1000, 0}, {1000, 0}}),
+              RangeRowsStamp({{6000, 0}, {1000, 0}, {2000, 0}}));
 }
 
 TEST(ChangeStamps, RowOrderMarksAndRowCountAllCount)

@@ -168,4 +168,30 @@ TEST_F(MainCommands, PiecesColumnOfTheResultsCannotBeSelected)
     EXPECT_TRUE(form->ResultGrid->onSelectCell(col, row));
 }
 
+TEST_F(MainCommands, FormatMenuOpensByButtonOrAltLOnceAResultIsShown)
+{
+    OneLayoutResult();
+    form->LayoutButtonClick();
+    EXPECT_TRUE(form->LayoutPopup->isVisible());
+    form->LayoutPopup->close();
+    QTest::keyClick(form, Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(form->LayoutPopup->isVisible());
+    form->LayoutPopup->close();
+}
+
+TEST_F(MainCommands, TestButtonWantsATestTask)
+{
+    program.Settings.Ini.TaskFileName = "tasks/task0.tsk";
+    int runs = 0;
+    form->RunBenchmarkHook = [&] { ++runs; };
+    form->TestButClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(), "Open \"Test0..\" task");
+    EXPECT_EQ(runs, 0);
+    program.Settings.Ini.TaskFileName = "tasks/Test01.tsk";
+    form->TestButClick();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(form->TrackBut->isEnabled());
+}
+
 } // namespace

@@ -76,7 +76,8 @@ TEST(RunData, StockRangeLowersTheMinimumAndRefusesRangesItCannotScan)
     StockRange oneCostZero{6000, 1000, 1000, 600, 0, 100};
     EXPECT_EQ(CheckStockRange(oneCostZero), "Correct stock Cost range:\rMax - Inc > Min, non zeros");
     StockRange mismatch{6000, 1000, 1000, 600, 50, 100};
-    EXPECT_EQ(CheckStockRange(mismatch), "Stock vs Cost range mismatch:\rNumber of increments must be the same");
+    EXPECT_EQ(CheckStockRange(mismatch),
+              "Stock vs Cost range mismatch:\rNumber of increments must be the same");
     StockRange matching{6000, 1000, 1000, 600, 100, 100};
     EXPECT_EQ(CheckStockRange(matching), "");
     EXPECT_EQ(matching.costMin, 80);
