@@ -4,13 +4,14 @@
 
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
+#include "workspace/ChangeStamps.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
 
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,20 @@ bool WholeCell(const StringGrid& grid, int col, int row, int& value)
     return ReadWholeNumber(TrimBlanks(grid.cellText(col, row)), value);
 }
 
+// The value of a cell as a stamp reads it: lenient fixed point, or NoValue.
+int32_t StampValue(const NumberFormat& nf, const StringGrid& grid, int col, int row, int accuracy)
+{
+    int code = ParseEmpty;
+    int v = ParseFixed(nf, grid.cellText(col, row), accuracy, NoValue, code, true);
+    return ParsedOk(code) ? v : NoValue;
+}
+
+int32_t StampWhole(const StringGrid& grid, int col, int row)
+{
+    int n = 0;
+    return WholeCell(grid, col, row, n) ? n : NoValue;
+}
+
 // Sums of one stamped column: plain sum and the sum of squares of value x row number (mod 2^32).
 struct ColumnSums {
     int64_t sum = 0;
@@ -102,7 +117,8 @@ bool EndsMarked(const QString& text)
 
 bool IsCtrlTab(const QKeyEvent* key)
 {
-    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           (key->modifiers() & Qt::ControlModifier);
 }
 
 // Entering, Esc, leaving and clicking of the title edit.
@@ -336,7 +352,8 @@ int TTasksForm::BoxValidCell(int col, int row)
     const NumberFormat& nf = Program.Number;
     switch (col) {
     case 0:
-        return ValidateGridCell(*BoxGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row, CellValidationMessages);
+        return ValidateGridCell(*BoxGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
+                                CellValidationMessages);
     case 1:
         return ValidateGridCell(*BoxGrid, nf, 0, 0, PieceQuantityLimit, col, row, CellValidationMessages);
     case 3:
@@ -351,11 +368,13 @@ int TTasksForm::CntValidCell(int col, int row)
     const NumberFormat& nf = Program.Number;
     switch (col) {
     case 0:
-        return ValidateGridCell(*CntGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row, CellValidationMessages);
+        return ValidateGridCell(*CntGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
+                                CellValidationMessages);
     case 1:
         return ValidateGridCell(*CntGrid, nf, 0, -1, StockQuantityLimit, col, row, CellValidationMessages);
     case 3:
-        return ValidateGridCell(*CntGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row, CellValidationMessages);
+        return ValidateGridCell(*CntGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row,
+                                CellValidationMessages);
     default:
         return 0;
     }
@@ -366,9 +385,11 @@ int TTasksForm::srsValidCell(int col, int row)
     const NumberFormat& nf = Program.Number;
     switch (col) {
     case 0:
-        return ValidateGridCell(*srsGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row, CellValidationMessages);
+        return ValidateGridCell(*srsGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
+                                CellValidationMessages);
     case 1:
-        return ValidateGridCell(*srsGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row, CellValidationMessages);
+        return ValidateGridCell(*srsGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row,
+                                CellValidationMessages);
     default:
         return 0;
     }
@@ -517,7 +538,8 @@ bool TTasksForm::BoxValidGrid()
     BoxTotStamp(true);
     RecolourResults(*this);
     if (!ok)
-        ShowMessageDialog(QString(PiecesName) + " table data\rare not quite correct", DialogKind::Error, mbOK);
+        ShowMessageDialog(QString(PiecesName) + " table data\rare not quite correct", DialogKind::Error,
+                          mbOK);
     CellValidationMessages = true;
     return ok;
 }
@@ -543,7 +565,8 @@ bool TTasksForm::srsValidGrid()
     srsTotStamp(true);
     RecolourResults(*this);
     if (!ok)
-        ShowMessageDialog(QString(StockName) + " table\rrange data are not quite correct", DialogKind::Error, mbOK);
+        ShowMessageDialog(QString(StockName) + " table\rrange data are not quite correct", DialogKind::Error,
+                          mbOK);
     CellValidationMessages = true;
     return ok;
 }
@@ -687,7 +710,10 @@ int64_t TTasksForm::BoxTotStamp(bool showMessages)
     bool leftKnown = true;
     ColumnSums sizes;
     int64_t markSums[16] = {};
+    std::vector<PieceStampRow> stampRows;
     for (int r = 1; r <= PieceRowCount; ++r) {
+        stampRows.push_back({StampValue(nf, *BoxGrid, 0, r, nf.sizeAccuracy), StampWhole(*BoxGrid, 1, r),
+                             TrimBlanks(BoxGrid->cellText(3, r))});
         int size = PositiveValue(nf, *BoxGrid, 0, r, nf.sizeAccuracy);
         int q = 0;
         if (WholeCell(*BoxGrid, 1, r, q)) {
@@ -710,7 +736,8 @@ int64_t TTasksForm::BoxTotStamp(bool showMessages)
                 markSums[k] += int64_t(mark[k].unicode()) * size;
         }
     }
-    BoxSizeEd->setText(QString::fromStdString(FormatFixed(nf, nf.sizeAccuracy, double(length) / nf.sizeScale)));
+    BoxSizeEd->setText(
+        QString::fromStdString(FormatFixed(nf, nf.sizeAccuracy, double(length) / nf.sizeScale)));
     BoxSumEd->setText(QString::number(quantity));
     BoxLeftEd->setText(leftKnown ? QString::number(left) : QString());
     ShowLimit(BoxSizeEd, length > FixedLimit, showMessages, InvalidCellColor,
@@ -720,6 +747,7 @@ int64_t TTasksForm::BoxTotStamp(bool showMessages)
     PieceStamp = BoxSumEd->text() + BoxSizeEd->text() + sizes.text() + QString::number(SkippedPieceRows);
     for (int64_t s : markSums)
         PieceStamp += QString::number(s);
+    PieceStamp += QString::fromStdString(PieceRowsStamp(stampRows));
     return quantity;
 }
 
@@ -732,7 +760,10 @@ int64_t TTasksForm::CntTotStamp(bool showMessages)
     int64_t quantity = 0, length = 0, cost = 0, used = 0;
     bool usedKnown = true;
     ColumnSums sizes, costs;
+    std::vector<StockStampRow> stampRows;
     for (int r = 1; r <= StockRowCount; ++r) {
+        stampRows.push_back({StampValue(nf, *CntGrid, 0, r, nf.sizeAccuracy), StampWhole(*CntGrid, 1, r),
+                             StampValue(nf, *CntGrid, 3, r, nf.costAccuracy)});
         int size = PositiveValue(nf, *CntGrid, 0, r, nf.sizeAccuracy);
         int price = PositiveValue(nf, *CntGrid, 3, r, nf.costAccuracy);
         int m = 0;
@@ -772,7 +803,8 @@ int64_t TTasksForm::CntTotStamp(bool showMessages)
               TotalsOverLimit[StockTable]);
 
     StockStamp = CntSumEd->text() + CntSizeEd->text() + CntCostEd->text() + sizes.text() + costs.text() +
-                 QString::number(SkippedStockRows) + QString::number(UnlimitedStockRows);
+                 QString::number(SkippedStockRows) + QString::number(UnlimitedStockRows) +
+                 QString::fromStdString(StockRowsStamp(stampRows));
     return quantity;
 }
 
@@ -781,7 +813,10 @@ void TTasksForm::srsTotStamp(bool showMessages)
     const NumberFormat& nf = Program.Number;
     TotalsOverLimit[RangeTable] = false;
     ColumnSums sizes, costs;
+    std::vector<RangeStampRow> stampRows;
     for (int r = 1; r <= RangeRows; ++r) {
+        stampRows.push_back({StampValue(nf, *srsGrid, 0, r, nf.sizeAccuracy),
+                             StampValue(nf, *srsGrid, 1, r, nf.costAccuracy)});
         int size = PositiveValue(nf, *srsGrid, 0, r, nf.sizeAccuracy);
         int price = PositiveValue(nf, *srsGrid, 1, r, nf.costAccuracy);
         if (size > 0)
@@ -804,7 +839,7 @@ void TTasksForm::srsTotStamp(bool showMessages)
                                   LimitText(nf.costScale, 20),
                               DialogKind::Error, mbOK);
     }
-    RangeStamp = sizes.text() + costs.text();
+    RangeStamp = sizes.text() + costs.text() + QString::fromStdString(RangeRowsStamp(stampRows));
 }
 
 void TTasksForm::OptStamp()
@@ -812,10 +847,10 @@ void TTasksForm::OptStamp()
     const OptimizerSettings& o = Program.Settings.Opt;
     auto flag = [](bool b) { return QString(b ? "1" : "0"); };
     SettingsStamp = flag(o.RangeMode) + QString::number(o.KindUpDn) + QString::number(o.LthMinTrack) +
-                    QString::number(o.LayMinTrack) + QString::number(o.PowerTrack) + QString::number(o.TypeUpDn) +
-                    flag(o.CostCheck) + QString::number(o.PieceUpDn) + flag(o.GripCheck) + flag(o.LastCheck) +
-                    QString::number(o.BundleUpDn) + QString::number(o.ReusabUpDn) +
-                    QString::fromStdString(o.ReusEdit + o.BBEdit + o.BWEdit);
+                    QString::number(o.LayMinTrack) + QString::number(o.PowerTrack) +
+                    QString::number(o.TypeUpDn) + flag(o.CostCheck) + QString::number(o.PieceUpDn) +
+                    flag(o.GripCheck) + flag(o.LastCheck) + QString::number(o.BundleUpDn) +
+                    QString::number(o.ReusabUpDn) + QString::fromStdString(o.ReusEdit + o.BBEdit + o.BWEdit);
 }
 
 QString TTasksForm::TaskStamp(bool recompute, bool both)
@@ -834,6 +869,8 @@ void TTasksForm::ColorResults()
 {
     if (ResultPresent)
         ResultStale = TaskStamp(false, false) != SolvedTaskStamp;
+    // Colours, result buttons and the layout view follow.
+    ApplyResultState();
     for (StringGrid* grid : {BoxGrid, CntGrid, srsResGrid})
         if (grid)
             grid->viewport()->update();
@@ -844,8 +881,8 @@ void TTasksForm::ColorResults()
 
 void TTasksForm::BoxClear()
 {
-    if (ShowMessageDialog(QString("Clear ") + PiecesName + " table ?", DialogKind::Confirmation, mbOKCancel) !=
-        mrOk)
+    if (ShowMessageDialog(QString("Clear ") + PiecesName + " table ?", DialogKind::Confirmation,
+                          mbOKCancel) != mrOk)
         return;
     ClearGridRows(*BoxGrid, LastColumn, 1, PieceRowCount + 1, PieceRowCount);
     BoxTotStamp(false);
@@ -854,7 +891,8 @@ void TTasksForm::BoxClear()
 
 void TTasksForm::CntClear()
 {
-    if (ShowMessageDialog(QString("Clear ") + StockName + " table ?", DialogKind::Confirmation, mbOKCancel) != mrOk)
+    if (ShowMessageDialog(QString("Clear ") + StockName + " table ?", DialogKind::Confirmation, mbOKCancel) !=
+        mrOk)
         return;
     ClearGridRows(*CntGrid, LastColumn, 1, StockRowCount + 1, StockRowCount);
     CntTotStamp(false);
@@ -863,7 +901,8 @@ void TTasksForm::CntClear()
 
 void TTasksForm::srsClear()
 {
-    if (ShowMessageDialog(QString("Clear ") + StockName + " table ?", DialogKind::Confirmation, mbOKCancel) != mrOk)
+    if (ShowMessageDialog(QString("Clear ") + StockName + " table ?", DialogKind::Confirmation, mbOKCancel) !=
+        mrOk)
         return;
     for (int r = 1; r <= RangeRows; ++r)
         for (int c = 0; c < 2; ++c)
@@ -1089,7 +1128,11 @@ bool TableKeyDown(const TableKeys& t, QKeyEvent* key, bool editing)
 
 bool TTasksForm::BoxGridKeyDown(QKeyEvent* key, bool editing)
 {
-    TableKeys t{BoxGrid, &PieceRowCount, &PieceCellBackup, true, [this](int c, int r) { return BoxValidCell(c, r); },
+    TableKeys t{BoxGrid,
+                &PieceRowCount,
+                &PieceCellBackup,
+                true,
+                [this](int c, int r) { return BoxValidCell(c, r); },
                 [this] {
                     FitRowCount(*BoxGrid, PieceRowCount);
                     BoxTotStamp(false);
@@ -1101,7 +1144,11 @@ bool TTasksForm::BoxGridKeyDown(QKeyEvent* key, bool editing)
 
 bool TTasksForm::CntGridKeyDown(QKeyEvent* key, bool editing)
 {
-    TableKeys t{CntGrid, &StockRowCount, &StockCellBackup, true, [this](int c, int r) { return CntValidCell(c, r); },
+    TableKeys t{CntGrid,
+                &StockRowCount,
+                &StockCellBackup,
+                true,
+                [this](int c, int r) { return CntValidCell(c, r); },
                 [this] {
                     FitRowCount(*CntGrid, StockRowCount);
                     CntTotStamp(false);
@@ -1114,7 +1161,11 @@ bool TTasksForm::CntGridKeyDown(QKeyEvent* key, bool editing)
 bool TTasksForm::srsGridKeyDown(QKeyEvent* key, bool editing)
 {
     int rows = RangeRows;
-    TableKeys t{srsGrid, &rows, &RangeCellBackup, false, [this](int c, int r) { return srsValidCell(c, r); },
+    TableKeys t{srsGrid,
+                &rows,
+                &RangeCellBackup,
+                false,
+                [this](int c, int r) { return srsValidCell(c, r); },
                 [this] {
                     srsTotStamp(false);
                     RecolourResults(*this);
@@ -1177,7 +1228,8 @@ void TTasksForm::CntGridDblClick(int col)
 namespace {
 
 // Caps the column widths and lines the totals edits up under their columns.
-void FitTotals(StringGrid& grid, const std::vector<int>& caps, const std::vector<QLineEdit*>& edits, int extraLast)
+void FitTotals(StringGrid& grid, const std::vector<int>& caps, const std::vector<QLineEdit*>& edits,
+               int extraLast)
 {
     QSignalBlocker block(grid.horizontalHeader());
     for (size_t c = 0; c < caps.size(); ++c)

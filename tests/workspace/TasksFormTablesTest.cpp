@@ -95,7 +95,8 @@ TEST_F(Tables, HeadsWidthsAndHints)
     EXPECT_EQ(box->colWidth(0), 70);
     EXPECT_EQ(cnt->colWidth(3), 54);
     EXPECT_EQ(box->rows(), 6);
-    EXPECT_EQ(form->findChild<QLineEdit*>("CntUsedEd")->toolTip(), "Stock number used (including Last Stock, if any)");
+    EXPECT_EQ(form->findChild<QLineEdit*>("CntUsedEd")->toolTip(),
+              "Stock number used (including Last Stock, if any)");
     EXPECT_EQ(cnt->toolTip(), "Enter Max = -1 for unlimited available numbers");
     EXPECT_EQ(form->BoxSumEd->width(), box->colWidth(1) + 2);
     EXPECT_EQ(form->CntUsedEd->width(), cnt->colWidth(2) + 3);
@@ -111,7 +112,8 @@ TEST_F(Tables, ARefusedCellHoldsTheCursorOnceThenLetsGo)
     EXPECT_EQ(box->curCol(), 0);
     EXPECT_EQ(box->curRow(), 1);
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith("Decimal value to 0.01 accuracy in the\rrange from 0.01 to 20000000"));
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(
+        "Decimal value to 0.01 accuracy in the\rrange from 0.01 to 20000000"));
 
     if (box->editing())
         key(Qt::Key_Escape);
@@ -209,9 +211,26 @@ TEST_F(Tables, PieceTotalsSkipZeroQuantitiesAndLeftNeedsEveryRow)
     EXPECT_EQ(form->BoxLeftEd->text(), "");
 }
 
+TEST_F(Tables, StampsTellRowsApartThatShareTheirTotals)
+{
+    fill(box, form->PieceRowCount, {{"100", "2", "", ""}, {"200", "2", "", ""}, {"300", "2", "", ""}});
+    form->BoxTotStamp(false);
+    QString even = form->PieceStamp;
+    fill(box, form->PieceRowCount, {{"100", "1", "", ""}, {"200", "4", "", ""}, {"300", "1", "", ""}});
+    form->BoxTotStamp(false);
+    EXPECT_EQ(form->BoxSizeEd->text(), "1200");
+    EXPECT_NE(form->PieceStamp, even);
+    // The same values written otherwise keep the stamp.
+    QString before = form->PieceStamp;
+    box->setCell(0, 1, "100.00");
+    form->BoxTotStamp(false);
+    EXPECT_EQ(form->PieceStamp, before);
+}
+
 TEST_F(Tables, UnlimitedStockAddsAPlusToEveryTotal)
 {
-    fill(cnt, form->StockRowCount, {{"6000", "3", "1", "12.5"}, {"4000", "-1", "", "8"}, {"3000", "0", "", "5"}});
+    fill(cnt, form->StockRowCount,
+         {{"6000", "3", "1", "12.5"}, {"4000", "-1", "", "8"}, {"3000", "0", "", "5"}});
     EXPECT_EQ(form->CntTotStamp(false), 3);
     EXPECT_EQ(form->UnlimitedStockRows, 1);
     EXPECT_EQ(form->SkippedStockRows, 1);
@@ -270,9 +289,10 @@ TEST_F(Tables, CheckGridCompletesOrReportsMissingCells)
     fill(cnt, form->StockRowCount, {{"6000", "2", "", ""}, {"4000", "", "", "3"}});
     EXPECT_FALSE(form->CntCheckGrid());
     EXPECT_EQ(cnt->cell(3, 1), "0"); // an empty cost becomes 0
-    EXPECT_EQ(cnt->cell(1, 2), ""); // the "?" is gone after the message
-    EXPECT_EQ(dialogs.messages(), (QStringList{"Stock \"Max\" value more\ror equal to  -1  required",
-                                               "\"Stock Material to Use\" table\rdata are not quite complete"}));
+    EXPECT_EQ(cnt->cell(1, 2), "");  // the "?" is gone after the message
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"Stock \"Max\" value more\ror equal to  -1  required",
+                           "\"Stock Material to Use\" table\rdata are not quite complete"}));
     EXPECT_EQ(dialogs.shown().back().kind, DialogKind::Warning);
 
     dialogs.clear();
@@ -295,12 +315,14 @@ TEST_F(Tables, RangeTableChecks)
     srs->setCell(1, 3, "2");
     EXPECT_FALSE(form->srsCheckGrid());
     EXPECT_EQ(srs->cell(1, 1), "0");
-    EXPECT_EQ(dialogs.messages(), (QStringList{"Stock \"Size\" value required",
-                                               "\"Stock Material to Use\" table\rdata are not quite complete"}));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"Stock \"Size\" value required",
+                           "\"Stock Material to Use\" table\rdata are not quite complete"}));
     dialogs.clear();
     srs->setCell(0, 3, "x");
     EXPECT_FALSE(form->srsValidGrid());
-    EXPECT_EQ(dialogs.messages(), QStringList{"\"Stock Material to Use\" table\rrange data are not quite correct"});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"\"Stock Material to Use\" table\rrange data are not quite correct"});
 }
 
 TEST_F(Tables, RowKeysInsertDeleteAndEscape)
@@ -375,8 +397,9 @@ TEST_F(Tables, ClearAsksFirst)
     EXPECT_EQ(dialogs.messages(),
               (QStringList{"Clear \"Pieces to Cut Out\" table ?", "Clear \"Pieces to Cut Out\" table ?"}));
     form->BoxLabelClick();
-    EXPECT_EQ(dialogs.messages().back(),
-              "Maximum total number of pieces to cut out:  5000\rNumber of different piece kinds (sizes): 1000");
+    EXPECT_EQ(
+        dialogs.messages().back(),
+        "Maximum total number of pieces to cut out:  5000\rNumber of different piece kinds (sizes): 1000");
 }
 
 TEST_F(Tables, CellColours)
