@@ -1,11 +1,13 @@
+#include "output/MainBlock.h"
+#include "workspace/Program.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Stavrin");
-    window.show();
-    return app.exec();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    TProgram program(arguments);
+    return RunMainBlock(program);
 }

@@ -1,0 +1,346 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cstdint>
+
+class QAction;
+class QCheckBox;
+class QKeyEvent;
+class QMenu;
+class QScrollArea;
+struct RunData;
+enum class AutoExport;
+class WorkspaceEngineHost;
+namespace engine {
+class Engine;
+}
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class StringGrid;
+class TProgram;
+
+// The main window: the task's tables, run control and results, and the program's start-up and
+// shut-down. Created first; its FormCreate settles the program folder and the single-instance lock.
+class TTasksForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TTasksForm(TProgram& program, QWidget* parent = nullptr);
+    ~TTasksForm() override;
+
+    TProgram& Program;
+
+    // --- Start-up and shut-down ---
+    void FormCreate();
+    void FormShow();
+    // Start-up imports at the first showing: "import/autostart.imo" (optimizer settings) and the
+    // stock table caption "import/stocklist_header.txt"; each runs at most once.
+    void AutostartSettings();
+    void AutostartStockHeader();
+    // Commits the cell being edited, saves what changed and releases the files; false when the
+    // user cancelled a question or a save failed (the window then stays open).
+    bool FormCloseActions();
+    // The leave-grid check of the table that has the focus; false when its cell was refused.
+    bool TasksLeaveGrids();
+    // Savers of the exit sequence, each with its only-if-changed and ask-first flags; false stops
+    // the closing. Filled by the task files.
+    virtual bool SaveTask(bool onlyIfChanged, bool askFirst);
+    // Writes "stvrn.opt" (without task) and "stvrn.ini" at exit; false when a write failed.
+    virtual bool SaveSettingsAtExit();
+    // Closes the settings file and the open task, stock and sample files.
+    virtual void CloseDataFiles();
+
+    // --- Run control ---
+    void ClearVelaCallVars();
+
+    // Developer-mode controls, visible only with DeveloperMode.
+    QPushButton* TestBut = nullptr;
+    QPushButton* CallModeBut = nullptr;
+    QLabel* UtilLab = nullptr;
+    QLabel* WastLab = nullptr;
+    QLabel* SecLab = nullptr;
+    QLabel* IterLab = nullptr;
+    QLabel* CritLab = nullptr;
+    QLabel* BoxCountLab = nullptr;
+    QLabel* CntCountLab = nullptr;
+
+    QPushButton* RunBut = nullptr;
+    QPushButton* StockBut = nullptr;
+    QPushButton* ExitBut = nullptr;
+    QLineEdit* TitleEdit = nullptr;
+
+    // Number-text marks and start-up switches.
+    QString FeetMark = "'";
+    QString InchMark = "\"";
+    QString FractionDash = "-";
+    QString DashMark = "-";
+    bool AutoImportStock = true;
+    bool AutoImportPieces = true;
+    bool AutoImportSettings = true;
+    bool AutoImportStockHeader = true;
+    bool CellLeaveChecks = true;
+    bool CellValidationMessages = true;
+
+    // Table and result colours.
+    QColor PieceColor;
+    QColor StockColor;
+    QColor ResultColor;
+    QColor StaleResultColor;
+    QColor SelectedCellColor;
+    QColor FocusedCellColor;
+    QColor InvalidCellColor;
+    QColor InvalidFocusedColor;
+    QColor CostFontColor;
+
+    // Run and result state.
+    int SolverCallMode = 0;
+    QString SolvedTaskStamp;
+    int ResUtilization = 0;
+    int LayoutRowCount = 0;
+    int StockListRowCount = 0;
+    int SampleListRowCount = 0;
+    QString MaxOffcutText = "0";
+    bool ResultPresent = false;
+    bool ResultStale = false;
+
+    // Tables: pieces, stock and stock range
+    // (grids, row counts and their handlers; defined in TasksFormTables.cpp)
+    StringGrid* BoxGrid = nullptr;
+    StringGrid* CntGrid = nullptr;
+    StringGrid* srsGrid = nullptr;
+    QWidget* srsPanel = nullptr;
+    StringGrid* srsResGrid = nullptr;
+    QWidget* CntPanel = nullptr;
+    QLabel* BoxLabel = nullptr;
+    QLabel* CntLabel = nullptr;
+    QLabel* srsMinLabel = nullptr;
+    QLineEdit* BoxSizeEd = nullptr;
+    QLineEdit* BoxSumEd = nullptr;
+    QLineEdit* BoxLeftEd = nullptr;
+    QLineEdit* CntSizeEd = nullptr;
+    QLineEdit* CntSumEd = nullptr;
+    QLineEdit* CntUsedEd = nullptr;
+    QLineEdit* CntCostEd = nullptr;
+    int PieceRowCount = 0;
+    int StockRowCount = 0;
+
+    // The engine's limits.
+    static constexpr int PieceQuantityLimit = 5000;
+    static constexpr int PieceKindLimit = 1000;
+    static constexpr int StockQuantityLimit = 5000;
+    static constexpr int StockTypeLimit = 100;
+    enum TableIndex { PieceTable = 0, StockTable = 1, RangeTable = 2 };
+    bool TotalsOverLimit[3] = {false, false, false};
+    int SkippedPieceRows = 0;
+    int SkippedStockRows = 0;
+    int UnlimitedStockRows = 0;
+    QString PieceCellBackup, StockCellBackup, RangeCellBackup;
+    QString TitleBackup, CommentBackup;
+    QPoint PieceClickCell, StockClickCell; // column, row of the last mouse press
+    // Change stamps of the tables, rebuilt with their totals, and of the optimizer settings.
+    QString PieceStamp, StockStamp, RangeStamp, SettingsStamp;
+    // Rebuilds SettingsStamp from the optimizer settings.
+    void OptStamp();
+    // The stamp of the task: stock part (range, list or both), pieces and settings.
+    QString TaskStamp(bool recompute, bool both);
+    // A shown result that no longer matches the task turns stale.
+    void ColorResults();
+
+    // Builds the three grids into TablesArea (called once by FormCreate before the heads).
+    void CreateTables();
+    void GridHeads();
+    // Shows the stock range table instead of the stock table, or back.
+    void ShowRangeDisplay(bool range);
+    bool RangeModeOn() const;
+
+    // Cell checks: 0 valid or empty, 1 refused the first time, 2 refused again.
+    int BoxValidCell(int col, int row);
+    int CntValidCell(int col, int row);
+    int srsValidCell(int col, int row);
+    int BoxLeaveCell(bool dropIfEmpty);
+    int CntLeaveCell(bool dropIfEmpty);
+    int srsLeaveCell(bool dropIfEmpty);
+    // False when a freshly refused cell keeps the focus (the action that asked is abandoned).
+    bool BoxLeaveGrid();
+    bool CntLeaveGrid();
+    bool srsLeaveGrid();
+    bool BoxValidCellsAll();
+    bool CntValidCellsAll();
+    bool srsValidCellsAll();
+    bool BoxValidGrid();
+    bool CntValidGrid(bool merge);
+    bool srsValidGrid();
+    bool BoxCompleteGrid();
+    bool CntCompleteGrid();
+    bool srsCompleteGrid();
+    // The gate of a run: tidy, check, complete, totals.
+    bool BoxCheckGrid();
+    bool CntCheckGrid();
+    bool srsCheckGrid();
+    // Totals, limits and stamps; pieces and stock return the total quantity.
+    int64_t BoxTotStamp(bool showMessages);
+    int64_t CntTotStamp(bool showMessages);
+    void srsTotStamp(bool showMessages);
+    void BoxClear();
+    void CntClear();
+    void srsClear();
+    void BoxCntSrsClear();
+    void BoxLabelClick();
+    void CntLabelClick();
+    void MergePieceRows();
+    void MergeStockRows();
+
+    // The look of an owner-drawn cell; custom false keeps the grid's own.
+    struct CellLook {
+        bool custom = false;
+        QColor background, font;
+    };
+    CellLook BoxCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook CntCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook srsCellLook(int col, int row, bool selected, bool focused) const;
+    CellLook srsResCellLook(int col, int row, bool selected) const;
+
+    // Grid events.
+    bool BoxGridSelectCell(int& col, int& row);
+    bool CntGridSelectCell(int& col, int& row);
+    bool srsGridSelectCell(int& col, int& row);
+    bool BoxGridKeyDown(QKeyEvent* key, bool editing);
+    bool CntGridKeyDown(QKeyEvent* key, bool editing);
+    bool srsGridKeyDown(QKeyEvent* key, bool editing);
+    void FocusStockButton();
+    // The title edit: Esc puts back the text it had when entered; white while entered, aqua after.
+    void TitleEditHandlers();
+    bool BoxGridContextPopup();
+    bool CntGridContextPopup();
+    bool srsGridContextPopup();
+    void BoxGridDblClick(int col);
+    void CntGridDblClick(int col);
+    void BoxGridMouseUp();
+    void CntGridMouseUp();
+    // End of tables
+
+    // Run control, results grid, stamps and commands
+    // (RunControl.cpp, TasksFormCommands.cpp)
+    // The exchange block with the engine and what is derived from a result.
+    std::shared_ptr<RunData> Vela;
+    std::shared_ptr<WorkspaceEngineHost> SolverHost;
+    std::shared_ptr<engine::Engine> Solver; // destroyed before its host
+    // Stands in for the engine call when set (tests hand in a known result).
+    std::function<void(RunData&)> SolverOverride;
+    // Redraws the layout view from a layout (0: the view's own); set by the layout view.
+    std::function<void(int firstLayout)> RedrawLayoutViewHook;
+
+    void GetOptSets();
+    bool GetGridData(int trackRow);
+    void RunSolver(bool writeBack);
+    void RunButClick();
+    void OpenVelaCallResult(bool commaSeparated);
+    // The last grid text built (the layout list writer reads it in its comma-separated form).
+    std::vector<std::array<std::string, 6>> LastResultRows;
+    void PutUsedCounts();
+    void ResFillControls();
+    void ClearResults(bool closeView);
+    void ResultColors(bool current);
+    // Colours and result buttons after the staleness test (ColorResults sets ResultStale first).
+    void ApplyResultState();
+    bool ViewStale = false;
+    // Runs one export of the automatic export; set by the output layer (workbook and HTML come later).
+    std::function<void(AutoExport)> RunExportHook;
+    QString ResultStamp() const;
+    void WaitFormPosition(QWidget* window, int mode);
+    void ShowDeveloperCounts();
+    QWidget* LayoutViewWindow() const;
+    void RedrawLayoutView(int firstLayout);
+    CellLook ResultCellLook(int col, int row) const;
+
+    bool RangeMode() const { return RangeModeOn(); }
+    bool ShowLayoutNumbers = false;
+    bool AbortRequested = false;
+    QString LargestOffcutText;
+    int LayoutViewFormat() const;
+    int LayoutShowFormat() const;
+
+    // Result area, buttons and menus.
+    void CreateResultsArea();
+    QScrollArea* ResultScroll = nullptr;
+    StringGrid* ResultGrid = nullptr;
+    QLabel* CutLayLab = nullptr;
+    QLineEdit* UtilEd = nullptr;
+    QLineEdit* WastEd = nullptr;
+    QLineEdit* LengthEd = nullptr;
+    QLineEdit* CostEd = nullptr;
+    QLineEdit* LaySumEd = nullptr;
+    QLabel* UtilLabel = nullptr;
+    QLabel* WasteLabel = nullptr;
+    QLabel* LengthLabel = nullptr;
+    QLabel* CostLabel = nullptr;
+    QPushButton* OptBut = nullptr;
+    QPushButton* ViewBut = nullptr;
+    QPushButton* SeqButton = nullptr;
+    QPushButton* LayoutButton = nullptr;
+    QPushButton* TrackBut = nullptr;
+    QPushButton* HelpBut = nullptr;
+    QCheckBox* srsCheck = nullptr;
+    QMenu* LayoutPopup = nullptr;
+    QMenu* GridPopup = nullptr;
+    QMenu* HelpPopup = nullptr;
+    std::array<QAction*, 14> LayForm{};
+    QAction* ChooseForm = nullptr;
+    QAction* SizeForm = nullptr;
+    QAction* MarkForm = nullptr;
+    QAction* SizeMarkForm = nullptr;
+    QAction* SizeAllForm = nullptr;
+    QAction* CopyClpForm = nullptr;
+    QAction* InsRowPop = nullptr;
+    QAction* DelRowPop = nullptr;
+    QAction* ClrTblPop = nullptr;
+    QAction* ChkTblPop = nullptr;
+    QAction* SortTblPop = nullptr;
+    QAction* CopyTblSpace = nullptr;
+    QAction* CopyTblComma = nullptr;
+    QAction* PasteTblRepl = nullptr;
+    QAction* PasteTblAppd = nullptr;
+    QAction* ActionTblPop = nullptr;
+
+    void OptButClick();
+    void ViewButClick();
+    void SeqButtonClick();
+    void LayoutButtonClick();
+    void TrackButClick();
+    void CallModeButClick();
+    // Developer's benchmark series on a "test" task; the benchmark window sets the hook.
+    void TestButClick();
+    std::function<void()> RunBenchmarkHook;
+    void srsCheckClick();
+    void SetLayoutViewFormat(int format);
+    void SetLayoutShowFormat(int showFormat);
+    // The table pop-up: which grid it acts on, set up as the menu opens.
+    StringGrid* PopupGrid() const;
+    void GridPopupOpen();
+    void GridPopupCommand(QAction* item);
+    void UpdateQuantityByLeft();
+    void FormActivate(bool active);
+    void ResizeTotals();
+    // End of run control, results grid, stamps and commands
+
+    // Where CreateTables puts the grids.
+    QWidget* TablesArea = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool firstShowDone_ = false;
+};

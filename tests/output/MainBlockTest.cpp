@@ -1,0 +1,127 @@
+#include "output/MainBlock.h"
+
+#include "../workspace/ProgramHome.h"
+#include "TestSupport.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileLock.h"
+#include "workspace/Program.h"
+#include "workspace/TasksForm.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace toolkit;
+
+namespace {
+
+QStringList formNames(const TProgram& program)
+{
+    QStringList names;
+    for (const auto& form : program.Forms())
+        names << form->objectName();
+    return names;
+}
+
+} // namespace
+
+TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
+{
+    ProgramHome home;
+    const QString before = QDir::currentPath();
+    TProgram program;
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk);
+    ASSERT_TRUE(CreateForms(program));
+    // A first start finds no settings file and says so once.
+    EXPECT_EQ(script.messages(),
+              QStringList{"Initial Settings file reading error.\rLoading default settings..."});
+    EXPECT_EQ(formNames(program),
+              (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
+                           "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
+    EXPECT_TRUE(program.StartupComplete);
+    EXPECT_FALSE(program.ImageReportFailed);
+    EXPECT_EQ(program.Title, "Stavrin");
+    EXPECT_EQ(program.HelpFile, "stvrn.chm");
+    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
+        EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
+    EXPECT_TRUE(IsFileLocked(home.file("stvrn.ini"))) << "the running program holds its settings file";
+    EXPECT_EQ(QDir::currentPath(), home.path);
+
+    program.TasksForm->show();
+    EXPECT_TRUE(program.TasksForm->close());
+    EXPECT_FALSE(IsFileLocked(home.file("stvrn.ini")));
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_TRUE(script.allAnswered());
+}
+
+TEST(MainBlock, SecondCopyStopsAfterTheMainWindow)
+{
+    ProgramHome home;
+    testsupport::writeFile(home.file("stvrn.ini"), "held\r\n");
+    SetExclusiveFileMode(true);
+    LockedFile running;
+    ASSERT_EQ(running.open(home.file("stvrn.ini"), LockedFile::Mode::Read), LockedFile::Status::Ok);
+
+    TProgram program;
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(CreateForms(program));
+    EXPECT_EQ(formNames(program), QStringList{"TasksForm"});
+    EXPECT_EQ(script.messages(), QStringList{"Stavrin is already running"});
+    EXPECT_FALSE(program.StartupComplete);
+    EXPECT_EQ(home.entries(), QStringList{"stvrn.ini"}) << "no data folder is made by the second copy";
+    EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), "held\r\n");
+}
+
+// The built program itself: it holds its settings file while it runs, and a second copy started
+// meanwhile ends at its message and changes nothing.
+TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
+{
+    const QString exe = QString::fromStdString((testsupport::binaryDir() / "app" / "stavrin").string());
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "program not built";
+    ProgramHome home;
+    {
+        // A run before leaves good settings files, so that the program starts without a message.
+        TProgram earlier;
+        ScriptedDialogs script;
+        ASSERT_TRUE(CreateForms(earlier));
+        ASSERT_TRUE(earlier.TasksForm->close());
+        ASSERT_TRUE(QFile::exists(home.path + "/stvrn.ini"));
+        toolkit::SetExclusiveFileMode(false);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STAVRIN_HOME", home.path);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {});
+    ASSERT_TRUE(first.waitForStarted());
+    for (int i = 0; i < 600 && !IsFileLocked(home.file("stvrn.ini")); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(IsFileLocked(home.file("stvrn.ini")));
+    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
+        EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
+    const QStringList entries = home.entries();
+    const std::string ini = testsupport::readFile(home.file("stvrn.ini"));
+
+    // Nobody can answer on the offscreen platform: the message is dismissed at once and logged.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("Stavrin is already running"));
+    EXPECT_EQ(home.entries(), entries);
+    EXPECT_EQ(testsupport::readFile(home.file("stvrn.ini")), ini);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}

@@ -1,0 +1,243 @@
+#include "output/ViewForm.h"
+
+#include "workspace/Program.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// rows result rows, each a 1000 stock with 400 + 300 (kerf 20).
+LayoutDrawing Solution(int rows)
+{
+    LayoutDrawing d;
+    d.layRows = d.layouts = rows;
+    d.stockGrLth = {0, 1000};
+    d.partGrLth = {0, 400, 300};
+    d.partGrMark = {"", "A", "B"};
+    d.stockItemGroup.assign(rows + 1, 1);
+    d.stockItemVariant.assign(rows + 1, 1);
+    d.partItemGroup.assign(1, 0);
+    d.partItemStock.assign(1, 0);
+    d.partsByLength.assign(1, 0);
+    d.rowFirstStock.assign(1, 0);
+    d.rowMult.assign(rows + 1, 1);
+    d.layoutRowFlag.assign(rows + 1, 0);
+    d.stockItemLayout.assign(1, 0);
+    for (int t = 1; t <= rows; ++t) {
+        d.stockItemLayout.push_back(t);
+        d.rowFirstStock.push_back(t);
+        for (int g : {1, 2}) {
+            d.partItemGroup.push_back(g);
+            d.partItemStock.push_back(t);
+        }
+    }
+    for (int i = 1; i <= rows; ++i) // longest first: every 400 before the 300s
+        d.partsByLength.push_back(2 * i - 1);
+    for (int i = 1; i <= rows; ++i)
+        d.partsByLength.push_back(2 * i);
+    d.maxUsedStockLength = 1000;
+    d.gapItIt = 20;
+    return d;
+}
+
+struct ViewFixture : ::testing::Test {
+    TProgram program;
+    TViewForm* view = nullptr;
+    void SetUp() override { view = program.Create<TViewForm>(program); }
+    void open(int rows)
+    {
+        view->SolutionSource = [rows](LayoutDrawing& d) {
+            d = Solution(rows);
+            return true;
+        };
+        view->show();
+        QApplication::processEvents();
+    }
+    int pixels(const QColor& colour) const
+    {
+        const QImage image = view->Picture();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(ViewFixture, ShowsEveryBarOfASmallSolutionWithPagingOff)
+{
+    EXPECT_EQ(view->windowTitle(), "Stavrin  -  Cutting Layouts/Patterns");
+    open(3);
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+    EXPECT_EQ(view->ViewLastLayout, 3);
+    EXPECT_GE(view->ViewBarsFit, 3);
+    EXPECT_GE(view->CntPix, view->MinBarWidth);
+    EXPECT_LE(view->CntPix, view->MaxBarWidth);
+    for (QPushButton* b : {view->LeftBut, view->Minus1But, view->RightBut, view->Plus1But})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_GT(pixels(ScreenColors().kerf), 0);
+    EXPECT_GT(pixels(ScreenColors().offcut), 0);
+    EXPECT_GT(pixels(ScreenColors().barFill), 0);
+    EXPECT_EQ(view->Picture().size(), view->Image1->size());
+    EXPECT_TRUE(view->CloseBut->hasFocus() || !QApplication::focusWidget());
+}
+
+TEST_F(ViewFixture, PagesRightByOneBarLessThanAPageAndStopsAtTheLastPage)
+{
+    open(40);
+    const int fit = view->ViewBarsFit;
+    ASSERT_LT(fit, 40);
+    EXPECT_TRUE(view->RightBut->isEnabled());
+    EXPECT_FALSE(view->LeftBut->isEnabled());
+    view->RightBut->click();
+    EXPECT_EQ(view->ViewFirstLayout, fit) << "the partly visible bar becomes the first";
+    EXPECT_TRUE(view->LeftBut->isEnabled());
+    for (int i = 0; i < 20; ++i)
+        view->RightButClick();
+    EXPECT_EQ(view->ViewFirstLayout, 40 - fit + 2);
+    EXPECT_EQ(view->ViewLastLayout, 40);
+    EXPECT_FALSE(view->RightBut->isEnabled());
+    EXPECT_FALSE(view->Plus1But->isEnabled());
+    view->Minus1But->click();
+    EXPECT_EQ(view->ViewFirstLayout, 40 - fit + 1);
+    view->Plus1ButClick();
+    view->Plus1ButClick();
+    EXPECT_EQ(view->ViewFirstLayout, 40 - fit + 2);
+    for (int i = 0; i < 20; ++i)
+        view->LeftButClick();
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+    EXPECT_FALSE(view->Minus1But->isEnabled());
+    // Every showing starts at the first bar.
+    view->RightButClick();
+    view->close();
+    view->show();
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+}
+
+TEST_F(ViewFixture, WidenNarrowWithinLimitsAndAutoWidth)
+{
+    open(40);
+    const int automatic = view->CntPix;
+    view->WidenBut->click();
+    EXPECT_EQ(view->CntPix, automatic + 6);
+    while (view->WidenBut->isEnabled())
+        view->WidenBut->click();
+    EXPECT_LE(view->CntPix, view->MaxBarWidth);
+    EXPECT_GT(view->CntPix + 6, view->MaxBarWidth);
+    const int fitWide = view->ViewBarsFit;
+    while (view->NarrowBut->isEnabled())
+        view->NarrowBut->click();
+    EXPECT_GE(view->CntPix, view->MinBarWidth);
+    EXPECT_LT(view->CntPix - 6, view->MinBarWidth);
+    EXPECT_GT(view->ViewBarsFit, fitWide);
+    view->NarrowButClick();
+    EXPECT_GE(view->CntPix, view->MinBarWidth) << "a disabled step changes nothing";
+
+    view->RightButClick();
+    view->AutoWidthCheck->click(); // off
+    EXPECT_FALSE(view->ResetCntPix());
+    view->AutoWidthCheck->click(); // on: recomputed, back to the first bar
+    EXPECT_EQ(view->CntPix, automatic);
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+    view->WidenButClick();
+    EXPECT_TRUE(view->ResetCntPix());
+    EXPECT_EQ(view->CntPix, 1);
+    view->RedrawLayoutView(0);
+    EXPECT_EQ(view->CntPix, automatic);
+}
+
+TEST_F(ViewFixture, FontStepsStopAtNineAndMinusNine)
+{
+    open(3);
+    for (int i = 0; i < 12; ++i)
+        view->IncreaseFont->trigger();
+    EXPECT_EQ(view->FontSizeCorrection, 9);
+    view->SaveFont->trigger();
+    EXPECT_EQ(program.Settings.Ini.SavedFontSizeCorrection, 9);
+    for (int i = 0; i < 30; ++i)
+        view->DecreaseFont->trigger();
+    EXPECT_EQ(view->FontSizeCorrection, -9);
+    EXPECT_EQ(LayoutFont(view->DrawOptions(false)).pointSize(), 1);
+    EXPECT_GT(pixels(ScreenColors().kerf), 0) << "still draws with the smallest font";
+    view->DefaultFont->trigger();
+    EXPECT_EQ(view->FontSizeCorrection, 0);
+    EXPECT_EQ(program.Settings.Ini.SavedFontSizeCorrection, 9);
+}
+
+TEST_F(ViewFixture, DisplayModesAndImageFormats)
+{
+    open(3);
+    view->MarkDisp->trigger();
+    EXPECT_EQ(program.Settings.Ini.LayoutImageFormat, 1);
+    view->DisplayCuts->trigger();
+    EXPECT_TRUE(view->DisplayCuts->isChecked());
+    EXPECT_FALSE(view->MarkDisp->isEnabled());
+    EXPECT_TRUE(view->SizeMarkDisp->isChecked()) << "marks alone give way to all";
+    EXPECT_EQ(program.Settings.Ini.LayoutImageFormat, 2);
+    EXPECT_TRUE(view->DrawOptions(false).displayCuts);
+    view->DisplaySizes->trigger();
+    EXPECT_TRUE(view->MarkDisp->isEnabled());
+    EXPECT_FALSE(view->DrawOptions(false).displayCuts);
+    view->SizeDisp->trigger();
+    EXPECT_EQ(program.Settings.Ini.LayoutImageFormat, 0);
+
+    // A showing checks the item of the stored format.
+    view->close();
+    program.Settings.Ini.LayoutImageFormat = 1;
+    view->show();
+    EXPECT_TRUE(view->MarkDisp->isChecked());
+}
+
+TEST_F(ViewFixture, StaleSolutionShowsPastSolutionInRed)
+{
+    open(3);
+    auto red = [this] {
+        const QImage image = view->Picture();
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    EXPECT_EQ(red(), 0);
+    view->ViewStale = true;
+    view->DrawLayoutsOnView(1);
+    EXPECT_GT(red(), 20);
+}
+
+TEST_F(ViewFixture, NoSolutionDrawsAnEmptyPicture)
+{
+    view->SolutionSource = [](LayoutDrawing&) { return false; };
+    view->show();
+    EXPECT_EQ(pixels(ScreenColors().kerf), 0);
+    EXPECT_GT(pixels(ScreenColors().background), 0);
+}
+
+TEST_F(ViewFixture, AutoOpenCloseAndEsc)
+{
+    program.Settings.Ini.ImageAutoOpen = true;
+    open(3);
+    EXPECT_TRUE(view->AutoCheck->isChecked());
+    view->AutoCheck->click();
+    EXPECT_FALSE(program.Settings.Ini.ImageAutoOpen);
+    view->CloseBut->click();
+    EXPECT_FALSE(view->isVisible());
+    view->show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &esc);
+    EXPECT_FALSE(view->isVisible());
+    // Hidden, nothing is drawn.
+    view->ViewLastLayout = -1;
+    view->DrawLayoutsOnView(1);
+    EXPECT_EQ(view->ViewLastLayout, -1);
+}

@@ -1,0 +1,310 @@
+#include "MainWindowFixture.h"
+
+#include "workspace/NumberText.h"
+#include "workspace/RunData.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using toolkit::mrOk;
+
+class RunControl : public MainWindow {
+protected:
+    std::string Size(double value) const { return FormatFixed(program.Number, program.Number.sizeAccuracy, value); }
+
+    // Pieces 400 "A" x2 and 300 x1; stock 1000 x3 at cost 5.
+    void SmallTask()
+    {
+        Pieces({{"400", "2", "", "A"}, {"300", "1", "", ""}});
+        Stock({{"1000", "3", "", "5"}});
+    }
+
+    // The engine's answer for SmallTask: stock 1 cuts 400 + 300, stock 2 cuts 400, stock 3 is unused.
+    static void SmallSolution(RunData& d)
+    {
+        engine::ExchangeBlock& b = d.Block;
+        const int partGroup[] = {0, 1, 1, 2};
+        const int partStock[] = {0, 1, 2, 1};
+        for (int p = 1; p <= 3; ++p) {
+            b.PartItemGroup[p] = int16_t(partGroup[p]);
+            b.PartItemStock[p] = int16_t(partStock[p]);
+        }
+        const int layout[] = {0, 1, 2, 0};
+        const int pieces[] = {0, 2, 1, 0};
+        const int waste[] = {0, 30000, 60000, 0};
+        for (int s = 1; s <= 3; ++s) {
+            b.StockItemGroup[s] = 1;
+            b.StockItemLayout[s] = int16_t(layout[s]);
+            b.StockItemVariant[s] = int16_t(layout[s]);
+            b.StockItemPieces[s] = int16_t(pieces[s]);
+            b.StockItemWaste[s] = waste[s];
+        }
+        FrameResults(b, 3, 3);
+        b.ResUtilization = 55000;
+        b.ResStocksUsed = 2;
+        b.ResPiecesCut = 3;
+        b.ResStockLength = 200000;
+        b.ResWaste = 90000;
+        b.ResCost = 1000;
+        b.ResLayouts = 2;
+        b.ResLayRows = 2;
+        b.ResCuts = 3;
+    }
+
+    bool Run()
+    {
+        form->GetOptSets();
+        if (!form->GetGridData(0))
+            return false;
+        form->RunSolver(true);
+        return true;
+    }
+};
+
+TEST_F(RunControl, OptionsComeFromTheSettings)
+{
+    OptimizerSettings& o = program.Settings.Opt;
+    o.CostCheck = true;
+    o.LastCheck = false;
+    o.PowerTrack = 7;
+    o.LthMinTrack = -3;
+    o.BundleUpDn = 4;
+    o.ReusEdit = "150";
+    o.BBEdit = "2.5";
+    o.BWEdit = "20";
+    o.GripCheck = false;
+    program.Settings.Ini.IterationMultiplier = 33;
+    program.Settings.Ini.LayoutsByMark = 1;
+    form->GetOptSets();
+    const engine::ExchangeBlock& b = form->Vela->Block;
+    EXPECT_EQ(b.CostOptim, 1);
+    EXPECT_EQ(b.IgnoreLast, 0);
+    EXPECT_EQ(b.Intensity, 7);
+    EXPECT_EQ(b.PrefShort, -3);
+    EXPECT_EQ(b.StockBundle, 4);
+    EXPECT_EQ(b.ReusLength, 15000);
+    EXPECT_EQ(b.GapItIt, 250);
+    EXPECT_EQ(b.GapItEnd, 0);
+    EXPECT_EQ(b.GapGripEnd, 2000);
+    EXPECT_EQ(b.IterMult, 33);
+    EXPECT_EQ(b.LayByMark, 1);
+    EXPECT_EQ(b.RunMsgMode, 2);
+    EXPECT_EQ(b.OptimTime, 0);
+    // A usable end zone becomes the stock-end trim instead.
+    o.GripCheck = true;
+    form->GetOptSets();
+    EXPECT_EQ(form->Vela->Block.GapItEnd, 2000);
+    EXPECT_EQ(form->Vela->Block.GapGripEnd, 0);
+}
+
+TEST_F(RunControl, NoPieceWithAQuantityRefusesTheRunOnTheFirstCell)
+{
+    Pieces({{"400", "0", "", ""}, {"300", "0", "", ""}});
+    Stock({{"1000", "3", "", ""}});
+    form->BoxGrid->moveTo(1, 2);
+    form->GetOptSets();
+    EXPECT_FALSE(form->GetGridData(0));
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().back(), "No pieces to cut out correctly defined");
+    EXPECT_EQ(form->BoxGrid->curCol(), 0);
+    EXPECT_EQ(form->BoxGrid->curRow(), 1);
+    EXPECT_TRUE(form->BoxGrid->hasFocus());
+}
+
+TEST_F(RunControl, NoStockWithAMaxRefusesTheRun)
+{
+    Pieces({{"400", "1", "", ""}});
+    Stock({{"1000", "0", "", ""}});
+    form->GetOptSets();
+    EXPECT_FALSE(form->GetGridData(0));
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().back(), "No stock lengths correctly defined");
+}
+
+TEST_F(RunControl, TablesBecomeGroupsSkippingZeroRowsWithSharedMarksAndBoundedStock)
+{
+    Pieces({{"300", "2", "", "A "}, {"250", "0", "", ""}, {"200", "3", "", "A"}, {"100", "1", "", "a"}});
+    Stock({{"6000", "0", "", ""}, {"3000", "-1", "", "10"}, {"2000", "500", "", "4"}});
+    form->GetOptSets();
+    ASSERT_TRUE(form->GetGridData(0)) << dialogs.messages().join(" | ").toStdString();
+    const RunData& d = *form->Vela;
+    const engine::ExchangeBlock& b = d.Block;
+    EXPECT_EQ(d.PartGrCount, 3);
+    EXPECT_EQ(b.PartGrLth[1], 30000);
+    EXPECT_EQ(b.PartGrLth[2], 20000);
+    EXPECT_EQ(b.PartGrLth[3], 10000);
+    EXPECT_EQ(b.PartGrQty[2], 3);
+    EXPECT_EQ(b.PartGrMrkID[1], 1);
+    EXPECT_EQ(b.PartGrMrkID[2], 1);
+    EXPECT_EQ(b.PartGrMrkID[3], 2);
+    EXPECT_EQ(d.PartGrMark[1], "A"); // the table check trims marks
+    EXPECT_EQ(form->SkippedPieceRows, 1);
+    EXPECT_EQ(d.StockGrCount, 2);
+    EXPECT_EQ(b.StockGrLth[1], 300000);
+    EXPECT_EQ(b.StockGrCst[1], 1000);
+    // The pieces need about one stock item: the unlimited group gets its estimate, the limited
+    // one no more than it.
+    EXPECT_GE(b.StockGrQty[1], 1);
+    EXPECT_LE(b.StockGrQty[1], 3);
+    EXPECT_GE(b.StockGrQty[2], 1);
+    EXPECT_LE(b.StockGrQty[2], 3);
+    EXPECT_EQ(d.KindCount, 3);
+}
+
+TEST_F(RunControl, AGoodRunFillsTheResultsAndWritesUsedQuantitiesBack)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
+
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->ResultPresent);
+    EXPECT_FALSE(form->ResultStale);
+    EXPECT_FALSE(form->SolvedTaskStamp.isEmpty());
+    EXPECT_EQ(form->ResUtilization, 55000);
+    EXPECT_EQ(form->LayoutRowCount, 2);
+    StringGrid* grid = form->ResultGrid;
+    EXPECT_EQ(grid->cellText(0, 1), "1");
+    EXPECT_EQ(grid->cellText(1, 1), "1");
+    EXPECT_EQ(grid->cellText(2, 1), Size(1000));
+    EXPECT_EQ(grid->cellText(3, 1), Size(300));
+    EXPECT_EQ(grid->cellText(4, 1), " " + Size(400) + "    " + Size(300));
+    EXPECT_EQ(grid->cellText(0, 2), "2");
+    EXPECT_EQ(grid->cellText(3, 2), Size(600));
+    EXPECT_EQ(form->LargestOffcutText.toStdString(), Size(600));
+    EXPECT_EQ(form->UtilEd->text(), "55.00 %");
+    EXPECT_EQ(form->LaySumEd->text(), "3");
+    EXPECT_EQ(form->CutLayLab->text(), "CUTTING  LAYOUTS  (2)");
+    // Every piece placed: nothing left; two stock items used.
+    EXPECT_EQ(form->BoxGrid->cellText(2, 1), "0");
+    EXPECT_EQ(form->BoxGrid->cellText(2, 2), "0");
+    EXPECT_EQ(form->CntGrid->cellText(2, 1), "2");
+    EXPECT_TRUE(form->ViewBut->isEnabled());
+    EXPECT_TRUE(form->LayoutButton->isEnabled());
+    EXPECT_EQ(form->Vela->MaxUsedStockLength, 100000);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_FALSE(form->ResultStamp().isEmpty());
+}
+
+TEST_F(RunControl, EditingATableAndBackTurnsTheResultStaleAndCurrentAgain)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    ASSERT_TRUE(Run());
+    const QString stamp = form->ResultStamp();
+    form->BoxGrid->setCellText(1, 2, "2");
+    form->BoxTotStamp(false);
+    form->ColorResults();
+    form->ApplyResultState();
+    EXPECT_TRUE(form->ResultStale);
+    EXPECT_TRUE(form->ResultStamp().isEmpty());
+    EXPECT_FALSE(form->TrackBut->isEnabled());
+    form->BoxGrid->setCellText(1, 2, "1");
+    form->BoxTotStamp(false);
+    form->ColorResults();
+    form->ApplyResultState();
+    EXPECT_FALSE(form->ResultStale);
+    EXPECT_EQ(form->ResultStamp(), stamp);
+}
+
+TEST_F(RunControl, ARealEngineRunPlacesEveryPieceOfASmallTask)
+{
+    program.Settings.Opt.PowerTrack = 1;
+    SmallTask();
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    EXPECT_TRUE(form->isEnabled());
+    const engine::ExchangeBlock& b = form->Vela->Block;
+    EXPECT_EQ(b.ResPiecesCut + b.ResLastPieces, 3); // with the set-aside last stock apart
+    EXPECT_EQ(form->LayoutRowCount, b.ResLayRows);
+    EXPECT_EQ(form->BoxGrid->cellText(2, 1), "0");
+    EXPECT_EQ(form->BoxGrid->cellText(2, 2), "0");
+    EXPECT_EQ(form->CntGrid->cellText(2, 1), std::to_string(b.ResStocksUsed + (b.ResLastStock > 0 ? 1 : 0)));
+    EXPECT_FALSE(form->ResultGrid->cellText(4, 1).empty());
+}
+
+TEST_F(RunControl, AnEngineErrorIsReportedWithItsCodeAndClearsEverything)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) { d.Block.ErrorNumb = 7; };
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(), "Solver reports error 7");
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_EQ(form->ResUtilization, 0);
+    EXPECT_EQ(form->Vela->StockGrCount, 0);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->UtilEd->text(), " ?");
+    // The tables stay as they were.
+    EXPECT_EQ(form->BoxGrid->cellText(0, 1), "400");
+}
+
+TEST_F(RunControl, AMissingCheckValueIsATransferFault)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) {
+        SmallSolution(d);
+        d.Block.StockItemWaste[4] = 0;
+    };
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(), "Data transfer check ReturnCode error");
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(RunControl, TheEngineItselfRefusesBadOptionsAndTheWindowStaysUsable)
+{
+    SmallTask();
+    program.Settings.Ini.IterationMultiplier = 0; // refused by the engine's option check
+    ASSERT_TRUE(Run());
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().back().startsWith("Solver reports error ")) << dialogs.messages().back().toStdString();
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->AbortRequested);
+}
+
+TEST_F(RunControl, TheItemFormExpandsTheGroupsAndChecksTheItemCountsThatComeBack)
+{
+    SmallTask();
+    form->SolverCallMode = 1;
+    int stockItems = 0, pieceItems = 0;
+    form->SolverOverride = [&](RunData& d) {
+        stockItems = d.Items.StockLength[0];
+        pieceItems = d.Items.PartLength[0];
+        SmallSolution(d);
+        d.Block.PartItemStock[0] = int16_t(pieceItems + 1);
+    };
+    ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_GE(stockItems, 1);
+    EXPECT_LE(stockItems, 3);
+    EXPECT_EQ(pieceItems, 3);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(), "Solver returns error Piece or Stock Number");
+    EXPECT_FALSE(form->ResultPresent);
+}
+
+TEST_F(RunControl, RangeModeSaysPlainlyThatItCannotRunYet)
+{
+    Pieces({{"400", "1", "", ""}});
+    program.Settings.Opt.RangeMode = true;
+    form->ShowRangeDisplay(true);
+    const std::vector<std::vector<std::string>> range = {{"6000", ""}, {"1000", ""}, {"1000", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
+    ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front(), "Stock range optimization is not available in this version");
+    EXPECT_EQ(form->Vela->StockGrCount, 0);
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+} // namespace
