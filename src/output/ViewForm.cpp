@@ -229,7 +229,6 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
 
     MaxBarWidth = PictureWidth / 5;
     MinBarWidth = PictureWidth / 50;
-    FontSizeCorrection = Program.Settings.Ini.SavedFontSizeCorrection;
 
 #ifdef VIEW_HAS_RUN_DATA
     SolutionSource = [this](LayoutDrawing& d) {
@@ -474,6 +473,12 @@ void TViewForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     PlaceFirstTime();
+    // The settings are read after the windows are made: the saved font size counts from the
+    // first showing on.
+    if (!fontLoaded_) {
+        fontLoaded_ = true;
+        FontSizeCorrection = std::clamp(Program.Settings.Ini.SavedFontSizeCorrection, -9, 9);
+    }
     ViewFirstLayout = 1;
     AutoCheck->setChecked(Program.Settings.Ini.ImageAutoOpen);
 #ifdef VIEW_HAS_RUN_DATA
