@@ -194,4 +194,14 @@ TEST_F(MainCommands, TestButtonWantsATestTask)
     EXPECT_FALSE(form->TrackBut->isEnabled());
 }
 
+TEST_F(MainCommands, InputTablesTurnWhiteWhenActiveAndTakeTheirColoursWhenNot)
+{
+    form->FormActivate(false);
+    EXPECT_EQ(form->BoxGrid->backgroundColor(), form->PieceColor);
+    EXPECT_EQ(form->CntGrid->backgroundColor(), form->StockColor);
+    EXPECT_EQ(form->srsGrid->backgroundColor(), form->StockColor);
+    form->FormActivate(true);
+    EXPECT_EQ(form->BoxGrid->backgroundColor(), QColor(Qt::white));
+}
+
 } // namespace
