@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
 #include "workspace/NumberText.h"
 #include "workspace/RunData.h"
@@ -230,6 +231,18 @@ TEST_F(RunControl, ARealEngineRunPlacesEveryPieceOfASmallTask)
     EXPECT_EQ(form->BoxGrid->cellText(2, 2), "0");
     EXPECT_EQ(form->CntGrid->cellText(2, 1), std::to_string(b.ResStocksUsed + (b.ResLastStock > 0 ? 1 : 0)));
     EXPECT_FALSE(form->ResultGrid->cellText(4, 1).empty());
+}
+
+TEST_F(RunControl, TheRunButtonRunsTheEngineAndOffersTheTrackOfItsStages)
+{
+    program.Settings.Opt.PowerTrack = 1;
+    SmallTask();
+    form->RunBut->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    ASSERT_TRUE(form->Solver);
+    EXPECT_EQ(form->TrackBut->isEnabled(), form->Solver->Track.SolutionTrackCount >= 1);
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(RunControl, TablesWithEqualTotalsButOtherRowsHaveTheirOwnStamps)
