@@ -5,6 +5,7 @@
 #include "workspace/NumberText.h"
 #include "workspace/RunData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +194,20 @@ TEST_F(RunControl, AGoodRunFillsTheResultsAndWritesUsedQuantitiesBack)
     EXPECT_EQ(form->Vela->MaxUsedStockLength, 100000);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_FALSE(form->ResultStamp().isEmpty());
+}
+
+TEST_F(RunControl, TheCommaSeparatedFormIsBuiltApartFromTheScreen)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    ASSERT_TRUE(Run());
+    program.Settings.Ini.LayoutViewFormat = 2;
+    form->OpenVelaCallResult(true);
+    ASSERT_EQ(form->LastResultRows.size(), 2u);
+    EXPECT_EQ(form->LastResultRows[0][4], " " + Size(400) + ",1,  " + Size(300) + ",1,  ");
+    // The screen keeps its own form until it is refilled.
+    EXPECT_EQ(form->ResultGrid->cellText(4, 1), " " + Size(400) + "    " + Size(300));
+    EXPECT_FALSE(form->LayForm[2]->isChecked());
 }
 
 TEST_F(RunControl, EditingATableAndBackTurnsTheResultStaleAndCurrentAgain)
