@@ -378,6 +378,8 @@ public:
     void StoreSavedStamps();
     // Loaders of the stock page's lists for "Open with Matches"; set by the stock page.
     std::function<void(const std::string&)> LoadStockHook, LoadSampleHook;
+    // The task menu's printing entries; set by the output layer.
+    std::function<void()> PrintTaskReportHook, PrintLabelsHook, PrinterSetupHook;
     // End of task files
 
     // Where CreateTables puts the grids.

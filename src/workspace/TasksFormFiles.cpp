@@ -185,8 +185,15 @@ void TTasksForm::CreateTaskFileControls()
     item("Clear &results", {}, [this] { ClearResults(false); });
     item("&Clear all tables", {}, [this] { ClearAllTables(); });
     TaskPopup->addSeparator();
-    PrintLabelsItem = item("Print &Labels", {}, [] {});
+    // Printing belongs to the output layer, which sets the hooks.
+    auto run = [](const std::function<void()>& hook) {
+        if (hook)
+            hook();
+    };
+    item("&Print task report", {}, [this, run] { run(PrintTaskReportHook); });
+    PrintLabelsItem = item("Print &Labels", {}, [this, run] { run(PrintLabelsHook); });
     PrintLabelsItem->setEnabled(false);
+    item("Printer se&tup", {}, [this, run] { run(PrinterSetupHook); });
     TaskPopup->addSeparator();
     item("&Exit", {}, [this] { close(); });
     // Ctrl+S asks before saving, unlike the menu entry.

@@ -583,4 +583,21 @@ TEST_F(TaskOpenSave, CtrlSAsksBeforeSavingAndTheMenuEntryDoesNot)
     EXPECT_EQ(s.form->SavedTitleStamp, "jobchanged");
 }
 
+TEST_F(TaskOpenSave, TheTaskMenuOffersLabelsOnlyForACurrentSolution)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    ASSERT_TRUE(s.form->ResultPresent);
+    s.form->TaskFileButClick();
+    EXPECT_TRUE(s.form->TaskPopup->isVisible());
+    EXPECT_TRUE(s.form->PrintLabelsItem->isEnabled());
+    s.form->TaskPopup->hide();
+    s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"400", "5", "", "A"}, {"300", "1", "", ""}});
+    s.form->ColorResults();
+    s.form->TaskFileButClick();
+    EXPECT_FALSE(s.form->PrintLabelsItem->isEnabled());
+    s.form->TaskPopup->hide();
+}
+
 } // namespace
