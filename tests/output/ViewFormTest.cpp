@@ -1,5 +1,8 @@
 #include "output/ViewForm.h"
 
+#include "../workspace/MainWindowFixture.h"
+#include "workspace/RunData.h"
+
 #include "workspace/Program.h"
 
 #include <QAction>
@@ -248,10 +251,7 @@ TEST_F(ViewFixture, AutoOpenCloseAndEsc)
     EXPECT_EQ(view->ViewLastLayout, -1);
 }
 
-// The view opened from the main window after a real run. Needs the main window's run path.
-#if __has_include("workspace/RunData.h") && __has_include("../workspace/MainWindowFixture.h")
-#include "../workspace/MainWindowFixture.h"
-#include "workspace/RunData.h"
+// ---- The view opened from the main window after a real run ----
 
 namespace {
 
@@ -333,4 +333,3 @@ TEST_F(ViewAfterRun, ViewButtonShowsTheBarsOfTheResultsGridAndPastSolutionAfterA
     form->ViewBut->click();
     EXPECT_FALSE(view->isVisible());
 }
-#endif
