@@ -207,18 +207,19 @@ void TMatchForm::RemoveButClick()
 
 bool TMatchForm::CheckStock(const QString& fileName)
 {
-    if (StockList->count() == 0 || ListHoldsName(StockNames(), fileName.toStdString()))
-        return true;
-    ShowMessageDialog("This Stock List is not associated with\ra current task.  Check Material Match.",
-                      DialogKind::Warning, toolkit::mbOK);
-    return false;
+    return checkListed(StockList, fileName, "Stock");
 }
 
 bool TMatchForm::CheckSampl(const QString& fileName)
 {
-    if (SamplList->count() == 0 || ListHoldsName(SampleNames(), fileName.toStdString()))
+    return checkListed(SamplList, fileName, "Sample");
+}
+
+bool TMatchForm::checkListed(const QListWidget* list, const QString& fileName, const QString& kind)
+{
+    if (list->count() == 0 || ListHoldsName(Names(list), fileName.toStdString()))
         return true;
-    ShowMessageDialog("This Sample List is not associated with\ra current task.  Check Material Match.",
+    ShowMessageDialog("This " + kind + " List is not associated with\ra current task.  Check Material Match.",
                       DialogKind::Warning, toolkit::mbOK);
     return false;
 }

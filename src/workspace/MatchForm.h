@@ -56,6 +56,8 @@ private:
     QListWidget* currentList() const;
     // The selected row of the list shown, or -1 after the message.
     int selectedRow(const QString& message) const;
+    // CheckStock and CheckSampl on one list; kind names it in the warning.
+    bool checkListed(const QListWidget* list, const QString& fileName, const QString& kind);
     // Appends unless listed; false (nothing added) for a duplicate.
     bool appendName(QListWidget* list, const QString& name);
 };

@@ -514,6 +514,8 @@ TEST_F(TaskOpenSave, MatchingListsRefuseDuplicatesInAnyCaseAndReorder)
     EXPECT_TRUE(m.CheckStock("MATERIAL/pine.stc"));
     dialogs.setNextAnswer(mrOk);
     EXPECT_FALSE(m.CheckStock("material/birch.stc"));
+    EXPECT_EQ(dialogs.messages().back(),
+              "This Stock List is not associated with\ra current task.  Check Material Match.");
     EXPECT_TRUE(m.CheckSampl("samples/anything.spl")); // an empty list matches everything
 
     m.StockList->setCurrentRow(0);
