@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "ProgramHome.h"
 #include "TestSupport.h"
 
@@ -65,10 +66,6 @@ struct Session {
     {
         form->SolverOverride = [](RunData& d) {
             engine::ExchangeBlock& b = d.Block;
-            auto frame = [](auto& array, int count) {
-                array[0] = count;
-                array[std::size_t(count) + 1] = engine::ResultCheckValue;
-            };
             const int16_t partGroup[] = {0, 1, 1, 2}, partStock[] = {0, 1, 2, 1};
             for (int p = 1; p <= 3; ++p) {
                 b.PartItemGroup[p] = partGroup[p];
@@ -83,13 +80,7 @@ struct Session {
                 b.StockItemPieces[s] = pieces[s];
                 b.StockItemWaste[s] = waste[s];
             }
-            frame(b.PartItemGroup, 3);
-            frame(b.PartItemStock, 3);
-            frame(b.StockItemGroup, 3);
-            frame(b.StockItemLayout, 3);
-            frame(b.StockItemVariant, 3);
-            frame(b.StockItemPieces, 3);
-            frame(b.StockItemWaste, 3);
+            FrameResults(b, 3, 3);
             b.ResUtilization = 55000;
             b.ResStocksUsed = 2;
             b.ResPiecesCut = 3;
