@@ -333,3 +333,25 @@ TEST_F(ViewAfterRun, ViewButtonShowsTheBarsOfTheResultsGridAndPastSolutionAfterA
     form->ViewBut->click();
     EXPECT_FALSE(view->isVisible());
 }
+
+TEST_F(ViewAfterRun, FirstShowingTakesTheMainWindowsWidthAndRedrawRequestsSetTheFirstRow)
+{
+    form->resize(900, 400);
+    view->SolutionSource = [](LayoutDrawing& d) {
+        d = Solution(40);
+        return true;
+    };
+    view->show();
+    EXPECT_EQ(view->width(), std::clamp(form->frameGeometry().width() + 4, 680, 1608));
+    EXPECT_GE(view->x(), 0);
+    EXPECT_GE(view->y(), 0);
+
+    view->RightButClick();
+    const int page = view->ViewFirstLayout;
+    ASSERT_GT(page, 1);
+    form->RedrawLayoutView(0); // the staleness redraw keeps the page
+    EXPECT_EQ(view->ViewFirstLayout, page);
+    form->RedrawLayoutView(1); // a new run starts at the first bar
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+    EXPECT_FALSE(view->LeftBut->isEnabled());
+}
