@@ -202,6 +202,24 @@ TEST(TaskFile, TruncatedOrGarbageFilesGiveAnErrorSum)
     EXPECT_NE(ReadTaskFile(std::string(200, '\x7f'), nf, read).ErrorSum, 0);
 }
 
+TEST(TaskFile, BlocksWithoutHeaderRowsAreAnOldFileAtAccuracyTwo)
+{
+    const std::vector<int32_t> cells = Cells(TaskFileBytes(Format(2, 2), SampleTables()));
+    // The list blocks without their start and header rows (4 + 5 and 5 + 6 cells).
+    std::vector<int32_t> old(cells.begin() + 9, cells.begin() + 29);
+    old.insert(old.end(), cells.begin() + 29 + 11, cells.begin() + 29 + 26);
+    TaskTables read = EmptyTables();
+    const TaskReadResult r = ReadTaskFile(Bytes(old), Format(3, 2), read);
+    EXPECT_EQ(r.ErrorSum, 0);
+    EXPECT_EQ(r.CellFileVersion, 100);
+    // The solution stored with such a file is at the same scale as its lists.
+    EXPECT_EQ(r.CellFileSizeScale, 100);
+    EXPECT_EQ(r.CellFileCostScale, 100);
+    EXPECT_EQ(read.PieceRowCount, 2);
+    EXPECT_EQ(read.Pieces[1][0], "12.5");
+    EXPECT_EQ(read.Stock[1][3], "12.75");
+}
+
 TEST(SolutionFile, TheWholeSolutionComesBackAndWritesTheSameBytes)
 {
     auto saved = std::make_unique<RunData>();
