@@ -310,9 +310,8 @@ bool TTasksForm::SaveVelaCallResult()
     if (ReplaceFile(name, withSolution ? SolutionFileBytes(*Vela, true) : EmptySolutionFileBytes()))
         return true;
     ShowMessageDialog("Solution file write error", DialogKind::Error, mbOK);
-    if (withSolution && ReplaceFile(name, EmptySolutionFileBytes()))
-        return false;
-    if (withSolution)
+    // One more try with the empty form, so that no stale solution stays beside the task.
+    if (!ReplaceFile(name, EmptySolutionFileBytes()))
         ShowMessageDialog("Empty result file write error", DialogKind::Error, mbOK);
     return false;
 }

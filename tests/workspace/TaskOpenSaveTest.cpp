@@ -387,7 +387,8 @@ TEST_F(TaskOpenSave, AFailedSaveReportsItAndKeepsTheTaskUnsaved)
     EXPECT_FALSE(s.form->SaveTask(false, false));
     const QStringList m = dialogs.messages();
     ASSERT_GE(m.size(), 2);
-    EXPECT_EQ(m[m.size() - 1], "Solution file write error");
+    EXPECT_EQ(m[m.size() - 2], "Solution file write error");
+    EXPECT_EQ(m[m.size() - 1], "Empty result file write error");
     EXPECT_EQ(s.form->SavedTaskStamp, saved);
 
     // A task in a folder that does not exist: the task file itself fails, nothing else is written.
