@@ -594,4 +594,21 @@ TEST_F(TaskOpenSave, TheTaskMenuOffersLabelsOnlyForACurrentSolution)
     s.form->TaskPopup->hide();
 }
 
+TEST_F(TaskOpenSave, ClearAllTablesAsksFirst)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    dialogs.setNextAnswer(mrCancel);
+    s.form->ClearAllTables();
+    EXPECT_EQ(dialogs.messages().back(), "Clear all Task page tables ?");
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "400");
+    EXPECT_TRUE(s.form->ResultPresent);
+    dialogs.setNextAnswer(mrOk);
+    s.form->ClearAllTables();
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "");
+    EXPECT_EQ(s.form->CntGrid->cellText(0, 1), "");
+    EXPECT_FALSE(s.form->ResultPresent);
+}
+
 } // namespace
