@@ -4,10 +4,7 @@
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 
-#if __has_include("workspace/RunData.h")
 #include "workspace/RunData.h"
-#define VIEW_HAS_RUN_DATA 1
-#endif
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -29,7 +26,6 @@ constexpr int BitmapWidth = 1600, BitmapHeight = 1200;
 // Design size of the picture; the bar width limits come from its width.
 constexpr int PictureWidth = 784, PictureHeight = 400;
 
-#ifdef VIEW_HAS_RUN_DATA
 // The main window's last result as the drawing reads it.
 bool SolutionFromRun(const RunData& v, LayoutDrawing& d)
 {
@@ -60,7 +56,6 @@ bool SolutionFromRun(const RunData& v, LayoutDrawing& d)
     d.gapGripEnd = b.GapGripEnd;
     return d.layRows > 0;
 }
-#endif
 
 QPushButton* Button(const QString& caption, const QString& hint, QWidget* parent)
 {
@@ -229,9 +224,7 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
 
     MaxBarWidth = PictureWidth / 5;
     MinBarWidth = PictureWidth / 50;
-    FontSizeCorrection = Program.Settings.Ini.SavedFontSizeCorrection;
 
-#ifdef VIEW_HAS_RUN_DATA
     SolutionSource = [this](LayoutDrawing& d) {
         const TTasksForm* tasks = Program.TasksForm;
         if (!tasks || !tasks->Vela || tasks->ResUtilization <= 0)
@@ -244,7 +237,6 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
     };
     if (Program.TasksForm)
         Program.TasksForm->RedrawLayoutViewHook = [this](int first) { RedrawLayoutView(first); };
-#endif
 }
 
 LayoutDrawOptions TViewForm::DrawOptions(bool print) const
@@ -267,10 +259,8 @@ void TViewForm::DrawLayoutsOnView(int firstRow)
         return;
     if (!SolutionSource || !SolutionSource(Drawing))
         Drawing = LayoutDrawing{};
-#ifdef VIEW_HAS_RUN_DATA
     if (Program.TasksForm)
         ViewStale = Program.TasksForm->ViewStale;
-#endif
     QPainter painter(&Image1->Bitmap);
     if (CntPix == 1) {
         AvgCharWidth = AverageCharWidth(painter, LayoutFont(DrawOptions(false)));
@@ -474,12 +464,16 @@ void TViewForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     PlaceFirstTime();
+    // The settings are read after the windows are made: the saved font size counts from the
+    // first showing on.
+    if (!fontLoaded_) {
+        fontLoaded_ = true;
+        FontSizeCorrection = std::clamp(Program.Settings.Ini.SavedFontSizeCorrection, -9, 9);
+    }
     ViewFirstLayout = 1;
     AutoCheck->setChecked(Program.Settings.Ini.ImageAutoOpen);
-#ifdef VIEW_HAS_RUN_DATA
     if (TTasksForm* tasks = Program.TasksForm)
         tasks->ViewStale = tasks->ResultPresent && tasks->ResultStale;
-#endif
     CheckImageFormat();
     if (DisplayCuts->isChecked()) {
         if (MarkDisp->isChecked())

@@ -84,8 +84,9 @@ public:
     // The options of a drawing with the view's settings (screen or print).
     LayoutDrawOptions DrawOptions(bool print) const;
     void NewScreenCntPix();
-    // With "Auto" checked: the next draw starts at row 1 with a new bar pitch.
-    bool ResetCntPix();
+    // With "Auto" checked: the next draw starts at row 1 with a new bar pitch. Invokable, so the
+    // main window's layer can call it by name.
+    Q_INVOKABLE bool ResetCntPix();
     void WideNarrEnabled();
     void ShowViewPage();
     // The part of the picture now shown.
@@ -114,4 +115,5 @@ private:
     void PlaceFirstTime();
     void CheckImageFormat();
     bool placed_ = false;
+    bool fontLoaded_ = false;
 };

@@ -142,17 +142,18 @@ ResultsGridText BuildResultsGrid(RunData& d, const NumberFormat& nf, const Resul
             continue;
         int item = found->second;
         bool full = false;
-        for (int v = 1; item <= d.StockItemCount && b.StockItemLayout[item] == layout; ++v) {
+        // Each run of items with one variant number is a row; the numbers rise by one from 1, and a
+        // gap in them still gives every item its row.
+        while (item <= d.StockItemCount && b.StockItemLayout[item] == layout) {
             if (row >= options.capacity) {
                 full = true;
                 break;
             }
             const int first = item;
+            const int v = b.StockItemVariant[item];
             while (item <= d.StockItemCount && b.StockItemLayout[item] == layout &&
                    b.StockItemVariant[item] == v)
                 ++item;
-            if (item == first) // a variant number that does not rise by one: stop this layout
-                break;
             ++row;
             d.RowFirstStock[row] = static_cast<int16_t>(first);
             d.RowMult[row] = static_cast<int16_t>(item - first);

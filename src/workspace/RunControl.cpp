@@ -376,7 +376,6 @@ void TTasksForm::RunSolver(bool writeBack)
         MarkEndZoneRows(d, b.ResLayRows);
         SolvedTaskStamp = TaskStamp(true, false);
         ColorResults();
-        ApplyResultState();
         for (AutoExport step : AutoExportSteps(Program.Settings.Ini.AutoExportMode))
             if (RunExportHook && step != AutoExport::Workbook && step != AutoExport::Html)
                 RunExportHook(step);

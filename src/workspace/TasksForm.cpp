@@ -245,12 +245,6 @@ bool TTasksForm::TasksLeaveGrids()
     return true;
 }
 
-// Nothing of a task is held yet that could need saving.
-bool TTasksForm::SaveTask(bool, bool)
-{
-    return true;
-}
-
 bool TTasksForm::SaveSettingsAtExit()
 {
     return SettingsShutdown(Program);
@@ -258,5 +252,7 @@ bool TTasksForm::SaveSettingsAtExit()
 
 void TTasksForm::CloseDataFiles()
 {
+    CloseTaskFile();
     CloseSettingsFiles(Program);
 }
+

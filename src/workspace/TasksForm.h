@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "toolkit/FileLock.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -333,6 +335,52 @@ public:
     void FormActivate(bool active);
     void ResizeTotals();
     // End of run control, results grid, stamps and commands
+
+    // Task files
+    // (TasksFormFiles.cpp: the current task's ".tsk", ".opt" and ".res" and the task menu)
+    // The current task file, relative to the program folder (kept in the ini record).
+    std::string& TaskFileName();
+    // Held open and locked from the task's load or save until the next switch or the exit.
+    toolkit::LockedFile TaskDataFile;
+    QLineEdit* CommentEdit = nullptr;
+    QPushButton* TaskFileBut = nullptr;
+    QMenu* TaskPopup = nullptr;
+    QAction* PrintLabelsItem = nullptr;
+    // Versions and scales of the task file last read; the stored solution follows them.
+    int32_t CellFileVersion = 100;
+    int32_t CellFileSizeScale = 100;
+    int32_t CellFileCostScale = 100;
+    // Set by the first load or save of a task in this run.
+    bool TaskLoaded = false;
+    // Stamps at the last load or save.
+    QString SavedTaskStamp, SavedTitleStamp, SavedMatchStamp, SavedResultStamp;
+    QString TitleStamp() const;
+    QString DefaultTitle() const;
+    void DefaultComment();
+    void NewFileNameCaption();
+    // Builds the comment edit, the "..." button and the task menu (once).
+    void CreateTaskFileControls();
+    void TaskFileButClick();
+    // SaveTask (above): false when the user cancelled or a file could not be written; the saved
+    // stamps then stay.
+    void LoadTask();
+    bool SaveVelaCallResult();
+    // False when no solution was restored.
+    bool LoadVelaCallResult();
+    bool OpenTask(bool saveFirst, bool newTask);
+    // The two ways of OpenTask: a name typed for a new task, or a file chosen in the dialog.
+    bool CreateNamedTask(bool saveFirst);
+    bool OpenChosenTask(bool saveFirst);
+    void SaveTaskAs();
+    void OpenWithMatches();
+    void ClearAllTables();
+    void CloseTaskFile();
+    void StoreSavedStamps();
+    // Loaders of the stock page's lists for "Open with Matches"; set by the stock page.
+    std::function<void(const std::string&)> LoadStockHook, LoadSampleHook;
+    // The task menu's printing entries; set by the output layer.
+    std::function<void()> PrintTaskReportHook, PrintLabelsHook, PrinterSetupHook;
+    // End of task files
 
     // Where CreateTables puts the grids.
     QWidget* TablesArea = nullptr;

@@ -393,7 +393,6 @@ void TTasksForm::srsCheckClick()
                                                             : " Enter available stock lengths ");
     TaskStamp(true, false);
     ColorResults();
-    ApplyResultState();
 }
 
 void TTasksForm::SetLayoutViewFormat(int format)
@@ -453,7 +452,6 @@ void TTasksForm::GridPopupCommand(QAction* item)
         else
             CntTotStamp(false);
         ColorResults();
-        ApplyResultState();
     };
     if (item == InsRowPop && (pieces || stock)) {
         InsertGridRow(*grid, grid->curRow(), 3, count);
@@ -468,12 +466,10 @@ void TTasksForm::GridPopupCommand(QAction* item)
             CntClear();
         else
             srsClear();
-        ApplyResultState();
     } else if (item == ChkTblPop) {
         const bool ok = pieces ? BoxValidGrid() : stock ? CntValidGrid(true) : srsValidGrid();
         if (ok)
             ShowMessageDialog("Table contents OK", DialogKind::Information, mbOK);
-        ApplyResultState();
     } else if (item == SortTblPop && (pieces || stock)) {
         SortRowsByNumber(*grid, Program.Number, Program.Number.sizeAccuracy, 0, count, 3);
         refresh();
@@ -493,7 +489,6 @@ void TTasksForm::UpdateQuantityByLeft()
         BoxGrid->setCell(1, r, BoxGrid->cell(2, r));
     BoxTotStamp(false);
     ColorResults();
-    ApplyResultState();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "output/ViewForm.h"
 
+#include "../workspace/MainWindowFixture.h"
+#include "workspace/RunData.h"
+
 #include "workspace/Program.h"
 
 #include <QAction>
@@ -148,7 +151,10 @@ TEST_F(ViewFixture, WidenNarrowWithinLimitsAndAutoWidth)
     EXPECT_EQ(view->CntPix, automatic);
     EXPECT_EQ(view->ViewFirstLayout, 1);
     view->WidenButClick();
-    EXPECT_TRUE(view->ResetCntPix());
+    bool reset = false;
+    // The main window's layer calls it by name.
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "ResetCntPix", Q_RETURN_ARG(bool, reset)));
+    EXPECT_TRUE(reset);
     EXPECT_EQ(view->CntPix, 1);
     view->RedrawLayoutView(0);
     EXPECT_EQ(view->CntPix, automatic);
@@ -156,7 +162,9 @@ TEST_F(ViewFixture, WidenNarrowWithinLimitsAndAutoWidth)
 
 TEST_F(ViewFixture, FontStepsStopAtNineAndMinusNine)
 {
+    program.Settings.Ini.SavedFontSizeCorrection = 3; // read after the windows were made
     open(3);
+    EXPECT_EQ(view->FontSizeCorrection, 3) << "the saved size counts from the first showing";
     for (int i = 0; i < 12; ++i)
         view->IncreaseFont->trigger();
     EXPECT_EQ(view->FontSizeCorrection, 9);
@@ -202,8 +210,9 @@ TEST_F(ViewFixture, StaleSolutionShowsPastSolutionInRed)
     auto red = [this] {
         const QImage image = view->Picture();
         int n = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < image.width(); ++x) {
+        // Right half of the top, where no bar of a small task reaches.
+        for (int y = 0; y < 30; ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 n += c.red() > 180 && c.green() < 80 && c.blue() < 80;
             }
@@ -240,4 +249,109 @@ TEST_F(ViewFixture, AutoOpenCloseAndEsc)
     view->ViewLastLayout = -1;
     view->DrawLayoutsOnView(1);
     EXPECT_EQ(view->ViewLastLayout, -1);
+}
+
+// ---- The view opened from the main window after a real run ----
+
+namespace {
+
+class ViewAfterRun : public MainWindow {
+protected:
+    TViewForm* view = nullptr;
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        view = program.Create<TViewForm>(program);
+    }
+    bool Run()
+    {
+        form->GetOptSets();
+        if (!form->GetGridData(0))
+            return false;
+        form->RunSolver(true);
+        return form->ResultPresent;
+    }
+    int red()
+    {
+        const QImage image = view->Picture();
+        int n = 0;
+        // Right half of the top, where no bar of a small task reaches.
+        for (int y = 0; y < 30; ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(ViewAfterRun, ViewButtonShowsTheBarsOfTheResultsGridAndPastSolutionAfterAnEdit)
+{
+    program.Settings.Opt.PowerTrack = 1;
+    Pieces({{"1200", "3", "", "A"}, {"850", "4", "", "B"}, {"410", "6", "", ""}});
+    Stock({{"3000", "10", "", "5"}});
+    ASSERT_TRUE(Run());
+    form->ViewBut->click();
+    ASSERT_TRUE(view->isVisible());
+    const engine::ExchangeBlock& b = form->Vela->Block;
+    EXPECT_EQ(view->Drawing.layRows, b.ResLayRows);
+    EXPECT_EQ(view->Drawing.layRows, form->LayoutRowCount);
+    EXPECT_EQ(view->ViewLastLayout, b.ResLayRows);
+    EXPECT_EQ(view->Drawing.maxUsedStockLength, form->Vela->MaxUsedStockLength);
+    EXPECT_EQ(view->Drawing.gapItIt, b.GapItIt);
+    // Every piece placed is in the drawing, each on a drawn row's stock or a repeat of it.
+    int placed = 0;
+    for (int i = 1; i < int(view->Drawing.partItemStock.size()); ++i)
+        placed += view->Drawing.partItemStock[std::size_t(i)] > 0;
+    EXPECT_EQ(placed, 13);
+    const QImage image = view->Picture();
+    int cuts = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            cuts += c == ScreenColors().cut || c == ScreenColors().lastCut;
+        }
+    EXPECT_GT(cuts, 0);
+    EXPECT_EQ(red(), 0);
+
+    // Editing the task turns the picture into a past solution, and back.
+    form->BoxGrid->setCellText(1, 2, "5");
+    form->BoxTotStamp(false);
+    form->ColorResults();
+    form->ApplyResultState();
+    EXPECT_TRUE(view->ViewStale);
+    EXPECT_GT(red(), 20);
+    form->BoxGrid->setCellText(1, 2, "4");
+    form->BoxTotStamp(false);
+    form->ColorResults();
+    form->ApplyResultState();
+    EXPECT_FALSE(view->ViewStale);
+    EXPECT_EQ(red(), 0);
+
+    form->ViewBut->click();
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(ViewAfterRun, FirstShowingTakesTheMainWindowsWidthAndRedrawRequestsSetTheFirstRow)
+{
+    form->resize(900, 400);
+    view->SolutionSource = [](LayoutDrawing& d) {
+        d = Solution(40);
+        return true;
+    };
+    view->show();
+    EXPECT_EQ(view->width(), std::clamp(form->frameGeometry().width() + 4, 680, 1608));
+    EXPECT_GE(view->x(), 0);
+    EXPECT_GE(view->y(), 0);
+
+    view->RightButClick();
+    const int page = view->ViewFirstLayout;
+    ASSERT_GT(page, 1);
+    form->RedrawLayoutView(0); // the staleness redraw keeps the page
+    EXPECT_EQ(view->ViewFirstLayout, page);
+    form->RedrawLayoutView(1); // a new run starts at the first bar
+    EXPECT_EQ(view->ViewFirstLayout, 1);
+    EXPECT_FALSE(view->LeftBut->isEnabled());
 }

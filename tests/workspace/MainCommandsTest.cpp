@@ -194,4 +194,30 @@ TEST_F(MainCommands, TestButtonWantsATestTask)
     EXPECT_FALSE(form->TrackBut->isEnabled());
 }
 
+TEST_F(MainCommands, InputTablesTurnWhiteWhenActiveAndTakeTheirColoursWhenNot)
+{
+    form->FormActivate(false);
+    EXPECT_EQ(form->BoxGrid->backgroundColor(), form->PieceColor);
+    EXPECT_EQ(form->CntGrid->backgroundColor(), form->StockColor);
+    EXPECT_EQ(form->srsGrid->backgroundColor(), form->StockColor);
+    form->FormActivate(true);
+    EXPECT_EQ(form->BoxGrid->backgroundColor(), QColor(Qt::white));
+}
+
+TEST_F(MainCommands, TablePopupChecksSortsAndDeletesOnTheFocusedTable)
+{
+    Pieces({{"300", "1", "", ""}, {"500", "2", "", ""}});
+    form->BoxGrid->setFocus();
+    form->GridPopupCommand(form->ChkTblPop);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().back(), "Table contents OK");
+    form->GridPopupCommand(form->SortTblPop);
+    EXPECT_EQ(form->PieceRowCount, 2);
+    EXPECT_NE(form->BoxGrid->cellText(0, 1), "300"); // sorted by size
+    form->BoxGrid->moveTo(0, 1);
+    form->GridPopupCommand(form->DelRowPop);
+    EXPECT_EQ(form->PieceRowCount, 1);
+    EXPECT_EQ(form->BoxSumEd->text().toStdString(), form->BoxGrid->cellText(1, 1));
+}
+
 } // namespace

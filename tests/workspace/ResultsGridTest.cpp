@@ -233,4 +233,18 @@ TEST(ResultsGrid, KindSetsHoldTheFirstVariantsKindsOrderedMoreThanTheIgnoredQuan
     EXPECT_TRUE(d->LayoutKindSets[1].test(1));
 }
 
+TEST(ResultsGrid, AGapInTheVariantNumbersStillGivesEveryStockItsRow)
+{
+    const NumberFormat nf = OneDecimal();
+    auto d = FourStocks();
+    d->Block.StockItemVariant[2] = 3; // 1, 3: no variant 2
+    ResultsGridOptions options;
+    options.capacity = 5;
+    const ResultsGridText text = BuildResultsGrid(*d, nf, options);
+    ASSERT_EQ(text.rows.size(), 4u);
+    EXPECT_EQ(text.rows[1][0], "1b");
+    EXPECT_EQ(text.rows[1][1], "1");
+    EXPECT_EQ(d->RowFirstStock[2], 2);
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 #include "MainWindowFixture.h"
 
+#include "engine/Engine.h"
+#include "toolkit/BgrColor.h"
 #include "workspace/NumberText.h"
 #include "workspace/RunData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +17,10 @@ using toolkit::mrOk;
 
 class RunControl : public MainWindow {
 protected:
-    std::string Size(double value) const { return FormatFixed(program.Number, program.Number.sizeAccuracy, value); }
+    std::string Size(double value) const
+    {
+        return FormatFixed(program.Number, program.Number.sizeAccuracy, value);
+    }
 
     // Pieces 400 "A" x2 and 300 x1; stock 1000 x3 at cost 5.
     void SmallTask()
@@ -190,6 +196,20 @@ TEST_F(RunControl, AGoodRunFillsTheResultsAndWritesUsedQuantitiesBack)
     EXPECT_FALSE(form->ResultStamp().isEmpty());
 }
 
+TEST_F(RunControl, TheCommaSeparatedFormIsBuiltApartFromTheScreen)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    ASSERT_TRUE(Run());
+    program.Settings.Ini.LayoutViewFormat = 2;
+    form->OpenVelaCallResult(true);
+    ASSERT_EQ(form->LastResultRows.size(), 2u);
+    EXPECT_EQ(form->LastResultRows[0][4], " " + Size(400) + ",1,  " + Size(300) + ",1,  ");
+    // The screen keeps its own form until it is refilled.
+    EXPECT_EQ(form->ResultGrid->cellText(4, 1), " " + Size(400) + "    " + Size(300));
+    EXPECT_FALSE(form->LayForm[2]->isChecked());
+}
+
 TEST_F(RunControl, EditingATableAndBackTurnsTheResultStaleAndCurrentAgain)
 {
     SmallTask();
@@ -228,6 +248,73 @@ TEST_F(RunControl, ARealEngineRunPlacesEveryPieceOfASmallTask)
     EXPECT_FALSE(form->ResultGrid->cellText(4, 1).empty());
 }
 
+TEST_F(RunControl, TheRunButtonRunsTheEngineAndOffersTheTrackOfItsStages)
+{
+    program.Settings.Opt.PowerTrack = 1;
+    SmallTask();
+    form->RunBut->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    ASSERT_TRUE(form->Solver);
+    EXPECT_EQ(form->TrackBut->isEnabled(), form->Solver->Track.SolutionTrackCount >= 1);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(RunControl, TablesWithEqualTotalsButOtherRowsHaveTheirOwnStamps)
+{
+    Stock({{"1000", "6", "", ""}});
+    Pieces({{"100", "2", "", ""}, {"200", "2", "", ""}, {"300", "2", "", ""}});
+    const QString even = form->TaskStamp(true, false);
+    Pieces({{"100", "1", "", ""}, {"200", "4", "", ""}, {"300", "1", "", ""}});
+    EXPECT_NE(form->TaskStamp(true, false), even);
+    // The same values in another notation keep the stamp; another order does not.
+    Pieces({{"100.0", "2", "", ""}, {"200.00", "2", "", ""}, {"300", "2", "", ""}});
+    EXPECT_EQ(form->TaskStamp(true, false), even);
+    Pieces({{"300", "2", "", ""}, {"200", "2", "", ""}, {"100", "2", "", ""}});
+    EXPECT_NE(form->TaskStamp(true, false), even);
+}
+
+TEST_F(RunControl, UncutPiecesShowInTheLeftTotalOnlyWhileTheResultIsCurrent)
+{
+    SmallTask();
+    form->SolverOverride = [](RunData& d) {
+        SmallSolution(d);
+        d.Block.PartItemStock[2] = 0; // the second 400 found no stock
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(form->BoxGrid->cellText(2, 1), "1");
+    EXPECT_EQ(form->BoxLeftEd->text(), "1");
+    EXPECT_EQ(form->BoxLeftEd->palette().color(QPalette::Base), form->InvalidCellColor);
+    form->BoxGrid->setCellText(1, 2, "5");
+    form->BoxTotStamp(false);
+    form->ColorResults();
+    form->ApplyResultState();
+    ASSERT_TRUE(form->ResultStale);
+    EXPECT_EQ(form->BoxLeftEd->palette().color(QPalette::Base), form->StaleResultColor);
+    EXPECT_EQ(form->UtilEd->palette().color(QPalette::Base), form->StaleResultColor);
+}
+
+TEST_F(RunControl, ResultCellsColourCostTheLastStockAndTheLargestOffcut)
+{
+    program.Settings.Opt.LastCheck = true;
+    SmallTask();
+    form->SolverOverride = [](RunData& d) {
+        SmallSolution(d);
+        d.Block.ResLastStock = 2; // the 400 alone is the set-aside stock
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(form->ResultGrid->cellText(0, 2), "2L");
+    // The set-aside stock's 600 does not count: the largest offcut is row 1's 300.
+    EXPECT_EQ(form->LargestOffcutText.toStdString(), Size(300));
+    EXPECT_EQ(form->ResultCellLook(5, 1).font, form->CostFontColor);
+    EXPECT_EQ(form->ResultCellLook(3, 1).font, toolkit::BgrColor(0x000096));
+    EXPECT_EQ(form->ResultCellLook(1, 2).font, toolkit::BgrColor(0x864700));
+    EXPECT_EQ(form->ResultCellLook(1, 1).background, form->ResultColor);
+    form->ResultStale = true;
+    EXPECT_EQ(form->ResultCellLook(5, 1).background, form->StaleResultColor);
+    EXPECT_NE(form->ResultCellLook(5, 1).font, form->CostFontColor);
+}
+
 TEST_F(RunControl, AnEngineErrorIsReportedWithItsCodeAndClearsEverything)
 {
     SmallTask();
@@ -264,7 +351,8 @@ TEST_F(RunControl, TheEngineItselfRefusesBadOptionsAndTheWindowStaysUsable)
     program.Settings.Ini.IterationMultiplier = 0; // refused by the engine's option check
     ASSERT_TRUE(Run());
     ASSERT_FALSE(dialogs.messages().isEmpty());
-    EXPECT_TRUE(dialogs.messages().back().startsWith("Solver reports error ")) << dialogs.messages().back().toStdString();
+    EXPECT_TRUE(dialogs.messages().back().startsWith("Solver reports error "))
+        << dialogs.messages().back().toStdString();
     EXPECT_FALSE(form->ResultPresent);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->AbortRequested);

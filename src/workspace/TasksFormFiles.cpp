@@ -1,0 +1,622 @@
+// The main window's task files: saving and loading the current task (".tsk" tables, ".opt" title,
+// comment, settings and matching lists, ".res" stored solution), new, open and save-as, and the
+// task menu.
+
+#include "toolkit/StringGrid.h"
+#include "workspace/MatchForm.h"
+#include "workspace/Messages.h"
+#include "workspace/NumberText.h"
+#include "workspace/OptForm.h"
+#include "workspace/Program.h"
+#include "workspace/RunData.h"
+#include "workspace/SettingsFiles.h"
+#include "workspace/StockForm.h"
+#include "workspace/TaskFiles.h"
+#include "workspace/TasksForm.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
+
+using toolkit::LockedFile;
+using toolkit::mbOK;
+using toolkit::mbOKCancel;
+using toolkit::mbYesNoCancel;
+using toolkit::mrCancel;
+using toolkit::mrNo;
+using toolkit::mrOk;
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const char* const TaskFilter = "Stavrin (STVN) task  *.tsk|*.tsk";
+
+// Writes a file whole through a temporary file; with held, the new file is locked before it
+// takes the name and replaces the held one, so the lock never lapses.
+bool ReplaceFile(const std::string& name, const std::string& bytes, LockedFile* held = nullptr)
+{
+    LockedFile next;
+    const bool ok = WriteFileAtomically(ProgramPath(name), bytes, [&](const std::string& temp) {
+        return !held || next.open(temp, LockedFile::Mode::Read) == LockedFile::Status::Ok;
+    });
+    if (ok && held)
+        *held = std::move(next);
+    return ok;
+}
+
+// True when the held file is the one now named path (the held name may be a temporary one).
+bool HoldsFile(const LockedFile& held, const std::string& path)
+{
+    struct stat named {
+    }, open{};
+    return held.isOpen() && ::fstat(::fileno(held.stream()), &open) == 0 &&
+           ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// A double click on the title opens the task menu.
+class TitleDoubleClick : public QObject {
+public:
+    TitleDoubleClick(QObject* parent, std::function<void()> open) : QObject(parent), open_(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            open_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> open_;
+};
+
+// The folder part of a stored name ("" when none).
+QString FolderPart(const QString& name)
+{
+    const int slash = name.lastIndexOf('/');
+    return slash < 0 ? QString() : name.left(slash);
+}
+
+} // namespace
+
+std::string& TTasksForm::TaskFileName()
+{
+    return Program.Settings.Ini.TaskFileName;
+}
+
+QString TTasksForm::TitleStamp() const
+{
+    return (TitleEdit ? TitleEdit->text().trimmed() : QString()) +
+           (CommentEdit ? CommentEdit->text().trimmed() : QString());
+}
+
+QString TTasksForm::DefaultTitle() const
+{
+    return " " + QFileInfo(Q(Program.Settings.Ini.TaskFileName)).completeBaseName();
+}
+
+void TTasksForm::DefaultComment()
+{
+    if (CommentEdit)
+        CommentEdit->clear();
+}
+
+void TTasksForm::NewFileNameCaption()
+{
+    setWindowTitle(Program.Title + " 3.11  -  " + DisplayFileName(Q(TaskFileName())));
+}
+
+void TTasksForm::CreateTaskFileControls()
+{
+    if (CommentEdit)
+        return;
+    CommentEdit = new QLineEdit(this);
+    CommentEdit->setObjectName("CommentEdit");
+    CommentEdit->setToolTip("Current task comments");
+    TaskFileBut = new QPushButton("...", this);
+    TaskFileBut->setObjectName("TaskFileBut");
+    TaskFileBut->setToolTip("Task file menu (Alt+F)");
+    TaskFileBut->setShortcut(QKeySequence("Alt+F"));
+    // Beside the title when the title sits in a row of its own.
+    if (TitleEdit && TitleEdit->parentWidget()) {
+        if (auto* row = qobject_cast<QBoxLayout*>(TitleEdit->parentWidget()->layout())) {
+            const int at = row->indexOf(TitleEdit);
+            if (at >= 0) {
+                row->insertWidget(at + 1, TaskFileBut);
+                row->insertWidget(at + 2, CommentEdit, 1);
+            }
+        }
+    }
+    connect(TaskFileBut, &QPushButton::clicked, this, &TTasksForm::TaskFileButClick);
+    if (TitleEdit)
+        TitleEdit->installEventFilter(new TitleDoubleClick(TitleEdit, [this] { TaskFileButClick(); }));
+
+    TaskPopup = new QMenu(this);
+    TaskPopup->setObjectName("TaskPopup");
+    // The keys are in the entries' texts; the window holds the shortcuts itself.
+    auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* key = new QAction(this);
+        key->setShortcut(keys);
+        key->setShortcutContext(Qt::WindowShortcut);
+        addAction(key);
+        connect(key, &QAction::triggered, this, action);
+    };
+    auto item = [this, shortcut](const QString& text, const QKeySequence& keys, auto action) {
+        QAction* a = TaskPopup->addAction(text);
+        connect(a, &QAction::triggered, this, action);
+        if (!keys.isEmpty())
+            shortcut(keys, action);
+        return a;
+    };
+    item("&New task           Ctrl+N", QKeySequence("Ctrl+N"), [this] { OpenTask(true, true); });
+    item("&Open task...      Ctrl+O", QKeySequence("Ctrl+O"), [this] { OpenTask(true, false); });
+    item("&Save task          Ctrl+S", {}, [this] { SaveTask(false, false); });
+    item("Save task &As...", {}, [this] { SaveTaskAs(); });
+    TaskPopup->addSeparator();
+    item("Open &with Matches", {}, [this] { OpenWithMatches(); });
+    item("&Material Matching...", {}, [this] {
+        if (!Program.MatchForm)
+            return;
+        if (TitleEdit && CntGrid) {
+            const QPoint right = TitleEdit->mapToGlobal(QPoint(TitleEdit->width() + 22, 0));
+            const QPoint below = CntGrid->mapToGlobal(QPoint(0, CntGrid->height() + 2));
+            Program.MatchForm->move(right.x() - Program.MatchForm->width(), below.y());
+        }
+        Program.MatchForm->exec();
+    });
+    TaskPopup->addSeparator();
+    item("Clear &results", {}, [this] { ClearResults(false); });
+    item("&Clear all tables", {}, [this] { ClearAllTables(); });
+    TaskPopup->addSeparator();
+    // Printing belongs to the output layer, which sets the hooks.
+    auto run = [](const std::function<void()>& hook) {
+        if (hook)
+            hook();
+    };
+    item("&Print task report", {}, [this, run] { run(PrintTaskReportHook); });
+    PrintLabelsItem = item("Print &Labels", {}, [this, run] { run(PrintLabelsHook); });
+    PrintLabelsItem->setEnabled(false);
+    item("Printer se&tup", {}, [this, run] { run(PrinterSetupHook); });
+    TaskPopup->addSeparator();
+    item("&Exit", {}, [this] { close(); });
+    // Ctrl+S asks before saving, unlike the menu entry.
+    shortcut(QKeySequence("Ctrl+S"), [this] { SaveTask(false, true); });
+}
+
+void TTasksForm::TaskFileButClick()
+{
+    CreateTaskFileControls();
+    if (TitleEdit && !TitleEdit->isReadOnly()) {
+        QPalette palette = TitleEdit->palette();
+        palette.setColor(QPalette::Base, QColor(0x00, 0xFF, 0xFF));
+        TitleEdit->setPalette(palette);
+    }
+    if (PrintLabelsItem)
+        PrintLabelsItem->setEnabled(ResultPresent && !ResultStale);
+    const QWidget* anchor = TitleEdit ? static_cast<QWidget*>(TitleEdit) : this;
+    TaskPopup->popup(anchor->mapToGlobal(QPoint(anchor->width(), anchor->height())));
+}
+
+void TTasksForm::ClearAllTables()
+{
+    if (ShowMessageDialog("Clear all Task page tables ?", DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    BoxCntSrsClear();
+    ClearResults(false);
+    ColorResults();
+}
+
+void TTasksForm::StoreSavedStamps()
+{
+    TaskLoaded = true;
+    SavedResultStamp = ResultStamp();
+    SavedMatchStamp = Program.MatchForm ? Program.MatchForm->MatchStamp() : QString();
+    SavedTitleStamp = TitleStamp();
+    SavedTaskStamp = TaskStamp(true, true);
+}
+
+void TTasksForm::CloseTaskFile()
+{
+    TaskDataFile.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+bool TTasksForm::SaveTask(bool onlyIfChanged, bool askFirst)
+{
+    CreateTaskFileControls();
+    // Before any task was loaded there is nothing of a task to keep.
+    if (onlyIfChanged && !TaskLoaded)
+        return true;
+    if (onlyIfChanged && TaskStamp(true, true) == SavedTaskStamp && TitleStamp() == SavedTitleStamp &&
+        (Program.MatchForm ? Program.MatchForm->MatchStamp() : QString()) == SavedMatchStamp &&
+        ResultStamp() == SavedResultStamp)
+        return true;
+
+    BoxValidGrid();
+    CntValidGrid(false);
+    srsValidGrid();
+    if (Program.OptForm)
+        Program.OptForm->OptValidEditsAll();
+
+    const std::string name = TaskFileName();
+    if (askFirst) {
+        const int answer =
+            ShowMessageDialog("Save current task data\rin:  " + DisplayFileName(Q(name)) + " ?",
+                              DialogKind::Confirmation, mbYesNoCancel);
+        if (answer == mrCancel)
+            return false;
+        if (answer == mrNo)
+            return true;
+    }
+
+    // A file held by another program is not replaced under it.
+    const bool ours = HoldsFile(TaskDataFile, ProgramPath(name));
+    if (!ours && toolkit::IsFileLocked(ProgramPath(name))) {
+        FileInUseMessage("Task file:\r" + DisplayFileName(Q(name)));
+        return false;
+    }
+
+    TaskTables tables;
+    tables.Pieces = BoxGrid->toRows();
+    tables.Stock = CntGrid->toRows();
+    tables.Range = srsGrid->toRows();
+    tables.RangeResults = srsResGrid->toRows();
+    tables.PieceRowCount = PieceRowCount;
+    tables.StockRowCount = StockRowCount;
+    if (!ReplaceFile(name, TaskFileBytes(Program.Number, tables), &TaskDataFile)) {
+        ShowMessageDialog("Task file write error", DialogKind::Error, mbOK);
+        return false;
+    }
+
+    OptTaskPart part;
+    part.TitleFound = part.CommentFound = true;
+    part.Title = TitleEdit ? TitleEdit->text().toStdString() : std::string();
+    part.Comment = CommentEdit->text().toStdString();
+    if (Program.MatchForm) {
+        part.StockLists = Program.MatchForm->StockNames();
+        part.SampleLists = Program.MatchForm->SampleNames();
+    }
+    if (!SaveOptSet(Program, ChangeFileExt(name, ".opt"), &part))
+        return false;
+    if (!SaveVelaCallResult())
+        return false;
+    StoreSavedStamps();
+    return true;
+}
+
+bool TTasksForm::SaveVelaCallResult()
+{
+    const std::string name = ChangeFileExt(TaskFileName(), ".res");
+    const bool withSolution = Vela && ResultPresent && !ResultStale;
+    if (ReplaceFile(name, withSolution ? SolutionFileBytes(*Vela, true) : EmptySolutionFileBytes()))
+        return true;
+    ShowMessageDialog("Solution file write error", DialogKind::Error, mbOK);
+    // One more try with the empty form, so that no stale solution stays beside the task.
+    if (!ReplaceFile(name, EmptySolutionFileBytes()))
+        ShowMessageDialog("Empty result file write error", DialogKind::Error, mbOK);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void TTasksForm::LoadTask()
+{
+    CreateTaskFileControls();
+    SaveOptSet(Program, ProgramOptFileName, nullptr);
+    ClearResults(false);
+    BoxCntSrsClear();
+    NewFileNameCaption();
+
+    const std::string name = TaskFileName();
+    TaskDataFile.close();
+    const LockedFile::Status status = TaskDataFile.open(ProgramPath(name), LockedFile::Mode::Read);
+    if (status == LockedFile::Status::Failed && TaskDataFile.error() == ENOENT) {
+        // Only a missing file makes a new task.
+        if (Program.MatchForm)
+            Program.MatchForm->DefaultMatches();
+        if (TitleEdit) {
+            TitleEdit->setText(DefaultTitle());
+            TitleEdit->setToolTip("Current task title (by default - file name)");
+        }
+        DefaultComment();
+        ShowMessageDialog("New task created:  " + DisplayFileName(Q(name)), DialogKind::Information, mbOK);
+        SaveTask(false, false);
+    } else {
+        TaskTables tables;
+        tables.Pieces = BoxGrid->toRows();
+        tables.Stock = CntGrid->toRows();
+        tables.Range = srsGrid->toRows();
+        tables.RangeResults = srsResGrid->toRows();
+        TaskReadResult read;
+        std::string bytes;
+        if (status != LockedFile::Status::Ok || !ReadWholeFile(ProgramPath(name), bytes)) {
+            // In use elsewhere or unreadable: reported, and nothing is written over it.
+            read.ErrorSum = 1;
+        } else {
+            read = ReadTaskFile(bytes, Program.Number, tables);
+        }
+        CellFileVersion = read.CellFileVersion;
+        CellFileSizeScale = read.CellFileSizeScale;
+        CellFileCostScale = read.CellFileCostScale;
+        if (read.ErrorSum == 0) {
+            BoxGrid->fromRows(tables.Pieces);
+            PieceRowCount = tables.PieceRowCount;
+            CntGrid->fromRows(tables.Stock);
+            StockRowCount = tables.StockRowCount;
+            srsGrid->fromRows(tables.Range);
+            srsResGrid->fromRows(tables.RangeResults);
+            if (!BoxValidGrid() || !CntValidGrid(false) || !srsValidGrid())
+                read.ErrorSum = 1;
+        }
+        if (read.ErrorSum != 0) {
+            ShowMessageDialog("Task file access error.", DialogKind::Error, mbOK);
+            BoxCntSrsClear();
+        } else {
+            OptTaskPart part;
+            LoadOptSet(Program, ChangeFileExt(name, ".opt"), true, part);
+            if (TitleEdit)
+                TitleEdit->setText(part.TitleFound ? Q(part.Title) : DefaultTitle());
+            CommentEdit->setText(Q(part.Comment));
+            if (Program.MatchForm)
+                Program.MatchForm->SetMatches(part.StockLists, part.SampleLists);
+            LoadVelaCallResult();
+        }
+        StoreSavedStamps();
+    }
+
+    if (Program.Settings.Ini.KeepCurrentSettings) {
+        OptTaskPart none;
+        LoadOptSet(Program, ProgramOptFileName, false, none);
+    }
+    OptStamp();
+    ColorResults();
+    ShowDeveloperCounts();
+}
+
+bool TTasksForm::LoadVelaCallResult()
+{
+    ClearVelaCallVars();
+    GetOptSets();
+    RunData& d = *Vela;
+    const std::string name = ChangeFileExt(TaskFileName(), ".res");
+    std::string bytes;
+    const bool found = ReadWholeFile(ProgramPath(name), bytes);
+    SolutionReadResult read;
+    if (found)
+        read = ReadSolutionFile(bytes, CellFileVersion, Program.Number.markLengthQuads, d);
+    else
+        read.ErrorSum = 1;
+
+    if (read.ErrorSum != 0 || !read.Present) {
+        for (int r = 1; r <= PieceRowCount + 1 && r < BoxGrid->rows(); ++r)
+            BoxGrid->setCell(2, r, QString());
+        for (int r = 1; r <= StockRowCount + 1 && r < CntGrid->rows(); ++r)
+            CntGrid->setCell(2, r, QString());
+        for (int r = 1; r <= 2 && r < srsResGrid->rows(); ++r)
+            for (int c = 0; c < srsResGrid->cols(); ++c)
+                srsResGrid->setCell(c, r, QString());
+    }
+    if (read.ErrorSum != 0) {
+        ShowMessageDialog("Solution file reading error", DialogKind::Error, mbOK);
+        ClearVelaCallVars();
+        // A missing file gets its empty form; an unreadable one stays as it is until the next save.
+        if (!found)
+            ReplaceFile(name, EmptySolutionFileBytes());
+        return false;
+    }
+    if (!read.Present)
+        return false;
+
+    if (!RescaleSolution(d, Program.Number.sizeScale, CellFileSizeScale, Program.Number.costScale,
+                         CellFileCostScale)) {
+        ShowMessageDialog("Unable to load stored task solution:\rData format conversion problem.",
+                          DialogKind::Warning, mbOK);
+        ClearVelaCallVars();
+        return false;
+    }
+
+    ResUtilization = d.Block.ResUtilization;
+    SortPartsByLength(d);
+    BuildPieceKinds(d, Program.Settings.Ini.LayoutsByMark != 0);
+    ResFillControls();
+    OpenVelaCallResult(false);
+    MarkEndZoneRows(d, d.Block.ResLayRows);
+    SolvedTaskStamp = TaskStamp(true, false);
+    ColorResults();
+    ApplyResultState();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// New, open, save as
+
+bool TTasksForm::OpenTask(bool saveFirst, bool newTask)
+{
+    if (saveFirst && !SaveTask(true, true))
+        return false;
+    CloseTaskFile();
+    const bool opened = newTask ? CreateNamedTask(saveFirst) : OpenChosenTask(saveFirst);
+    // Nothing opened: the current task stays, and its file is held again.
+    if (!opened)
+        TaskDataFile.open(ProgramPath(TaskFileName()), LockedFile::Mode::Read);
+    return opened;
+}
+
+bool TTasksForm::CreateNamedTask(bool saveFirst)
+{
+    const QString currentFolder = FolderPart(Q(TaskFileName()));
+    while (true) {
+        QString answer;
+        if (!toolkit::InputQuery(" STVN:  new task creation", "Enter a new task file name", answer))
+            return false;
+        answer = answer.trimmed();
+        if (answer.isEmpty())
+            return false;
+        answer.replace('\\', '/');
+        QString folder = FolderPart(answer);
+        const QString namePart = answer.mid(answer.lastIndexOf('/') + 1);
+        if (!folder.isEmpty()) {
+            if (!QDir(folder).exists()) {
+                const QString below = currentFolder.isEmpty() ? folder : currentFolder + "/" + folder;
+                if (!QDir(below).exists()) {
+                    if (ShowMessageDialog("Path does not exist:\r" + DisplayFileName(folder),
+                                          DialogKind::Error, mbOKCancel) != mrOk)
+                        return false;
+                    continue;
+                }
+                folder = below;
+            }
+        } else {
+            folder = currentFolder;
+        }
+        const QString path = folder.isEmpty() ? namePart : folder + "/" + namePart;
+        const QString name = RelativeFileName(QFileInfo(path).absoluteFilePath(), ".tsk");
+        if (QFileInfo::exists(QString::fromStdString(ProgramPath(name.toStdString())))) {
+            if (ShowMessageDialog("File already exists:\r" + DisplayFileName(name) + "\r" +
+                                      "Please enter another file name...",
+                                  DialogKind::Error, mbOKCancel) != mrOk)
+                return false;
+            continue;
+        }
+        if (HasForbiddenFileChars(namePart)) {
+            if (ShowMessageDialog("File name can not contain\rthe following symbols:\r\\ / : * ? \" < > | "
+                                  ".\rPlease enter another file name...",
+                                  DialogKind::Error, mbOKCancel) != mrOk)
+                return false;
+            continue;
+        }
+        TaskFileName() = name.toStdString();
+        LoadTask();
+        if (saveFirst && BoxGrid)
+            BoxGrid->setFocus();
+        return true;
+    }
+}
+
+bool TTasksForm::OpenChosenTask(bool saveFirst)
+{
+    const QString current = Q(TaskFileName());
+    toolkit::TFileDialog dialog;
+    dialog.Title = "Choose task file to load,  or enter a new task name";
+    dialog.Filter = TaskFilter;
+    dialog.DefaultExt = "tsk";
+    dialog.InitialDir = QFileInfo(Q(ProgramPath(current.toStdString()))).absolutePath();
+    dialog.FileName.clear();
+    while (true) {
+        if (!dialog.ExecuteOpen())
+            return false;
+        const QString name = RelativeFileName(dialog.FileName, ".tsk");
+        if (FileInUse(name.toStdString())) {
+            if (FileInUseMessage("Task file:\r" + DisplayFileName(name)))
+                return false;
+            continue;
+        }
+        TaskFileName() = name.toStdString();
+        ResUtilization = 0;
+        if (Vela)
+            Vela->Block.ResUtilization = 0;
+        LoadTask();
+        QWidget* view = LayoutViewWindow();
+        if (view && Program.Settings.Ini.ImageAutoOpen && ResUtilization > 0) {
+            view->show();
+            RedrawLayoutView(1);
+        } else if (saveFirst && RunBut) {
+            RunBut->setFocus();
+        }
+        return true;
+    }
+}
+
+void TTasksForm::SaveTaskAs()
+{
+    CreateTaskFileControls();
+    CloseTaskFile();
+    const QString current = Q(TaskFileName());
+    const bool defaultTitle = TitleEdit && TitleEdit->text().trimmed() == DefaultTitle().trimmed();
+    toolkit::TFileDialog dialog;
+    dialog.Title = "Save Task file with a new name";
+    dialog.Filter = TaskFilter;
+    dialog.DefaultExt = "tsk";
+    dialog.OverwritePrompt = true;
+    dialog.InitialDir = QFileInfo(Q(ProgramPath(current.toStdString()))).absolutePath();
+    dialog.FileName = QFileInfo(current).fileName();
+    while (dialog.ExecuteSave()) {
+        const QString name = RelativeFileName(dialog.FileName, QString());
+        if (FileInUse(name.toStdString())) {
+            if (FileInUseMessage("Task file:\r" + DisplayFileName(name)))
+                break;
+            continue;
+        }
+        TaskFileName() = name.toStdString();
+        NewFileNameCaption();
+        if (defaultTitle && TitleEdit)
+            TitleEdit->setText(DefaultTitle());
+        if (TitleEdit)
+            TitleEdit->setToolTip("Current task title (by default - file name)");
+        SaveTask(false, false);
+        return;
+    }
+    // Cancelled: the current task file is held again.
+    TaskDataFile.open(ProgramPath(TaskFileName()), LockedFile::Mode::Read);
+}
+
+void TTasksForm::OpenWithMatches()
+{
+    if (!OpenTask(true, false))
+        return;
+    TMatchForm* match = Program.MatchForm;
+    if (!match)
+        return;
+    struct ListKind {
+        std::vector<std::string> names;
+        const char* none;
+        const char* cannot;
+        std::string& current;
+        bool sample;
+    };
+    ListKind kinds[] = {
+        {match->StockNames(), "No any matching Stock files to open listed",
+         "Can't open matching Stock file:\r", Program.Settings.Ini.StockFileName, false},
+        {match->SampleNames(), "No any matching Sample files to open listed",
+         "Can't open matching Sample file:\r", Program.Settings.Ini.SampleFileName, true},
+    };
+    for (ListKind& kind : kinds) {
+        if (kind.names.empty()) {
+            ShowMessageDialog(kind.none, DialogKind::Warning, mbOK);
+            continue;
+        }
+        if (Program.StockForm && !(kind.sample ? Program.StockForm->SaveSampl(true, true)
+                                               : Program.StockForm->SaveStock(true, true)))
+            continue;
+        const std::string& first = kind.names.front();
+        const std::string path = ProgramPath(first);
+        if (!QFileInfo::exists(Q(path)) || FileInUse(path)) {
+            ShowMessageDialog(kind.cannot + DisplayFileName(Q(first)), DialogKind::Warning, mbOK);
+            continue;
+        }
+        kind.current = first;
+        const auto& load = kind.sample ? LoadSampleHook : LoadStockHook;
+        if (load)
+            load(first);
+    }
+}

@@ -1,0 +1,614 @@
+#include "MainWindowFixture.h"
+#include "ProgramHome.h"
+#include "TestSupport.h"
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileLock.h"
+#include "toolkit/StringGrid.h"
+#include "workspace/MatchForm.h"
+#include "workspace/Program.h"
+#include "workspace/RunData.h"
+#include "workspace/TaskFiles.h"
+#include "workspace/TasksForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using toolkit::mrCancel;
+using toolkit::mrNo;
+using toolkit::mrOk;
+using Rows = std::vector<std::vector<std::string>>;
+
+// One run of the program: the main window and the matching window in the program folder.
+struct Session {
+    Session()
+    {
+        form = program.Create<TTasksForm>(program);
+        match = program.Create<TMatchForm>(program);
+        program.StartupComplete = true;
+        form->CreateResultsArea();
+        form->show();
+    }
+    // What the exit does with the task: save if changed (asking), then release the files.
+    ~Session() { form->CloseDataFiles(); }
+
+    void Fill(StringGrid* grid, int& count, const Rows& rows)
+    {
+        count = int(rows.size());
+        grid->setRows(std::max(6, count + 3));
+        for (int r = 0; r < count; ++r)
+            for (int c = 0; c < int(rows[std::size_t(r)].size()); ++c)
+                grid->setCellText(c, r + 1, rows[std::size_t(r)][std::size_t(c)]);
+        form->BoxTotStamp(false);
+        form->CntTotStamp(false);
+    }
+    // Pieces 400 "A" x2 and 300 x1; stock 1000 x3 at cost 5.
+    void SmallTask()
+    {
+        Fill(form->BoxGrid, form->PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
+        Fill(form->CntGrid, form->StockRowCount, {{"1000", "3", "", "5"}});
+    }
+    // A solution of SmallTask handed in for the engine: stock 1 cuts 400 + 300, stock 2 cuts 400.
+    void Solve()
+    {
+        form->SolverOverride = [](RunData& d) {
+            engine::ExchangeBlock& b = d.Block;
+            const int16_t partGroup[] = {0, 1, 1, 2}, partStock[] = {0, 1, 2, 1};
+            for (int p = 1; p <= 3; ++p) {
+                b.PartItemGroup[p] = partGroup[p];
+                b.PartItemStock[p] = partStock[p];
+            }
+            const int16_t layout[] = {0, 1, 2, 0}, pieces[] = {0, 2, 1, 0};
+            const int32_t waste[] = {0, 30000, 60000, 0};
+            for (int s = 1; s <= 3; ++s) {
+                b.StockItemGroup[s] = 1;
+                b.StockItemLayout[s] = layout[s];
+                b.StockItemVariant[s] = layout[s];
+                b.StockItemPieces[s] = pieces[s];
+                b.StockItemWaste[s] = waste[s];
+            }
+            FrameResults(b, 3, 3);
+            b.ResUtilization = 55000;
+            b.ResStocksUsed = 2;
+            b.ResPiecesCut = 3;
+            b.ResStockLength = 200000;
+            b.ResWaste = 90000;
+            b.ResCost = 1000;
+            b.ResLayouts = 2;
+            b.ResLayRows = 2;
+            b.ResCuts = 3;
+            b.ResLastStock = 2;
+        };
+        form->GetOptSets();
+        ASSERT_TRUE(form->GetGridData(0));
+        form->RunSolver(true);
+        ASSERT_TRUE(form->ResultPresent);
+    }
+    Rows Grid(StringGrid* grid, int rows) const
+    {
+        Rows out;
+        for (int r = 1; r <= rows && r < grid->rows(); ++r) {
+            out.emplace_back();
+            for (int c = 0; c < grid->cols(); ++c)
+                out.back().push_back(grid->cellText(c, r));
+        }
+        return out;
+    }
+
+    TProgram program;
+    TTasksForm* form = nullptr;
+    TMatchForm* match = nullptr;
+};
+
+class TaskOpenSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        toolkit::ClearUnexpectedDialogs();
+        QDir::setCurrent(home.path);
+        std::filesystem::create_directories(home.file("tasks"));
+    }
+    void TearDown() override { EXPECT_TRUE(toolkit::UnexpectedDialogs().empty()); }
+
+    std::string Read(const std::string& name) const { return testsupport::readFile(home.file(name.c_str())); }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        testsupport::writeFile(home.file(name.c_str()), bytes);
+    }
+    static std::string Fixture(const char* name)
+    {
+        const char* source = std::getenv("STAVRIN_SOURCE_DIR");
+        const std::filesystem::path root =
+            source ? std::filesystem::path(source)
+                   : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+        return testsupport::readFile(root / "tests/data/workspace" / name);
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(home.file(name.c_str())); }
+
+    // Opens the named task in a session; the new-task message is answered when it comes.
+    void Load(Session& s, const std::string& name)
+    {
+        s.program.Settings.Ini.TaskFileName = name;
+        s.form->LoadTask();
+    }
+    // A solved task "tasks/job.tsk" with title, comment and matching lists, saved.
+    void SaveSolvedJob()
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk); // "New task created"
+        Load(s, "tasks/job.tsk");
+        s.SmallTask();
+        s.Solve();
+        s.form->TitleEdit->setText(" Roof beams");
+        s.form->CommentEdit->setText("two sets, oak");
+        s.match->SetMatches({"material/oak.stc"}, {"samples/beams.spl", "samples/old.spl"});
+        ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+    }
+
+    ProgramHome home;
+    toolkit::ScriptedDialogs dialogs;
+};
+
+TEST_F(TaskOpenSave, ANewTaskNameCreatesTheThreeFilesAtOnce)
+{
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/fresh.tsk");
+    ASSERT_EQ(dialogs.messages(), QStringList{"New task created:  tasks/fresh.tsk"});
+    EXPECT_TRUE(Exists("tasks/fresh.tsk"));
+    EXPECT_TRUE(Exists("tasks/fresh.opt"));
+    EXPECT_EQ(Read("tasks/fresh.res"), EmptySolutionFileBytes());
+    EXPECT_EQ(s.form->TitleEdit->text(), " fresh");
+    EXPECT_TRUE(s.form->windowTitle().endsWith(" 3.11  -  tasks/fresh.tsk"));
+    // The new file is held: another program finds it in use.
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/fresh.tsk")));
+}
+
+TEST_F(TaskOpenSave, ASolvedTaskReopensAfterARestartWithEverythingAndSavesTheSameBytes)
+{
+    Rows pieces, stock, results;
+    QString util, waste, title, comment, stamp;
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/job.tsk");
+        s.SmallTask();
+        s.Solve();
+        s.form->TitleEdit->setText(" Roof beams");
+        s.form->CommentEdit->setText("two sets, oak");
+        s.match->SetMatches({"material/oak.stc"}, {"samples/beams.spl"});
+        ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+        pieces = s.Grid(s.form->BoxGrid, 3);
+        stock = s.Grid(s.form->CntGrid, 2);
+        results = s.Grid(s.form->ResultGrid, s.form->LayoutRowCount);
+        util = s.form->UtilEd->text();
+        waste = s.form->WastEd->text();
+        stamp = s.form->ResultStamp();
+        // Leaving asks nothing: nothing changed since the save.
+        EXPECT_TRUE(s.form->SaveTask(true, true));
+    }
+    const std::string tsk = Read("tasks/job.tsk"), opt = Read("tasks/job.opt"), res = Read("tasks/job.res");
+    EXPECT_GT(res.size(), 8u);
+    const int messages = int(dialogs.messages().size());
+
+    Session s;
+    Load(s, "tasks/job.tsk");
+    EXPECT_EQ(int(dialogs.messages().size()), messages) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(s.Grid(s.form->BoxGrid, 3), pieces);
+    EXPECT_EQ(s.Grid(s.form->CntGrid, 2), stock);
+    EXPECT_EQ(s.form->PieceRowCount, 2);
+    EXPECT_EQ(s.form->StockRowCount, 1);
+    EXPECT_EQ(s.form->TitleEdit->text(), " Roof beams");
+    EXPECT_EQ(s.form->CommentEdit->text().trimmed(), "two sets, oak");
+    EXPECT_EQ(s.match->StockNames(), std::vector<std::string>{"material/oak.stc"});
+    EXPECT_EQ(s.match->SampleNames(), std::vector<std::string>{"samples/beams.spl"});
+    ASSERT_TRUE(s.form->ResultPresent);
+    EXPECT_FALSE(s.form->ResultStale);
+    EXPECT_EQ(s.form->ResUtilization, 55000);
+    EXPECT_EQ(s.Grid(s.form->ResultGrid, s.form->LayoutRowCount), results);
+    EXPECT_FALSE(results.empty());
+    EXPECT_EQ(s.form->UtilEd->text(), util);
+    EXPECT_EQ(s.form->WastEd->text(), waste);
+    EXPECT_EQ(s.form->ResultStamp(), stamp);
+
+    ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(Read("tasks/job.tsk"), tsk);
+    EXPECT_EQ(Read("tasks/job.opt"), opt);
+    EXPECT_EQ(Read("tasks/job.res"), res);
+}
+
+TEST_F(TaskOpenSave, AnUnchangedTaskIsNotWrittenWhenOnlyChangesAreSaved)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    std::filesystem::remove(home.file("tasks/job.opt"));
+    const int messages = int(dialogs.messages().size());
+    EXPECT_TRUE(s.form->SaveTask(true, true));
+    EXPECT_EQ(int(dialogs.messages().size()), messages);
+    EXPECT_FALSE(Exists("tasks/job.opt"));
+    // A changed comment asks, and No writes nothing.
+    s.form->CommentEdit->setText("changed");
+    dialogs.setNextAnswer(mrNo);
+    EXPECT_TRUE(s.form->SaveTask(true, true));
+    EXPECT_EQ(dialogs.messages().back(), "Save current task data\rin:  tasks/job.tsk ?");
+    EXPECT_FALSE(Exists("tasks/job.opt"));
+    dialogs.setNextAnswer(mrCancel);
+    EXPECT_FALSE(s.form->SaveTask(true, true));
+    // A changed match list counts as a change too.
+    s.form->CommentEdit->setText(" two sets, oak");
+    s.match->SetMatches({}, {});
+    dialogs.setNextAnswer(toolkit::mrYes);
+    EXPECT_TRUE(s.form->SaveTask(true, true));
+    EXPECT_TRUE(Exists("tasks/job.opt"));
+}
+
+TEST_F(TaskOpenSave, ATaskChangedAfterItsSolutionStoresTheEmptySolution)
+{
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/job.tsk");
+        s.SmallTask();
+        s.Solve();
+        s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"400", "3", "", "A"}, {"300", "1", "", ""}});
+        s.form->ColorResults();
+        ASSERT_TRUE(s.form->ResultStale);
+        ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+    }
+    EXPECT_EQ(Read("tasks/job.res"), EmptySolutionFileBytes());
+    Session s;
+    Load(s, "tasks/job.tsk");
+    EXPECT_FALSE(s.form->ResultPresent);
+    EXPECT_EQ(s.form->LayoutRowCount, 0);
+    EXPECT_EQ(s.form->BoxGrid->cellText(1, 1), "3");
+}
+
+TEST_F(TaskOpenSave, ATaskSavedAtOneAccuracyReopensAtAnotherWithEqualValues)
+{
+    SaveSolvedJob();
+    Session s;
+    s.program.Number.sizeAccuracy = 3;
+    s.program.Number.update();
+    s.program.Settings.Ini.Format.SizeAccuracy = 3;
+    Load(s, "tasks/job.tsk");
+    ASSERT_TRUE(s.form->ResultPresent);
+    const engine::ExchangeBlock& b = s.form->Vela->Block;
+    EXPECT_EQ(b.ResStockLength, 2000000);
+    EXPECT_EQ(b.ResWaste, 900000);
+    EXPECT_EQ(s.form->Vela->MaxUsedStockLength, 1000000);
+    EXPECT_EQ(b.StockGrLth[1], 1000000);
+    EXPECT_EQ(b.ResCost, 1000);
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "400");
+}
+
+TEST_F(TaskOpenSave, GarbageAndTruncatedTaskFilesAreReportedAndLeftAsTheyWere)
+{
+    for (const char* fixture : {"garbage-text.tsk", "truncated-in-stock-block.tsk"}) {
+        const std::string bytes = Fixture(fixture);
+        ASSERT_FALSE(bytes.empty()) << fixture;
+        Write("tasks/bad.tsk", bytes);
+        Write("tasks/bad.opt", "kept as it is");
+        {
+            Session s;
+            dialogs.setNextAnswer(mrOk);
+            Load(s, "tasks/bad.tsk");
+            ASSERT_FALSE(dialogs.messages().isEmpty());
+            EXPECT_EQ(dialogs.messages().back(), "Task file access error.") << fixture;
+            EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "") << fixture;
+            EXPECT_EQ(s.form->PieceRowCount, 0) << fixture;
+            // The exit saves only a changed task: nothing is written over the file.
+            EXPECT_TRUE(s.form->SaveTask(true, true));
+        }
+        EXPECT_EQ(Read("tasks/bad.tsk"), bytes) << fixture;
+        EXPECT_EQ(Read("tasks/bad.opt"), "kept as it is") << fixture;
+        EXPECT_FALSE(Exists("tasks/bad.res")) << fixture;
+    }
+}
+
+TEST_F(TaskOpenSave, AnUnreadableSolutionLeavesTheTaskLoadedWithoutOneAndTheFileAsItWas)
+{
+    SaveSolvedJob();
+    const std::string tsk = Read("tasks/job.tsk");
+    for (const char* fixture :
+         {"garbage-text.res", "truncated-after-counts.res", "stock-types-over-limit.res"}) {
+        const std::string bytes = Fixture(fixture);
+        ASSERT_FALSE(bytes.empty()) << fixture;
+        Write("tasks/job.res", bytes);
+        {
+            Session s;
+            dialogs.setNextAnswer(mrOk);
+            Load(s, "tasks/job.tsk");
+            ASSERT_FALSE(dialogs.messages().isEmpty());
+            EXPECT_EQ(dialogs.messages().back(), "Solution file reading error") << fixture;
+            EXPECT_FALSE(s.form->ResultPresent) << fixture;
+            EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "400") << fixture;
+            EXPECT_EQ(s.form->BoxGrid->cellText(2, 1), "") << fixture; // Left emptied
+            EXPECT_EQ(s.form->TitleEdit->text(), " Roof beams") << fixture;
+            EXPECT_EQ(s.form->Vela->StockGrCount, 0) << fixture;
+            EXPECT_TRUE(s.form->SaveTask(true, true));
+        }
+        EXPECT_EQ(Read("tasks/job.res"), bytes) << fixture;
+        EXPECT_EQ(Read("tasks/job.tsk"), tsk) << fixture;
+    }
+    // A missing solution file gets its empty form.
+    std::filesystem::remove(home.file("tasks/job.res"));
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/job.tsk");
+    EXPECT_EQ(dialogs.messages().back(), "Solution file reading error");
+    EXPECT_EQ(Read("tasks/job.res"), EmptySolutionFileBytes());
+}
+
+TEST_F(TaskOpenSave, ATaskFileHeldElsewhereIsNeitherCreatedNewNorWrittenOver)
+{
+    SaveSolvedJob();
+    const std::string tsk = Read("tasks/job.tsk");
+    toolkit::LockedFile other;
+    ASSERT_EQ(other.open(home.file("tasks/job.tsk"), toolkit::LockedFile::Mode::Read),
+              toolkit::LockedFile::Status::Ok);
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/job.tsk");
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().back(), "Task file access error.");
+    s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"100", "1", "", ""}});
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_FALSE(s.form->SaveTask(false, false));
+    EXPECT_TRUE(dialogs.messages().back().startsWith("File is already in use\rTask file:\rtasks/job.tsk"));
+    EXPECT_EQ(Read("tasks/job.tsk"), tsk);
+}
+
+TEST_F(TaskOpenSave, AFailedSaveReportsItAndKeepsTheTaskUnsaved)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    const QString saved = s.form->SavedTaskStamp;
+    s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"100", "1", "", ""}});
+    // The solution file's name is taken by a folder: neither form can be written.
+    std::filesystem::remove(home.file("tasks/job.res"));
+    std::filesystem::create_directories(home.file("tasks/job.res/x"));
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_FALSE(s.form->SaveTask(false, false));
+    const QStringList m = dialogs.messages();
+    ASSERT_GE(m.size(), 2);
+    EXPECT_EQ(m[m.size() - 2], "Solution file write error");
+    EXPECT_EQ(m[m.size() - 1], "Empty result file write error");
+    EXPECT_EQ(s.form->SavedTaskStamp, saved);
+
+    // A task in a folder that does not exist: the task file itself fails, nothing else is written.
+    s.program.Settings.Ini.TaskFileName = "gone/job.tsk";
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_FALSE(s.form->SaveTask(false, false));
+    EXPECT_EQ(dialogs.messages().back(), "Task file write error");
+    EXPECT_EQ(s.form->SavedTaskStamp, saved);
+    EXPECT_FALSE(Exists("gone"));
+}
+
+TEST_F(TaskOpenSave, NewTaskNamesAreCheckedBeforeTheTaskIsCreated)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    std::filesystem::create_directories(home.file("tasks/sub"));
+    const int before = int(dialogs.messages().size());
+
+    // An existing name: OK asks again, Cancel leaves everything as it was.
+    dialogs.setNextInput("job");
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextInput("bad*name");
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextInput("nowhere/x");
+    dialogs.setNextAnswer(mrCancel);
+    EXPECT_FALSE(s.form->OpenTask(false, true));
+    const QStringList m = dialogs.messages().mid(before);
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_EQ(m[0], "File already exists:\rtasks/job.tsk\rPlease enter another file name...");
+    EXPECT_TRUE(m[1].startsWith("File name can not contain\rthe following symbols:"));
+    EXPECT_EQ(m[2], "Path does not exist:\rnowhere");
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/job.tsk");
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/job.tsk")));
+
+    // A folder below the current task's folder is accepted.
+    dialogs.setNextInput("sub/second");
+    dialogs.setNextAnswer(mrOk); // "New task created"
+    EXPECT_TRUE(s.form->OpenTask(false, true));
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/sub/second.tsk");
+    EXPECT_TRUE(Exists("tasks/sub/second.res"));
+    EXPECT_EQ(s.form->TitleEdit->text(), " second");
+    // The old task file is released, the new one held.
+    EXPECT_FALSE(toolkit::IsFileLocked(home.file("tasks/job.tsk")));
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/sub/second.tsk")));
+}
+
+TEST_F(TaskOpenSave, OpeningATaskInUseWarnsAndOpeningAnotherLoadsIt)
+{
+    SaveSolvedJob();
+    Write("tasks/other.tsk", Read("tasks/job.tsk"));
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/fresh.tsk");
+    toolkit::LockedFile other;
+    ASSERT_EQ(other.open(home.file("tasks/other.tsk"), toolkit::LockedFile::Mode::Read),
+              toolkit::LockedFile::Status::Ok);
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/other.tsk")));
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tsk")));
+    EXPECT_TRUE(s.form->OpenTask(false, false));
+    EXPECT_TRUE(dialogs.messages().contains(
+        "File is already in use\rTask file:\rtasks/other.tsk\rPlease choose another file name"));
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/job.tsk");
+    EXPECT_TRUE(s.form->ResultPresent);
+    EXPECT_EQ(s.form->TitleEdit->text(), " Roof beams");
+}
+
+TEST_F(TaskOpenSave, SaveAsGivesADefaultTitleTheNewNameAndKeepsATypedOne)
+{
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/first.tsk");
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/second.tsk")));
+    s.form->SaveTaskAs();
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/second.tsk");
+    EXPECT_EQ(s.form->TitleEdit->text(), " second");
+    EXPECT_TRUE(Exists("tasks/second.opt"));
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/second.tsk")));
+    EXPECT_FALSE(toolkit::IsFileLocked(home.file("tasks/first.tsk")));
+
+    s.form->TitleEdit->setText(" My own title");
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/third.tsk")));
+    s.form->SaveTaskAs();
+    EXPECT_EQ(s.form->TitleEdit->text(), " My own title");
+    EXPECT_TRUE(s.form->windowTitle().endsWith("tasks/third.tsk"));
+}
+
+TEST_F(TaskOpenSave, MatchingListsRefuseDuplicatesInAnyCaseAndReorder)
+{
+    Session s;
+    TMatchForm& m = *s.match;
+    s.program.Settings.Ini.StockFileName = "material/Oak.stc";
+    m.ShowSamplePage(false);
+    m.CurrButClick();
+    s.program.Settings.Ini.StockFileName = "material/OAK.STC";
+    dialogs.setNextAnswer(mrOk);
+    m.CurrButClick();
+    EXPECT_EQ(dialogs.messages().back(), "Current Stock file is already listed:\rmaterial/OAK.STC");
+    dialogs.setNextFileName(QString::fromStdString(home.file("material/pine.stc")));
+    m.AddButClick();
+    EXPECT_EQ(m.StockNames(), (std::vector<std::string>{"material/Oak.stc", "material/pine.stc"}));
+
+    dialogs.setNextAnswer(mrOk);
+    m.StockList->clearSelection();
+    m.StockList->setCurrentRow(-1);
+    m.MoveButClick();
+    EXPECT_EQ(dialogs.messages().back(), "Select an item to place first");
+    m.StockList->setCurrentRow(1);
+    m.MoveButClick();
+    EXPECT_EQ(m.StockNames().front(), "material/pine.stc");
+    EXPECT_EQ(m.StockList->currentRow(), 0);
+    EXPECT_EQ(m.MatchStamp(), "material/pine.stc\r\nmaterial/Oak.stc\r\n");
+
+    EXPECT_TRUE(m.CheckStock("MATERIAL/pine.stc"));
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_FALSE(m.CheckStock("material/birch.stc"));
+    EXPECT_EQ(dialogs.messages().back(),
+              "This Stock List is not associated with\ra current task.  Check Material Match.");
+    EXPECT_TRUE(m.CheckSampl("samples/anything.spl")); // an empty list matches everything
+
+    m.StockList->setCurrentRow(0);
+    m.RemoveButClick();
+    EXPECT_EQ(m.StockNames(), std::vector<std::string>{"material/Oak.stc"});
+}
+
+TEST_F(TaskOpenSave, OpenWithMatchesLoadsTheFirstSampleListEvenWithoutStockLists)
+{
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/job.tsk");
+        s.match->SetMatches({}, {"samples/beams.spl", "samples/old.spl"});
+        ASSERT_TRUE(s.form->SaveTask(false, false));
+    }
+    std::filesystem::create_directories(home.file("samples"));
+    Write("samples/beams.spl", "list");
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/fresh.tsk");
+    std::vector<std::string> loaded;
+    s.form->LoadSampleHook = [&loaded](const std::string& name) { loaded.push_back(name); };
+    s.form->LoadStockHook = [&loaded](const std::string& name) { loaded.push_back("stock " + name); };
+    const int before = int(dialogs.messages().size());
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tsk")));
+    dialogs.setNextAnswer(mrOk);
+    s.form->OpenWithMatches();
+    EXPECT_EQ(dialogs.messages().mid(before), QStringList{"No any matching Stock files to open listed"});
+    EXPECT_EQ(loaded, std::vector<std::string>{"samples/beams.spl"});
+    EXPECT_EQ(s.program.Settings.Ini.SampleFileName, "samples/beams.spl");
+
+    // A first entry that does not exist is not loaded.
+    s.match->SetMatches({"material/none.stc"}, {});
+    ASSERT_TRUE(s.form->SaveTask(false, false));
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tsk")));
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextAnswer(mrOk);
+    s.form->OpenWithMatches();
+    const QStringList m = dialogs.messages();
+    EXPECT_TRUE(m.contains("Can't open matching Stock file:\rmaterial/none.stc"));
+    EXPECT_EQ(m.back(), "No any matching Sample files to open listed");
+    EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(TaskOpenSave, CtrlSAsksBeforeSavingAndTheMenuEntryDoesNot)
+{
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/job.tsk");
+    s.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.form));
+    s.form->CommentEdit->setText("changed");
+    const int before = int(dialogs.messages().size());
+    dialogs.setNextAnswer(mrNo);
+    QTest::keyClick(s.form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.messages().mid(before), QStringList{"Save current task data\rin:  tasks/job.tsk ?"});
+    EXPECT_EQ(s.form->SavedTitleStamp, "job");
+
+    QAction* save = nullptr;
+    for (QAction* a : s.form->TaskPopup->actions())
+        if (a->text().startsWith("&Save task"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_EQ(int(dialogs.messages().size()), before + 1);
+    EXPECT_EQ(s.form->SavedTitleStamp, "jobchanged");
+}
+
+TEST_F(TaskOpenSave, TheTaskMenuOffersLabelsOnlyForACurrentSolution)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    ASSERT_TRUE(s.form->ResultPresent);
+    s.form->TaskFileButClick();
+    EXPECT_TRUE(s.form->TaskPopup->isVisible());
+    EXPECT_TRUE(s.form->PrintLabelsItem->isEnabled());
+    s.form->TaskPopup->hide();
+    s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"400", "5", "", "A"}, {"300", "1", "", ""}});
+    s.form->ColorResults();
+    s.form->TaskFileButClick();
+    EXPECT_FALSE(s.form->PrintLabelsItem->isEnabled());
+    s.form->TaskPopup->hide();
+}
+
+TEST_F(TaskOpenSave, ClearAllTablesAsksFirst)
+{
+    SaveSolvedJob();
+    Session s;
+    Load(s, "tasks/job.tsk");
+    dialogs.setNextAnswer(mrCancel);
+    s.form->ClearAllTables();
+    EXPECT_EQ(dialogs.messages().back(), "Clear all Task page tables ?");
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "400");
+    EXPECT_TRUE(s.form->ResultPresent);
+    dialogs.setNextAnswer(mrOk);
+    s.form->ClearAllTables();
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "");
+    EXPECT_EQ(s.form->CntGrid->cellText(0, 1), "");
+    EXPECT_FALSE(s.form->ResultPresent);
+}
+
+} // namespace
