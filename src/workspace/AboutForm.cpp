@@ -3,6 +3,7 @@
 #include "toolkit/Dialogs.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsFiles.h"
+#include "workspace/TasksForm.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -58,7 +59,13 @@ TAboutForm::TAboutForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
 // The settings start-up: settings files, data folders and the last task and lists.
 void TAboutForm::FormCreate()
 {
-    if (!SettingsStartup(Program)) {
+    // The last task comes back through the main window's own load and open commands.
+    StoredDataLoaders loaders;
+    if (TTasksForm* tasks = Program.TasksForm) {
+        loaders.LoadTask = [tasks](const std::string&) { tasks->LoadTask(); };
+        loaders.OpenTask = [tasks] { return tasks->OpenTask(false, false); };
+    }
+    if (!SettingsStartup(Program, loaders)) {
         Program.Terminate();
         return;
     }

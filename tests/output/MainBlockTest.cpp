@@ -35,10 +35,12 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
     TProgram program;
     ScriptedDialogs script;
     script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
     ASSERT_TRUE(CreateForms(program));
-    // A first start finds no settings file and says so once.
+    // A first start finds no settings file and says so once, then makes the default task.
     EXPECT_EQ(script.messages(),
-              QStringList{"Initial Settings file reading error.\rLoading default settings..."});
+              (QStringList{"Initial Settings file reading error.\rLoading default settings...",
+                           "New task created:  tasks/task0.tsk"}));
     EXPECT_EQ(formNames(program),
               (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
                            "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));

@@ -5,6 +5,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Program.h"
+#include "workspace/RunData.h"
 #include "workspace/TasksForm.h"
 
 #include <QTest>
@@ -32,6 +33,47 @@ inline void FrameResults(engine::ExchangeBlock& b, int stockItems, int pieceItem
     FrameResult(b.StockItemWaste, stockItems);
 }
 
+// Types the rows into a task table below its heads and sets its row count.
+inline void FillTable(StringGrid* grid, int& count, const std::vector<std::vector<std::string>>& rows)
+{
+    count = int(rows.size());
+    grid->setRows(std::max(6, count + 3));
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < int(rows[std::size_t(r)].size()); ++c)
+            grid->setCellText(c, r + 1, rows[std::size_t(r)][std::size_t(c)]);
+}
+
+// The engine's answer for pieces 400 x2 and 300 x1 on stock 1000 x3: stock 1 cuts 400 + 300,
+// stock 2 cuts 400, stock 3 is unused.
+inline void SolveSmallTask(RunData& d)
+{
+    engine::ExchangeBlock& b = d.Block;
+    const int16_t partGroup[] = {0, 1, 1, 2}, partStock[] = {0, 1, 2, 1};
+    for (int p = 1; p <= 3; ++p) {
+        b.PartItemGroup[p] = partGroup[p];
+        b.PartItemStock[p] = partStock[p];
+    }
+    const int16_t layout[] = {0, 1, 2, 0}, pieces[] = {0, 2, 1, 0};
+    const int32_t waste[] = {0, 30000, 60000, 0};
+    for (int s = 1; s <= 3; ++s) {
+        b.StockItemGroup[s] = 1;
+        b.StockItemLayout[s] = layout[s];
+        b.StockItemVariant[s] = layout[s];
+        b.StockItemPieces[s] = pieces[s];
+        b.StockItemWaste[s] = waste[s];
+    }
+    FrameResults(b, 3, 3);
+    b.ResUtilization = 55000;
+    b.ResStocksUsed = 2;
+    b.ResPiecesCut = 3;
+    b.ResStockLength = 200000;
+    b.ResWaste = 90000;
+    b.ResCost = 1000;
+    b.ResLayouts = 2;
+    b.ResLayRows = 2;
+    b.ResCuts = 3;
+}
+
 // A shown main window in a fresh program folder with scripted dialogs, and table fillers.
 class MainWindow : public ::testing::Test {
 protected:
@@ -49,14 +91,7 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(toolkit::UnexpectedDialogs().empty()); }
 
-    static void Fill(StringGrid* grid, int& count, const Rows& rows)
-    {
-        count = int(rows.size());
-        grid->setRows(std::max(6, count + 3));
-        for (int r = 0; r < count; ++r)
-            for (int c = 0; c < int(rows[r].size()); ++c)
-                grid->setCellText(c, r + 1, rows[r][c]);
-    }
+    static void Fill(StringGrid* grid, int& count, const Rows& rows) { FillTable(grid, count, rows); }
     void Pieces(const Rows& rows)
     {
         Fill(form->BoxGrid, form->PieceRowCount, rows);

@@ -30,36 +30,7 @@ protected:
     }
 
     // The engine's answer for SmallTask: stock 1 cuts 400 + 300, stock 2 cuts 400, stock 3 is unused.
-    static void SmallSolution(RunData& d)
-    {
-        engine::ExchangeBlock& b = d.Block;
-        const int partGroup[] = {0, 1, 1, 2};
-        const int partStock[] = {0, 1, 2, 1};
-        for (int p = 1; p <= 3; ++p) {
-            b.PartItemGroup[p] = int16_t(partGroup[p]);
-            b.PartItemStock[p] = int16_t(partStock[p]);
-        }
-        const int layout[] = {0, 1, 2, 0};
-        const int pieces[] = {0, 2, 1, 0};
-        const int waste[] = {0, 30000, 60000, 0};
-        for (int s = 1; s <= 3; ++s) {
-            b.StockItemGroup[s] = 1;
-            b.StockItemLayout[s] = int16_t(layout[s]);
-            b.StockItemVariant[s] = int16_t(layout[s]);
-            b.StockItemPieces[s] = int16_t(pieces[s]);
-            b.StockItemWaste[s] = waste[s];
-        }
-        FrameResults(b, 3, 3);
-        b.ResUtilization = 55000;
-        b.ResStocksUsed = 2;
-        b.ResPiecesCut = 3;
-        b.ResStockLength = 200000;
-        b.ResWaste = 90000;
-        b.ResCost = 1000;
-        b.ResLayouts = 2;
-        b.ResLayRows = 2;
-        b.ResCuts = 3;
-    }
+    static void SmallSolution(RunData& d) { SolveSmallTask(d); }
 
     bool Run()
     {

@@ -40,9 +40,13 @@ TEST(SettingsRoundTrip, WindowValuesSurviveExitAndStart)
     ProgramHome home;
     {
         ScriptedDialogs script;
+        script.setNextAnswer(mrOk);
+        script.setNextAnswer(mrOk);
         RunningProgram run;
         ASSERT_TRUE(run.program.StartupComplete);
-        EXPECT_EQ(script.messages().size(), 1); // the first start has no "stvrn.ini"
+        // The first start has no "stvrn.ini" and makes the default task.
+        EXPECT_EQ(script.messages().size(), 2);
+        EXPECT_EQ(script.messages().value(1), "New task created:  tasks/task0.tsk");
         TOptForm& opt = run.opt();
 
         opt.CostCheck->click();
@@ -71,9 +75,12 @@ TEST(SettingsRoundTrip, WindowValuesSurviveExitAndStart)
         EXPECT_EQ(run.program.Settings.Ini.Format.SizeAccuracy, 3);
         EXPECT_EQ(run.program.Settings.Ini.Format.CostAccuracy, 1);
 
+        // The settings belong to the task too: the exit offers to save it, and it is saved.
         script.clear();
+        script.setNextAnswer(mrYes);
         ASSERT_TRUE(run.program.TasksForm->FormCloseActions());
-        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join("|").toStdString();
+        EXPECT_EQ(script.messages(), QStringList{"Save current task data\rin:  tasks/task0.tsk ?"});
+        EXPECT_TRUE(script.allAnswered());
     }
     {
         ScriptedDialogs script;
@@ -109,10 +116,16 @@ TEST(SettingsRoundTrip, TaskSpecificSettingsAreNotKeptAcrossStarts)
     ProgramHome home;
     {
         ScriptedDialogs script;
+        script.setNextAnswer(mrOk); // no "stvrn.ini" yet
+        script.setNextAnswer(mrOk); // "New task created"
         RunningProgram run;
         ASSERT_TRUE(run.program.StartupComplete);
         run.opt().PowerTrack->setValue(2);
+        // The task is left as it was made: only the program-wide settings file gets the change.
+        script.setNextAnswer(mrNo);
         ASSERT_TRUE(run.program.TasksForm->FormCloseActions());
+        EXPECT_EQ(script.messages().value(2), "Save current task data\rin:  tasks/task0.tsk ?");
+        EXPECT_TRUE(script.allAnswered());
     }
     {
         ScriptedDialogs script;

@@ -61,36 +61,12 @@ struct Session {
         Fill(form->BoxGrid, form->PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
         Fill(form->CntGrid, form->StockRowCount, {{"1000", "3", "", "5"}});
     }
-    // A solution of SmallTask handed in for the engine: stock 1 cuts 400 + 300, stock 2 cuts 400.
+    // SmallTask solved as the engine would answer it.
     void Solve()
     {
         form->SolverOverride = [](RunData& d) {
-            engine::ExchangeBlock& b = d.Block;
-            const int16_t partGroup[] = {0, 1, 1, 2}, partStock[] = {0, 1, 2, 1};
-            for (int p = 1; p <= 3; ++p) {
-                b.PartItemGroup[p] = partGroup[p];
-                b.PartItemStock[p] = partStock[p];
-            }
-            const int16_t layout[] = {0, 1, 2, 0}, pieces[] = {0, 2, 1, 0};
-            const int32_t waste[] = {0, 30000, 60000, 0};
-            for (int s = 1; s <= 3; ++s) {
-                b.StockItemGroup[s] = 1;
-                b.StockItemLayout[s] = layout[s];
-                b.StockItemVariant[s] = layout[s];
-                b.StockItemPieces[s] = pieces[s];
-                b.StockItemWaste[s] = waste[s];
-            }
-            FrameResults(b, 3, 3);
-            b.ResUtilization = 55000;
-            b.ResStocksUsed = 2;
-            b.ResPiecesCut = 3;
-            b.ResStockLength = 200000;
-            b.ResWaste = 90000;
-            b.ResCost = 1000;
-            b.ResLayouts = 2;
-            b.ResLayRows = 2;
-            b.ResCuts = 3;
-            b.ResLastStock = 2;
+            SolveSmallTask(d);
+            d.Block.ResLastStock = 2;
         };
         form->GetOptSets();
         ASSERT_TRUE(form->GetGridData(0));

@@ -1,0 +1,130 @@
+// The program comes back with the task it was closed with.
+#include "MainWindowFixture.h"
+#include "ProgramHome.h"
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/StringGrid.h"
+#include "workspace/AboutForm.h"
+#include "workspace/MatchForm.h"
+#include "workspace/OptForm.h"
+#include "workspace/Program.h"
+#include "workspace/RunData.h"
+#include "workspace/TasksForm.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace toolkit;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The windows of one run that the start-up, the task and the exit need, in the program's order.
+struct RunningProgram {
+    RunningProgram()
+    {
+        program.TasksForm = program.Create<TTasksForm>(program);
+        program.OptForm = program.Create<TOptForm>(program);
+        program.MatchForm = program.Create<TMatchForm>(program);
+        program.AboutForm = program.Create<TAboutForm>(program);
+    }
+    TTasksForm& tasks() { return *program.TasksForm; }
+
+    TProgram program;
+};
+
+// What the user sees of a task.
+struct TaskView {
+    explicit TaskView(TTasksForm& form)
+        : pieces(form.BoxGrid->toRows()), stock(form.CntGrid->toRows()), results(form.ResultGrid->toRows()),
+          title(form.TitleEdit->text()), comment(form.CommentEdit->text().trimmed()),
+          util(form.UtilEd->text()), waste(form.WastEd->text()), caption(form.windowTitle()),
+          resultStamp(form.ResultStamp()), layoutRows(form.LayoutRowCount),
+          solved(form.ResultPresent && !form.ResultStale)
+    {
+    }
+    Rows pieces, stock, results;
+    QString title, comment, util, waste, caption, resultStamp;
+    int layoutRows;
+    bool solved;
+};
+
+} // namespace
+
+TEST(StartupTask, ASolvedTaskSavedAndClosedIsReopenedByTheNextStart)
+{
+    ProgramHome home;
+    ClearUnexpectedDialogs();
+    std::optional<TaskView> before;
+    {
+        ScriptedDialogs script;
+        script.setNextAnswer(mrOk); // no "stvrn.ini" yet
+        script.setNextAnswer(mrOk); // "New task created:  tasks/task0.tsk"
+        RunningProgram run;
+        ASSERT_TRUE(run.program.StartupComplete);
+        TTasksForm& form = run.tasks();
+
+        // A task of its own name, filled, solved, titled and saved.
+        run.program.Settings.Ini.TaskFileName = "tasks/job.tsk";
+        script.setNextAnswer(mrOk); // "New task created:  tasks/job.tsk"
+        form.LoadTask();
+        FillTable(form.BoxGrid, form.PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
+        FillTable(form.CntGrid, form.StockRowCount, {{"1000", "3", "", "5"}});
+        form.BoxTotStamp(false);
+        form.CntTotStamp(false);
+        form.SolverOverride = SolveSmallTask;
+        form.GetOptSets();
+        ASSERT_TRUE(form.GetGridData(0));
+        form.RunSolver(true);
+        ASSERT_TRUE(form.ResultPresent);
+        form.TitleEdit->setText(" Roof beams");
+        form.CommentEdit->setText("two sets, oak");
+        ASSERT_TRUE(form.SaveTask(false, false)) << script.messages().join(" | ").toStdString();
+        before.emplace(form);
+
+        // Nothing changed since the save: the exit asks nothing.
+        ASSERT_TRUE(form.FormCloseActions());
+        EXPECT_EQ(script.messages(),
+                  (QStringList{"Initial Settings file reading error.\rLoading default settings...",
+                               "New task created:  tasks/task0.tsk", "New task created:  tasks/job.tsk"}))
+            << script.messages().join(" | ").toStdString();
+        EXPECT_TRUE(script.allAnswered());
+    }
+    ASSERT_TRUE(before);
+    const TaskView& saved = *before;
+    ASSERT_TRUE(saved.solved);
+    ASSERT_GT(saved.layoutRows, 0);
+    EXPECT_TRUE(saved.caption.endsWith("tasks/job.tsk"));
+
+    // A new program in the same folder opens the task by itself, without a word.
+    ScriptedDialogs script;
+    RunningProgram run;
+    ASSERT_TRUE(run.program.StartupComplete);
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
+    EXPECT_EQ(run.program.Settings.Ini.TaskFileName, "tasks/job.tsk");
+    ASSERT_TRUE(run.tasks().CommentEdit) << "no task was opened";
+    const TaskView reopened(run.tasks());
+    EXPECT_EQ(reopened.caption, saved.caption);
+    EXPECT_EQ(reopened.pieces, saved.pieces);
+    EXPECT_EQ(reopened.stock, saved.stock);
+    EXPECT_EQ(run.tasks().PieceRowCount, 2);
+    EXPECT_EQ(run.tasks().StockRowCount, 1);
+    EXPECT_EQ(reopened.title, " Roof beams");
+    EXPECT_EQ(reopened.comment, "two sets, oak");
+    EXPECT_TRUE(reopened.solved);
+    EXPECT_EQ(run.tasks().ResUtilization, 55000);
+    EXPECT_EQ(reopened.layoutRows, saved.layoutRows);
+    EXPECT_EQ(reopened.results, saved.results);
+    EXPECT_EQ(reopened.util, saved.util);
+    EXPECT_EQ(reopened.waste, saved.waste);
+    EXPECT_EQ(reopened.resultStamp, saved.resultStamp);
+
+    ASSERT_TRUE(run.tasks().FormCloseActions());
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
+    EXPECT_TRUE(UnexpectedDialogs().empty());
+}
