@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "xls/convert/WideStream.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
