@@ -104,9 +104,7 @@ Decimal RoundDecimal(double value, int decimals)
         }
     }
     Decimal d{digits.substr(0, point), digits.substr(point)};
-    d.whole.erase(0, d.whole.find_first_not_of('0'));
-    if (d.whole.find_first_not_of('0') == std::string::npos)
-        d.whole.clear();
+    d.whole.erase(0, d.whole.find_first_not_of('0')); // all of it for a zero
     return d;
 }
 
@@ -375,8 +373,10 @@ u16string FormatFloat(const u16string& code, double value)
             if (c == u'0' && firstWholeZero < 0)
                 firstWholeZero = wholePlaces;
             ++wholePlaces;
-        } else if (++fractionPlaces && c == u'0') {
-            lastFractionZero = fractionPlaces;
+        } else {
+            ++fractionPlaces;
+            if (c == u'0')
+                lastFractionZero = fractionPlaces;
         }
     }
     const Decimal d = RoundDecimal(std::fabs(value), fractionPlaces);

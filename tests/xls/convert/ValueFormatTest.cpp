@@ -125,6 +125,10 @@ TEST(ValueFormat, DatesAndTimes)
             {1.5, u"[h]:mm:ss", u"[h]:mm:ss"},
             {1e9, u"yyyy-mm-dd", u"1000000000"},
             {noon2023, u"\"on \"dd.mm.yyyy", u"on 15.03.2023"},
+            // Without a format a date value shows its date, and its time when it has one.
+            {date, u"General", u"3/15/2023 6:00:00 PM"},
+            {Variant::date(45000), u"", u"3/15/2023"},
+            {Variant::date(0.5), u"@", u"12/30/1899 12:00:00 PM"},
         },
         false);
 }
