@@ -506,13 +506,16 @@ void TTasksForm::UpdateQuantityByLeft()
 void TTasksForm::FormActivate(bool active)
 {
     if (active) {
+        MessagesAtActivation = MessageDialogsShown();
         for (StringGrid* grid : {BoxGrid, CntGrid, srsGrid})
             if (grid)
                 grid->setBackground(Qt::white);
         return;
     }
-    // A message box of the cell check itself takes the activation: the cell is not tested twice.
-    if (Program.StartupComplete && !QApplication::activeModalWidget())
+    // A message box (of the cell check itself) takes the activation: the cell is not tested twice.
+    const bool byMessage = QApplication::activeModalWidget() || MessageDialogsShown() != MessagesAtActivation;
+    MessagesAtActivation = MessageDialogsShown();
+    if (Program.StartupComplete && !byMessage)
         TasksLeaveGrids();
     if (BoxGrid)
         BoxGrid->setBackground(PieceColor);
