@@ -154,6 +154,10 @@ void TTasksForm::CreateResultsArea()
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance("           Utilization") / 2);
         totals->addWidget(*labels[i].first, 0, i);
     }
+    // The saw cuts box has its caption too; the settings give it the box's hint.
+    auto* sawCuts = new QLabel("Saw Cuts", area);
+    sawCuts->setObjectName("SawCutsLab");
+    totals->addWidget(sawCuts, 0, 4);
     UtilEd = ResultEdit(area, "UtilEd");
     WastEd = ResultEdit(area, "WastEd");
     LengthEd = ResultEdit(area, "LengthEd");

@@ -170,7 +170,9 @@ TEST_F(MainWindowUse, EveryTotalHasItsCaptionAndTheResultsGrowWithTheWindow)
     form->resize(796, 555);
     QTest::qWait(20);
     const int height = form->ResultScroll->height();
-    for (QLabel* label : {form->UtilLabel, form->WasteLabel, form->LengthLabel, form->CostLabel}) {
+    for (QLabel* label : {form->UtilLabel, form->WasteLabel, form->LengthLabel, form->CostLabel,
+                          form->findChild<QLabel*>("SawCutsLab")}) {
+        ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->isVisible()) << label->objectName().toStdString();
         EXPECT_FALSE(label->text().trimmed().isEmpty());
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text().trimmed()), label->width());
