@@ -139,6 +139,8 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
     AutoCheck->setObjectName("AutoCheck");
     for (QPushButton* b : {Minus1But, Plus1But})
         b->setFixedWidth(32);
+    // Never narrower than its caption.
+    AutoCheck->setMinimumWidth(AutoCheck->sizeHint().width());
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(window);

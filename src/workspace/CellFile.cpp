@@ -129,7 +129,7 @@ void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& gr
         }
         file.write(RowEndCell);
         if (t != NoCellColumn) {
-            std::string text = TrimBlanks(cellText(grid, t, row));
+            std::string text = CutMarkText(TrimBlanks(cellText(grid, t, row)), PackedTextLength);
             text.resize(PackedTextLength, ' ');
             for (int g = 0; g < 4; ++g)
                 file.write(PackCell(text, g));
@@ -236,8 +236,7 @@ int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, cons
                 break;
             }
             text = TrimBlanks(text);
-            if (int(text.size()) > nf.markLength())
-                text.resize(std::size_t(std::max(0, nf.markLength())));
+            text = CutMarkText(text, std::size_t(std::max(0, nf.markLength())));
             row[std::size_t(t)] = TrimBlanks(text);
         }
     }

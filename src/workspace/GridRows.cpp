@@ -229,7 +229,12 @@ void MergeDuplicateRows(StringGrid& grid, const NumberFormat& nf, const MergeCol
             if (m.firstSum <= m.last) {
                 int64_t a = whole(base.cells[m.firstSum]), b = whole(dup.cells[m.firstSum]);
                 // Unlimited (-1) plus anything stays unlimited.
-                base.cells[m.firstSum] = QString::number((a == -1 || b == -1) ? -1 : a + b);
+                const bool unlimited = a == -1 || b == -1;
+                if (!unlimited && a + b > m.firstSumLimit) {
+                    ++j;
+                    continue;
+                }
+                base.cells[m.firstSum] = QString::number(unlimited ? -1 : a + b);
             }
             if (m.secondSum <= m.last && m.secondSum != m.firstSum) {
                 int64_t sum = whole(base.cells[m.secondSum]) + whole(dup.cells[m.secondSum]);

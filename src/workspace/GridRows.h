@@ -5,6 +5,9 @@
 
 #include "workspace/NumberText.h"
 
+#include <cstdint>
+#include <limits>
+
 class QLineEdit;
 class StringGrid;
 
@@ -39,9 +42,11 @@ struct MergeColumns {
     int secondSum = 2;
     int cleared = NoColumn;
     int last = 3;
+    int64_t firstSumLimit = std::numeric_limits<int32_t>::max();
 };
 // Folds rows with equal size (and cost, and mark) into the earliest one, adding the sum columns.
-// A first-sum value of -1 (unlimited) stays -1.
+// A first-sum value of -1 (unlimited) stays -1; rows whose first sums would pass firstSumLimit
+// are kept apart.
 void MergeDuplicateRows(StringGrid& grid, const NumberFormat& nf, const MergeColumns& cols, int& count);
 
 void SwapGridRows(StringGrid& grid, int last, int a, int b);

@@ -27,8 +27,18 @@ unsigned MessageSound(DialogKind kind)
     return toolkit::BeepDefault;
 }
 
+namespace {
+int messagesShown = 0;
+}
+
+int MessageDialogsShown()
+{
+    return messagesShown;
+}
+
 int ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons, int helpContext)
 {
+    ++messagesShown;
     const TProgram* program = TProgram::current();
     const bool sounds = !program || !program->StartupComplete ||
                         (program->AboutForm && program->AboutForm->SoundsCheck->isChecked());

@@ -11,6 +11,8 @@ using toolkit::DialogKind;
 // complete or while the about box's "Sounds" is on, then shows the modal message dialog and
 // returns the button pressed (mrOk, mrCancel, ...). "\r" in the text breaks the line.
 int ShowMessageDialog(const QString& text, DialogKind kind, DialogButtons buttons, int helpContext = 0);
+// How many messages were shown so far (a box takes the activation from the window below it).
+int MessageDialogsShown();
 
 // The sound that announces a message of a kind.
 unsigned MessageSound(DialogKind kind);

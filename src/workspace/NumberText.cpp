@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -387,11 +388,19 @@ int ValidateMarkText(const NumberFormat& nf, std::string& text)
 
 bool MarkTextFits(const NumberFormat& nf, const std::string& mark)
 {
-    size_t chars = 0;
-    for (unsigned char c : mark)
-        if ((c & 0xC0) != 0x80)
-            ++chars;
-    return chars <= size_t(nf.markLength()) && !HasChar(mark, ' ');
+    // Counted in bytes, the unit the cell file stores.
+    return mark.size() <= size_t(std::max(0, nf.markLength())) && !HasChar(mark, ' ');
+}
+
+std::string CutMarkText(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    // Never split a UTF-8 sequence: step back over continuation bytes.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
 }
 
 std::string IntRangeMessage(int min, int max)

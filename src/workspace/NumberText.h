@@ -104,8 +104,10 @@ int MarkInvalidText(std::string& text);
 // 1: refused the first time, 2: refused again (the text carries the marks).
 int ValidateValueText(const NumberFormat& nf, std::string& text, int accuracy, int min, int max);
 int ValidateMarkText(const NumberFormat& nf, std::string& text);
-// A mark of at most 4 x markLengthQuads characters without a blank.
+// A mark of at most 4 x markLengthQuads bytes (UTF-8) without a blank.
 bool MarkTextFits(const NumberFormat& nf, const std::string& mark);
+// The text cut to at most maxBytes bytes at a character boundary.
+std::string CutMarkText(const std::string& text, std::size_t maxBytes);
 
 // The message a refused cell shows, by accuracy.
 std::string IntRangeMessage(int min, int max);

@@ -769,11 +769,10 @@ void TOptForm::UpdateMarkFormat()
     ApplySettings(Program.Settings, Program.Number);
     MarkCellWidths(f.MarkLengthQuads);
     if (TTasksForm* tasks = Program.TasksForm) {
-        int length = 4 * f.MarkLengthQuads;
+        const std::size_t length = std::size_t(4 * f.MarkLengthQuads);
         for (int r = 1; r <= tasks->PieceRowCount; ++r) {
             std::string mark = CleanText(tasks->BoxGrid->cellText(3, r), true, true, true);
-            QString cut = QString::fromStdString(mark).left(length).trimmed();
-            tasks->BoxGrid->setCell(3, r, cut);
+            tasks->BoxGrid->setCell(3, r, QString::fromStdString(TrimBlanks(CutMarkText(mark, length))));
         }
         tasks->MergePieceRows();
     }
@@ -837,9 +836,10 @@ void TOptForm::ClearResultAfterFormat()
     TTasksForm* tasks = Program.TasksForm;
     if (!tasks)
         return;
-    tasks->ResultPresent = false;
-    tasks->ResultStale = false;
-    tasks->SolvedTaskStamp.clear();
+    // The exchange block holds the old scale: grid, totals, view and block go together.
+    tasks->ClearResults(true);
+    tasks->ClearVelaCallVars();
+    tasks->ResUtilization = 0;
     tasks->ColorResults();
 }
 

@@ -6,8 +6,10 @@
 #include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
+#include "workspace/CellFile.h"
 #include "workspace/ChangeStamps.h"
 #include "workspace/Messages.h"
+#include "workspace/NumberText.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
 #include "workspace/ResultsGrid.h"
@@ -210,6 +212,13 @@ bool TTasksForm::GetGridData(int trackRow)
         }
     }
 
+    if (range) {
+        // Refused before anything of the shown solution is touched.
+        ShowMessageDialog("Stock range optimization is not available in this version",
+                          DialogKind::Information, mbOK);
+        return false;
+    }
+
     ClearVelaCallVars();
     RunData& d = *Vela;
     engine::ExchangeBlock& b = d.Block;
@@ -263,7 +272,7 @@ bool TTasksForm::GetGridData(int trackRow)
         const int g = r - SkippedPieceRows;
         b.PartGrLth[g] = ReadFixed(nf, BoxGrid->cellText(0, r), nf.sizeAccuracy);
         b.PartGrQty[g] = static_cast<int16_t>(std::clamp(quantity, 0, 32767));
-        d.PartGrMark[g] = BoxGrid->cellText(3, r).substr(0, 16);
+        d.PartGrMark[g] = CutMarkText(BoxGrid->cellText(3, r), PackedTextLength);
     }
     d.PartGrCount = PieceRowCount - SkippedPieceRows;
     AssignMarkIds(d);
@@ -365,6 +374,7 @@ void TTasksForm::RunSolver(bool writeBack)
         ClearVelaCallVars();
     }
     ResUtilization = b.ResUtilization;
+    const QString tooLong = ResUtilization > 0 ? TooLongPiecesText() : QString();
     if (ResUtilization > 0) {
         RenumberVariants(d);
         FindMaxUsedStockLength(d);
@@ -400,8 +410,38 @@ void TTasksForm::RunSolver(bool writeBack)
     } else if (ViewBut) {
         ViewBut->setFocus();
     }
+    if (!tooLong.isEmpty()) {
+        ShowMessageDialog(tooLong, DialogKind::Warning, mbOK);
+        messageShown = true;
+    }
     if (!messageShown && Program.Settings.Ini.PlaySounds)
         QApplication::beep();
+}
+
+QString TTasksForm::TooLongPiecesText() const
+{
+    const RunData& d = *Vela;
+    const engine::ExchangeBlock& b = d.Block;
+    const NumberFormat& nf = Program.Number;
+    int32_t longest = 0;
+    for (int s = 1; s <= d.StockGrCount; ++s)
+        longest = std::max(longest, b.StockGrLth[s]);
+    QString lines;
+    for (int p = 1; p <= d.PartGrCount; ++p) {
+        if (b.PartGrLth[p] <= longest)
+            continue;
+        const std::string& mark = d.PartGrMark[std::size_t(p)];
+        lines +=
+            "\r   " +
+            QString::fromStdString(FormatFixed(nf, nf.sizeAccuracy, double(b.PartGrLth[p]) / nf.sizeScale)) +
+            (mark.empty() ? QString() : "  " + QString::fromStdString(mark)) + "  x " +
+            QString::number(b.PartGrQty[p]);
+    }
+    if (lines.isEmpty())
+        return {};
+    return "Not cut: these pieces are longer than\rthe longest stock (" +
+           QString::fromStdString(FormatFixed(nf, nf.sizeAccuracy, double(longest) / nf.sizeScale)) +
+           "):" + lines + "\rAdd longer stock or shorten the pieces.";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -152,7 +152,7 @@ std::string SolutionFileBytes(const RunData& d, bool withSolution)
         file.write(b.PartItemStock[j]);
     }
     for (int p = 1; p <= d.PartGrCount; ++p) {
-        std::string mark = Trimmed(d.PartGrMark[std::size_t(p)]);
+        std::string mark = CutMarkText(Trimmed(d.PartGrMark[std::size_t(p)]), PackedTextLength);
         mark.resize(PackedTextLength, ' ');
         for (int g = 0; g < 4; ++g)
             file.write(PackCell(mark, g));
@@ -191,14 +191,15 @@ SolutionReadResult ReadSolutionFile(std::string_view bytes, int32_t version, int
     b.ResWaste = file.next();
     b.ResCost = file.next();
     b.ResStockLength = file.next();
-    b.ResLayouts = file.next();
+    // A layout holds at least one stock item, a layout row at least one as well.
+    b.ResLayouts = file.next(0, d.StockItemCount);
     if (version >= 204)
-        b.ResLayRows = file.next();
+        b.ResLayRows = file.next(b.ResLayouts, d.StockItemCount);
     else
         b.ResLayRows = b.ResLayouts;
     if (version >= 199)
         b.ResCuts = file.next();
-    b.ResLastStock = file.next();
+    b.ResLastStock = file.next(0, d.StockItemCount);
     b.ResUtilization = file.next();
     if (version >= 206)
         b.GapGripEnd = file.next();
@@ -228,10 +229,7 @@ SolutionReadResult ReadSolutionFile(std::string_view bytes, int32_t version, int
         std::string text(PackedTextLength, ' ');
         for (int g = 0; g < 4; ++g)
             UnpackCell(file.next(), text, g);
-        text = Trimmed(text);
-        if (text.size() > markLength)
-            text.resize(markLength);
-        d.PartGrMark[std::size_t(p)] = Trimmed(text);
+        d.PartGrMark[std::size_t(p)] = Trimmed(CutMarkText(Trimmed(text), markLength));
     }
     if (file.next() != SolutionFileMark)
         file.errors = std::max(file.errors, 1);

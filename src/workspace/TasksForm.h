@@ -246,6 +246,10 @@ public:
     void GetOptSets();
     bool GetGridData(int trackRow);
     void RunSolver(bool writeBack);
+    // The warning for pieces longer than every stock of the run, empty when there are none.
+    QString TooLongPiecesText() const;
+    // Messages shown when the window was last activated or deactivated.
+    int MessagesAtActivation = 0;
     void RunButClick();
     void OpenVelaCallResult(bool commaSeparated);
     // The last grid text built (the layout list writer reads it in its comma-separated form).

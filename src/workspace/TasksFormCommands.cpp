@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 
 using toolkit::mbOK;
 using toolkit::mbOKCancel;
@@ -67,8 +68,10 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // After the button has taken the release as its click: moving the focus first would
+        // lift the button and lose the click.
         if (event->type() == QEvent::MouseButtonRelease)
-            action_();
+            QTimer::singleShot(0, this, action_);
         return false;
     }
 
@@ -93,7 +96,7 @@ protected:
             else if (event->type() == QEvent::WindowDeactivate)
                 form_.FormActivate(false);
             else if (event->type() == QEvent::Resize)
-                form_.ResizeTotals();
+                QTimer::singleShot(0, &form_, [form = &form_] { form->ResizeTotals(); });
         } else if (event->type() == QEvent::Resize && form_.ResultScroll && form_.ResultGrid) {
             form_.ResultGrid->setMinimumWidth(form_.ResultScroll->viewport()->width() +
                                               form_.ResultScroll->horizontalScrollBar()->value());
@@ -144,10 +147,17 @@ void TTasksForm::CreateResultsArea()
                                                        {&CostLabel, "CostLabel"}};
     const char* captions[] = {"Total Utilization", "Total Waste", "Total Length", "Total Cost"};
     for (int i = 0; i < 4; ++i) {
-        *labels[i].first = new QLabel(captions[i], area);
-        (*labels[i].first)->setObjectName(labels[i].second);
+        QLabel* label = *labels[i].first = new QLabel(captions[i], area);
+        label->setObjectName(labels[i].second);
+        // The boxes below set the width; the caption takes the form that fits (ResizeTotals).
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance("           Utilization") / 2);
         totals->addWidget(*labels[i].first, 0, i);
     }
+    // The saw cuts box has its caption too; the settings give it the box's hint.
+    auto* sawCuts = new QLabel("Saw Cuts", area);
+    sawCuts->setObjectName("SawCutsLab");
+    totals->addWidget(sawCuts, 0, 4);
     UtilEd = ResultEdit(area, "UtilEd");
     WastEd = ResultEdit(area, "WastEd");
     LengthEd = ResultEdit(area, "LengthEd");
@@ -182,7 +192,10 @@ void TTasksForm::CreateResultsArea()
     };
     ResultScroll->setWidget(ResultGrid);
     layout->addWidget(ResultScroll, 1);
-    if (central && central->layout())
+    // The results take their share of a larger window.
+    if (auto* box = central ? qobject_cast<QBoxLayout*>(central->layout()) : nullptr)
+        box->addWidget(area, 1);
+    else if (central && central->layout())
         central->layout()->addWidget(area);
 
     // Results-grid format menu.
@@ -497,12 +510,16 @@ void TTasksForm::UpdateQuantityByLeft()
 void TTasksForm::FormActivate(bool active)
 {
     if (active) {
+        MessagesAtActivation = MessageDialogsShown();
         for (StringGrid* grid : {BoxGrid, CntGrid, srsGrid})
             if (grid)
                 grid->setBackground(Qt::white);
         return;
     }
-    if (Program.StartupComplete)
+    // A message box (of the cell check itself) takes the activation: the cell is not tested twice.
+    const bool byMessage = QApplication::activeModalWidget() || MessageDialogsShown() != MessagesAtActivation;
+    MessagesAtActivation = MessageDialogsShown();
+    if (Program.StartupComplete && !byMessage)
         TasksLeaveGrids();
     if (BoxGrid)
         BoxGrid->setBackground(PieceColor);
@@ -515,17 +532,15 @@ void TTasksForm::ResizeTotals()
 {
     if (!RunBut || !CostLabel || !ExitBut || !CutLayLab)
         return;
-    const int runRight = RunBut->mapTo(this, QPoint(RunBut->width(), 0)).x();
-    const int costLeft = CostLabel->mapTo(this, QPoint(0, 0)).x();
-    const bool visible = runRight < costLeft + CostLabel->width() / 2;
-    const bool shortForm = runRight >= costLeft;
+    // Every total keeps a caption: the full one where it fits above its box, else the short one.
     const char* full[] = {"Total Utilization", "Total Waste", "Total Length", "Total Cost"};
     const char* brief[] = {"           Utilization", "           Waste", "           Length",
                            "           Cost"};
     QLabel* labels[] = {UtilLabel, WasteLabel, LengthLabel, CostLabel};
     for (int i = 0; i < 4; ++i) {
-        labels[i]->setVisible(visible);
-        labels[i]->setText(shortForm ? brief[i] : full[i]);
+        const bool fits = labels[i]->fontMetrics().horizontalAdvance(full[i]) <= labels[i]->width();
+        labels[i]->setText(fits ? full[i] : brief[i]);
+        labels[i]->setVisible(true);
     }
     const int labRight = CutLayLab->mapTo(this, QPoint(CutLayLab->width(), 0)).x();
     CutLayLab->setVisible(labRight < ExitBut->mapTo(this, QPoint(0, 0)).x());

@@ -87,6 +87,20 @@ private:
     std::function<void()> open_;
 };
 
+// The box layout, at any depth below layout, that holds widget itself.
+QBoxLayout* RowHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = RowHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
 // The folder part of a stored name ("" when none).
 QString FolderPart(const QString& name)
 {
@@ -134,14 +148,12 @@ void TTasksForm::CreateTaskFileControls()
     TaskFileBut->setObjectName("TaskFileBut");
     TaskFileBut->setToolTip("Task file menu (Alt+F)");
     TaskFileBut->setShortcut(QKeySequence("Alt+F"));
-    // Beside the title when the title sits in a row of its own.
+    // Beside the title, in the row of boxes that holds it.
     if (TitleEdit && TitleEdit->parentWidget()) {
-        if (auto* row = qobject_cast<QBoxLayout*>(TitleEdit->parentWidget()->layout())) {
+        if (QBoxLayout* row = RowHolding(TitleEdit->parentWidget()->layout(), TitleEdit)) {
             const int at = row->indexOf(TitleEdit);
-            if (at >= 0) {
-                row->insertWidget(at + 1, TaskFileBut);
-                row->insertWidget(at + 2, CommentEdit, 1);
-            }
+            row->insertWidget(at + 1, TaskFileBut);
+            row->insertWidget(at + 2, CommentEdit, 1);
         }
     }
     connect(TaskFileBut, &QPushButton::clicked, this, &TTasksForm::TaskFileButClick);
@@ -182,7 +194,7 @@ void TTasksForm::CreateTaskFileControls()
         Program.MatchForm->exec();
     });
     TaskPopup->addSeparator();
-    item("Clear &results", {}, [this] { ClearResults(false); });
+    item("Clear &results", {}, [this] { ClearResults(true); });
     item("&Clear all tables", {}, [this] { ClearAllTables(); });
     TaskPopup->addSeparator();
     // Printing belongs to the output layer, which sets the hooks.
@@ -210,8 +222,8 @@ void TTasksForm::TaskFileButClick()
     }
     if (PrintLabelsItem)
         PrintLabelsItem->setEnabled(ResultPresent && !ResultStale);
-    const QWidget* anchor = TitleEdit ? static_cast<QWidget*>(TitleEdit) : this;
-    TaskPopup->popup(anchor->mapToGlobal(QPoint(anchor->width(), anchor->height())));
+    // Just below the button.
+    TaskPopup->popup(TaskFileBut->mapToGlobal(QPoint(0, TaskFileBut->height())));
 }
 
 void TTasksForm::ClearAllTables()
@@ -219,7 +231,7 @@ void TTasksForm::ClearAllTables()
     if (ShowMessageDialog("Clear all Task page tables ?", DialogKind::Confirmation, mbOKCancel) != mrOk)
         return;
     BoxCntSrsClear();
-    ClearResults(false);
+    ClearResults(true);
     ColorResults();
 }
 
@@ -365,8 +377,10 @@ void TTasksForm::LoadTask()
             StockRowCount = tables.StockRowCount;
             srsGrid->fromRows(tables.Range);
             srsResGrid->fromRows(tables.RangeResults);
-            if (!BoxValidGrid() || !CntValidGrid(false) || !srsValidGrid())
-                read.ErrorSum = 1;
+            // Cells that today's checks refuse are marked; the task is kept.
+            BoxValidGrid();
+            CntValidGrid(false);
+            srsValidGrid();
         }
         if (read.ErrorSum != 0) {
             ShowMessageDialog("Task file access error.", DialogKind::Error, mbOK);
@@ -374,8 +388,10 @@ void TTasksForm::LoadTask()
         } else {
             OptTaskPart part;
             LoadOptSet(Program, ChangeFileExt(name, ".opt"), true, part);
+            // A blank title, as rewritten for a missing option file, shows the file name.
             if (TitleEdit)
-                TitleEdit->setText(part.TitleFound ? Q(part.Title) : DefaultTitle());
+                TitleEdit->setText(part.TitleFound && !TrimBlanks(part.Title).empty() ? Q(part.Title)
+                                                                                      : DefaultTitle());
             CommentEdit->setText(Q(part.Comment));
             if (Program.MatchForm)
                 Program.MatchForm->SetMatches(part.StockLists, part.SampleLists);

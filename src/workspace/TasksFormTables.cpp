@@ -427,13 +427,15 @@ int TTasksForm::srsLeaveCell(bool)
 
 void TTasksForm::MergePieceRows()
 {
-    MergeDuplicateRows(*BoxGrid, Program.Number, MergeColumns{0, NoColumn, 3, 1, 2, NoColumn, LastColumn},
+    MergeDuplicateRows(*BoxGrid, Program.Number,
+                       MergeColumns{0, NoColumn, 3, 1, 2, NoColumn, LastColumn, PieceQuantityLimit},
                        PieceRowCount);
 }
 
 void TTasksForm::MergeStockRows()
 {
-    MergeDuplicateRows(*CntGrid, Program.Number, MergeColumns{0, 3, NoColumn, 1, 2, NoColumn, LastColumn},
+    MergeDuplicateRows(*CntGrid, Program.Number,
+                       MergeColumns{0, 3, NoColumn, 1, 2, NoColumn, LastColumn, StockQuantityLimit},
                        StockRowCount);
 }
 

@@ -355,3 +355,12 @@ TEST_F(ViewAfterRun, FirstShowingTakesTheMainWindowsWidthAndRedrawRequestsSetThe
     EXPECT_EQ(view->ViewFirstLayout, 1);
     EXPECT_FALSE(view->LeftBut->isEnabled());
 }
+
+TEST_F(ViewFixture, EveryControlKeepsItsWholeCaptionInANarrowWindow)
+{
+    open(2);
+    view->resize(200, view->height());
+    QApplication::processEvents();
+    for (auto* check : view->findChildren<QCheckBox*>())
+        EXPECT_GE(check->width(), check->sizeHint().width()) << check->text().toStdString();
+}

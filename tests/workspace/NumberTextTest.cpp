@@ -237,7 +237,9 @@ TEST(NumberText, ValidatesMarks)
         {"A B", 1, "A B?"},
         {"A B?", 2, "A B?!"},
         {"AB?", 0, "AB"},
-        {"Ä1ö2ü3ß4", 0, "Ä1ö2ü3ß4"},
+        // Counted in bytes, as the cell file holds them: 8 letters of two bytes are too long.
+        {"äöüß", 0, "äöüß"},
+        {"Ä1ö2ü3ß4", 1, "Ä1ö2ü3ß4?"},
     };
     for (const Case& c : cases) {
         std::string t = c.text;

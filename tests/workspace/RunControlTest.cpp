@@ -358,8 +358,8 @@ TEST_F(RunControl, RangeModeSaysPlainlyThatItCannotRunYet)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
             form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
-    ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
-    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
     EXPECT_EQ(dialogs.messages().front(), "Stock range optimization is not available in this version");
     EXPECT_EQ(form->Vela->StockGrCount, 0);
     EXPECT_FALSE(form->ResultPresent);

@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -251,4 +252,35 @@ TEST_F(SettingsStartupTest, CancelledQuestionsEndTheProgram)
         EXPECT_EQ(script.messages().size(), 1) << c.name;
         CloseSettingsFiles(program);
     }
+}
+
+// The build places the first-start files beside the executable, as an installer would.
+TEST_F(SettingsStartupTest, TheBuildPlacesTheDefaultIniAndTheDataFoldersBesideTheProgram)
+{
+    const char* binary = std::getenv("STAVRIN_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::filesystem::path app = std::filesystem::path(binary) / "app";
+    if (!std::filesystem::exists(app / "stavrin"))
+        GTEST_SKIP() << "the program is not built";
+    const std::string placed = testsupport::readFile(app / "stvrn.ini");
+    for (const char* folder : {"tasks", "material", "samples", "import", "export"})
+        EXPECT_TRUE(std::filesystem::is_directory(app / folder)) << folder;
+
+    // A fresh program folder still gets the message, and writes exactly the placed file.
+    {
+        toolkit::ScriptedDialogs script;
+        TProgram program;
+        ASSERT_TRUE(SettingsStartup(program));
+        EXPECT_EQ(script.messages().size(), 1);
+        CloseSettingsFiles(program);
+    }
+    EXPECT_EQ(placed, iniText());
+
+    // Started with the placed file, the program has nothing to complain about.
+    toolkit::ScriptedDialogs script;
+    TProgram program;
+    ASSERT_TRUE(SettingsStartup(program));
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
+    EXPECT_EQ(program.Settings.Ini, IniSettings{});
+    CloseSettingsFiles(program);
 }

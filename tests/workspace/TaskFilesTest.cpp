@@ -423,3 +423,71 @@ TEST(TaskFileNames, TheOtherFilesShareTheStem)
 }
 
 } // namespace
+
+namespace {
+
+// Marks are counted, stored and cut in UTF-8 bytes, never inside a character.
+TEST(MarkBytes, MarksOfOtherAlphabetsComeBackWholeOrAreRefusedNeverCut)
+{
+    struct Case {
+        int quads;
+        const char* mark;
+        bool fits;
+    };
+    const Case cases[] = {
+        {4, "Деталь1", true},  // 13 bytes
+        {4, "äöüßAB", true},   // 10 bytes
+        {2, "äöüß", true},     // 8 bytes
+        {2, "Деталь1", false}, // more bytes than the mark length allows
+        {2, "äöüßAB", false},  {2, "ABCDEFGH", true},
+    };
+    for (const Case& c : cases) {
+        NumberFormat nf = Format();
+        nf.markLengthQuads = c.quads;
+        nf.update();
+        EXPECT_EQ(MarkTextFits(nf, c.mark), c.fits) << c.mark << " at " << c.quads;
+        if (!c.fits)
+            continue;
+        TaskTables t = SampleTables();
+        t.Pieces[1][3] = c.mark;
+        TaskTables back = EmptyTables();
+        ASSERT_EQ(ReadTaskFile(TaskFileBytes(nf, t), nf, back).ErrorSum, 0);
+        EXPECT_EQ(back.Pieces[1][3], c.mark) << c.quads;
+    }
+}
+
+TEST(MarkBytes, CutsStopBeforeACharacterThatWouldBeSplit)
+{
+    EXPECT_EQ(CutMarkText("ДДДДДДДДД", 16), "ДДДДДДДД");
+    EXPECT_EQ(CutMarkText("AДДДДДДДД", 16), "AДДДДДДД"); // 15 bytes: the ninth Д would straddle
+    EXPECT_EQ(CutMarkText("äöüß", 7), "äöü");
+    EXPECT_EQ(CutMarkText("abc", 16), "abc");
+    // The solution file keeps two marks apart that differ only past the sixteenth byte.
+    RunData d;
+    d.PartGrCount = 1;
+    d.PartGrMark[1] = "AДДДДДДДД";
+    RunData back;
+    ASSERT_EQ(ReadSolutionFile(SolutionFileBytes(d, true), 311, 4, back).ErrorSum, 0);
+    EXPECT_EQ(back.PartGrMark[1], "AДДДДДДД");
+}
+
+// Counts that no exchange block can hold make the solution unreadable instead of reaching the grid.
+TEST(SolutionCounts, LayoutCountsAboveTheStockItemsAreRefused)
+{
+    for (int cell : {12, 13}) { // ResLayouts, ResLayRows (0-based)
+        RunData d;
+        d.StockGrCount = d.PartGrCount = d.StockItemCount = d.PartItemCount = 1;
+        d.Block.ResLayouts = d.Block.ResLayRows = 1;
+        d.Block.StockItemGroup[1] = d.Block.StockItemLayout[1] = d.Block.StockItemVariant[1] = 1;
+        d.Block.PartItemGroup[1] = d.Block.PartItemStock[1] = 1;
+        std::string bytes = SolutionFileBytes(d, true);
+        RunData back;
+        ASSERT_EQ(ReadSolutionFile(bytes, 311, 2, back).ErrorSum, 0);
+        const int32_t huge = 2147483645;
+        bytes.replace(std::size_t(cell) * 4, 4, reinterpret_cast<const char*>(&huge), 4);
+        EXPECT_NE(ReadSolutionFile(bytes, 311, 2, back).ErrorSum, 0) << cell;
+        EXPECT_EQ(back.Block.ResLayRows, 0);
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "workspace/MatchForm.h"
 #include "workspace/Program.h"
 #include "workspace/RunData.h"
+#include "workspace/SettingsFiles.h"
 #include "workspace/TaskFiles.h"
 #include "workspace/TasksForm.h"
 
@@ -300,7 +301,8 @@ TEST_F(TaskOpenSave, AnUnreadableSolutionLeavesTheTaskLoadedWithoutOneAndTheFile
     SaveSolvedJob();
     const std::string tsk = Read("tasks/job.tsk");
     for (const char* fixture :
-         {"garbage-text.res", "truncated-after-counts.res", "stock-types-over-limit.res"}) {
+         {"garbage-text.res", "truncated-after-counts.res", "stock-types-over-limit.res",
+          "layout-rows-over-limit.res", "layouts-over-limit.res"}) {
         const std::string bytes = Fixture(fixture);
         ASSERT_FALSE(bytes.empty()) << fixture;
         Write("tasks/job.res", bytes);
@@ -585,6 +587,59 @@ TEST_F(TaskOpenSave, ClearAllTablesAsksFirst)
     EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "");
     EXPECT_EQ(s.form->CntGrid->cellText(0, 1), "");
     EXPECT_FALSE(s.form->ResultPresent);
+}
+
+TEST_F(TaskOpenSave, CellsThatTodaysChecksRefuseAreMarkedAndTheTaskIsKept)
+{
+    struct Case {
+        int sizeAccuracy, costAccuracy; // at the reopening
+        const char *pieceSize, *cost;
+        StringGrid* TTasksForm::*grid;
+        int col;
+    };
+    // A cost of 5000000 passes at two decimals, not at three; a size of 0.4 becomes 0 at none.
+    const Case cases[] = {{2, 3, "400", "5000000", &TTasksForm::CntGrid, 3},
+                          {0, 2, "0.4", "5", &TTasksForm::BoxGrid, 0}};
+    for (const Case& c : cases) {
+        {
+            Session s;
+            dialogs.setNextAnswer(mrOk);
+            Load(s, "tasks/old.tsk");
+            s.Fill(s.form->BoxGrid, s.form->PieceRowCount,
+                   {{c.pieceSize, "2", "", "A"}, {"300", "1", "", ""}});
+            s.Fill(s.form->CntGrid, s.form->StockRowCount, {{"1000", "3", "", c.cost}});
+            s.form->TitleEdit->setText(" Old job");
+            ASSERT_TRUE(s.form->SaveTask(false, false));
+        }
+        dialogs.clear();
+        Session s;
+        s.program.Settings.Ini.Format.SizeAccuracy = c.sizeAccuracy;
+        s.program.Settings.Ini.Format.CostAccuracy = c.costAccuracy;
+        ApplySettings(s.program.Settings, s.program.Number);
+        Load(s, "tasks/old.tsk");
+        EXPECT_FALSE(dialogs.messages().contains("Task file access error.")) << c.cost;
+        EXPECT_EQ(s.form->PieceRowCount, 2);
+        EXPECT_EQ(s.form->StockRowCount, 1);
+        EXPECT_EQ(s.form->TitleEdit->text(), " Old job");
+        EXPECT_EQ(s.form->BoxGrid->cellText(3, 1), "A");
+        EXPECT_TRUE((s.form->*c.grid)->cellText(c.col, 1).ends_with("?"))
+            << (s.form->*c.grid)->cellText(c.col, 1);
+        std::filesystem::remove(home.file("tasks/old.tsk"));
+        dialogs.clear();
+    }
+}
+
+TEST_F(TaskOpenSave, AMissingOptionFileLeavesTheFileNameAsTitleOnEveryOpening)
+{
+    SaveSolvedJob();
+    std::filesystem::remove(home.file("tasks/job.opt"));
+    for (int opening = 1; opening <= 2; ++opening) {
+        Session s;
+        Load(s, "tasks/job.tsk");
+        EXPECT_EQ(s.form->TitleEdit->text(), " job") << opening;
+        EXPECT_EQ(s.form->PieceRowCount, 2) << opening;
+    }
+    dialogs.clear();
 }
 
 } // namespace

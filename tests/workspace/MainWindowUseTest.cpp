@@ -1,0 +1,280 @@
+#include "MainWindowFixture.h"
+
+#include "workspace/OptForm.h"
+#include "workspace/RunData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+using toolkit::mrOk;
+
+// The main window used as a user would: mouse clicks and keys on the real widgets.
+class MainWindowUse : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        view = program.Create<QWidget>();
+        view->setObjectName("ViewForm");
+    }
+
+    void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Pieces 400 "A" and 300 x2 on stock 1000 x2: one layout.
+    void SolveByRunButton()
+    {
+        Pieces({{"400", "1", "", "A"}, {"300", "2", "", ""}});
+        Stock({{"1000", "2", "", ""}});
+        form->SolverOverride = [](RunData& d) {
+            engine::ExchangeBlock& b = d.Block;
+            const int16_t group[] = {0, 1, 2, 2};
+            for (int j = 1; j <= 3; ++j) {
+                b.PartItemGroup[j] = group[j];
+                b.PartItemStock[j] = j < 3 ? 1 : 0;
+            }
+            b.StockItemGroup[1] = b.StockItemLayout[1] = b.StockItemVariant[1] = 1;
+            FrameResults(b, 1, 3);
+            b.ResUtilization = 70000;
+            b.ResLayouts = b.ResLayRows = 1;
+        };
+        Click(form->RunBut);
+        ASSERT_TRUE(form->ResultPresent) << dialogs.messages().join(" | ").toStdString();
+    }
+    void ClickMenuItem(QMenu* menu, const QString& text)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    }
+
+    QWidget* view = nullptr;
+};
+
+TEST_F(MainWindowUse, AFormatChangeClearsTheResultItsViewAndTheExchangeBlock)
+{
+    auto* settings = program.Create<TOptForm>(program);
+    SolveByRunButton();
+    Click(form->ViewBut);
+    ASSERT_TRUE(view->isVisible());
+    settings->show();
+    settings->findChild<QTabWidget*>("SettingPages")->setCurrentIndex(1);
+    settings->findChild<QSpinBox*>("DecimUpDn")->setValue(3);
+    dialogs.setNextAnswer(mrOk);
+    Click(settings->findChild<QPushButton*>("ApplyButton"));
+    EXPECT_EQ(program.Number.sizeAccuracy, 3);
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(form->ViewBut->isEnabled());
+    EXPECT_EQ(form->ResultGrid->cell(2, 1), "");
+    EXPECT_EQ(form->UtilEd->text(), " ?");
+    EXPECT_EQ(form->Vela->StockGrCount, 0);
+    EXPECT_EQ(form->ResUtilization, 0);
+}
+
+TEST_F(MainWindowUse, RowsWhoseSumWouldPassTheLimitStayApart)
+{
+    Pieces({{"400", "3000", "", "A"}, {"400", "3000", "", "A"}, {"300", "1", "", ""}, {"300", "2", "", ""}});
+    form->BoxGrid->setFocus();
+    form->BoxGrid->moveTo(1, 1);
+    Click(form->CntGrid); // leaving the pieces table folds equal rows
+    EXPECT_EQ(form->PieceRowCount, 3);
+    EXPECT_EQ(form->BoxGrid->cell(1, 1), "3000");
+    EXPECT_EQ(form->BoxGrid->cell(1, 2), "3000");
+    EXPECT_EQ(form->BoxGrid->cell(0, 3), "300");
+    EXPECT_EQ(form->BoxGrid->cell(1, 3), "3");
+    // Stock folds the same way.
+    Stock({{"1000", "4000", "", "5"}, {"1000", "2000", "", "5"}});
+    form->CntGrid->setFocus();
+    Click(form->BoxGrid);
+    EXPECT_EQ(form->StockRowCount, 2);
+    EXPECT_EQ(form->CntGrid->cell(1, 2), "2000");
+}
+
+TEST_F(MainWindowUse, ARefusedRangeRunLeavesTheSolutionAsItWas)
+{
+    SolveByRunButton();
+    const QString util = form->UtilEd->text();
+    const QString line = form->ResultGrid->cell(4, 1);
+    Click(form->srsCheck);
+    ASSERT_TRUE(form->srsCheck->isChecked());
+    const char* range[3][2] = {{"6000", ""}, {"1000", ""}, {"1000", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            form->srsGrid->setCellText(c, r + 1, range[r][c]);
+    dialogs.clear();
+    Click(form->RunBut);
+    EXPECT_TRUE(dialogs.messages().contains("Stock range optimization is not available in this version"));
+    EXPECT_TRUE(form->ResultPresent);
+    EXPECT_EQ(form->Vela->StockGrCount, 1);
+    EXPECT_EQ(form->Vela->Block.ResLayouts, 1);
+    EXPECT_EQ(form->UtilEd->text(), util);
+    EXPECT_EQ(form->ResultGrid->cell(4, 1), line);
+}
+
+TEST_F(MainWindowUse, SequenceAndFormatAnswerTheMouse)
+{
+    auto* seq = program.Create<QWidget>();
+    seq->setObjectName("SeqNoForm");
+    SolveByRunButton();
+    Click(form->LayoutButton);
+    EXPECT_TRUE(form->LayoutPopup->isVisible());
+    form->LayoutPopup->close();
+    Click(form->SeqButton);
+    EXPECT_TRUE(seq->isVisible());
+    QTest::qWait(20); // the results grid then takes the focus
+    EXPECT_TRUE(form->ResultGrid->hasFocus() || seq->hasFocus());
+}
+
+TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuBelowIt)
+{
+    form->CreateTaskFileControls();
+    form->resize(796, 555);
+    QTest::qWait(20);
+    const QRect title(form->TitleEdit->mapTo(form, QPoint(0, 0)), form->TitleEdit->size());
+    const QRect button(form->TaskFileBut->mapTo(form, QPoint(0, 0)), form->TaskFileBut->size());
+    const QRect comment(form->CommentEdit->mapTo(form, QPoint(0, 0)), form->CommentEdit->size());
+    EXPECT_FALSE(title.intersects(button));
+    EXPECT_FALSE(title.intersects(comment));
+    EXPECT_FALSE(button.intersects(comment));
+    EXPECT_GT(comment.width(), 40);
+    Click(form->CommentEdit);
+    EXPECT_TRUE(form->CommentEdit->hasFocus());
+    QTest::keyClicks(form->CommentEdit, "oak");
+    EXPECT_EQ(form->CommentEdit->text(), "oak");
+
+    Click(form->TaskFileBut);
+    ASSERT_TRUE(form->TaskPopup->isVisible());
+    const QPoint below = form->TaskFileBut->mapToGlobal(QPoint(0, form->TaskFileBut->height()));
+    EXPECT_LE((form->TaskPopup->pos() - below).manhattanLength(), 4);
+    form->TaskPopup->close();
+}
+
+TEST_F(MainWindowUse, EveryTotalHasItsCaptionAndTheResultsGrowWithTheWindow)
+{
+    form->resize(796, 555);
+    QTest::qWait(20);
+    const int height = form->ResultScroll->height();
+    for (QLabel* label : {form->UtilLabel, form->WasteLabel, form->LengthLabel, form->CostLabel,
+                          form->findChild<QLabel*>("SawCutsLab")}) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible()) << label->objectName().toStdString();
+        EXPECT_FALSE(label->text().trimmed().isEmpty());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text().trimmed()), label->width());
+    }
+    form->resize(1200, 1000);
+    QTest::qWait(20);
+    EXPECT_GT(form->ResultScroll->height(), height + 100);
+    EXPECT_EQ(form->UtilLabel->text(), "Total Utilization");
+}
+
+TEST_F(MainWindowUse, ClearResultsClosesTheLayoutView)
+{
+    form->CreateTaskFileControls();
+    SolveByRunButton();
+    Click(form->ViewBut);
+    ASSERT_TRUE(view->isVisible());
+    Click(form->TaskFileBut);
+    ClickMenuItem(form->TaskPopup, "Clear &results");
+    EXPECT_FALSE(form->ResultPresent);
+    EXPECT_FALSE(view->isVisible());
+    Click(form->ViewBut);
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
+{
+    Pieces({{"400", "1", "", ""}, {"1500", "2", "", "L7"}});
+    Stock({{"1000", "2", "", ""}, {"800", "1", "", ""}});
+    form->SolverOverride = [](RunData& d) {
+        engine::ExchangeBlock& b = d.Block;
+        const int16_t group[] = {0, 1, 2, 2};
+        for (int j = 1; j <= 3; ++j) {
+            b.PartItemGroup[j] = group[j];
+            b.PartItemStock[j] = j == 1 ? 1 : 0;
+        }
+        b.StockItemGroup[1] = b.StockItemLayout[1] = b.StockItemVariant[1] = 1;
+        FrameResults(b, 1, 3);
+        b.ResUtilization = 40000;
+        b.ResLayouts = b.ResLayRows = 1;
+    };
+    Click(form->RunBut);
+    ASSERT_TRUE(form->ResultPresent);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().back(), "Not cut: these pieces are longer than\rthe longest stock (1000):"
+                                         "\r   1500  L7  x 2\rAdd longer stock or shorten the pieces.");
+    EXPECT_EQ(dialogs.shown().back().kind, toolkit::DialogKind::Warning);
+}
+
+// With real message boxes: the box of a refused cell takes the activation from the main window.
+class RefusalBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        toolkit::ShowDialogsWithoutUser(true);
+        form = program.Create<TTasksForm>(program);
+        program.StartupComplete = true;
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        // Every box that opens is counted and closed with Enter.
+        closer = new QTimer(form);
+        QObject::connect(closer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (boxes.insert(box).second) {
+                    texts << box->text();
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            }
+        });
+        closer->start(10);
+    }
+    void TearDown() override { toolkit::ShowDialogsWithoutUser(false); }
+
+    ProgramHome home;
+    TProgram program;
+    TTasksForm* form = nullptr;
+    QTimer* closer = nullptr;
+    std::set<QWidget*> boxes;
+    QStringList texts;
+};
+
+TEST_F(RefusalBoxes, OneRefusalShowsOneBoxAndTheSecondTabMovesOn)
+{
+    StringGrid* box = form->BoxGrid;
+    box->setFocus();
+    box->moveTo(0, 1);
+    QTest::keyClick(box, 'a');
+    QTest::keyClicks(QApplication::focusWidget(), "bc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(box->cell(0, 1), "abc?");
+    EXPECT_EQ(box->curCol(), 0);
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.size(), 2u) << texts.join(" | ").toStdString();
+    EXPECT_EQ(box->cell(0, 1), "abc?!");
+    EXPECT_EQ(box->curCol(), 1);
+}
+
+} // namespace
