@@ -109,7 +109,15 @@ TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
     ASSERT_TRUE(IsFileLocked(home.file("stvrn.ini")));
     for (const char* folder : {"tasks", "material", "samples", "import", "export"})
         EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
-    const QStringList entries = home.entries();
+    // The first copy may still be replacing a settings file through a temporary file beside it:
+    // take the folder once it has stayed the same for a while.
+    QStringList entries = home.entries();
+    for (int still = 0, i = 0; still < 6 && i < 600; ++i) {
+        QThread::msleep(50);
+        const QStringList now = home.entries();
+        still = now == entries ? still + 1 : 0;
+        entries = now;
+    }
     const std::string ini = testsupport::readFile(home.file("stvrn.ini"));
 
     // Nobody can answer on the offscreen platform: the message is dismissed at once and logged.
