@@ -178,6 +178,23 @@ void Stock(TextLines& out, const TaskReportInput& in, const Widths& w, bool solu
     out.end();
 }
 
+// Label and value (w), twice: "   Label:    value    Other label:    value".
+struct Labelled {
+    std::string_view label;
+    std::string value;
+    int width;
+};
+
+void Pair(TextLines& out, const Labelled& first, int gap, const Labelled& second)
+{
+    out.blanks(3);
+    out.text(first.label);
+    out.field(first.value, first.width);
+    out.blanks(gap);
+    out.text(second.label);
+    out.field(second.value, second.width);
+}
+
 void Settings(TextLines& out, const TaskReportInput& in)
 {
     out.emptyLine();
@@ -190,50 +207,32 @@ void Settings(TextLines& out, const TaskReportInput& in)
         out.text("&   Ignore Last Stock");
     out.end();
 
-    out.blanks(3);
-    out.text("Lower Layout Number:");
-    out.field(in.lowerLayouts, 7);
-    out.blanks(4);
-    out.text("Max.Different Stocks/Pieces:");
-    out.field(in.stockTypes, 6);
+    using std::to_string;
+    Pair(out, {"Lower Layout Number:", to_string(in.lowerLayouts), 7}, 4,
+         {"Max.Different Stocks/Pieces:", to_string(in.stockTypes), 6});
     out.text(" /");
     out.field(in.pieceKinds, 3);
     out.end();
 
-    out.blanks(3);
-    out.text("Shorter/Longer Stocks:");
-    out.field(in.shorterLonger, 5);
-    out.blanks(4);
-    out.text("Min.Reusable Length:");
     if (in.reusability == 0) {
-        out.field(in.reusableLength, 19);
+        Pair(out, {"Shorter/Longer Stocks:", to_string(in.shorterLonger), 5}, 4,
+             {"Min.Reusable Length:", in.reusableLength, 19});
     } else {
-        out.field(in.reusableLength, 13);
+        Pair(out, {"Shorter/Longer Stocks:", to_string(in.shorterLonger), 5}, 4,
+             {"Min.Reusable Length:", in.reusableLength, 13});
         out.text(" /");
         out.field(in.reusability, 3);
         out.text("%");
     }
     out.end();
 
-    out.blanks(3);
-    out.text("Max.Pieces in Layout:");
-    out.field(in.maxPieces, 6);
-    out.blanks(4);
-    out.text("Saw Blade Thickness:");
-    out.field(in.bladeThickness, 19);
+    Pair(out, {"Max.Pieces in Layout:", to_string(in.maxPieces), 6}, 4,
+         {"Saw Blade Thickness:", in.bladeThickness, 19});
     out.end();
 
-    out.blanks(3);
-    out.text("Stock/Cut Bundle:");
-    out.field(in.bundle, 10);
-    out.blanks(4);
-    if (in.endZone) {
-        out.text("End-zone (non-usable):");
-        out.field(in.endZoneLength, 17);
-    } else {
-        out.text("Gripping (usable):");
-        out.field(in.endZoneLength, 21);
-    }
+    const Labelled endZone = in.endZone ? Labelled{"End-zone (non-usable):", in.endZoneLength, 17}
+                                        : Labelled{"Gripping (usable):", in.endZoneLength, 21};
+    Pair(out, {"Stock/Cut Bundle:", to_string(in.bundle), 10}, 4, endZone);
     out.end();
     out.emptyLine();
 }
@@ -255,26 +254,13 @@ void Solution(TextLines& out, const TaskReportInput& in, int form)
     out.field(utilization, 9);
     out.end();
 
-    out.blanks(3);
-    out.text("Total Length:");
-    out.field(in.totalLength, 18);
-    out.blanks(6);
-    out.text("Max.Offcut:");
-    out.field(in.maxOffcut, 22);
+    Pair(out, {"Total Length:", in.totalLength, 18}, 6, {"Max.Offcut:", in.maxOffcut, 22});
     out.end();
-    out.blanks(3);
-    out.text("Total Waste:");
-    out.field(in.totalWaste, 19);
-    out.blanks(6);
-    out.text("Different Layout Saw Cuts:");
-    out.field(in.cuts, 7);
+    Pair(out, {"Total Waste:", in.totalWaste, 19}, 6,
+         {"Different Layout Saw Cuts:", std::to_string(in.cuts), 7});
     out.end();
-    out.blanks(3);
-    out.text("Total Cost:");
-    out.field(in.totalCost, 20);
-    out.blanks(6);
-    out.text("Diff.Layouts (incl. Last):");
-    out.field(in.layouts, 7);
+    Pair(out, {"Total Cost:", in.totalCost, 20}, 6,
+         {"Diff.Layouts (incl. Last):", std::to_string(in.layouts), 7});
     out.end();
     out.emptyLine();
 
