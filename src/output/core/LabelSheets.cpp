@@ -11,18 +11,6 @@
 
 namespace {
 
-// First n characters of a UTF-8 text.
-std::string Head(const std::string& text, int n)
-{
-    std::size_t at = 0;
-    for (int i = 0; i < n && at < text.size(); ++i) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return text.substr(0, at);
-}
-
 // A size as a label shows it: decimals with every digit of the accuracy, or the fraction text.
 std::string LabelSize(const NumberFormat& nf, int32_t size)
 {
@@ -46,7 +34,7 @@ std::string FitLabelField(const std::string& text, int w)
     const int n = TextLength(t);
     if (n <= w)
         return PadLeft(t, w);
-    return Head(t, std::max(w - 1, 0)) + "?";
+    return TextHead(t, std::max(w - 1, 0)) + "?";
 }
 
 bool WriteLabelSheets(TextSink& sink, const LabelInput& input, int sheet)

@@ -58,7 +58,7 @@ void WalkRuns(const RunData& d, bool shortestFirst, const std::function<void(con
 
 std::string Formatted(const char* format, auto... values)
 {
-    char text[160];
+    char text[256];
     std::snprintf(text, sizeof text, format, values...);
     return text;
 }
@@ -107,19 +107,22 @@ SawFileResult WriteElumatecFile(TextSink& sink, const SawFileInput& input)
     if (tooLarge)
         return SawFileResult::LengthTooLarge;
 
-    const std::string name = std::filesystem::path(input.taskFileName).stem().string().substr(0, 8);
+    // Names and marks are cut and padded by characters, so the columns hold with any letters.
+    std::string name = TextHead(std::filesystem::path(input.taskFileName).stem().string(), 8);
+    name += std::string(std::size_t(8 - TextLength(name)), ' ');
     bool ok = sink.write(Formatted("\x02"
-                                   "1%4.4d%-8s",
-                                   count, name.c_str())) &&
+                                   "1%4.4d",
+                                   count) +
+                         name) &&
               sink.endLine();
     WalkRuns(d, true, [&](const PieceRun& run) {
         if (!ok)
             return;
         const long long bar = run.firstOfBar ? ToMicrometres(nf, run.barLength) : 0;
         const long long piece = ToMicrometres(nf, d.Block.PartGrLth[run.group]);
-        const std::string mark = TrimBlanks(d.PartGrMark[run.group]).substr(0, 10);
+        const std::string mark = PadLeft(TextHead(TrimBlanks(d.PartGrMark[run.group]), 10), 10);
         const std::string line =
-            Formatted("\x02%7.7lld%7.7lld%4.4d%s%10s%14s    %10.10d%10s%10s%5.5d%12.12d%12.12d", bar, piece,
+            Formatted("\x02%7.7lld%7.7lld%4.4d%s%s%14s    %10.10d%10s%10s%5.5d%12.12d%12.12d", bar, piece,
                       run.count, "09000090000900009000", mark.c_str(), "Info", 1, "00001", "Color", 0, 0, 0);
         ok = sink.write(line) && sink.endLine();
     });

@@ -127,3 +127,14 @@ std::string PadLeft(std::string_view text, int w)
     out += text;
     return out;
 }
+
+std::string TextHead(std::string_view text, int n)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < n && at < text.size(); ++i) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return std::string(text.substr(0, at));
+}

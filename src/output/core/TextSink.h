@@ -96,3 +96,5 @@ private:
 int TextLength(std::string_view text);
 // The text right-justified in w characters, never cut.
 std::string PadLeft(std::string_view text, int w);
+// The first n characters of a UTF-8 text.
+std::string TextHead(std::string_view text, int n);

@@ -93,6 +93,19 @@ TEST(Elumatec, SolvedTaskFile)
     EXPECT_EQ(file.size(), 16u + 5 * 128u);
 }
 
+TEST(Elumatec, MarksAndNamesAreCutByCharacters)
+{
+    const NumberFormat nf = DecimalFormat(1);
+    auto d = SolvedWithRows(MillimetreSizes, nf);
+    d->PartGrMark[1] = " Tür-Öffnung-1 ";
+    d->PartGrMark[2] = "Ü";
+    const std::string file = WrittenFile(WriteElumatecFile, {d.get(), &nf, "Türen.tsk"});
+    EXPECT_EQ(file.substr(0, 17), "\x02"
+                                  "10005Türen   \r\n");
+    EXPECT_NE(file.find("09000Tür-Öffnun          Info"), std::string::npos);
+    EXPECT_NE(file.find("09000         Ü          Info"), std::string::npos);
+}
+
 TEST(Elumatec, InchTask)
 {
     const NumberFormat nf = InchFormat();
