@@ -131,7 +131,7 @@ TEST_F(PrintedWriters, LayoutListOfTheInchTaskWrapsLongLines)
 {
     const NumberFormat nf = InchFormat();
     auto d = SolvedTask(InchSizes);
-    LayoutListInput input = LayoutListFromResult(*d, nf, 0, 0, false);
+    LayoutListInput input = LayoutListFromResult(*d, nf, GridOptions(0, 0), false);
     input.rows[0][4] = " " + input.rows[0][4] + "    " + input.rows[0][4] + "    " + input.rows[0][4];
     LayoutListOptions options;
     options.heading = true;

@@ -152,13 +152,10 @@ bool WriteLayoutList(TextSink& sink, const LayoutListInput& input, const LayoutL
     return true;
 }
 
-LayoutListInput LayoutListFromResult(RunData& d, const NumberFormat& nf, int viewFormat, int showFormat,
-                                     bool comma, bool showLayoutNumbers)
+LayoutListInput LayoutListFromResult(RunData& d, const NumberFormat& nf, ResultsGridOptions options,
+                                     bool comma)
 {
-    ResultsGridOptions options;
-    options.format = {viewFormat, showFormat, comma};
-    options.showLayoutNumbers = showLayoutNumbers;
-    options.capacity = RowLimit - 2;
+    options.format.commaSeparated = comma;
     LayoutListInput input;
     input.rows = BuildResultsGrid(d, nf, options).rows;
     input.pieceSeparator = PieceSeparator(options.format);

@@ -4,13 +4,13 @@
 // comma-separated, in four forms. Serves the task report and the layout export files.
 
 #include "output/core/TextSink.h"
+#include "workspace/ResultsGrid.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
 class TextLines;
-struct RunData;
 struct NumberFormat;
 
 struct LayoutListInput {
@@ -40,7 +40,7 @@ bool WriteLayoutList(TextSink& sink, const LayoutListInput& input, const LayoutL
 // The same on lines already being written (throws TextWriteFailed).
 void PutLayoutList(TextLines& out, const LayoutListInput& input, const LayoutListOptions& options);
 
-// The list's rows from a result: the grid's rows in the comma-separated form when comma is set,
-// else in the piece-list format given. Fills the result rows of d.
-LayoutListInput LayoutListFromResult(RunData& d, const NumberFormat& nf, int viewFormat, int showFormat,
-                                     bool comma, bool showLayoutNumbers = false);
+// The list's rows from a result, with the grid's options (the same as on the screen); comma
+// gives the comma-separated form. Fills the result rows of d as the grid does.
+LayoutListInput LayoutListFromResult(RunData& d, const NumberFormat& nf, ResultsGridOptions options,
+                                     bool comma);

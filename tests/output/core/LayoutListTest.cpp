@@ -44,8 +44,8 @@ TEST(LayoutList, FileFormsOfASolvedTask)
 {
     const NumberFormat nf = DecimalFormat(1);
     auto d = SolvedTask(MillimetreSizes);
-    const LayoutListInput text = LayoutListFromResult(*d, nf, 0, 0, false);
-    const LayoutListInput csv = LayoutListFromResult(*d, nf, 0, 0, true);
+    const LayoutListInput text = LayoutListFromResult(*d, nf, GridOptions(0, 0), false);
+    const LayoutListInput csv = LayoutListFromResult(*d, nf, GridOptions(0, 0), true);
     const std::string i = Blanks(33); // pieces column of a file without cost
 
     const struct {
@@ -104,11 +104,11 @@ TEST(LayoutList, CostColumnInTheCsvAndTheFixedForm)
     LayoutListOptions options;
     options.costColumn = true;
     options.comma = true;
-    EXPECT_EQ(FileLines(LayoutListFromResult(*d, nf, 2, 0, true), options),
+    EXPECT_EQ(FileLines(LayoutListFromResult(*d, nf, GridOptions(2, 0), true), options),
               (std::vector<std::string>{"#,1,2,6000,0,12.5,1500,4,", "#,2,1,4000,131,8,1234.5,2,700,2,",
                                         "#,-3,1,4000,3300,8,700,1,"}));
     options.comma = false;
-    EXPECT_EQ(FileLines(LayoutListFromResult(*d, nf, 2, 0, false), options).front(),
+    EXPECT_EQ(FileLines(LayoutListFromResult(*d, nf, GridOptions(2, 0), false), options).front(),
               "#   1   2       6000         0       12.5   1500 x 4");
 }
 
@@ -179,7 +179,7 @@ TEST(LayoutList, InchSizesWidenTheSizeColumns)
 {
     const NumberFormat nf = InchFormat();
     auto d = SolvedTask(InchSizes);
-    const LayoutListInput input = LayoutListFromResult(*d, nf, 2, 0, false);
+    const LayoutListInput input = LayoutListFromResult(*d, nf, GridOptions(2, 0), false);
     ASSERT_TRUE(input.inchSizes);
     EXPECT_EQ(SizeAllowance(true, true), 7);
     EXPECT_EQ(SizeAllowance(true, false), 5);
@@ -199,7 +199,7 @@ TEST(LayoutList, AFailedWriteStopsTheList)
 {
     const NumberFormat nf = DecimalFormat(1);
     auto d = SolvedTask(MillimetreSizes);
-    const LayoutListInput input = LayoutListFromResult(*d, nf, 0, 0, false);
+    const LayoutListInput input = LayoutListFromResult(*d, nf, GridOptions(0, 0), false);
     for (int failFrom : {0, 3, 10}) {
         StringSink sink;
         sink.failFrom = failFrom;

@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<RunData> SolvedWithRows(const SolvedSizes& sizes, const NumberFormat& nf)
 {
     auto d = SolvedTask(sizes);
-    LayoutListFromResult(*d, nf, 0, 0, false);
+    LayoutListFromResult(*d, nf, GridOptions(0, 0), false);
     return d;
 }
 

@@ -7,10 +7,20 @@
 //   Layout 3 (last stock): one short piece on a short bar. One short piece stays unplaced.
 
 #include "workspace/NumberText.h"
+#include "workspace/ResultsGrid.h"
 #include "workspace/RunData.h"
 
 #include <memory>
 #include <string>
+
+// The results grid's options for a piece-list format, with room for every row.
+inline ResultsGridOptions GridOptions(int viewFormat, int showFormat)
+{
+    ResultsGridOptions options;
+    options.format = {viewFormat, showFormat, false};
+    options.capacity = RowLimit - 2;
+    return options;
+}
 
 inline NumberFormat DecimalFormat(int accuracy)
 {
