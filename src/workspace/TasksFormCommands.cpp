@@ -337,6 +337,8 @@ void TTasksForm::SeqButtonClick()
     QWidget* seq = FormNamed(Program, "SeqNoForm");
     if (!seq)
         return;
+    if (SequenceCalledHook)
+        SequenceCalledHook();
     if (srsCheck)
         seq->move(mapToGlobal(QPoint(srsCheck->mapTo(this, QPoint(0, 0)).x() - 8, -1)));
     if (seq->isVisible())
