@@ -57,7 +57,8 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name)
     return button;
 }
 
-// Mouse release on a button: the results grid (and then a window) takes the focus.
+// Mouse release on a button: the results grid (and then a window) takes the focus once the
+// button has handled the release (moving the focus while it is down would cancel its click).
 class ReleaseFocus : public QObject {
 public:
     ReleaseFocus(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action))
@@ -68,7 +69,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonRelease)
-            action_();
+            QMetaObject::invokeMethod(this, action_, Qt::QueuedConnection);
         return false;
     }
 

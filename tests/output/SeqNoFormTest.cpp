@@ -180,6 +180,15 @@ TEST_F(SeqNoForm, SearchShowsTheLayoutsInStackingOrderAndRestoreGoesBack)
     EXPECT_EQ(d.LayoutOrder[1], order[0]);
 }
 
+TEST_F(SeqNoForm, AMouseClickOnTheSequenceButtonShowsTheWindowAndFocusesIt)
+{
+    ASSERT_TRUE(Solve(Chain));
+    QTest::mouseClick(form->SeqButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(seq->isVisible());
+    EXPECT_TRUE(seq->hasFocus() || seq->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(SeqNoForm, TheSameResultGivesTheSameSequenceEachTimeTheWindowIsCalledUp)
 {
     const std::vector<std::vector<int>> layouts{{100, 200}, {500, 600}, {200, 300}, {600, 700}, {300, 400}};
