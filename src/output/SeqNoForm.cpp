@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -86,6 +87,9 @@ TSeqNoForm::TSeqNoForm(TProgram& program, QWidget* parent)
     SeqNoGrid->setColWidth(0, 40);
     SeqNoGrid->setColWidth(1, 72);
     SeqNoGrid->horizontalHeader()->setFixedHeight(20);
+    // Both columns in full beside the vertical scroll bar.
+    SeqNoGrid->setMinimumWidth(40 + 72 + SeqNoGrid->verticalScrollBar()->sizeHint().width() +
+                               2 * SeqNoGrid->frameWidth());
     SeqNoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SeqNoGrid->setBackground(palette().color(QPalette::Window));
     // The current cell shows no highlight.
