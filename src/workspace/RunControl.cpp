@@ -546,6 +546,8 @@ void TTasksForm::ResFillControls()
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(true);
+    if (SequenceResultHook)
+        SequenceResultHook(true);
     if (ResultGrid) {
         ResultGrid->moveTo(0, 1);
         ResultGrid->setTopRow(1);
@@ -562,6 +564,8 @@ void TTasksForm::ClearResults(bool closeView)
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(false);
+    if (SequenceResultHook)
+        SequenceResultHook(false);
     if (closeView)
         if (QWidget* view = LayoutViewWindow(); view && view->isVisible())
             view->close();

@@ -242,6 +242,10 @@ public:
     std::function<void(RunData&)> SolverOverride;
     // Redraws the layout view from a layout (0: the view's own); set by the layout view.
     std::function<void(int firstLayout)> RedrawLayoutViewHook;
+    // The sequencing window hears of a result shown (true) or cleared (false), and of being
+    // called up by the Sequence button; set by that window.
+    std::function<void(bool shown)> SequenceResultHook;
+    std::function<void()> SequenceCalledHook;
 
     void GetOptSets();
     bool GetGridData(int trackRow);

@@ -58,7 +58,8 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name)
     return button;
 }
 
-// Mouse release on a button: the results grid (and then a window) takes the focus.
+// Mouse release on a button: the results grid (and then a window) takes the focus once the
+// button has handled the release (moving the focus while it is down would cancel its click).
 class ReleaseFocus : public QObject {
 public:
     ReleaseFocus(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action))
@@ -350,6 +351,8 @@ void TTasksForm::SeqButtonClick()
     QWidget* seq = FormNamed(Program, "SeqNoForm");
     if (!seq)
         return;
+    if (SequenceCalledHook)
+        SequenceCalledHook();
     if (srsCheck)
         seq->move(mapToGlobal(QPoint(srsCheck->mapTo(this, QPoint(0, 0)).x() - 8, -1)));
     if (seq->isVisible())
