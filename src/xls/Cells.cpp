@@ -4,6 +4,7 @@
 #include "xls/Workbook.h"
 #include "xls/Worksheet.h"
 #include "xls/XF.h"
+#include "xls/formula/FormulaBook.h"
 
 #include <cstdlib>
 #include <new>
@@ -369,6 +370,7 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
         cell->StringIndex = -1;
         cell->CellType = cellBlank;
     } else if (cell->CellType == cellFormula) {
+        sheet->RemoveCellFormula(row, column);
         cell->CellType = cellBlank;
     }
     switch (value.type()) {
@@ -397,8 +399,16 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
             cell->Value = 0;
             break;
         }
-        if (text[0] == u'\'')
+        if (text[0] == u'=') {
+            auto formula = sheet->Workbook()->Formulas().CompileFormula(std::u16string_view(text).substr(1),
+                                                                        static_cast<std::int32_t>(sheet->SheetId()));
+            if (formula) {
+                sheet->SetCellFormula(row, column, std::move(formula));
+                break;
+            }
+        } else if (text[0] == u'\'') {
             text.erase(0, 1);
+        }
         if (text.find(u'\n') != std::u16string::npos) {
             TXLSXFList& xfs = sheet->XFList();
             if (cell->XFIndex > 0)
