@@ -105,7 +105,7 @@ int TXLSWorkbookWriter::BuildGlobals()
         self->AddByte(1);
         self->AddByte(4);
         add(first_, finish(std::move(self)));
-        for (auto& name : workbook_.Formulas().Names().BuildRecords(version))
+        for (auto& name : workbook_.Formulas().NameRecords(version))
             add(first_, std::move(name));
     }
     IXLSWorksheet* active = sheets.ActiveSheet();
@@ -157,7 +157,7 @@ int TXLSWorkbookWriter::BuildGlobals()
         TXLSFormulaBook& formulas = workbook_.Formulas();
         formulas.ExternSheet().SupBook().WriteRecords(second_, static_cast<std::uint16_t>(sheets.Count()));
         add(second_, formulas.ExternSheet().BuildRecord());
-        for (auto& name : formulas.Names().BuildRecords(version))
+        for (auto& name : formulas.NameRecords(version))
             add(second_, std::move(name));
     }
     add(second_, words(rid::EOF_, {}));

@@ -33,8 +33,12 @@ public:
     // class; 1 or -1.
     int BuildTokens(const TXLSCompiledFormula& formula, int version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
-    // Before a write: the compiler's version and, for BIFF8, the EXTERNSHEET numbering.
+    // Before a write: the references of the built-in names, the compiler's version and, for
+    // BIFF8, the EXTERNSHEET numbering.
     void PrepareWrite(int version);
+    // The NAME records: defined names of every scope, then the built-in print areas of the sheets
+    // in the order of their names.
+    std::vector<std::unique_ptr<TXLSBlob>> NameRecords(int version);
 
 private:
     TXLSWorkbook& workbook_;

@@ -110,6 +110,11 @@ struct Files {
         calc->SetValue(0, 0, u"label"); // the CSV of every sheet starts at column A
         calc->SetValue(0, 1, 5);
         calc->SetValue(1, 1, 6);
+        TXLSPageSetup& setup = calc->PageSetup();
+        setup.printAreaFirstRow = 0;
+        setup.printAreaLastRow = 3;
+        setup.printAreaFirstColumn = 1;
+        setup.printAreaLastColumn = 2;
         TXLSCustomNames& names = book.Formulas().Names();
         if (!names.AddName(u"Rate", u"=Data!$A$2", true) || !names.AddName(u"Local", u"=Data!$A$1", true) ||
             !names.AddName(u"Block", u"=Data!$A$1:$A$3", true) ||
@@ -272,7 +277,8 @@ for n in book.name_obj_list:
     const std::string want = "Rate scope=-1 hidden=0 Data!1:2,0:1\n"
                              "Local scope=-1 hidden=0 Data!0:1,0:1\n"
                              "Block scope=-1 hidden=0 Data!0:3,0:1\n"
-                             "Local scope=1 hidden=0 Data!2:3,0:1\n";
+                             "Local scope=1 hidden=0 Data!2:3,0:1\n"
+                             "Print_Area scope=1 hidden=0 Calc!0:4,1:3\n";
     for (const fs::path& file : {Books().biff5, Books().biff8}) {
         int status = 0;
         const std::string got = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(file), &status);

@@ -242,3 +242,32 @@ TEST(FormulaCells, FormulaRecordsCarryTheirLastValue)
         EXPECT_EQ(got, want) << "BIFF" << (version == 1 ? 5 : 8);
     }
 }
+
+// Built-in print areas follow the defined names, sheets in the order of their names.
+TEST(Names, PrintAreasBecomeBuiltInNames)
+{
+    Book book(2);
+    book.sheet(1)->SetName(u"b");
+    book.sheet(2)->SetName(u"a");
+    for (int position : {1, 2}) {
+        TXLSPageSetup& setup = book.sheet(position)->PageSetup();
+        setup.printAreaFirstRow = position;
+        setup.printAreaLastRow = 9;
+        setup.printAreaFirstColumn = 0;
+        setup.printAreaLastColumn = position + 1;
+    }
+    book.names().AddName(u"Rate", u"=1", true);
+    const BiffStream s8 = SaveAndRead(book.workbook, xlsSaveBiff8);
+    const std::vector<std::string> want8 = {
+        "00 00 00 04 09 00 00 00 00 00 00 00 00 00 01 52 00 61 00 74 00 65 00 1F 00 00 00 00 00 00 F0 3F",
+        // sheet "a" (position 2), its reference (index 1), rows 2..9, columns 0..3
+        "20 00 00 01 0B 00 00 00 02 00 00 00 00 00 00 06 3B 00 00 02 00 09 00 00 00 03 00",
+        "20 00 00 01 0B 00 00 00 01 00 00 00 00 00 00 06 3B 01 00 01 00 09 00 00 00 02 00",
+    };
+    EXPECT_EQ(RecordsHex(s8, rid::NAME), want8);
+    const BiffStream s5 = SaveAndRead(book.workbook, xlsSaveBiff5);
+    const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
+    ASSERT_EQ(names5.size(), 3u);
+    EXPECT_EQ(names5[1], "20 00 00 01 15 00 02 00 02 00 00 00 00 00 06 3B FE FF 00 00 00 00 87 10 05 80 "
+                         "01 00 01 00 02 00 09 00 00 03");
+}
