@@ -181,6 +181,13 @@ TEST(Names, RecordsAndTheirIndexes)
               "02 00 00 00 00 00 17 00 43 02 00 00 00 59 01 00 03 00 00 00 1F 00 00 00 00 00 00 00 40 05 03");
 
     const BiffStream s5 = SaveAndRead(book.workbook, xlsSaveBiff5);
+    const int f5 = s5.Find(rid::FORMULA);
+    ASSERT_GE(f5, 0);
+    // BIFF5: the name token with 10 zero bytes (15), the sheet's name with the own book's entry (25).
+    EXPECT_EQ(ToHex({s5.records[f5].data.begin() + 20, s5.records[f5].data.end()}),
+              "33 00 43 02 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "59 FD FF 00 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "1F 00 00 00 00 00 00 00 40 05 03");
     const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
     ASSERT_EQ(names5.size(), 3u);
     // 3-D area in BIFF5: the sheet's EXTERNSHEET entry (-1), zeros, first and last sheet, rows, columns.
