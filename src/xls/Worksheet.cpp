@@ -41,6 +41,16 @@ void IXLSWorksheet::RemoveCellFormula(int row, int column)
     formulas_.erase(TXLSCellHeap::Key(row, column));
 }
 
+void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
+{
+    auto it = formulas_.find(TXLSCellHeap::Key(sourceRow, sourceColumn));
+    if (it == formulas_.end())
+        return;
+    std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
+    formulas_.erase(it);
+    formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
+}
+
 TXLSXFList& IXLSWorksheet::XFList() const
 {
     return workbook_->XFList();

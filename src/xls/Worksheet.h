@@ -117,6 +117,8 @@ public:
     void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
     TXLSCompiledFormula* GetCellFormula(int row, int column) const;
     void RemoveCellFormula(int row, int column);
+    // The formula of a cell record that moved.
+    void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
 
 private:
     TXLSWorkbook* workbook_;

@@ -10,4 +10,13 @@
 struct TXLSCompiledFormula {
     std::unique_ptr<TXLSSyntaxItem> tree;
     Variant lastValue;
+
+    // The tree copied; the value is not.
+    std::unique_ptr<TXLSCompiledFormula> Clone() const
+    {
+        auto copy = std::make_unique<TXLSCompiledFormula>();
+        if (tree)
+            copy->tree = tree->Clone();
+        return copy;
+    }
 };

@@ -27,3 +27,16 @@ void TXLSSyntaxItem::Insert(std::unique_ptr<TXLSSyntaxItem> child)
     height_ = std::max(height_, child->height_ + 1);
     children_.insert(children_.begin(), std::move(child));
 }
+
+std::unique_ptr<TXLSSyntaxItem> TXLSSyntaxItem::Clone() const
+{
+    auto copy = std::make_unique<TXLSSyntaxItem>(kind_);
+    copy->text_ = text_;
+    copy->number_ = number_;
+    copy->integer_ = integer_;
+    if (range_)
+        copy->range_ = std::make_unique<TXLSRangeItem>(*range_);
+    for (const auto& child : children_)
+        copy->Add(child->Clone());
+    return copy;
+}

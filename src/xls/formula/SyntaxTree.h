@@ -80,6 +80,8 @@ public:
     TXLSSyntaxItem* Parent() const { return parent_; }
     // Levels of the subtree below and including this node.
     int Height() const { return height_; }
+    // A deep copy without a parent.
+    std::unique_ptr<TXLSSyntaxItem> Clone() const;
 
 private:
     std::int32_t kind_;

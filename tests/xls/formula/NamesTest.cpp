@@ -278,3 +278,25 @@ TEST(Names, PrintAreasBecomeBuiltInNames)
     EXPECT_EQ(names5[1], "20 00 00 01 15 00 02 00 02 00 00 00 00 00 06 3B FE FF 00 00 00 00 87 10 05 80 "
                          "01 00 01 00 02 00 09 00 00 03");
 }
+
+TEST(FormulaCells, FormulasMoveAndCopyWithTheirCells)
+{
+    Book book(2);
+    IXLSWorksheet* sheet = book.sheet(1);
+    sheet->SetValue(0, 0, u"=1+2");
+    sheet->CellHeap().MoveCell(0, 0, 5, 3, false);
+    EXPECT_FALSE(sheet->GetCellFormula(0, 0));
+    ASSERT_TRUE(sheet->GetCellFormula(5, 3));
+    EXPECT_EQ(sheet->GetCellFormula(5, 3)->tree->Kind(), nodeAdd);
+
+    CopyCell(sheet, 5, 3, cellPartsAll, book.sheet(2), 1, 1);
+    ASSERT_TRUE(book.sheet(2)->GetCellFormula(1, 1));
+    EXPECT_NE(book.sheet(2)->GetCellFormula(1, 1), sheet->GetCellFormula(5, 3)) << "a copy of its own";
+    EXPECT_TRUE(sheet->GetCellFormula(5, 3));
+
+    sheet->CellHeap().RemoveCell(5, 3);
+    EXPECT_FALSE(sheet->GetCellFormula(5, 3));
+    sheet->SetValue(5, 3, 1);
+    const BiffStream s = SaveAndRead(book.workbook, xlsSaveBiff8);
+    EXPECT_EQ(s.Count(rid::FORMULA), 1);
+}
