@@ -85,6 +85,17 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
     return names_.back().get();
 }
 
+int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText)
+{
+    if (!name || formulaText.empty() || formulaText[0] != u'=')
+        return -1;
+    auto formula = book_.CompileFormula(std::u16string_view(formulaText).substr(1), scope_);
+    if (!formula)
+        return -1;
+    name->formula = std::move(formula);
+    return 1;
+}
+
 void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText)
 {
     if (!name || name->text == newText || IsValidName(newText) != 1 || FindByText(newText))

@@ -46,6 +46,8 @@ public:
     static int IsValidName(const std::u16string& text);
     // Adds a name whose formula text begins with "="; nullptr (and no change) when refused.
     TXLSCustomName* AddName(const std::u16string& text, const std::u16string& formulaText, bool visible);
+    // A new formula from a text that begins with "="; the old one stays when the text is refused.
+    int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);
     // Renames when the new text is valid and free in this scope.
     void Rename(TXLSCustomName* name, const std::u16string& newText);
     void Delete(int position);

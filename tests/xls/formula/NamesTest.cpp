@@ -109,6 +109,13 @@ TEST(Names, AddingRenamingDeleting)
     EXPECT_EQ(names.Count(), 3);
     const std::int32_t secondId = names.Item(2)->id;
 
+    const TXLSCompiledFormula* old = c->formula.get();
+    EXPECT_EQ(names.SetRefersTo(c, u"4"), -1);
+    EXPECT_EQ(names.SetRefersTo(c, u"=4+"), -1);
+    EXPECT_EQ(c->formula.get(), old) << "a refused text keeps the formula";
+    EXPECT_EQ(names.SetRefersTo(c, u"=Sheet2!A1"), 1);
+    EXPECT_EQ(c->formula->tree->Range()->kind, refCell3D);
+
     names.Rename(c, u"Rate");
     EXPECT_EQ(c->text, u"Third") << "taken";
     names.Rename(c, u"Fourth");
