@@ -4,6 +4,7 @@
 #include "xls/Workbook.h"
 #include "xls/Worksheet.h"
 #include "xls/XF.h"
+#include "xls/formula/FormulaBook.h"
 
 #include <cstdlib>
 #include <new>
@@ -155,6 +156,8 @@ void TXLSCellHeap::RemoveCell(int row, int column)
     if (!cell)
         return;
     ReleaseContent(*cell);
+    if (cell->CellType == cellFormula && sheet_)
+        sheet_->RemoveCellFormula(row, column);
     *cell = TXLSCellRef{};
     ShrinkBounds(row, column);
 }
@@ -276,6 +279,8 @@ void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int 
     const TXLSCellRef record = *cell;
     PutCell(targetRow, targetColumn, record);
     DetachCell(sourceRow, sourceColumn);
+    if (record.CellType == cellFormula)
+        sheet_->MoveCellFormula(sourceRow, sourceColumn, targetRow, targetColumn);
     auto master = masters_.find(Key(sourceRow, sourceColumn));
     if (master != masters_.end()) {
         const TXLSMergeArea area = master->second;
@@ -369,6 +374,7 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
         cell->StringIndex = -1;
         cell->CellType = cellBlank;
     } else if (cell->CellType == cellFormula) {
+        sheet->RemoveCellFormula(row, column);
         cell->CellType = cellBlank;
     }
     switch (value.type()) {
@@ -397,8 +403,16 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
             cell->Value = 0;
             break;
         }
-        if (text[0] == u'\'')
+        if (text[0] == u'=') {
+            auto formula = sheet->Workbook()->Formulas().CompileFormula(
+                std::u16string_view(text).substr(1), static_cast<std::int32_t>(sheet->SheetId()));
+            if (formula) {
+                sheet->SetCellFormula(row, column, std::move(formula));
+                break;
+            }
+        } else if (text[0] == u'\'') {
             text.erase(0, 1);
+        }
         if (text.find(u'\n') != std::u16string::npos) {
             TXLSXFList& xfs = sheet->XFList();
             if (cell->XFIndex > 0)
@@ -548,8 +562,12 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
                 const std::int32_t newId = from->CellType == cellString ? from->StringIndex : 0;
                 if (oldId > 0 || newId > 0)
                     target->Strings().Reassign(oldId, newId);
+                if (to->CellType == cellFormula)
+                    target->RemoveCellFormula(targetRow, targetColumn);
                 to->Value = from->Value; // the string id shares the value's place
                 to->CellType = from->CellType;
+                if (const TXLSCompiledFormula* formula = source->GetCellFormula(sourceRow, sourceColumn))
+                    target->SetCellFormula(targetRow, targetColumn, formula->Clone());
             } else {
                 Variant value;
                 GetCellValueOrNull(from, source, sourceRow, sourceColumn, value);

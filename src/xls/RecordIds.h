@@ -78,6 +78,8 @@ constexpr std::uint16_t LABELSST = 0x00FD;
 constexpr std::uint16_t LABEL = 0x0204;
 constexpr std::uint16_t BOOLERR = 0x0205;
 constexpr std::uint16_t MERGECELLS = 0x00E5;
+constexpr std::uint16_t FORMULA = 0x0006;
+constexpr std::uint16_t STRING = 0x0207;
 } // namespace rid
 
 // Largest record body the writers produce for BIFF8 (BIFF5: 2080).

@@ -7,10 +7,11 @@
 #include "xls/XF.h"
 #include "xls/XLSResult.h"
 #include "xls/cfb/CompoundFile.h"
+#include "xls/formula/FormulaBook.h"
 
 TXLSWorkbook::TXLSWorkbook()
     : xfList_(std::make_unique<TXLSXFList>()), strings_(std::make_unique<TXLSStringTable>()),
-      sheets_(std::make_unique<IXLSWorkSheets>(this))
+      sheets_(std::make_unique<IXLSWorkSheets>(this)), formulas_(std::make_unique<TXLSFormulaBook>(*this))
 {
     xfList_->SetDefaults();
 }
@@ -27,6 +28,7 @@ void TXLSWorkbook::Clear()
     // The sheets go first: their cells hand strings and formats back to the old tables.
     sheets_.reset();
     sheets_ = std::make_unique<IXLSWorkSheets>(this);
+    formulas_ = std::make_unique<TXLSFormulaBook>(*this);
     protection_ = TXLSProtect();
     xfList_->ResetForReading();
     strings_ = std::make_unique<TXLSStringTable>();

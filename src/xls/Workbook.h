@@ -12,6 +12,7 @@
 
 class IXLSWorkSheets;
 class IXLSWorksheet;
+class TXLSFormulaBook;
 class TXLSStringTable;
 class TXLSXFList;
 
@@ -43,6 +44,8 @@ public:
     TXLSStringTable& Strings() { return *strings_; }
     const TXLSStringTable& Strings() const { return *strings_; }
     const std::u16string& SheetNamePrefix() const { return prefix_; }
+    // 3-D references, the formula compiler and the defined names.
+    TXLSFormulaBook& Formulas() { return *formulas_; }
 
     int Close() { return 1; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<TXLSXFList> xfList_;
     std::unique_ptr<TXLSStringTable> strings_;
     std::unique_ptr<IXLSWorkSheets> sheets_;
+    std::unique_ptr<TXLSFormulaBook> formulas_;
     TXLSPalette palette_;
     TXLSProtect protection_;
     std::u16string prefix_ = u"Sheet";

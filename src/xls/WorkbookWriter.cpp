@@ -8,6 +8,7 @@
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
 #include "xls/cfb/CompoundFile.h"
+#include "xls/formula/FormulaBook.h"
 
 #include <string>
 
@@ -50,6 +51,7 @@ int TXLSWorkbookWriter::Prepare()
     if (sheets.Count() == 0 && !sheets.Add())
         return -1;
     workbook_.XFList().BuildIndexMaps();
+    workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
     selectedCount_ = 0;
     for (int i = 1; i <= sheets.Count(); ++i) {
@@ -103,6 +105,8 @@ int TXLSWorkbookWriter::BuildGlobals()
         self->AddByte(1);
         self->AddByte(4);
         add(first_, finish(std::move(self)));
+        for (auto& name : workbook_.Formulas().NameRecords(version))
+            add(first_, std::move(name));
     }
     IXLSWorksheet* active = sheets.ActiveSheet();
     const std::uint16_t activeTab = active && active->Index() > 0 ? active->Index() - 1 : 0;
@@ -150,9 +154,11 @@ int TXLSWorkbookWriter::BuildGlobals()
             if (r != 1)
                 return r;
         }
-        // The own workbook as the one supporting book; no 3-D references yet.
-        add(second_, words(rid::SUPBOOK, {static_cast<std::uint16_t>(sheets.Count()), 0x0401}));
-        add(second_, words(rid::EXTERNSHEET, {0}));
+        TXLSFormulaBook& formulas = workbook_.Formulas();
+        formulas.ExternSheet().SupBook().WriteRecords(second_, static_cast<std::uint16_t>(sheets.Count()));
+        add(second_, formulas.ExternSheet().BuildRecord());
+        for (auto& name : formulas.NameRecords(version))
+            add(second_, std::move(name));
     }
     add(second_, words(rid::EOF_, {}));
     return 1;

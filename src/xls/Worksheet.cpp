@@ -5,6 +5,7 @@
 #include "xls/Workbook.h"
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
+#include "xls/formula/CompiledFormula.h"
 
 IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
     : workbook_(workbook), sheetId_(sheetId), cells_(this), rows_(workbook ? &workbook->XFList() : nullptr),
@@ -13,6 +14,42 @@ IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
 }
 
 IXLSWorksheet::~IXLSWorksheet() = default;
+
+void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula)
+{
+    if (!formula)
+        return;
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return;
+    SetCellValue(cell, this, row, column, Variant::null());
+    formulas_[TXLSCellHeap::Key(row, column)] = std::move(formula);
+    cell->CellType = cellFormula;
+}
+
+TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column) const
+{
+    const TXLSCellRef* cell = cells_.GetCell(row, column);
+    if (!cell || cell->CellType != cellFormula)
+        return nullptr;
+    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
+    return it == formulas_.end() ? nullptr : it->second.get();
+}
+
+void IXLSWorksheet::RemoveCellFormula(int row, int column)
+{
+    formulas_.erase(TXLSCellHeap::Key(row, column));
+}
+
+void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
+{
+    auto it = formulas_.find(TXLSCellHeap::Key(sourceRow, sourceColumn));
+    if (it == formulas_.end())
+        return;
+    std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
+    formulas_.erase(it);
+    formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
+}
 
 TXLSXFList& IXLSWorksheet::XFList() const
 {

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class IXLSRange;
 class TXLSWorkbook;
+struct TXLSCompiledFormula;
 class TXLSXFList;
 class TXLSStringTable;
 
@@ -111,6 +113,13 @@ public:
     const std::vector<int>& HPageBreaks() const { return hBreaks_; }
     const std::vector<int>& VPageBreaks() const { return vBreaks_; }
 
+    // Compiled formulas of formula cells (0-based positions); nullptr where there is none.
+    void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
+    TXLSCompiledFormula* GetCellFormula(int row, int column) const;
+    void RemoveCellFormula(int row, int column);
+    // The formula of a cell record that moved.
+    void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
+
 private:
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;
@@ -122,6 +131,7 @@ private:
     std::unique_ptr<TXLSPanes> panes_;
     std::unique_ptr<TXLSOutline> outline_;
     std::vector<int> hBreaks_, vBreaks_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
     std::u16string name_;
     std::uint16_t index_ = 0;
     std::uint16_t zoom_ = 100;

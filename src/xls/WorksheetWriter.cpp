@@ -8,6 +8,7 @@
 #include "xls/Worksheet.h"
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
+#include "xls/formula/FormulaBook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,9 +326,82 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
     case cellBoolean:
         WriteBoolean(out, row, column, xf, cell.Value > 0);
         break;
-    default:
-        // Formula cells are written by the formula layer; until then nothing is written.
+    case cellFormula:
+        WriteFormula(out, row, column, xf);
         break;
+    default:
+        break;
+    }
+}
+
+// FORMULA with the formula's last value when one is known; else a zero result that the reading
+// program recalculates on load. A text value is followed by its STRING record.
+void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf)
+{
+    const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
+    TXLSFormulaBook& book = context_.workbook->Formulas();
+    std::vector<std::uint8_t> tokens;
+    if (!formula || book.BuildTokens(*formula, version_, row, column, classValue, tokens) != 1)
+        return;
+    const Variant& value = formula->lastValue;
+    std::uint8_t result[8] = {};
+    std::uint16_t options = 0;
+    std::u16string text;
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        biff::putDouble(result, value.asDouble());
+        break;
+    case Variant::Type::Boolean:
+        result[0] = 1;
+        result[2] = value.asBoolean() ? 1 : 0;
+        result[6] = result[7] = 0xFF;
+        break;
+    case Variant::Type::String:
+        text = NormalizeLineBreaks(value.asString()).substr(0, 255);
+        result[0] = text.empty() && version_ == 2 ? 3 : 0;
+        result[6] = result[7] = 0xFF;
+        break;
+    case Variant::Type::Null:
+        if (version_ == 2) {
+            result[0] = 3;
+            result[6] = result[7] = 0xFF;
+        }
+        break;
+    default:
+        options = 2;
+        break;
+    }
+    const auto size = static_cast<std::uint32_t>(4 + 20 + tokens.size());
+    std::uint8_t* p = beginCell(out, rid::FORMULA, size, row, column, xf);
+    std::memcpy(p + 10, result, 8);
+    biff::put16(p + 18, options);
+    biff::put32(p + 20, 0);
+    std::memcpy(p + 24, tokens.data(), tokens.size());
+    out.Commit(size);
+    Touch(row, column);
+    if (text.empty())
+        return;
+    if (version_ == 1) {
+        const std::string s = biff::shortAnsi(text);
+        const auto n = static_cast<std::uint32_t>(s.size());
+        std::uint8_t* q = out.Reserve(6 + n);
+        biff::put16(q, rid::STRING);
+        biff::put16(q + 2, 2 + n);
+        biff::put16(q + 4, n);
+        std::memcpy(q + 6, s.data(), n);
+        out.Commit(6 + n);
+    } else {
+        const auto n = static_cast<std::uint32_t>(text.size());
+        std::uint8_t* q = out.Reserve(7 + 2 * n);
+        biff::put16(q, rid::STRING);
+        biff::put16(q + 2, 3 + 2 * n);
+        biff::put16(q + 4, n);
+        q[6] = 1;
+        for (std::uint32_t i = 0; i < n; ++i)
+            biff::put16(q + 7 + 2 * i, text[i]);
+        out.Commit(7 + 2 * n);
     }
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "xls/XLSBlob.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the reference table asks of its workbook and defined names; absent handlers give the
+// fallbacks of the forwarding calls.
+struct TXLSExternHandlers {
+    std::function<std::int32_t(const std::u16string&)> sheetIdByName;
+    std::function<std::int32_t(std::int32_t id)> sheetPosition;
+    std::function<std::u16string(std::int32_t position)> sheetName;
+    std::function<std::int32_t()> sheetCountPlusOne;
+    std::function<std::u16string(std::int32_t nameId)> nameText;
+    std::function<std::int32_t(std::int32_t nameId)> nameIndex;
+    std::function<std::int32_t(const std::u16string& text, std::int32_t sheetId)> findName;
+    std::function<std::int32_t(std::int32_t nameId)> nameScope;
+};
+
+// One supporting book: the own workbook, add-in functions or another workbook.
+struct TXLSSupBookItem {
+    bool self = false;
+    bool addIn = false;
+    std::u16string fileName;
+    std::vector<std::u16string> sheetNames;
+    std::u16string addInName;
+};
+
+class TXLSSupBook {
+public:
+    // The own workbook's index; 0 while there is none.
+    std::int32_t GetSelfIndex() const { return selfIndex_ < 0 ? 0 : selfIndex_; }
+    void AddSelf();
+    int Count() const { return static_cast<int>(items_.size()); }
+    // One SUPBOOK per item (the own workbook added when there are none).
+    void WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount);
+
+private:
+    std::vector<TXLSSupBookItem> items_;
+    std::int32_t selfIndex_ = -1;
+};
+
+// The 3-D references of a workbook: sheet ranges by permanent item number, numbered into the
+// EXTERNSHEET record at each BIFF8 write.
+class TXLSExternSheet {
+public:
+    explicit TXLSExternSheet(TXLSExternHandlers handlers);
+
+    std::int32_t NextItemNumber() { return ++lastItem_; }
+    // Item numbers; -1 for an unknown sheet. The two sheets may come in either order.
+    std::int32_t GetRefBySheetNames(const std::u16string& firstName, const std::u16string& lastName);
+    std::int32_t GetRefBySheetPositions(std::int32_t firstPosition, std::int32_t lastPosition);
+    std::int32_t AddRefBySheetIds(std::int32_t forcedNumber, std::int32_t firstId, std::int32_t lastId);
+    // -1 for a workbook-level or unknown name.
+    std::int32_t GetNameSheetRef(std::int32_t nameId);
+
+    // Numbers the resolvable items 1, 2, ... in item order; references to deleted sheets drop out.
+    void Rebuild();
+    // The EXTERNSHEET index (1-based) after the last rebuild; -1 when unknown.
+    std::int32_t GetExternIndex(std::int32_t item) const;
+    std::int32_t IndexCount() const { return static_cast<std::int32_t>(index_.size()); }
+    // Current 1-based sheet positions of an item, ascending; 1, or -1 when it does not resolve.
+    int GetSheetRange(std::int32_t item, std::int32_t& supBook, std::int32_t& first,
+                      std::int32_t& last) const;
+    int GetSheetRangeByIndex(std::int32_t index, std::int32_t& supBook, std::int32_t& first,
+                             std::int32_t& last) const;
+    // Stored supporting book and sheet ids; 1, or -1 when unknown.
+    int GetEntry(std::int32_t item, std::int32_t& supBook, std::int32_t& first, std::int32_t& last) const;
+    // "'Sheet1'" or "'Sheet1':'Sheet3'"; 1, or -1.
+    int GetSheetRefText(std::int32_t item, std::u16string& text) const;
+
+    std::int32_t GetSheetIdByName(const std::u16string& name) const;
+    std::int32_t GetSheetPosition(std::int32_t id) const;
+    std::u16string GetSheetName(std::int32_t position) const;
+    std::u16string GetNameText(std::int32_t nameId) const;
+    std::int32_t GetNameIndex(std::int32_t nameId) const;
+    std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
+    std::int32_t GetSheetCountPlusOne() const;
+
+    TXLSSupBook& SupBook() { return supBook_; }
+    // The BIFF8 EXTERNSHEET record of the last rebuild.
+    std::unique_ptr<TXLSBlob> BuildRecord() const;
+
+private:
+    struct Item {
+        std::int32_t firstSheet = 0, lastSheet = 0;
+        std::int32_t used = 1;
+        std::int32_t externIndex = -1;
+        std::int32_t firstPosition = -1, lastPosition = -1;
+        std::int32_t supBook = 0;
+    };
+    const Item* Find(std::int32_t item) const;
+
+    TXLSExternHandlers handlers_;
+    std::map<std::int32_t, Item> items_;
+    std::map<std::u16string, std::int32_t> keys_;
+    std::vector<std::int32_t> index_;
+    std::int32_t lastItem_ = 0;
+    TXLSSupBook supBook_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "xls/formula/FunctionTable.h"
+#include "xls/formula/SyntaxTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TXLSExternSheet;
+
+// Largest token stream of one formula: it fits a BIFF5 FORMULA or NAME record without CONTINUE.
+constexpr int formulaMaxTokenBytes = 1800;
+
+// Formula text to syntax tree to BIFF5 (version 1) or BIFF8 (version 2) parsed-expression tokens.
+class TXLSFormula {
+public:
+    explicit TXLSFormula(TXLSExternSheet* externSheet) : extern_(externSheet) {}
+
+    // The tree of a formula text without its "=", for the sheet with this id (sheet-scoped names);
+    // nullptr when the text does not parse.
+    std::unique_ptr<TXLSSyntaxItem> Parse(std::u16string_view text, std::int32_t sheetId) const;
+
+    // Bytes of the token stream; -1 when the tree cannot be compiled.
+    int TokenLength(const TXLSSyntaxItem& tree) const;
+    // The 16-bit token-stream size followed by the tokens, for a formula in the given 0-based cell;
+    // 1, or -1 (and out empty).
+    int Compile(const TXLSSyntaxItem& tree, int row, int column, std::int32_t topClass,
+                std::vector<std::uint8_t>& out) const;
+
+    void SetBiffVersion(int version) { version_ = version == 1 ? 1 : 2; }
+    int BiffVersion() const { return version_; }
+    // 'A' positions (cells), 'B' offsets (conditional formats, validations).
+    void SetReferenceMode(char mode) { mode_ = mode == 'B' ? 'B' : 'A'; }
+    const THashFunc& Functions() const { return functions_; }
+
+private:
+    struct Emitter;
+    int ReferenceLength(const TXLSRangeItem& range) const;
+
+    THashFunc functions_;
+    TXLSExternSheet* extern_;
+    int version_ = 2;
+    char mode_ = 'A';
+};

@@ -1,0 +1,220 @@
+#include "xls/formula/Names.h"
+
+#include "xls/BiffWrite.h"
+#include "xls/RecordIds.h"
+#include "xls/XLSCodePage.h"
+#include "xls/formula/FormulaBook.h"
+
+#include <algorithm>
+
+TXLSCustomNames::TXLSCustomNames(TXLSCustomNames* parent, TXLSFormulaBook& book, std::int32_t scopeSheetId)
+    : parent_(parent), book_(book), scope_(scopeSheetId)
+{
+}
+
+TXLSCustomNames::~TXLSCustomNames() = default;
+
+TXLSCustomNames& TXLSCustomNames::Root()
+{
+    return parent_ ? *parent_ : *this;
+}
+
+const TXLSCustomNames& TXLSCustomNames::Root() const
+{
+    return parent_ ? *parent_ : *this;
+}
+
+TXLSCustomName* TXLSCustomNames::Item(int position) const
+{
+    return position >= 1 && position <= Count() ? names_[position - 1].get() : nullptr;
+}
+
+TXLSCustomName* TXLSCustomNames::FindByText(const std::u16string& text) const
+{
+    for (const auto& n : names_)
+        if (n->text == text)
+            return n.get();
+    return nullptr;
+}
+
+TXLSCustomName* TXLSCustomNames::FindById(std::int32_t id) const
+{
+    const auto& byId = Root().byId_;
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+}
+
+int TXLSCustomNames::PositionOf(const TXLSCustomName* name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (names_[i].get() == name)
+            return i + 1;
+    return -1;
+}
+
+int TXLSCustomNames::IsValidName(const std::u16string& text)
+{
+    static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/.,;|:[]{}?><=~ ";
+    if (text.empty() || (text[0] >= u'0' && text[0] <= u'9'))
+        return -1;
+    for (char16_t c : text)
+        if (forbidden.find(c) != std::u16string_view::npos)
+            return -1;
+    return 1;
+}
+
+TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::u16string& formulaText,
+                                         bool visible)
+{
+    if (IsValidName(text) != 1 || FindByText(text))
+        return nullptr;
+    if (formulaText.empty() || formulaText[0] != u'=')
+        return nullptr;
+    auto formula = book_.CompileFormula(std::u16string_view(formulaText).substr(1), scope_);
+    if (!formula)
+        return nullptr;
+    TXLSCustomNames& root = Root();
+    auto name = std::make_unique<TXLSCustomName>();
+    name->id = ++root.idCounter_;
+    name->text = text;
+    name->formula = std::move(formula);
+    name->hidden = !visible;
+    name->owner = this;
+    root.byId_[name->id] = name.get();
+    names_.push_back(std::move(name));
+    return names_.back().get();
+}
+
+int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText)
+{
+    if (!name || formulaText.empty() || formulaText[0] != u'=')
+        return -1;
+    auto formula = book_.CompileFormula(std::u16string_view(formulaText).substr(1), scope_);
+    if (!formula)
+        return -1;
+    name->formula = std::move(formula);
+    return 1;
+}
+
+void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText)
+{
+    if (!name || name->text == newText || IsValidName(newText) != 1 || FindByText(newText))
+        return;
+    name->text = newText;
+}
+
+void TXLSCustomNames::Delete(int position)
+{
+    TXLSCustomName* name = Item(position);
+    if (!name)
+        return;
+    Root().byId_.erase(name->id);
+    names_.erase(names_.begin() + (position - 1));
+}
+
+TXLSCustomNames* TXLSCustomNames::SheetNames(std::int32_t sheetId) const
+{
+    const auto& sheets = Root().sheets_;
+    auto it = sheets.find(sheetId);
+    return it == sheets.end() ? nullptr : it->second.get();
+}
+
+TXLSCustomNames& TXLSCustomNames::EnsureSheetNames(std::int32_t sheetId)
+{
+    TXLSCustomNames& root = Root();
+    if (sheetId <= 0)
+        return root;
+    auto& slot = root.sheets_[sheetId];
+    if (!slot)
+        slot = std::make_unique<TXLSCustomNames>(&root, book_, sheetId);
+    return *slot;
+}
+
+std::u16string TXLSCustomNames::GetNameText(std::int32_t id) const
+{
+    const TXLSCustomName* name = FindById(id);
+    return name ? name->text : std::u16string();
+}
+
+std::int32_t TXLSCustomNames::GetNameScope(std::int32_t id) const
+{
+    const TXLSCustomName* name = FindById(id);
+    return name ? name->owner->scope_ : -1;
+}
+
+std::int32_t TXLSCustomNames::GetNameRecordIndex(std::int32_t id) const
+{
+    const TXLSCustomName* name = FindById(id);
+    return name ? name->recordIndex : -1;
+}
+
+std::int32_t TXLSCustomNames::FindName(const std::u16string& text, std::int32_t sheetId) const
+{
+    const TXLSCustomNames* scope = &Root();
+    if (sheetId > 0)
+        if (const TXLSCustomNames* sheet = SheetNames(sheetId))
+            scope = sheet;
+    for (; scope; scope = scope->parent_)
+        if (const TXLSCustomName* name = scope->FindByText(text))
+            return name->id;
+    return -1;
+}
+
+std::vector<TXLSCustomNames*> TXLSCustomNames::Scopes()
+{
+    TXLSCustomNames& root = Root();
+    std::vector<TXLSCustomNames*> scopes{&root};
+    for (auto& [id, names] : root.sheets_)
+        scopes.push_back(names.get());
+    return scopes;
+}
+
+std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& name,
+                                                       const std::vector<std::uint8_t>& tokens,
+                                                       int version) const
+{
+    const std::int32_t position = scope_ > 0 ? std::max(0, book_.ExternSheet().GetSheetPosition(scope_)) : 0;
+    const std::uint16_t formulaSize = static_cast<std::uint16_t>(tokens.size() - 2);
+    const std::u16string text = name.text.substr(0, 255);
+    const std::string ansi = version == 1 ? WideToAnsi(text).substr(0, 255) : std::string();
+    auto r = biff::record(rid::NAME);
+    r->AddWord(name.hidden ? 1 : 0);
+    r->AddByte(0);
+    r->AddByte(static_cast<std::uint8_t>(version == 1 ? ansi.size() : text.size()));
+    r->AddWord(formulaSize);
+    r->AddWord(version == 1 ? static_cast<std::uint16_t>(position) : 0);
+    r->AddWord(static_cast<std::uint16_t>(position));
+    r->AddDWord(0);
+    if (version == 1) {
+        r->AddAnsiString(ansi);
+    } else {
+        r->AddByte(1);
+        r->AddWideString(text);
+    }
+    r->AddBytes(tokens.data() + 2, formulaSize);
+    return biff::finish(std::move(r));
+}
+
+std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(int version)
+{
+    // First every name that compiles gets its index, so that names may refer to later names.
+    std::vector<std::uint8_t> tokens;
+    std::int32_t counter = 0;
+    const std::vector<TXLSCustomNames*> scopes = Scopes();
+    for (TXLSCustomNames* scope : scopes) {
+        for (auto& name : scope->names_) {
+            const bool ok = name->formula && book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1;
+            name->recordIndex = ok ? ++counter : -1;
+        }
+    }
+    std::vector<std::unique_ptr<TXLSBlob>> records;
+    for (TXLSCustomNames* scope : scopes) {
+        for (auto& name : scope->names_) {
+            if (name->recordIndex < 1)
+                continue;
+            if (book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1)
+                records.push_back(scope->BuildRecord(*name, tokens, version));
+        }
+    }
+    return records;
+}

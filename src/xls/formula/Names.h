@@ -1,0 +1,84 @@
+#pragma once
+
+#include "xls/XLSBlob.h"
+#include "xls/formula/CompiledFormula.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TXLSCustomNames;
+class TXLSFormulaBook;
+
+// A defined name: a permanent id, unique across all scopes, and its compiled formula.
+struct TXLSCustomName {
+    std::int32_t id = 0;
+    std::u16string text;
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    // 1-based index of its NAME record in the last write; -1 when it was not written.
+    std::int32_t recordIndex = -1;
+    bool hidden = false;
+    TXLSCustomNames* owner = nullptr;
+};
+
+// The defined names of one scope: the workbook (scope 0), which also owns the collections of the
+// sheets that have names, or one sheet.
+class TXLSCustomNames {
+public:
+    TXLSCustomNames(TXLSCustomNames* parent, TXLSFormulaBook& book, std::int32_t scopeSheetId);
+    ~TXLSCustomNames();
+    TXLSCustomNames(const TXLSCustomNames&) = delete;
+    TXLSCustomNames& operator=(const TXLSCustomNames&) = delete;
+
+    int Count() const { return static_cast<int>(names_.size()); }
+    // Positions 1..Count; nullptr outside.
+    TXLSCustomName* Item(int position) const;
+    TXLSCustomName* FindByText(const std::u16string& text) const;
+    // Any scope.
+    TXLSCustomName* FindById(std::int32_t id) const;
+    int PositionOf(const TXLSCustomName* name) const;
+    std::int32_t ScopeSheetId() const { return scope_; }
+
+    // 1, or -1 for an empty text, a leading digit, or one of the characters names never hold.
+    static int IsValidName(const std::u16string& text);
+    // Adds a name whose formula text begins with "="; nullptr (and no change) when refused.
+    TXLSCustomName* AddName(const std::u16string& text, const std::u16string& formulaText, bool visible);
+    // A new formula from a text that begins with "="; the old one stays when the text is refused.
+    int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);
+    // Renames when the new text is valid and free in this scope.
+    void Rename(TXLSCustomName* name, const std::u16string& newText);
+    void Delete(int position);
+
+    TXLSCustomNames* SheetNames(std::int32_t sheetId) const;
+    TXLSCustomNames& EnsureSheetNames(std::int32_t sheetId);
+
+    // Handlers of the reference table, by name id across scopes.
+    std::u16string GetNameText(std::int32_t id) const;
+    std::int32_t GetNameScope(std::int32_t id) const;
+    std::int32_t GetNameRecordIndex(std::int32_t id) const;
+    // A sheet's names hide workbook names of the same text for formulas on that sheet; -1 unknown.
+    std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
+
+    // The NAME records of every scope (workbook first, then the sheets by id); each name that
+    // yields a record gets its index, counting through all scopes.
+    std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(int version);
+
+private:
+    TXLSCustomNames& Root();
+    const TXLSCustomNames& Root() const;
+    std::vector<TXLSCustomNames*> Scopes();
+    std::unique_ptr<TXLSBlob> BuildRecord(const TXLSCustomName& name, const std::vector<std::uint8_t>& tokens,
+                                          int version) const;
+
+    TXLSCustomNames* parent_;
+    TXLSFormulaBook& book_;
+    std::int32_t scope_;
+    std::vector<std::unique_ptr<TXLSCustomName>> names_;
+    // Workbook level only.
+    std::int32_t idCounter_ = 0;
+    std::map<std::int32_t, std::unique_ptr<TXLSCustomNames>> sheets_;
+    std::unordered_map<std::int32_t, TXLSCustomName*> byId_;
+};

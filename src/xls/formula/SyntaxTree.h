@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Kinds of a cell reference; a kind + 8 marks a reference that has become invalid.
+enum : std::int32_t {
+    refCell = 1,
+    refCell3D = 2,
+    refArea = 3,
+    refArea3D = 4,
+    refInvalid = 8,
+};
+
+// The reference of a syntax node: 0-based corners with absolute marks.
+struct TXLSRangeItem {
+    std::int32_t row1 = 0, row2 = 0, col1 = 0, col2 = 0;
+    bool row1Absolute = false, row2Absolute = false, col1Absolute = false, col2Absolute = false;
+    std::int32_t kind = refCell;
+    // The external sheet item of a 3-D reference or a sheet-scoped name; 0 for none.
+    std::int32_t externItem = 0;
+    // Relative parts are offsets from the formula's cell (formulas read from files).
+    bool offsetForm = false;
+
+    static constexpr std::int32_t lastRow = 65535;
+    static constexpr std::int32_t lastColumn = 255;
+};
+
+// Node kinds of a formula tree.
+enum : std::int32_t {
+    nodeReference = 1,
+    nodeNumber = 2,
+    nodeString = 3,
+    nodeParenthesis = 5,
+    nodeBoolean = 6,
+    nodeArray = 7,
+    nodeUnaryMinus = 1000,
+    nodeUnaryPlus = 1001,
+    nodeMultiply = 1002,
+    nodeDivide = 1003,
+    nodeAdd = 1004,
+    nodeSubtract = 1005,
+    nodeConcat = 1006,
+    nodeEqual = 1007,
+    nodeNotEqual = 1008,
+    nodeGreater = 1009,
+    nodeLess = 1010,
+    nodeGreaterEqual = 1011,
+    nodeLessEqual = 1012,
+    nodePower = 1013,
+    nodePercent = 1014,
+    nodeList = 1015,
+    nodeFunction = 2000,
+    nodeRefSubexpression = 2001,
+    nodeName = 2002,
+};
+
+// One node of a formula tree; it owns its children and its reference.
+class TXLSSyntaxItem {
+public:
+    explicit TXLSSyntaxItem(std::int32_t kind) : kind_(kind) {}
+
+    std::int32_t Kind() const { return kind_; }
+    const std::u16string& Text() const { return text_; }
+    void SetText(std::u16string text) { text_ = std::move(text); }
+    double Number() const { return number_; }
+    void SetNumber(double v) { number_ = v; }
+    std::int32_t Integer() const { return integer_; }
+    void SetInteger(std::int32_t v) { integer_ = v; }
+    TXLSRangeItem* Range() const { return range_.get(); }
+    TXLSRangeItem& EnsureRange();
+
+    int Count() const { return static_cast<int>(children_.size()); }
+    // 1-based; nullptr outside 1..Count.
+    TXLSSyntaxItem* GetItem(int i) const;
+    void Add(std::unique_ptr<TXLSSyntaxItem> child);
+    void Insert(std::unique_ptr<TXLSSyntaxItem> child);
+    TXLSSyntaxItem* Parent() const { return parent_; }
+    // Levels of the subtree below and including this node.
+    int Height() const { return height_; }
+    // A deep copy without a parent.
+    std::unique_ptr<TXLSSyntaxItem> Clone() const;
+
+private:
+    std::int32_t kind_;
+    std::u16string text_;
+    std::vector<std::unique_ptr<TXLSSyntaxItem>> children_;
+    double number_ = 0;
+    std::int32_t integer_ = 0;
+    std::unique_ptr<TXLSRangeItem> range_;
+    TXLSSyntaxItem* parent_ = nullptr;
+    int height_ = 1;
+};

@@ -1,0 +1,46 @@
+// links: xls
+// Parses any text as a formula on the second of three sheets (one with names of both scopes) and
+// compiles what parses for BIFF5 and BIFF8: nothing may crash, and a stream must match its size.
+#include "xls/Workbook.h"
+#include "xls/Worksheet.h"
+#include "xls/Worksheets.h"
+#include "xls/formula/FormulaBook.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static TXLSWorkbook* book = [] {
+        auto* b = new TXLSWorkbook;
+        IXLSWorkSheets& sheets = b->Worksheets();
+        sheets.Add();
+        sheets.Add()->SetName(u"My Sheet");
+        sheets.Add();
+        TXLSCustomNames& names = b->Formulas().Names();
+        names.AddName(u"Rate", u"=Sheet1!$A$1", true);
+        names.EnsureSheetNames(static_cast<std::int32_t>(sheets.Item(2)->SheetId()))
+            .AddName(u"Rate", u"=Sheet3!A1:B2", true);
+        return b;
+    }();
+    // Bytes as Latin-1 characters, so every byte value reaches the lexer.
+    std::u16string text(data, data + size);
+    TXLSFormulaBook& formulas = book->Formulas();
+    const auto sheetId = static_cast<std::int32_t>(book->Worksheets().Item(2)->SheetId());
+    auto formula = formulas.CompileFormula(text, sheetId);
+    if (!formula)
+        return 0;
+    for (int version : {1, 2}) {
+        formulas.PrepareWrite(version);
+        std::vector<std::uint8_t> out;
+        for (std::int32_t cls : {0, 1, 2}) {
+            if (formulas.BuildTokens(*formula, version, 7, 3, cls, out) != 1)
+                continue;
+            if (out.size() < 3 || out[0] + 256u * out[1] + 2 != out.size() || out.size() > 1802)
+                __builtin_trap();
+        }
+    }
+    return 0;
+}
