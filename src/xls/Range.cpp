@@ -16,8 +16,8 @@ namespace {
 
 constexpr int lastRowIndex = 65535;
 constexpr int lastColumnIndex = 255;
-constexpr double maxColumnWidth = 255; // characters
-constexpr double maxRowHeight = 409.5; // points
+constexpr double maxColumnWidth = 255;         // characters
+constexpr double maxRowHeight = 0x7FFF / 20.0; // points: the most a ROW record holds
 
 bool insideSheet(long long row, long long column)
 {
@@ -839,8 +839,8 @@ void TXLSRange::SetColumnWidth(const Variant& width)
     TXLSColumnInfoList& columns = sheet_->ColumnInfo();
     ForEachLine(width, ColumnCount(), [&](int k, const Variant& v) {
         const double chars = v.asDouble();
-        if (v.isNumber() && chars >= 0 && chars <= maxColumnWidth) // also false for NaN
-            columns.SetColumnWidth(firstColumn_ + k, chars);
+        if (v.isNumber() && chars >= 0) // also false for NaN
+            columns.SetColumnWidth(firstColumn_ + k, std::min(chars, maxColumnWidth));
     });
 }
 
@@ -855,8 +855,8 @@ void TXLSRange::SetRowHeight(const Variant& height)
     TXLSRowInfoList& rows = sheet_->RowInfo();
     ForEachLine(height, RowCount(), [&](int k, const Variant& v) {
         const double points = v.asDouble();
-        if (v.isNumber() && points >= 0 && points <= maxRowHeight)
-            rows.SetRowHeight(firstRow_ + k, points);
+        if (v.isNumber() && points >= 0)
+            rows.SetRowHeight(firstRow_ + k, std::min(points, maxRowHeight));
     });
 }
 

@@ -120,6 +120,7 @@ private:
     void WriteNumber(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     void WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::int32_t stringId);
     void WriteBoolean(TXLSCellOutput& out, int row, int column, std::uint16_t xf, bool value);
+    void WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     // A cell by its type, outside any run.
     void WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,

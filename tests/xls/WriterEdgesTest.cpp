@@ -1,0 +1,132 @@
+// Faults at the edges of the writer, judged by xlrd where a reader sees them.
+
+#include "BiffRecords.h"
+#include "ExternalTools.h"
+
+#include "TestSupport.h"
+#include "xls/Cells.h"
+#include "xls/Range.h"
+#include "xls/RecordIds.h"
+#include "xls/Worksheet.h"
+#include "xls/Worksheets.h"
+#include "xls/XF.h"
+#include "xls/XLSResult.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace fs = std::filesystem;
+using externaltools::Quote;
+using externaltools::Shell;
+
+namespace {
+
+// What xlrd reads of a saved file (see xlrd_dump.py); status 0 when it could read it.
+std::string XlrdDump(const fs::path& file, int* status = nullptr)
+{
+    int rc = 0;
+    std::string out = Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/xlrd_dump.py") +
+                                " " + Quote(file),
+                            &rc);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+bool Has(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+struct Book {
+    TXLSWorkbook workbook;
+    IXLSWorksheet* sheet = workbook.Worksheets().Add();
+    testsupport::TempDir dir;
+
+    // Saves in the version; the file's path.
+    fs::path Save(int type, int expected = 1)
+    {
+        const fs::path file = dir / ("book" + std::to_string(type) + ".xls");
+        EXPECT_EQ(workbook.SaveAsType(file, type), expected);
+        return file;
+    }
+};
+
+TEST(WriterEdges, TimesAndEarlyValuesKeepTheirValueIn1904)
+{
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        Book b;
+        b.workbook.SetDate1904(true);
+        const std::int32_t timeXF = b.workbook.XFList().SetNumberFormat(15, u"h:mm", false);
+        b.sheet->SetCellXF(0, 0, timeXF);
+        b.sheet->SetValue(0, 0, Variant(0.75));
+        b.sheet->SetValue(0, 1, Variant::date(0.5));
+        b.sheet->SetValue(0, 2, Variant::date(1462 + 31));
+        const std::string dump = XlrdDump(b.Save(type));
+        EXPECT_TRUE(Has(dump, "0 0 3 0.75")) << dump;
+        EXPECT_TRUE(Has(dump, "0 1 2 0.5")) << dump;
+        EXPECT_TRUE(Has(dump, "0 2 2 31.0")) << dump;
+    }
+}
+
+TEST(WriterEdges, NanAndInfinitiesAreTheErrorNum)
+{
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        Book b;
+        b.sheet->SetValue(0, 0, Variant(std::nan("")));
+        b.sheet->SetValue(0, 1, Variant(HUGE_VAL));
+        b.sheet->SetValue(0, 2, Variant(-HUGE_VAL));
+        b.sheet->SetValue(0, 3, Variant(2.5));
+        const std::string dump = XlrdDump(b.Save(type));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(Has(dump, "0 " + std::to_string(c) + " 5 36")) << dump; // #NUM!
+        EXPECT_TRUE(Has(dump, "0 3 2 2.5")) << dump;
+    }
+}
+
+TEST(WriterEdges, WideColumnsAndTallRowsReachTheFile)
+{
+    Book b;
+    IXLSRange r = b.sheet->Range("B1", "B1");
+    r->SetColumnWidth(Variant(300.0));
+    r->SetRowHeight(Variant(500.0));
+    b.sheet->SetValue(0, 1, Variant(1.0));
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8));
+    EXPECT_TRUE(Has(dump, "width 1 " + std::to_string(255 * 256 + 182))) << dump;
+    EXPECT_TRUE(Has(dump, "height 0 10000")) << dump;
+}
+
+TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)
+{
+    Book b;
+    // Rows of ten numbers, as a report fills them.
+    for (int row = 0; row < 1000; ++row)
+        for (int c = 0; c < 10; ++c)
+            b.sheet->SetValue(row, c, Variant(row * 10.0 + c));
+    const TXLSCellHeap& heap = b.sheet->CellHeap();
+    EXPECT_LT(heap.MemoryUsed(), 1000u * 10 * sizeof(TXLSCellRef) * 3 / 2);
+
+    // Filled column by column, out of order and far apart: every cell stays where it was put.
+    Book c;
+    TXLSCellRef* first = c.sheet->CellHeap().AddCell(5, 200);
+    ASSERT_TRUE(first);
+    first->CellType = cellNumber;
+    first->Value = 7;
+    for (int column : {3, 255, 0, 199, 201, 100, 4, 2, 1})
+        for (int row = 0; row < 10; ++row)
+            c.sheet->SetValue(row, column, Variant(row * 1000.0 + column));
+    EXPECT_EQ(c.sheet->CellHeap().GetCell(5, 200), first);
+    EXPECT_EQ(first->Value, 7);
+    for (int column : {3, 255, 0, 199, 201, 100, 4, 2, 1})
+        for (int row = 0; row < 10; ++row)
+            EXPECT_EQ(c.sheet->GetValue(row, column), Variant(row * 1000.0 + column));
+    EXPECT_EQ(c.sheet->GetValue(5, 5), Variant::null());
+    const std::string dump = XlrdDump(c.Save(xlsSaveBiff8));
+    EXPECT_TRUE(Has(dump, "9 255 2 9255.0")) << dump;
+    EXPECT_TRUE(Has(dump, "5 200 2 7.0")) << dump;
+    EXPECT_TRUE(Has(dump, "0 0 2 0.0")) << dump;
+}
+
+} // namespace
