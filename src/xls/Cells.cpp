@@ -304,7 +304,7 @@ void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
     TXLSMergeArea area;
     area.MasterRow = static_cast<std::uint16_t>(row);
     area.MasterColumn = static_cast<std::uint8_t>(column);
-    area.MergeRows = static_cast<std::int16_t>(rows > 32767 ? 32767 : rows);
+    area.MergeRows = rows;
     area.MergeColumns = static_cast<std::uint16_t>(columns);
     const std::uint32_t master = Key(row, column);
     masters_[master] = area;

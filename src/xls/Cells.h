@@ -39,7 +39,7 @@ struct TXLSCellRef {
 struct TXLSMergeArea {
     std::uint16_t MasterRow = 0;
     std::uint8_t MasterColumn = 0;
-    std::int16_t MergeRows = 1;
+    std::int32_t MergeRows = 1;
     std::uint16_t MergeColumns = 1;
 };
 

@@ -1,6 +1,9 @@
 #include "XLSCodePage.h"
 
 #include <cstdint>
+#include <cwctype>
+
+#include <locale.h>
 
 namespace {
 
@@ -131,6 +134,22 @@ std::string WideToUtf8(std::u16string_view text)
             r.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
+    }
+    return r;
+}
+
+std::u16string FoldCase(std::u16string_view text)
+{
+    // The C.UTF-8 locale knows the case of every script; without it ASCII letters still fold.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::u16string r(text);
+    for (char16_t& u : r) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        if (utf8)
+            u = static_cast<char16_t>(towupper_l(u, utf8));
+        else if (u >= u'a' && u <= u'z')
+            u = static_cast<char16_t>(u - 32);
     }
     return r;
 }

@@ -12,3 +12,5 @@ std::string WideToAnsi(std::u16string_view text);
 // UTF-8 <-> UTF-16 for callers that hold std::string in UTF-8.
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
+// Upper case for comparing names without regard to letter case (any script).
+std::u16string FoldCase(std::u16string_view text);

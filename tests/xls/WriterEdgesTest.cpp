@@ -98,6 +98,20 @@ TEST(WriterEdges, WideColumnsAndTallRowsReachTheFile)
     EXPECT_TRUE(Has(dump, "height 0 10000")) << dump;
 }
 
+TEST(WriterEdges, TallMergedAreasKeepAllTheirRows)
+{
+    Book b;
+    b.sheet->MergeCells(2, 1, 40001, 2); // B3:C40002
+    b.sheet->SetValue(2, 1, Variant(u"tall"));
+    const TXLSMergeArea* area = b.sheet->CellHeap().MergeAreaOf(2, 1);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->MergeRows, 40000);
+    EXPECT_EQ(b.sheet->CellHeap().MergeMasterOf(40001, 2), area);
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8));
+    EXPECT_TRUE(Has(dump, "merged 2 40002 1 3")) << dump.substr(0, 300);
+    EXPECT_TRUE(Has(dump, "2 1 1 'tall'")) << dump.substr(0, 300);
+}
+
 TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)
 {
     Book b;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints what xlrd reads of a workbook, one line each: "sheet NAME", then per cell
-"R C CTYPE VALUE" (repr of the value), "width C UNITS" per column info and "height R TWIPS" per
+"R C CTYPE VALUE" (repr of the value), "merged R1 R2 C1 C2" per merged area (ends excluded), "width C UNITS" per column info and "height R TWIPS" per
 row info. On a read error prints "xlrd: ERROR" and exits 1."""
 
 import sys
@@ -21,6 +21,8 @@ def main():
                 cell = sheet.cell(r, c)
                 if cell.ctype != xlrd.XL_CELL_EMPTY:
                     print("%d %d %d %r" % (r, c, cell.ctype, cell.value))
+        for r1, r2, c1, c2 in sorted(sheet.merged_cells):
+            print("merged %d %d %d %d" % (r1, r2, c1, c2))
         for c, info in sorted(sheet.colinfo_map.items()):
             print("width %d %d" % (c, info.width))
         for r, info in sorted(sheet.rowinfo_map.items()):
