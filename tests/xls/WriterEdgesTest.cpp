@@ -112,6 +112,39 @@ TEST(WriterEdges, TallMergedAreasKeepAllTheirRows)
     EXPECT_TRUE(Has(dump, "2 1 1 'tall'")) << dump.substr(0, 300);
 }
 
+TEST(WriterEdges, LongFileNamesAndSymbolicLinks)
+{
+    Book b;
+    b.sheet->SetValue(0, 0, Variant(42.0));
+    // The longest names a folder holds.
+    for (std::size_t length : {248, 251, 255}) {
+        const fs::path file = b.dir / (std::string(length - 4, 'n') + ".xls");
+        ASSERT_EQ(b.workbook.SaveAs(file), 1) << length;
+        EXPECT_TRUE(Has(XlrdDump(file), "0 0 2 42.0")) << length;
+    }
+    // A long name of several-byte characters is not cut inside one.
+    const std::string wide = "\xC3\xA9"; // é in UTF-8
+    std::string name;
+    while (name.size() + wide.size() + 4 <= 255)
+        name += wide;
+    ASSERT_EQ(b.workbook.SaveAs(b.dir / (name + ".xls")), 1);
+
+    // Over a link the linked file is written and the link stays.
+    fs::create_directory(b.dir / "real");
+    const fs::path real = b.dir / "real" / "book.xls";
+    testsupport::writeFile(real, "old");
+    const fs::path link = b.dir / "link.xls";
+    fs::create_symlink("real/book.xls", link);
+    ASSERT_EQ(b.workbook.SaveAs(link), 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(Has(XlrdDump(real), "0 0 2 42.0"));
+    // A link to a file that does not exist yet creates that file.
+    fs::remove(real);
+    ASSERT_EQ(b.workbook.SaveAs(link), 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(Has(XlrdDump(real), "0 0 2 42.0"));
+}
+
 TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)
 {
     Book b;
