@@ -15,6 +15,8 @@ const char* XLSResultText(int code)
         return "the memory file could not be created";
     case xlsNoFileOrVersion:
         return "no file name or version to save to";
+    case xlsTooManyFormats:
+        return "too many cell formats for the file";
     default:
         return code >= -1111 && code <= -1101 ? xls::cfb::cfbResultText(code) : "unknown result";
     }

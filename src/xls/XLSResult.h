@@ -6,6 +6,7 @@ constexpr int xlsFail = -1;               // general failure, also a read past t
 constexpr int xlsCannotCreateFile = -2;   // the compound file could not be created at the path
 constexpr int xlsCannotCreateMemory = -3; // the memory compound file could not be created
 constexpr int xlsNoFileOrVersion = -4;    // save without a remembered file name or version
+constexpr int xlsTooManyFormats = -5;     // a new format (XF) beyond what the file holds was refused
 
 // A short English text naming a result code ("unknown result" for codes nobody defined).
 const char* XLSResultText(int code);

@@ -98,6 +98,38 @@ TEST(WriterEdges, WideColumnsAndTallRowsReachTheFile)
     EXPECT_TRUE(Has(dump, "height 0 10000")) << dump;
 }
 
+TEST(WriterEdges, FormatsBeyondTheFileLimitAreRefused)
+{
+    Book b;
+    TXLSXFList& xfs = b.workbook.XFList();
+    std::int32_t lastNew = 0;
+    for (int k = 0; k < 5000; ++k) {
+        std::int32_t xf = xfs.SetRotation(15, k % 91, false);
+        xf = xfs.SetIndent(xf, k / 91 % 15, true);
+        xf = xfs.SetInteriorColor(xf, 8 + k / (91 * 15), true);
+        b.sheet->SetCellXF(k, 0, xf);
+        b.sheet->SetValue(k, 0, Variant(double(k)));
+        b.sheet->RowInfo().SetRowXF(k, xf);
+        if (xfs.Result() == 1)
+            lastNew = k;
+    }
+    EXPECT_EQ(xfs.Result(), xlsTooManyFormats);
+    EXPECT_GT(lastNew, 4000);
+    // The model keeps working with the formats it has.
+    EXPECT_EQ(xfs.GetRotation(b.sheet->GetCellXF(lastNew, 0)), lastNew % 91);
+    const std::int32_t kept = xfs.SetRotation(b.sheet->GetCellXF(1, 0), 90, false);
+    EXPECT_EQ(xfs.GetRotation(kept), 90);
+    xfs.ResetResult();
+    EXPECT_EQ(xfs.Result(), 1);
+
+    b.workbook.XFList().BuildIndexMaps();
+    EXPECT_LE(xfs.WrittenCount(), xfFileLimit);
+    int status = 0;
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8), &status);
+    EXPECT_EQ(status, 0) << dump.substr(0, 300);
+    EXPECT_TRUE(Has(dump, "4999 0 2 4999.0")) << dump.substr(0, 300);
+}
+
 TEST(WriterEdges, TallMergedAreasKeepAllTheirRows)
 {
     Book b;
