@@ -504,7 +504,7 @@ void TXLSSheetWriter::BuildListB()
                 r->AddByte(1);
                 r->AddByte(2);
             } else {
-                const std::string name = biff::shortAnsi(other->Name());
+                const std::string& name = context_.ansiNames[i - 1];
                 r->AddByte(static_cast<std::uint8_t>(name.size()));
                 r->AddByte(3);
                 r->AddAnsiString(name);

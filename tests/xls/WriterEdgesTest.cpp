@@ -5,9 +5,11 @@
 
 #include "TestSupport.h"
 #include "xls/Cells.h"
+#include "xls/DBCell.h"
 #include "xls/Range.h"
 #include "xls/RecordIds.h"
 #include "xls/Worksheet.h"
+#include "xls/WorksheetWriter.h"
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
 #include "xls/XLSResult.h"
@@ -53,6 +55,50 @@ struct Book {
         return file;
     }
 };
+
+TEST(WriterEdges, Biff5TextsInTheWorkbooksCodePage)
+{
+    Book b;
+    b.workbook.SetCodePage(1251);
+    ASSERT_TRUE(b.sheet->SetName(u"Лист1"));
+    ASSERT_TRUE(b.workbook.Worksheets().Add()->SetName(u"Лист2"));
+    b.sheet->SetValue(0, 0, Variant(u"Привет"));
+    b.workbook.Worksheets().Item(2)->SetValue(0, 0, Variant(2.0));
+    const fs::path file = b.Save(xlsSaveBiff5);
+    const std::string dump = XlrdDump(file);
+    EXPECT_TRUE(Has(dump, "sheet Лист1")) << dump;
+    EXPECT_TRUE(Has(dump, "sheet Лист2")) << dump;
+    EXPECT_TRUE(Has(dump, "0 0 1 'Привет'")) << dump;
+    if (externaltools::Have("ssconvert")) {
+        const std::string csv = Shell("ssconvert -S -T Gnumeric_stf:stf_csv " + Quote(file) + " " +
+                                      Quote(b.dir / "out.csv") + " && cat " + Quote(b.dir / "out.csv.1"));
+        EXPECT_NE(csv.find('2'), std::string::npos) << csv;
+    }
+
+    // Texts the code page cannot hold become '?', the save says so, and the sheets keep
+    // distinct names.
+    b.workbook.SetCodePage(1252);
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), xlsTextReplaced);
+    const std::string replaced = XlrdDump(file);
+    EXPECT_TRUE(Has(replaced, "sheet ????1")) << replaced;
+    EXPECT_TRUE(Has(replaced, "sheet ????2")) << replaced;
+    b.workbook.Worksheets().Item(2)->SetName(u"Лист1x");
+    ASSERT_TRUE(b.sheet->SetName(u"Лист1"));
+    b.workbook.Worksheets().Item(2)->SetName(u"Шшшш1");
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), xlsTextReplaced);
+    const std::string unique = XlrdDump(file);
+    EXPECT_TRUE(Has(unique, "sheet ????1")) << unique;
+    EXPECT_TRUE(Has(unique, "sheet ????1(2)")) << unique;
+
+    // The C1 characters without a Windows-1252 byte are '?' too, which xlrd reads.
+    b.workbook.Worksheets().Item(2)->SetName(u"Two");
+    b.sheet->SetName(u"One");
+    b.sheet->SetValue(0, 0, Variant(std::u16string(u"a\u0081\u008D\u008F\u0090\u009Db\u20AC")));
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), xlsTextReplaced);
+    EXPECT_TRUE(Has(XlrdDump(file), "0 0 1 'a?????b€'"));
+    b.sheet->SetValue(0, 0, Variant(u"caf\u00e9 \u20AC"));
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), 1);
+}
 
 TEST(WriterEdges, TimesAndEarlyValuesKeepTheirValueIn1904)
 {
@@ -128,6 +174,42 @@ TEST(WriterEdges, FormatsBeyondTheFileLimitAreRefused)
     const std::string dump = XlrdDump(b.Save(xlsSaveBiff8), &status);
     EXPECT_EQ(status, 0) << dump.substr(0, 300);
     EXPECT_TRUE(Has(dump, "4999 0 2 4999.0")) << dump.substr(0, 300);
+}
+
+TEST(WriterEdges, Biff5SheetsHold16384Rows)
+{
+    Book b;
+    b.sheet->SetValue(16383, 0, Variant(1.0));
+    const fs::path file = b.Save(xlsSaveBiff5);
+    EXPECT_TRUE(Has(XlrdDump(file), "16383 0 2 1.0"));
+    const std::string before = testsupport::readFile(file);
+    // A row past the last BIFF5 row, by a cell or by a merged area, refuses the save and leaves
+    // the file as it was; BIFF8 holds it.
+    b.sheet->SetValue(16384, 0, Variant(2.0));
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), xlsRowsBeyondVersion);
+    EXPECT_EQ(testsupport::readFile(file), before);
+    EXPECT_TRUE(Has(XlrdDump(b.Save(xlsSaveBiff8)), "16384 0 2 2.0"));
+    b.sheet->SetValue(16384, 0, Variant());
+    b.sheet->MergeCells(16380, 2, 16390, 2);
+    EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), xlsRowsBeyondVersion);
+}
+
+TEST(WriterEdges, RowIndexSizeCountsItsContinueHeaders)
+{
+    for (int version : {1, 2}) {
+        TXLSDBCellIndex index;
+        for (int block = 0; block < 2048; ++block)
+            index.AddBlock(block * 32, block * 32 + 31, 1000u + 100u * block);
+        TXLSBlobList list;
+        AddSplitRecord(list, index.BuildRecord(version, 0),
+                       version == 1 ? biff5MaxRecordData : biff8MaxRecordData);
+        EXPECT_EQ(static_cast<std::uint32_t>(list.Total()), index.Size(version)) << version;
+        // The end of the rows, 65536, does not wrap to 0 in the 16-bit field of BIFF5.
+        const std::unique_ptr<TXLSBlob> r = index.BuildRecord(version, 0);
+        if (version == 1) {
+            EXPECT_EQ(r->GetData()[10] | r->GetData()[11] << 8, 0xFFFF);
+        }
+    }
 }
 
 TEST(WriterEdges, TallMergedAreasKeepAllTheirRows)
