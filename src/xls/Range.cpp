@@ -428,7 +428,7 @@ void TXLSRange::ApplyToCells(const XFSetter& setter)
 // Whole columns: the column entries, then the cells inside the used rows that have a record or
 // lie in a row with a format of its own (which would hide the column's). Other positions show
 // the column's new format.
-void TXLSRange::ApplyToColumns(const XFSetter& setter)
+void TXLSRange::ApplyToColumnSpan(int firstColumn, int lastColumn, const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSRowInfoList& rows = sheet_->RowInfo();
@@ -442,7 +442,7 @@ void TXLSRange::ApplyToColumns(const XFSetter& setter)
         first = last < first ? rows.FirstRow() : std::min(first, rows.FirstRow());
         last = std::max(last, rows.LastRow());
     }
-    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
         const std::int32_t old = columns.GetColumnXF(c);
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         XFList().MoveRef(changed, old); // SetColumnXF moves the reference itself
@@ -466,7 +466,7 @@ bool hasOwnFormat(const TXLSColumnInfoList& columns, int column)
 
 // Whole rows, the mirror image; a new cell where a column has a format of its own starts from
 // the column's format.
-void TXLSRange::ApplyToRows(const XFSetter& setter)
+void TXLSRange::ApplyToRowSpan(int firstRow, int lastRow, const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSRowInfoList& rows = sheet_->RowInfo();
@@ -483,7 +483,7 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
                 first = last < first ? c : std::min(first, c);
                 last = std::max(last, c);
             }
-    for (int r = firstRow_; r <= lastRow_; ++r) {
+    for (int r = firstRow; r <= lastRow; ++r) {
         const std::int32_t old = rows.GetRowXF(r);
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         xfs.MoveRef(changed, old); // SetRowXF moves the reference itself
@@ -916,6 +916,22 @@ void TXLSRange::ApplyToEdges(int firstRow, int firstColumn, int lastRow, int las
         return;
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSXFList& xfs = XFList();
+    // Whole columns or rows take the edges in their column or row info, and cells only where a
+    // cell or a crossing row or column has a format of its own, as the other setters do.
+    const bool wholeColumns = firstRow == 0 && lastRow == lastRowIndex;
+    const bool wholeRows = firstColumn == 0 && lastColumn == lastColumnIndex;
+    if (wholeColumns || wholeRows) {
+        const XFSetter line = [&](std::int32_t xf, bool owned) {
+            if (neighbour)
+                return xfs.HasOwnBorder(xf) ? xfs.SetBorderLineStyle(xf, mask, owned, xlLineNone) : xf;
+            return setter(xf, mask, owned);
+        };
+        if (wholeColumns)
+            ApplyToColumnSpan(firstColumn, lastColumn, line);
+        else
+            ApplyToRowSpan(firstRow, lastRow, line);
+        return;
+    }
     XFRun run;
     for (int r = firstRow; r <= lastRow; ++r)
         for (int c = firstColumn; c <= lastColumn; ++c) {

@@ -1,5 +1,6 @@
 #include "XLSCodePage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -216,6 +217,25 @@ std::u16string FoldCase(std::u16string_view text)
             u = static_cast<char16_t>(towupper_l(u, utf8));
         else if (u >= u'a' && u <= u'z')
             u = static_cast<char16_t>(u - 32);
+    }
+    return r;
+}
+
+std::u16string SoundUtf16(std::u16string_view text, std::size_t maxUnits)
+{
+    std::u16string r;
+    r.reserve(std::min(text.size(), maxUnits));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isSurrogatePair(text, i)) {
+            if (r.size() + 2 > maxUnits)
+                break;
+            r.append(text.substr(i, 2));
+            ++i;
+            continue;
+        }
+        if (r.size() + 1 > maxUnits)
+            break;
+        r.push_back(text[i] >= 0xD800 && text[i] < 0xE000 ? u'\uFFFD' : text[i]);
     }
     return r;
 }

@@ -35,5 +35,9 @@ private:
 // UTF-8 <-> UTF-16 for callers that hold std::string in UTF-8.
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
+// UTF-16 text as a file may hold it: at most maxUnits code units, cut between characters (never
+// inside a surrogate pair), and a lone surrogate replaced by U+FFFD.
+std::u16string SoundUtf16(std::u16string_view text, std::size_t maxUnits = std::u16string_view::npos);
+
 // Upper case for comparing names without regard to letter case (any script).
 std::u16string FoldCase(std::u16string_view text);

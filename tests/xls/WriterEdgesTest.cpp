@@ -12,6 +12,7 @@
 #include "xls/WorksheetWriter.h"
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
+#include "xls/XLSCodePage.h"
 #include "xls/XLSResult.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,34 @@ TEST(WriterEdges, Biff5TextsInTheWorkbooksCodePage)
     EXPECT_TRUE(Has(XlrdDump(file), "0 0 1 'a?????b€'"));
     b.sheet->SetValue(0, 0, Variant(u"caf\u00e9 \u20AC"));
     EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), 1);
+}
+
+TEST(WriterEdges, CutTextsKeepSurrogatePairsWhole)
+{
+    const std::u16string smile = u"\U0001F600";
+    Book b;
+    // Pairs that straddle the 255-character limit of a font name and of a header.
+    b.sheet->Range("A1", "A1")->SetFontName(std::u16string(254, u'f') + smile);
+    b.sheet->PageSetup().centerHeader = std::u16string(252, u'h') + smile; // "&C" goes first
+    // A format beyond what one record holds, cut at a pair.
+    const std::u16string format = u"\"" + std::u16string(4107, u'x') + smile + u"\"";
+    b.sheet->SetCellXF(0, 1, b.workbook.XFList().SetNumberFormat(15, format, false));
+    b.sheet->SetValue(0, 0, Variant(1.0));
+    b.sheet->SetValue(0, 1, Variant(2.0));
+    // Lone surrogates from a caller, and a whole pair.
+    b.sheet->SetValue(1, 0, Variant(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00)));
+    b.sheet->SetValue(1, 1, Variant(u"x" + smile));
+    int status = 0;
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8), &status);
+    EXPECT_EQ(status, 0) << dump;
+    EXPECT_TRUE(Has(dump, "1 0 1 'a\xEF\xBF\xBD"
+                          "b\xEF\xBF\xBD'"))
+        << dump;
+    EXPECT_TRUE(Has(dump, "1 1 1 'x\xF0\x9F\x98\x80'")) << dump;
+
+    EXPECT_EQ(SoundUtf16(u"ab" + smile, 3), u"ab");
+    EXPECT_EQ(SoundUtf16(u"ab" + smile, 4), u"ab" + smile);
+    EXPECT_EQ(SoundUtf16(smile.substr(1) + smile.substr(0, 1)), u"\uFFFD\uFFFD");
 }
 
 TEST(WriterEdges, TimesAndEarlyValuesKeepTheirValueIn1904)
@@ -257,6 +286,25 @@ TEST(WriterEdges, LongFileNamesAndSymbolicLinks)
     ASSERT_EQ(b.workbook.SaveAs(link), 1);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(Has(XlrdDump(real), "0 0 2 42.0"));
+}
+
+TEST(WriterEdges, BordersOfWholeColumnsLiveInTheColumnInfo)
+{
+    Book b;
+    b.sheet->SetValue(4, 1, Variant(5.0));
+    IXLSRange columns = b.sheet->Range("B1", "C65536");
+    columns->SetBorderLineStyle(xlEdgeLeft, xlLineContinuous);
+    columns->SetBorderLineStyle(xlInsideVertical, xlLineContinuous);
+    IXLSRange rows = b.sheet->Range("A10", "IV11");
+    rows->SetBorderLineStyle(xlEdgeTop, xlLineContinuous);
+    // Cells only where a cell exists or a row and a column with formats cross.
+    EXPECT_LT(b.sheet->CellHeap().MemoryUsed(), 64u * 1024);
+    const fs::path file = b.Save(xlsSaveBiff8);
+    EXPECT_LT(fs::file_size(file), 16u * 1024);
+    const std::string dump = XlrdDump(file);
+    EXPECT_TRUE(Has(dump, "colborder 1 1 1")) << dump;
+    EXPECT_TRUE(Has(dump, "colborder 2 1 0")) << dump;
+    EXPECT_TRUE(Has(dump, "4 1 2 5.0")) << dump;
 }
 
 TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)

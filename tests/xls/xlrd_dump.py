@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints what xlrd reads of a workbook, one line each: "sheet NAME", then per cell
-"R C CTYPE VALUE" (repr of the value), "merged R1 R2 C1 C2" per merged area (ends excluded), "width C UNITS" per column info and "height R TWIPS" per
+"R C CTYPE VALUE" (repr of the value), "merged R1 R2 C1 C2" per merged area (ends excluded), "width C UNITS" per column info
+(with "colborder C LEFT RIGHT" when its format has side borders) and "height R TWIPS" per
 row info. On a read error prints "xlrd: ERROR" and exits 1."""
 
 import sys
@@ -25,6 +26,9 @@ def main():
             print("merged %d %d %d %d" % (r1, r2, c1, c2))
         for c, info in sorted(sheet.colinfo_map.items()):
             print("width %d %d" % (c, info.width))
+            border = book.xf_list[info.xf_index].border
+            if border.left_line_style or border.right_line_style:
+                print("colborder %d %d %d" % (c, border.left_line_style, border.right_line_style))
         for r, info in sorted(sheet.rowinfo_map.items()):
             if info.height_mismatch:
                 print("height %d %d" % (r, info.height))
