@@ -926,11 +926,23 @@ void TXLSRange::ApplyToEdges(int firstRow, int firstColumn, int lastRow, int las
                 return xfs.HasOwnBorder(xf) ? xfs.SetBorderLineStyle(xf, mask, owned, xlLineNone) : xf;
             return setter(xf, mask, owned);
         };
-        if (wholeColumns)
-            ApplyToColumnSpan(firstColumn, lastColumn, line);
-        else
-            ApplyToRowSpan(firstRow, lastRow, line);
-        return;
+        if (!neighbour) {
+            if (wholeColumns)
+                ApplyToColumnSpan(firstColumn, lastColumn, line);
+            else
+                ApplyToRowSpan(firstRow, lastRow, line);
+            return;
+        }
+        // A facing line changes only where its format has borders; its cells follow below.
+        if (wholeColumns) {
+            for (int c = firstColumn; c <= lastColumn; ++c)
+                if (xfs.HasOwnBorder(sheet_->ColumnInfo().GetColumnXF(c)))
+                    ApplyToColumnSpan(c, c, line);
+        } else {
+            for (int r = firstRow; r <= lastRow; ++r)
+                if (xfs.HasOwnBorder(sheet_->RowInfo().GetRowXF(r)))
+                    ApplyToRowSpan(r, r, line);
+        }
     }
     XFRun run;
     for (int r = firstRow; r <= lastRow; ++r)

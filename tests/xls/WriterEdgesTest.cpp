@@ -305,6 +305,15 @@ TEST(WriterEdges, BordersOfWholeColumnsLiveInTheColumnInfo)
     EXPECT_TRUE(Has(dump, "colborder 1 1 1")) << dump;
     EXPECT_TRUE(Has(dump, "colborder 2 1 0")) << dump;
     EXPECT_TRUE(Has(dump, "4 1 2 5.0")) << dump;
+    // The facing column and row keep their plain format.
+    EXPECT_EQ(dump.find("width 0 "), std::string::npos) << dump;
+    EXPECT_EQ(b.sheet->RowInfo().GetRowXF(8), 0);
+
+    // A facing whole column with borders of its own loses the facing edge.
+    Book c;
+    c.sheet->Range("A1", "A65536")->SetBorderLineStyle(xlEdgeRight, xlLineContinuous);
+    c.sheet->Range("B1", "B65536")->SetBorderLineStyle(xlEdgeLeft, xlLineNone);
+    EXPECT_EQ(c.sheet->Range("A1", "A65536")->GetBorderLineStyle(xlEdgeRight), xlLineNone);
 }
 
 TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)
