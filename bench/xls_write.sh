@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Writes the same cells (1,000,000 by default: 4000 rows x 250 columns) with our xlsbench, with
-# python3-xlwt and with Apache POI's HSSF, and prints the times, file sizes and peak memory side by side.
+# Writes the same cells (1,000,000 by default: 4 sheets x 25,000 rows x 10 columns) with our
+# xlsbench, with python3-xlwt and with Apache POI's HSSF, ROUNDS times each (3 by default), and
+# prints the medians of time and peak memory side by side, with the file size and the load average.
 # Needs python3-xlwt and libapache-poi-java (+ a JDK) installed for the two peers; a missing peer is
-# skipped. Environment: XLSBENCH (the xlsbench binary), SHEETS, ROWS, COLS, TEXT_EVERY, BIFF (5|8).
+# skipped. Environment: XLSBENCH (the xlsbench binary), SHEETS, ROWS, COLS, TEXT_EVERY, BIFF (5|8),
+# ROUNDS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
-sheets="${SHEETS:-1}" rows="${ROWS:-4000}" cols="${COLS:-250}" every="${TEXT_EVERY:-0}" biff="${BIFF:-8}"
+sheets="${SHEETS:-4}" rows="${ROWS:-25000}" cols="${COLS:-10}" every="${TEXT_EVERY:-0}" biff="${BIFF:-8}"
+rounds="${ROUNDS:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -15,19 +18,30 @@ measure() {
     /usr/bin/time -f "rss %M" "$@" 2>"$work/time" && tail -n 1 "$work/time"
 }
 
-row() { # tool, json line, rss line
-    local json="$2" rss="${3#rss }"
-    local ms bytes
-    ms="$(sed -E 's/.*"ms": ([0-9.]+).*/\1/' <<<"$json")"
-    bytes="$(sed -E 's/.*"bytes": ([0-9]+).*/\1/' <<<"$json")"
-    printf '%-10s %10s ms %12s bytes %10s KiB peak\n' "$1" "$ms" "$bytes" "$rss"
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# tool, then the command; runs it $rounds times and prints the medians
+rounds_of() {
+    local tool="$1" out ms=() rss=() bytes=0 i
+    shift
+    for ((i = 0; i < rounds; ++i)); do
+        out="$(measure "$@")"
+        ms+=("$(head -n 1 <<<"$out" | sed -E 's/.*"ms": ([0-9.]+).*/\1/')")
+        bytes="$(head -n 1 <<<"$out" | sed -E 's/.*"bytes": ([0-9]+).*/\1/')"
+        rss+=("$(tail -n 1 <<<"$out" | sed -E 's/rss //')")
+    done
+    local mms mrss
+    mms="$(printf '%s\n' "${ms[@]}" | median)"
+    mrss="$(printf '%s\n' "${rss[@]}" | median)"
+    printf '%-10s %10s ms %12s bytes %10s KiB peak  (%.2f x file)  rounds: %s ms\n' "$tool" "$mms" "$bytes" \
+        "$mrss" "$(awk -v r="$mrss" -v b="$bytes" 'BEGIN { print r * 1024 / b }')" "${ms[*]}"
 }
 
-echo "cells: $sheets sheet(s) x $rows rows x $cols columns, text every $every, BIFF$biff"
+echo "cells: $sheets sheet(s) x $rows rows x $cols columns, text every $every, BIFF$biff, median of $rounds"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-out="$(measure "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" \
-    --text-every "$every" "$work/ours.xls")"
-row xlsbench "$(head -n 1 <<<"$out")" "$(tail -n 1 <<<"$out")"
+rounds_of xlsbench "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" \
+    --text-every "$every" "$work/ours.xls"
 
 if /usr/bin/python3 -c 'import xlwt' 2>/dev/null; then
     cat >"$work/xlwt_write.py" <<'PY'
@@ -51,8 +65,7 @@ book.save(out)
 ms = (time.perf_counter() - start) * 1000
 print('{"ms": %.1f, "cells": %d, "bytes": %d}' % (ms, sheets * rows * cols, os.path.getsize(out)))
 PY
-    out="$(measure /usr/bin/python3 "$work/xlwt_write.py" "$sheets" "$rows" "$cols" "$every" "$work/xlwt.xls")"
-    row xlwt "$(head -n 1 <<<"$out")" "$(tail -n 1 <<<"$out")"
+    rounds_of xlwt /usr/bin/python3 "$work/xlwt_write.py" "$sheets" "$rows" "$cols" "$every" "$work/xlwt.xls"
 else
     echo "xlwt       skipped (python3-xlwt not installed)"
 fi
@@ -60,8 +73,8 @@ fi
 if [ -f /usr/share/java/poi.jar ] && command -v javac >/dev/null; then
     cp=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar
     javac -d "$work" -cp "$cp" "$here/PoiWrite.java"
-    out="$(measure java -cp "$work:$cp" PoiWrite "$sheets" "$rows" "$cols" "$every" "$work/poi.xls")"
-    row poi-hssf "$(head -n 1 <<<"$out")" "$(tail -n 1 <<<"$out")"
+    rounds_of poi-hssf java -cp "$work:$cp" PoiWrite "$sheets" "$rows" "$cols" "$every" "$work/poi.xls"
 else
     echo "poi-hssf   skipped (libapache-poi-java or a JDK not installed)"
 fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

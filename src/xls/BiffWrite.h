@@ -71,7 +71,7 @@ inline void addText(TXLSBlob& r, const std::u16string& text, int version)
         r.AddByte(static_cast<std::uint8_t>(s.size()));
         r.AddAnsiString(s);
     } else {
-        const std::u16string t = text.size() > 255 ? text.substr(0, 255) : text;
+        const std::u16string t = SoundUtf16(text, 255);
         r.AddWord(static_cast<std::uint16_t>(t.size()));
         r.AddByte(1);
         r.AddWideString(t);

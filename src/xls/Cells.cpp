@@ -6,6 +6,7 @@
 #include "xls/XF.h"
 #include "xls/formula/FormulaBook.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -20,11 +21,10 @@ TXLSCellHeap::~TXLSCellHeap()
         for (Page* page : pages_) {
             if (!page)
                 continue;
-            for (auto& row : page->rows) {
-                for (Block* block : row.blocks) {
-                    if (!block)
-                        continue;
-                    for (auto& cell : block->cells) {
+            for (const Segment* s : page->rows) {
+                for (; s; s = s->next) {
+                    for (int i = 0; i < s->count; ++i) {
+                        const TXLSCellRef& cell = s->cells()[i];
                         if (cell.Present && cell.CellType == cellString && cell.StringIndex > 0)
                             strings.Release(cell.StringIndex);
                     }
@@ -32,37 +32,36 @@ TXLSCellHeap::~TXLSCellHeap()
             }
         }
     }
-    for (void* chunk : chunks_)
-        std::free(chunk);
+    for (const Chunk& chunk : chunks_)
+        munmap(chunk.memory, chunk.size);
 }
 
 namespace {
 
-constexpr std::size_t firstChunk = 64 * 1024;
-constexpr std::size_t hugeChunk = 2 * 1024 * 1024;
+constexpr std::size_t firstChunk = 16 * 1024;
+constexpr std::size_t largeChunk = 1024 * 1024;
+// A new segment holds at least this many columns, so a row filled column by column stays a
+// short chain.
+constexpr int minSegment = 4;
 
 } // namespace
 
-template <class T> T* TXLSCellHeap::Allocate()
+void* TXLSCellHeap::Allocate(std::size_t size)
 {
-    static_assert(std::is_trivially_destructible_v<T>);
-    constexpr std::size_t size = (sizeof(T) + 63) & ~std::size_t{63};
+    size = (size + 15) & ~std::size_t{15};
     if (size > left_) {
-        // A small first chunk for small sheets; then large ones that the system may back with huge
-        // pages, which saves most of the page faults of a large sheet.
-        const std::size_t chunk = chunks_.empty() ? firstChunk : hugeChunk;
-        void* memory = std::aligned_alloc(chunk == hugeChunk ? hugeChunk : 4096, chunk);
-        if (!memory)
+        // A small first chunk for small sheets, then larger ones.
+        const std::size_t chunk = std::max(size, chunks_.empty() ? firstChunk : largeChunk);
+        // Populated at once: one call instead of a page fault for every page.
+        void* memory =
+            mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED)
             throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (chunk == hugeChunk)
-            madvise(memory, chunk, MADV_HUGEPAGE);
-#endif
-        chunks_.push_back(memory);
+        chunks_.push_back({memory, chunk});
         next_ = static_cast<unsigned char*>(memory);
         left_ = chunk;
     }
-    T* object = new (next_) T();
+    void* object = next_;
     next_ += size;
     left_ -= size;
     return object;
@@ -72,11 +71,24 @@ TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
 {
     Page*& page = pages_[row >> 8];
     if (!page)
-        page = Allocate<Page>();
-    Block*& block = page->rows[row & 255].blocks[column >> 7];
-    if (!block)
-        block = Allocate<Block>();
-    return &block->cells[column & 127];
+        page = new (Allocate(sizeof(Page))) Page{};
+    Segment** link = &page->rows[row & 255];
+    while (*link && (*link)->first + (*link)->count <= column)
+        link = &(*link)->next;
+    Segment* after = *link;
+    if (after && after->first <= column)
+        return &after->cells()[column - after->first];
+    // A new segment from the column to the sheet's last used column, short of the next segment.
+    int end = std::max(column + minSegment, rowCount_ > 0 ? maxColumn_ + 1 : 0);
+    end = std::min(end, after ? int{after->first} : 256);
+    const auto count = static_cast<std::size_t>(end - column);
+    void* memory = Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef));
+    auto* segment =
+        new (memory) Segment{after, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(count), 0};
+    for (std::size_t i = 0; i < count; ++i)
+        new (&segment->cells()[i]) TXLSCellRef();
+    *link = segment;
+    return segment->cells();
 }
 
 void TXLSCellHeap::ExtendBounds(int row, int column)
@@ -297,7 +309,7 @@ void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
     TXLSMergeArea area;
     area.MasterRow = static_cast<std::uint16_t>(row);
     area.MasterColumn = static_cast<std::uint8_t>(column);
-    area.MergeRows = static_cast<std::int16_t>(rows > 32767 ? 32767 : rows);
+    area.MergeRows = rows;
     area.MergeColumns = static_cast<std::uint16_t>(columns);
     const std::uint32_t master = Key(row, column);
     masters_[master] = area;

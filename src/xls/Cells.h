@@ -39,23 +39,27 @@ struct TXLSCellRef {
 struct TXLSMergeArea {
     std::uint16_t MasterRow = 0;
     std::uint8_t MasterColumn = 0;
-    std::int16_t MergeRows = 1;
+    std::int32_t MergeRows = 1;
     std::uint16_t MergeColumns = 1;
 };
 
-// The sparse cell store of a sheet: pages of 256 rows, each row two blocks of 128 cells, all
-// allocated on first use. Rows 0..65535, columns 0..255.
+// The sparse cell store of a sheet: pages of 256 rows; each row a chain of segments, sorted by
+// column, each holding the cells of a run of columns. A segment is sized to the columns the sheet
+// uses when it is made and never moves, so a pointer to a record stays valid until the record is
+// removed. Rows 0..65535, columns 0..255.
 class TXLSCellHeap {
 public:
-    static constexpr int blockColumns = 128;
-    struct Block {
-        std::array<TXLSCellRef, blockColumns> cells;
+    struct Segment {
+        Segment* next;
+        std::uint16_t first; // first column
+        std::uint16_t count; // columns held
+        std::uint32_t reserved;
+        TXLSCellRef* cells() { return reinterpret_cast<TXLSCellRef*>(this + 1); }
+        const TXLSCellRef* cells() const { return reinterpret_cast<const TXLSCellRef*>(this + 1); }
     };
-    struct Row {
-        std::array<Block*, 2> blocks{};
-    };
+    static_assert(sizeof(Segment) == 16);
     struct Page {
-        std::array<Row, 256> rows;
+        std::array<Segment*, 256> rows;
     };
 
     explicit TXLSCellHeap(IXLSWorksheet* sheet) : sheet_(sheet) {}
@@ -70,17 +74,19 @@ public:
         const Page* page = pages_[row >> 8];
         if (!page)
             return nullptr;
-        const Block* block = page->rows[row & 255].blocks[column >> 7];
-        if (!block)
-            return nullptr;
-        auto* cell = const_cast<TXLSCellRef*>(&block->cells[column & 127]);
-        return cell->Present ? cell : nullptr;
+        for (Segment* s = page->rows[row & 255]; s && s->first <= column; s = s->next) {
+            if (column < s->first + s->count) {
+                TXLSCellRef* cell = &s->cells()[column - s->first];
+                return cell->Present ? cell : nullptr;
+            }
+        }
+        return nullptr;
     }
-    // The block of a row and column half, nullptr when none was allocated (for walking).
-    const Block* GetBlock(int row, int half) const
+    // The first segment of a row, nullptr when none was allocated (for walking).
+    const Segment* FirstSegment(int row) const
     {
         const Page* page = pages_[row >> 8];
-        return page ? page->rows[row & 255].blocks[half] : nullptr;
+        return page ? page->rows[row & 255] : nullptr;
     }
 
     // The existing record, else a new one with the sheet's effective format of the position;
@@ -93,6 +99,15 @@ public:
     // Moves one cell for row or column insertion and deletion; with keepFormat the cell keeps the
     // format it showed. A merged area moves with its master.
     void MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat);
+
+    // Bytes the pages and segments take.
+    std::size_t MemoryUsed() const
+    {
+        std::size_t n = 0;
+        for (const Chunk& chunk : chunks_)
+            n += chunk.size;
+        return n - left_;
+    }
 
     std::int32_t MinRow() const { return minRow_; }
     std::int32_t MaxRow() const { return maxRow_; }
@@ -116,10 +131,14 @@ public:
 
 private:
     TXLSCellRef* Slot(int row, int column);
-    // Pages and blocks live in chunks owned by the store until it is destroyed.
-    template <class T> T* Allocate();
+    // Pages and segments live in chunks owned by the store until it is destroyed.
+    void* Allocate(std::size_t size);
 
-    std::vector<void*> chunks_;
+    struct Chunk {
+        void* memory;
+        std::size_t size;
+    };
+    std::vector<Chunk> chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     void ExtendBounds(int row, int column);

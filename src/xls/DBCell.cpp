@@ -3,6 +3,7 @@
 #include "xls/BiffWrite.h"
 #include "xls/RecordIds.h"
 
+#include <algorithm>
 #include <cstring>
 
 void TXLSDBCell::Reset(std::int32_t firstRow, std::uint32_t position)
@@ -83,18 +84,22 @@ std::uint32_t TXLSDBCellIndex::Size(int version) const
 {
     if (positions_.empty())
         return 0;
-    return (version == 1 ? 16 : 20) + 4 * static_cast<std::uint32_t>(positions_.size());
+    const std::uint32_t data = (version == 1 ? 12 : 16) + 4 * static_cast<std::uint32_t>(positions_.size());
+    // A body beyond the largest record goes on in CONTINUE records, each with its own header.
+    const std::uint32_t most = version == 1 ? biff5MaxRecordData : biff8MaxRecordData;
+    return data + 4 * ((data + most - 1) / most);
 }
 
 std::unique_ptr<TXLSBlob> TXLSDBCellIndex::BuildRecord(int version, std::uint32_t base) const
 {
     if (positions_.empty())
         return nullptr;
-    auto r = std::make_unique<TXLSRecord>(rid::INDEX, Size(version) - 4);
+    auto r = std::make_unique<TXLSRecord>(rid::INDEX, (version == 1 ? 12 : 16) + 4 * positions_.size());
     r->AddDWord(0);
     if (version == 1) {
+        // The 16-bit end of rows 0..65535 stops at 0xFFFF rather than wrap to 0.
         r->AddWord(static_cast<std::uint16_t>(firstRow_));
-        r->AddWord(static_cast<std::uint16_t>(lastRow_ + 1));
+        r->AddWord(static_cast<std::uint16_t>(std::min(lastRow_ + 1, 0xFFFF)));
     } else {
         r->AddDWord(static_cast<std::uint32_t>(firstRow_));
         r->AddDWord(static_cast<std::uint32_t>(lastRow_ + 1));

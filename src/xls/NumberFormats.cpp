@@ -139,7 +139,7 @@ std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, int
         rec->AddByte(static_cast<std::uint8_t>(text8.size()));
         rec->AddAnsiString(text8);
     } else {
-        text.resize(std::min(text.size(), maxFormatChars8));
+        text = SoundUtf16(text, maxFormatChars8);
         rec->AddWord(static_cast<std::uint16_t>(text.size()));
         rec->AddByte(1);
         rec->AddWideString(text);

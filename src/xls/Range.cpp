@@ -16,8 +16,8 @@ namespace {
 
 constexpr int lastRowIndex = 65535;
 constexpr int lastColumnIndex = 255;
-constexpr double maxColumnWidth = 255; // characters
-constexpr double maxRowHeight = 409.5; // points
+constexpr double maxColumnWidth = 255;         // characters
+constexpr double maxRowHeight = 0x7FFF / 20.0; // points: the most a ROW record holds
 
 bool insideSheet(long long row, long long column)
 {
@@ -428,7 +428,7 @@ void TXLSRange::ApplyToCells(const XFSetter& setter)
 // Whole columns: the column entries, then the cells inside the used rows that have a record or
 // lie in a row with a format of its own (which would hide the column's). Other positions show
 // the column's new format.
-void TXLSRange::ApplyToColumns(const XFSetter& setter)
+void TXLSRange::ApplyToColumnSpan(int firstColumn, int lastColumn, const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSRowInfoList& rows = sheet_->RowInfo();
@@ -442,7 +442,7 @@ void TXLSRange::ApplyToColumns(const XFSetter& setter)
         first = last < first ? rows.FirstRow() : std::min(first, rows.FirstRow());
         last = std::max(last, rows.LastRow());
     }
-    for (int c = firstColumn_; c <= lastColumn_; ++c) {
+    for (int c = firstColumn; c <= lastColumn; ++c) {
         const std::int32_t old = columns.GetColumnXF(c);
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         XFList().MoveRef(changed, old); // SetColumnXF moves the reference itself
@@ -466,7 +466,7 @@ bool hasOwnFormat(const TXLSColumnInfoList& columns, int column)
 
 // Whole rows, the mirror image; a new cell where a column has a format of its own starts from
 // the column's format.
-void TXLSRange::ApplyToRows(const XFSetter& setter)
+void TXLSRange::ApplyToRowSpan(int firstRow, int lastRow, const XFSetter& setter)
 {
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSRowInfoList& rows = sheet_->RowInfo();
@@ -483,7 +483,7 @@ void TXLSRange::ApplyToRows(const XFSetter& setter)
                 first = last < first ? c : std::min(first, c);
                 last = std::max(last, c);
             }
-    for (int r = firstRow_; r <= lastRow_; ++r) {
+    for (int r = firstRow; r <= lastRow; ++r) {
         const std::int32_t old = rows.GetRowXF(r);
         const std::int32_t changed = setter(old > 0 ? old : xfDefaultCell, true);
         xfs.MoveRef(changed, old); // SetRowXF moves the reference itself
@@ -839,8 +839,8 @@ void TXLSRange::SetColumnWidth(const Variant& width)
     TXLSColumnInfoList& columns = sheet_->ColumnInfo();
     ForEachLine(width, ColumnCount(), [&](int k, const Variant& v) {
         const double chars = v.asDouble();
-        if (v.isNumber() && chars >= 0 && chars <= maxColumnWidth) // also false for NaN
-            columns.SetColumnWidth(firstColumn_ + k, chars);
+        if (v.isNumber() && chars >= 0) // also false for NaN
+            columns.SetColumnWidth(firstColumn_ + k, std::min(chars, maxColumnWidth));
     });
 }
 
@@ -855,8 +855,8 @@ void TXLSRange::SetRowHeight(const Variant& height)
     TXLSRowInfoList& rows = sheet_->RowInfo();
     ForEachLine(height, RowCount(), [&](int k, const Variant& v) {
         const double points = v.asDouble();
-        if (v.isNumber() && points >= 0 && points <= maxRowHeight)
-            rows.SetRowHeight(firstRow_ + k, points);
+        if (v.isNumber() && points >= 0)
+            rows.SetRowHeight(firstRow_ + k, std::min(points, maxRowHeight));
     });
 }
 
@@ -916,6 +916,34 @@ void TXLSRange::ApplyToEdges(int firstRow, int firstColumn, int lastRow, int las
         return;
     TXLSCellHeap& heap = sheet_->CellHeap();
     TXLSXFList& xfs = XFList();
+    // Whole columns or rows take the edges in their column or row info, and cells only where a
+    // cell or a crossing row or column has a format of its own, as the other setters do.
+    const bool wholeColumns = firstRow == 0 && lastRow == lastRowIndex;
+    const bool wholeRows = firstColumn == 0 && lastColumn == lastColumnIndex;
+    if (wholeColumns || wholeRows) {
+        const XFSetter line = [&](std::int32_t xf, bool owned) {
+            if (neighbour)
+                return xfs.HasOwnBorder(xf) ? xfs.SetBorderLineStyle(xf, mask, owned, xlLineNone) : xf;
+            return setter(xf, mask, owned);
+        };
+        if (!neighbour) {
+            if (wholeColumns)
+                ApplyToColumnSpan(firstColumn, lastColumn, line);
+            else
+                ApplyToRowSpan(firstRow, lastRow, line);
+            return;
+        }
+        // A facing line changes only where its format has borders; its cells follow below.
+        if (wholeColumns) {
+            for (int c = firstColumn; c <= lastColumn; ++c)
+                if (xfs.HasOwnBorder(sheet_->ColumnInfo().GetColumnXF(c)))
+                    ApplyToColumnSpan(c, c, line);
+        } else {
+            for (int r = firstRow; r <= lastRow; ++r)
+                if (xfs.HasOwnBorder(sheet_->RowInfo().GetRowXF(r)))
+                    ApplyToRowSpan(r, r, line);
+        }
+    }
     XFRun run;
     for (int r = firstRow; r <= lastRow; ++r)
         for (int c = firstColumn; c <= lastColumn; ++c) {

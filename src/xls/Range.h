@@ -272,8 +272,10 @@ private:
                              std::int32_t maskB, EdgeValue what) const;
     std::int32_t BorderValue(std::int32_t kind, EdgeValue what) const;
     Variant CellValue(int row, int column, bool dates) const;
-    void ApplyToColumns(const XFSetter& setter);
-    void ApplyToRows(const XFSetter& setter);
+    void ApplyToColumns(const XFSetter& setter) { ApplyToColumnSpan(firstColumn_, lastColumn_, setter); }
+    void ApplyToRows(const XFSetter& setter) { ApplyToRowSpan(firstRow_, lastRow_, setter); }
+    void ApplyToColumnSpan(int firstColumn, int lastColumn, const XFSetter& setter);
+    void ApplyToRowSpan(int firstRow, int lastRow, const XFSetter& setter);
     // The last old and new XF of a formatting pass: a cell whose old XF equals the last one takes
     // the same new XF, and only a reference moves (owned) or is added.
     struct XFRun {

@@ -289,7 +289,16 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
         ext.back()->AddWord(0);
     };
     auto addUnits = [&](std::u16string_view s, std::uint32_t from, std::uint32_t n) {
-        rec->AddWideString(s.substr(from, n));
+        // Lone surrogates become U+FFFD; a pair keeps its two units.
+        std::u16string piece(s.substr(from, n));
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::size_t i = from + k;
+            const bool high = s[i] >= 0xD800 && s[i] < 0xDC00, low = s[i] >= 0xDC00 && s[i] < 0xE000;
+            if ((high && !(i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)) ||
+                (low && !(i > 0 && s[i - 1] >= 0xD800 && s[i - 1] < 0xDC00)))
+                piece[k] = u'\uFFFD';
+        }
+        rec->AddWideString(piece);
         p += 2 * n;
     };
 

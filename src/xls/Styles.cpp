@@ -43,7 +43,7 @@ std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, int ver
         rec->AddByte(static_cast<std::uint8_t>(HexField(e->key, 1, 2)));
         rec->AddByte(255);
     } else {
-        std::u16string name = e->key.substr(2, 255);
+        std::u16string name = SoundUtf16(e->key.substr(2), 255);
         rec->AddWord(x);
         if (version == 1) {
             std::string name8 = WideToAnsi(name).substr(0, 255);

@@ -101,13 +101,14 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     }
     TXLSWorkbookWriter writer(*this, type);
     int result = writer.WriteBiff(root);
+    const bool written = result == 1 || result == xlsTextReplaced;
     // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
-    if (result == 1 && root.commit() != 1)
+    if (written && root.commit() != 1)
         result = xlsFail;
-    if (result == 1 && stream && root.memoryImage(*stream) != 1)
+    if (written && result != xlsFail && stream && root.memoryImage(*stream) != 1)
         result = xlsFail;
     root.release();
-    if (result == 1 && !stream)
+    if (written && result != xlsFail && !stream)
         fileName_ = fileName;
     return result;
 }

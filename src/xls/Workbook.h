@@ -85,7 +85,8 @@ public:
     std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
-    // Saving. Results: 1 success, -1 empty file name or a failed write, -2 the file could not be
+    // Saving. Results: 1 success, 2 saved with '?' for BIFF5 characters the code page cannot
+    // hold, -1 empty file name or a failed write, -2 the file could not be
     // created, -3 the memory file could not be created, -4 Save without a remembered file.
     // A failed save leaves an existing file as it was.
     int SaveAs(const std::filesystem::path& fileName)

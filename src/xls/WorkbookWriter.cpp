@@ -7,9 +7,11 @@
 #include "xls/Worksheet.h"
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
+#include "xls/XLSResult.h"
 #include "xls/cfb/CompoundFile.h"
 #include "xls/formula/FormulaBook.h"
 
+#include <algorithm>
 #include <string>
 
 using biff::finish;
@@ -36,6 +38,40 @@ private:
     std::uint64_t written_ = 0;
 };
 
+// The last row that the sheet's records would name: rows with cells or formats, merged areas.
+int LastUsedRow(IXLSWorksheet& sheet)
+{
+    int last = sheet.RowInfo().Count() > 0 ? sheet.RowInfo().LastRow() : 0;
+    for (const auto& [key, area] : sheet.CellHeap().MergeAreas())
+        last = std::max(last, area.MasterRow + area.MergeRows - 1);
+    return last;
+}
+
+std::string FoldAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+// The 8-bit names of the sheets; where two became the same (readers ignore letter case), the
+// later one gets its position in brackets.
+std::vector<std::string> AnsiSheetNames(const IXLSWorkSheets& sheets)
+{
+    std::vector<std::string> names, folded;
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        std::string name = shortAnsi(sheets.Item(i)->Name());
+        for (int n = i; std::find(folded.begin(), folded.end(), FoldAscii(name)) != folded.end(); ++n) {
+            const std::string suffix = "(" + std::to_string(n) + ")";
+            name = shortAnsi(sheets.Item(i)->Name()).substr(0, 31 - suffix.size()) + suffix;
+        }
+        folded.push_back(FoldAscii(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 TXLSWorkbookWriter::TXLSWorkbookWriter(TXLSWorkbook& workbook, int version)
@@ -53,9 +89,13 @@ int TXLSWorkbookWriter::Prepare()
     workbook_.XFList().BuildIndexMaps();
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
+    if (version_ == 1)
+        context_.ansiNames = AnsiSheetNames(sheets);
     selectedCount_ = 0;
     for (int i = 1; i <= sheets.Count(); ++i) {
         IXLSWorksheet* sheet = sheets.Item(i);
+        if (LastUsedRow(*sheet) > context_.limits.lastRow)
+            return xlsRowsBeyondVersion;
         if (sheet->Selected())
             ++selectedCount_;
         sheets_.push_back(std::make_unique<TXLSSheetWriter>(context_, *sheet));
@@ -87,14 +127,13 @@ int TXLSWorkbookWriter::BuildGlobals()
         bof->AddDWord(0x106);
         add(first_, finish(std::move(bof)));
     }
-    // BIFF5 texts go out in Windows-1252 whatever code page the workbook names, so the record says so.
-    add(first_, words(rid::CODEPAGE, {version == 1 ? std::uint16_t{1252} : std::uint16_t{1200}}));
+    add(first_, words(rid::CODEPAGE, {version == 1 ? codePage_ : std::uint16_t{1200}}));
     if (version == 2)
         add(first_, words(rid::DSF, {0}));
     if (version == 1) {
         add(first_, words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
         for (int i = 1; i <= sheets.Count(); ++i) {
-            const std::string name = shortAnsi(sheets.Item(i)->Name());
+            const std::string& name = context_.ansiNames[i - 1];
             auto r = record(rid::EXTERNSHEET);
             r->AddByte(static_cast<std::uint8_t>(name.size()));
             r->AddByte(3);
@@ -166,6 +205,9 @@ int TXLSWorkbookWriter::BuildGlobals()
 
 int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
 {
+    // BIFF5 texts are 8-bit in the workbook's code page.
+    TXLSAnsiCodePage ansi(version_ == 1 ? workbook_.CodePage() : 1252);
+    codePage_ = ansi.CodePage();
     int r = Prepare();
     if (r != 1)
         return r;
@@ -180,8 +222,8 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     // Sheets follow the globals and the BOUNDSHEET records still to be appended.
     std::uint64_t position = static_cast<std::uint64_t>(first_.Total()) + second_.Total();
     for (auto& sheet : sheets_) {
-        const std::size_t nameLength =
-            version_ == 1 ? shortAnsi(sheet->Sheet().Name()).size() : sheet->Sheet().Name().size();
+        const std::size_t nameLength = version_ == 1 ? context_.ansiNames[sheet->Sheet().Index() - 1].size()
+                                                     : sheet->Sheet().Name().size();
         position += version_ == 1 ? 11 + nameLength : 12 + 2 * nameLength;
     }
     for (auto& sheet : sheets_) {
@@ -200,7 +242,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         bs->AddByte(s.Visible());
         bs->AddByte(0);
         if (version_ == 1) {
-            const std::string name = shortAnsi(s.Name());
+            const std::string& name = context_.ansiNames[s.Index() - 1];
             bs->AddByte(static_cast<std::uint8_t>(name.size()));
             bs->AddAnsiString(name);
         } else {
@@ -218,7 +260,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
             break;
         r = sheet->Write(stream);
     }
-    return r;
+    return r == 1 && ansi.Replaced() ? xlsTextReplaced : r;
 }
 
 int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
@@ -228,6 +270,9 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
         return -1;
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
+    const int written = r;
+    if (r == xlsTextReplaced)
+        r = 1;
     if (r == 1 && out.Written() != streamSize_)
         r = -1;
     if (r == 1) {
@@ -239,5 +284,5 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
         }
     }
     stream.release();
-    return r;
+    return r == 1 ? written : r;
 }

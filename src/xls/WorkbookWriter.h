@@ -21,7 +21,8 @@ public:
     ~TXLSWorkbookWriter();
 
     // Writes the stream "Book" or "Workbook", padded to a multiple of 512 bytes, into root;
-    // 1 or a negative result.
+    // 1, xlsTextReplaced (BIFF5 texts the code page cannot hold were written with '?') or a
+    // negative result.
     int WriteBiff(xls::cfb::Storage& root);
     // The stream's records alone, without padding.
     int WriteBiff(TXLSWriteStream& stream);
@@ -42,4 +43,5 @@ private:
     std::vector<std::unique_ptr<TXLSSheetWriter>> sheets_;
     std::uint32_t streamSize_ = 0;
     std::uint16_t selectedCount_ = 0;
+    std::uint16_t codePage_ = 1252;
 };

@@ -166,7 +166,7 @@ double TXLSSheetWriter::FileValue(const TXLSCellRef& cell, int row, int column) 
         return v;
     if (cell.CellType == cellDate ||
         context_.IsDateXF(cell.XFIndex > 0 ? cell.XFIndex : sheet_.GetCellXF(row, column)))
-        return v >= 1462 ? v - 1462 : 0;
+        return v >= 1462 ? v - 1462 : v; // times and earlier values stay as they are
     return v;
 }
 
@@ -308,6 +308,21 @@ void TXLSSheetWriter::WriteBoolean(TXLSCellOutput& out, int row, int column, std
     Touch(row, column);
 }
 
+// NaN and infinities have no place in a NUMBER record: they become the error value #NUM!.
+void TXLSSheetWriter::WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                      double value)
+{
+    if (std::isfinite(value)) {
+        WriteNumber(out, row, column, xf, value);
+        return;
+    }
+    std::uint8_t* p = beginCell(out, rid::BOOLERR, 12, row, column, xf);
+    p[10] = 0x24;
+    p[11] = 1;
+    out.Commit(12);
+    Touch(row, column);
+}
+
 // A cell by its type, outside any run.
 void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell)
 {
@@ -321,7 +336,7 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
         break;
     case cellNumber:
     case cellDate:
-        WriteNumber(out, row, column, xf, FileValue(cell, row, column));
+        WriteNumOrError(out, row, column, xf, FileValue(cell, row, column));
         break;
     case cellBoolean:
         WriteBoolean(out, row, column, xf, cell.Value > 0);
@@ -450,7 +465,7 @@ void TXLSSheetWriter::WriteCell(TXLSCellOutput& out, int row, int column, const 
             Join(rkRun_, column, context_.XFField(cell.XFIndex), rk);
         } else {
             FlushRK(out, row);
-            WriteNumber(out, row, column, context_.XFField(cell.XFIndex), v);
+            WriteNumOrError(out, row, column, context_.XFField(cell.XFIndex), v);
         }
         break;
     }
@@ -468,26 +483,21 @@ void TXLSSheetWriter::WriteCell(TXLSCellOutput& out, int row, int column, const 
 
 void TXLSSheetWriter::WriteRowCells(TXLSCellOutput& out, int row, const TXLSRowInfo& info)
 {
-    const TXLSCellHeap& heap = sheet_.CellHeap();
     const int first = info.FirstColumn;
     const int last = info.LastColumn;
-    for (int half = first >> 7; half <= (last >> 7); ++half) {
-        const TXLSCellHeap::Block* block = heap.GetBlock(row, half);
-        if (!block) {
-            FlushRK(out, row);
-            FlushBlank(out, row);
-            continue;
-        }
-        const int from = std::max(first, half << 7);
-        const int to = std::min(last, (half << 7) + 127);
+    int expected = first; // the column that continues the current runs
+    for (const TXLSCellHeap::Segment* s = sheet_.CellHeap().FirstSegment(row); s; s = s->next) {
+        const int from = std::max(first, int{s->first});
+        const int to = std::min(last, s->first + s->count - 1);
         for (int c = from; c <= to; ++c) {
-            const TXLSCellRef& cell = block->cells[c & 127];
-            if (!cell.Present) {
+            const TXLSCellRef& cell = s->cells()[c - s->first];
+            if (!cell.Present || c != expected) {
                 FlushRK(out, row);
                 FlushBlank(out, row);
-                continue;
             }
-            WriteCell(out, row, c, cell);
+            expected = c + 1;
+            if (cell.Present)
+                WriteCell(out, row, c, cell);
         }
     }
     FlushRK(out, row);
@@ -568,7 +578,7 @@ void TXLSSheetWriter::BuildListB()
                 r->AddByte(1);
                 r->AddByte(2);
             } else {
-                const std::string name = biff::shortAnsi(other->Name());
+                const std::string& name = context_.ansiNames[i - 1];
                 r->AddByte(static_cast<std::uint8_t>(name.size()));
                 r->AddByte(3);
                 r->AddAnsiString(name);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IXLSWorksheet;
@@ -30,6 +31,9 @@ struct TXLSWriteContext {
     // Per XF index: the XF number in the file, and whether its number format shows a date.
     std::vector<std::uint16_t> xfFields;
     std::vector<std::uint8_t> xfIsDate;
+    // BIFF5: the sheet names in the code page by position - 1, made unique where characters the
+    // code page cannot hold became the same '?'.
+    std::vector<std::string> ansiNames;
 
     // Builds the tables above; the XF list's index maps must be built.
     void Prepare(TXLSWorkbook& book, int version);
@@ -121,6 +125,7 @@ private:
     void WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::int32_t stringId);
     void WriteBoolean(TXLSCellOutput& out, int row, int column, std::uint16_t xf, bool value);
     void WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
+    void WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     // A cell by its type, outside any run.
     void WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,

@@ -2,6 +2,7 @@
 
 #include "xls/Workbook.h"
 #include "xls/Worksheet.h"
+#include "xls/XLSCodePage.h"
 
 IXLSWorkSheets::IXLSWorkSheets(TXLSWorkbook* workbook) : workbook_(workbook) {}
 
@@ -88,8 +89,13 @@ bool IXLSWorkSheets::IsValidName(int position, const std::u16string& name) const
             break;
         }
     }
+    // Readers refer to sheets as 'name': an apostrophe cannot open or close one.
+    if (name.front() == u'\'' || name.back() == u'\'')
+        return false;
+    // Readers take names that differ only in letter case for the same sheet.
+    const std::u16string folded = FoldCase(name);
     for (int i = 0; i < Count(); ++i) {
-        if (i + 1 != position && items_[i]->Name() == name)
+        if (i + 1 != position && FoldCase(items_[i]->Name()) == folded)
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "RecordIds.h"
 #include "XLSKeys.h"
+#include "XLSResult.h"
 
 #include <string>
 
@@ -244,6 +245,12 @@ std::int32_t TXLSXFList::ChangeGroup(std::int32_t xf, std::uint8_t flag, int fir
 {
     std::u16string key = WithField(KeyOf(xf), first, digits);
     key = WithField(key, kFlags, HexDigits(HexField(key, kFlags, 2) | flag, 2));
+    if (FixedCount() + UsedCount() >= xfFileLimit && AddKeyGrows(moveRef ? xf : 0, key)) {
+        result_ = xlsTooManyFormats;
+        if (!moveRef)
+            AddRef(xf);
+        return xf;
+    }
     return AddKey(moveRef ? xf : 0, key);
 }
 

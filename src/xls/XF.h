@@ -34,6 +34,8 @@ enum : std::uint8_t {
 constexpr std::int32_t xfDefaultCell = 15;
 // Number of built-in XFs of a new workbook.
 constexpr std::int32_t xfBuiltInCount = 21;
+// The most XFs a file holds: ROW records carry an XF number in 12 bits.
+constexpr std::int32_t xfFileLimit = 4096;
 
 // Automation-style line style and weight from a BIFF8 line style code, and back.
 std::int32_t LineStyleToAutomation(std::int32_t code);
@@ -142,6 +144,11 @@ public:
     std::u16string GetFontName(std::int32_t xf) const;
     std::int32_t SetFontName(std::int32_t xf, const std::u16string& name, bool moveRef);
 
+    // xlsOK, or xlsTooManyFormats after a setter was refused a new XF beyond xfFileLimit (the
+    // setter then returns the XF it was given); ResetResult starts over.
+    int Result() const { return result_; }
+    void ResetResult() { result_ = 1; }
+
     // Numbers the XFs in use and makes the fonts follow; call before writing.
     void BuildIndexMaps();
     // XF number in the file of a list index: write index - 1 (valid after BuildIndexMaps).
@@ -166,6 +173,7 @@ private:
                                 bool byStyle);
     std::int32_t ChangeFill(std::int32_t xf, bool moveRef, int which, std::int32_t value);
 
+    int result_ = 1;
     std::unique_ptr<TXLSStyles> styles_;
     std::unique_ptr<TXLSNumFormatList> numFormats_;
     std::unique_ptr<TXLSFontList> fonts_;

@@ -1,6 +1,13 @@
 #include "XLSCodePage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+
+#include <cwctype>
+#include <iconv.h>
+
+#include <locale.h>
 
 namespace {
 
@@ -18,19 +25,88 @@ char16_t FromAnsi(unsigned char c)
     return c;
 }
 
-char ToAnsi(char16_t u)
+// '?' for characters without a byte: also U+0081, U+008D, U+008F, U+0090 and U+009D, whose
+// bytes the code page leaves undefined.
+char ToAnsi(char16_t u, bool& replaced)
 {
     if (u < 0x80 || (u >= 0xA0 && u < 0x100))
         return static_cast<char>(u);
     for (int i = 0; i < 32; ++i)
         if (high1252[i] == u)
             return static_cast<char>(0x80 + i);
-    if (u >= 0x80 && u < 0xA0 && !high1252[u - 0x80])
-        return static_cast<char>(u);
+    replaced = true;
     return '?';
 }
 
+thread_local TXLSAnsiCodePage* current = nullptr;
+
+bool isSurrogatePair(std::u16string_view text, std::size_t i)
+{
+    return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+           text[i + 1] < 0xE000;
+}
+
 } // namespace
+
+TXLSAnsiCodePage::TXLSAnsiCodePage(std::uint16_t codePage) : outer_(current)
+{
+    current = this;
+    if (codePage == 1252)
+        return;
+    iconv_t cd = iconv_open(("CP" + std::to_string(codePage)).c_str(), "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return;
+    converter_ = cd;
+    codePage_ = codePage;
+    // Only a code page that keeps ASCII in single bytes can stand in BIFF5 text.
+    if (Convert(u"Az09") != "Az09") {
+        iconv_close(cd);
+        converter_ = nullptr;
+        codePage_ = 1252;
+    }
+    replaced_ = false;
+}
+
+TXLSAnsiCodePage::~TXLSAnsiCodePage()
+{
+    if (converter_)
+        iconv_close(static_cast<iconv_t>(converter_));
+    current = outer_;
+}
+
+std::string TXLSAnsiCodePage::Convert(std::u16string_view text)
+{
+    std::string r;
+    r.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t units = isSurrogatePair(text, i) ? 2 : 1;
+        if (!converter_) {
+            // A surrogate pair is one character without a code-page byte.
+            r.push_back(units == 2 ? (replaced_ = true, '?') : ToAnsi(text[i], replaced_));
+        } else {
+            char16_t in16[2] = {text[i], units == 2 ? text[i + 1] : u'\0'};
+            unsigned char in[4];
+            for (std::size_t k = 0; k < units; ++k) {
+                in[2 * k] = static_cast<unsigned char>(in16[k]);
+                in[2 * k + 1] = static_cast<unsigned char>(in16[k] >> 8);
+            }
+            char out[8];
+            char* inPtr = reinterpret_cast<char*>(in);
+            char* outPtr = out;
+            std::size_t inLeft = 2 * units, outLeft = sizeof out;
+            auto cd = static_cast<iconv_t>(converter_);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft) {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                replaced_ = true;
+                r.push_back('?');
+            } else {
+                r.append(out, outPtr);
+            }
+        }
+        i += units - 1;
+    }
+    return r;
+}
 
 std::u16string AnsiToWide(std::string_view text)
 {
@@ -51,16 +127,10 @@ std::u16string Latin1ToWide(std::string_view text)
 
 std::string WideToAnsi(std::u16string_view text)
 {
-    std::string r;
-    r.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t u = text[i];
-        // A surrogate pair is one character without a code-page byte.
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            ++i;
-        r.push_back(ToAnsi(u));
-    }
-    return r;
+    if (current)
+        return current->Convert(text);
+    TXLSAnsiCodePage plain(1252);
+    return plain.Convert(text);
 }
 
 std::u16string Utf8ToWide(std::string_view text)
@@ -131,6 +201,41 @@ std::string WideToUtf8(std::u16string_view text)
             r.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
+    }
+    return r;
+}
+
+std::u16string FoldCase(std::u16string_view text)
+{
+    // The C.UTF-8 locale knows the case of every script; without it ASCII letters still fold.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::u16string r(text);
+    for (char16_t& u : r) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        if (utf8)
+            u = static_cast<char16_t>(towupper_l(u, utf8));
+        else if (u >= u'a' && u <= u'z')
+            u = static_cast<char16_t>(u - 32);
+    }
+    return r;
+}
+
+std::u16string SoundUtf16(std::u16string_view text, std::size_t maxUnits)
+{
+    std::u16string r;
+    r.reserve(std::min(text.size(), maxUnits));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isSurrogatePair(text, i)) {
+            if (r.size() + 2 > maxUnits)
+                break;
+            r.append(text.substr(i, 2));
+            ++i;
+            continue;
+        }
+        if (r.size() + 1 > maxUnits)
+            break;
+        r.push_back(text[i] >= 0xD800 && text[i] < 0xE000 ? u'\uFFFD' : text[i]);
     }
     return r;
 }

@@ -86,6 +86,19 @@ std::int32_t TXLSKeyList::AddKey(std::int32_t oldIndex, const std::u16string& ke
     return found;
 }
 
+bool TXLSKeyList::AddKeyGrows(std::int32_t oldIndex, const std::u16string& key) const
+{
+    const TXLSKeyEntry* old = Slot(oldIndex);
+    if (old && old->key == key)
+        return false;
+    const std::int32_t found = keyIndex_->GetValue(key);
+    if (const TXLSKeyEntry* e = found >= 1 ? Slot(found) : nullptr;
+        e && (!IsCounted(found) || e->refCount > 0))
+        return false;
+    // An old entry that only this reference held is freed by the move.
+    return !(old && IsCounted(oldIndex) && old->refCount == 1);
+}
+
 void TXLSKeyList::SetKey(std::int32_t index, const std::u16string& key)
 {
     // Indexes come from 16-bit record fields; anything far beyond is not a list index.

@@ -33,6 +33,8 @@ public:
     std::u16string GetKey(std::int32_t index) const;
     virtual std::int32_t GetWriteIndex(std::int32_t index) const;
     std::int32_t AddKey(std::int32_t oldIndex, const std::u16string& key);
+    // Whether AddKey would put one more counted entry in use.
+    bool AddKeyGrows(std::int32_t oldIndex, const std::u16string& key) const;
     void SetKey(std::int32_t index, const std::u16string& key);
     void SetKeyIndex(const std::u16string& key, std::int32_t index);
     void AddRef(std::int32_t index);

@@ -2,10 +2,13 @@
 
 // Result codes of the spreadsheet library: 1 for success, negative codes for failures.
 constexpr int xlsOK = 1;
-constexpr int xlsFail = -1;               // general failure, also a read past the end of record data
+constexpr int xlsTextReplaced = 2; // saved, but BIFF5 texts had characters the code page cannot hold: '?'
+constexpr int xlsFail = -1;        // general failure, also a read past the end of record data
 constexpr int xlsCannotCreateFile = -2;   // the compound file could not be created at the path
 constexpr int xlsCannotCreateMemory = -3; // the memory compound file could not be created
 constexpr int xlsNoFileOrVersion = -4;    // save without a remembered file name or version
+constexpr int xlsTooManyFormats = -5;     // a new format (XF) beyond what the file holds was refused
+constexpr int xlsRowsBeyondVersion = -6;  // a sheet uses rows the file version cannot hold (BIFF5)
 
 // A short English text naming a result code ("unknown result" for codes nobody defined).
 const char* XLSResultText(int code);

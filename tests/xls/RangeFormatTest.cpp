@@ -249,7 +249,7 @@ TEST(RangeFormat, OrientationIndentAndOtherAttributes)
     EXPECT_EQ(b.Refs(b.OwnXF(0, 0)), 2);
 }
 
-TEST(RangeFormat, ColumnWidthsWithinZeroTo255Characters)
+TEST(RangeFormat, ColumnWidthsCappedAt255Characters)
 {
     Book b;
     const TXLSColumnInfoList& columns = b.sheet->ColumnInfo();
@@ -257,11 +257,17 @@ TEST(RangeFormat, ColumnWidthsWithinZeroTo255Characters)
     r->SetColumnWidth(Variant(12.0));
     for (int c = 1; c <= 3; ++c)
         EXPECT_DOUBLE_EQ(columns.GetColumnWidth(c), 12);
-    // Widths the column records cannot hold are ignored, not wrapped or cut.
-    for (double bad : {300.0, 255.5, -1.0, double(NAN), double(INFINITY)}) {
+    // Negative widths and NaN are ignored; wider ones set 255.
+    for (double bad : {-1.0, double(NAN)}) {
         r->SetColumnWidth(Variant(bad));
         EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12) << bad;
     }
+    for (double wide : {300.0, 255.5, double(INFINITY)}) {
+        r->SetColumnWidth(Variant(12.0));
+        r->SetColumnWidth(Variant(wide));
+        EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 255) << wide;
+    }
+    r->SetColumnWidth(Variant(12.0));
     for (const Variant& bad : {Variant(u"wide"), Variant(), Variant::null()}) {
         r->SetColumnWidth(bad);
         EXPECT_DOUBLE_EQ(columns.GetColumnWidth(1), 12);
@@ -288,7 +294,7 @@ TEST(RangeFormat, ColumnWidthsWithinZeroTo255Characters)
     EXPECT_DOUBLE_EQ(b.Range("E1", "E1")->GetColumnWidth().asDouble(), 8.43);
 }
 
-TEST(RangeFormat, RowHeightsWithin0To409Points)
+TEST(RangeFormat, RowHeightsUpToWhatTheRowRecordHolds)
 {
     Book b;
     const TXLSRowInfoList& rows = b.sheet->RowInfo();
@@ -298,10 +304,16 @@ TEST(RangeFormat, RowHeightsWithin0To409Points)
     r->SetRowHeight(one);
     for (int row = 1; row <= 3; ++row)
         EXPECT_DOUBLE_EQ(rows.GetRowHeight(row), 30);
-    for (double bad : {409.75, 4000.0, -0.25, double(NAN)}) {
+    for (double bad : {-0.25, double(NAN)}) {
         r->SetRowHeight(Variant(bad));
         EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30) << bad;
     }
+    r->SetRowHeight(Variant(500.0));
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 500);
+    // Beyond 15 bits of twips the height stays at the most the file holds.
+    r->SetRowHeight(Variant(4000.0));
+    EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 1638.25);
+    r->SetRowHeight(Variant(30.0));
     r->SetRowHeight(Variant(u"99")); // not a number: ignored
     EXPECT_DOUBLE_EQ(rows.GetRowHeight(1), 30);
     r->SetRowHeight(Variant(20));

@@ -244,7 +244,7 @@ TEST(SheetRecords, DatesShiftInThe1904System)
     ASSERT_EQ(Ids(cells),
               (std::vector<std::uint16_t>{rid::ROW, rid::NUMBER, rid::NUMBER, rid::MULRK, rid::DBCELL}));
     EXPECT_EQ(cells[1].f64(6), 38539);
-    EXPECT_EQ(cells[2].f64(6), 0);
+    EXPECT_EQ(cells[2].f64(6), 1001); // before 1904: kept, not made 0
     EXPECT_EQ(cells[3].u32(6), static_cast<std::uint32_t>(40000 << 2 | 2));
     EXPECT_EQ(cells[3].u32(12), static_cast<std::uint32_t>((40003 - 1462) << 2 | 2));
     EXPECT_EQ(cells[3].u32(18), static_cast<std::uint32_t>((40004 - 1462) << 2 | 2));

@@ -230,10 +230,21 @@ TEST(Sheets, NamingRules)
     for (const char16_t* bad : {u"a/b", u"a:b", u"[x]", u"a*", u"a?", u"a\\b"})
         EXPECT_FALSE(first->SetName(bad)) << std::string(bad, bad + 3).size();
     EXPECT_FALSE(first->SetName(u"Sheet2"));
-    EXPECT_TRUE(first->SetName(u"sheet2"));
+    // Readers take names that differ only in letter case for one sheet, in any script.
+    EXPECT_FALSE(first->SetName(u"sheet2"));
+    EXPECT_FALSE(first->SetName(u"SHEET2"));
     EXPECT_TRUE(first->SetName(u"Лист 1"));
+    EXPECT_FALSE(second->SetName(u"ЛИСТ 1"));
+    EXPECT_FALSE(second->SetName(u"лист 1"));
+    // An apostrophe may stand inside a name, not at either end.
+    for (const char16_t* quoted : {u"'Data", u"Data'", u"'", u"'Data'"})
+        EXPECT_FALSE(second->SetName(quoted)) << std::u16string(quoted).size();
+    EXPECT_TRUE(second->SetName(u"Joe's"));
+    ASSERT_TRUE(second->SetName(u"Sheet2"));
     EXPECT_TRUE(first->SetName(u"Sheet2") == false);
     EXPECT_TRUE(second->SetName(u"Sheet2")); // its own name again
+    EXPECT_TRUE(second->SetName(u"SHEET2")); // its own name in other letters
+    EXPECT_TRUE(second->SetName(u"Sheet2"));
     ASSERT_TRUE(first->SetName(u"Sheet3"));
     EXPECT_EQ(sheets.Add()->Name(), u"Sheet4");
     ASSERT_TRUE(first->SetName(u"Sheet5"));

@@ -52,13 +52,13 @@ TEST(WorkbookStream, Biff5GlobalsCarryExternalSheets)
 {
     TXLSWorkbook wb;
     wb.Worksheets().Add();
-    // The texts are written in Windows-1252, and the record names that, not another code page.
+    // The texts are written in the workbook's code page, and the record names it.
     wb.SetCodePage(1251);
     const BiffStream s = SaveAndRead(wb, 1);
     ASSERT_GE(s.records.size(), 6u);
     EXPECT_EQ(s.records[0].u16(0), 0x0500);
     EXPECT_EQ(s.records[0].data.size(), 8u);
-    EXPECT_EQ(s.records[1].u16(0), 1252);
+    EXPECT_EQ(s.records[1].u16(0), 1251);
     EXPECT_EQ(s.records[2].id, rid::EXTERNCOUNT);
     EXPECT_EQ(s.records[2].u16(0), 2);
     EXPECT_EQ(s.records[3].id, rid::EXTERNSHEET);

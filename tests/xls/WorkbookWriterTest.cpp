@@ -6,6 +6,7 @@
 #include "xls/Worksheets.h"
 #include "xls/XF.h"
 #include "xls/XLSCodePage.h"
+#include "xls/XLSResult.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,8 @@ struct SavedBooks {
             TXLSWorkbook wb;
             cells[version] = BuildWorkbook(wb, version);
             files[version] = dir / (version == 1 ? "biff5.xls" : "biff8.xls");
-            EXPECT_EQ(wb.SaveAsType(files[version], version), 1);
+            // BIFF5 says that the non-Latin samples were written with '?'.
+            EXPECT_EQ(wb.SaveAsType(files[version], version), version == 1 ? xlsTextReplaced : 1);
             json[version] = ExpectedJson(wb, cells[version], version);
         }
     }

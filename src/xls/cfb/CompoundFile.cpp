@@ -688,10 +688,20 @@ int createFile(const std::filesystem::path& path, Storage& root)
         std::error_code ec;
         if (path.empty() || path.filename().empty() || std::filesystem::is_directory(path, ec))
             return static_cast<int>(CfbFileError);
-        auto doc = newWritable();
-        if (!doc->file.createTemp(path, doc->temp))
+        // Saving over a symbolic link writes the file it points to.
+        std::filesystem::path target = path;
+        for (int hops = 0; std::filesystem::is_symlink(target, ec); ++hops) {
+            std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+            if (ec || hops == 40)
+                return static_cast<int>(CfbFileError);
+            target = next.is_absolute() ? next : target.parent_path() / next;
+        }
+        if (std::filesystem::is_directory(target, ec))
             return static_cast<int>(CfbFileError);
-        doc->target = path;
+        auto doc = newWritable();
+        if (!doc->file.createTemp(target, doc->temp))
+            return static_cast<int>(CfbFileError);
+        doc->target = target;
         root.doc_ = doc;
         root.node_ = 0;
         return static_cast<int>(CfbOk);
