@@ -352,3 +352,18 @@ std::string ListRowsText(const std::vector<ListRow>& rows, ListKind kind, char s
         line(row.size, row.quantity, row.third, row.other);
     return text;
 }
+
+std::string LayoutRowsText(const std::vector<std::array<std::string, 6>>& rows, char separator, bool withCost)
+{
+    const std::string sep(1, separator);
+    std::string text = "No" + sep + "Mult" + sep + "Size" + sep + "Offcut" + sep +
+                       (withCost ? "Cost" + sep : "") + " Pieces to cut out\r\n";
+    for (const auto& row : rows) {
+        for (int c : {0, 1, 2, 3})
+            text += row[size_t(c)] + sep;
+        if (withCost)
+            text += row[5] + sep;
+        text += row[4] + sep + "\r\n";
+    }
+    return text;
+}

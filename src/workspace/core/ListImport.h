@@ -90,3 +90,8 @@ std::string DecodeListText(const std::string& bytes);
 // Rows as clipboard text: the head line when asked, each field followed by the separator, CRLF
 // after each line, an empty field as "". Pieces write size, quantity, mark, left; stock size, max, cost, use.
 std::string ListRowsText(const std::vector<ListRow>& rows, ListKind kind, char separator, bool headLine);
+
+// Rows of the results grid (No, Mult, Size, Offcut, pieces, Cost) as clipboard text: the head line,
+// then No, Mult, Size, Offcut, the cost when asked and the pieces, each followed by the separator.
+std::string LayoutRowsText(const std::vector<std::array<std::string, 6>>& rows, char separator,
+                           bool withCost);

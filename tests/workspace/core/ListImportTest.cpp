@@ -207,4 +207,13 @@ TEST(ListImport, CopiedRowsReadBackWithTheDefaultColumnOrders)
     }
 }
 
+TEST(ListImport, LayoutRowsCarryTheCostOnlyWhenAsked)
+{
+    const std::vector<std::array<std::string, 6>> rows{{"1", "2", "6000", "150", "1200 x4", "12.5"}};
+    EXPECT_EQ(LayoutRowsText(rows, '\t', false),
+              "No\tMult\tSize\tOffcut\t Pieces to cut out\r\n1\t2\t6000\t150\t1200 x4\t\r\n");
+    EXPECT_EQ(LayoutRowsText(rows, ',', true),
+              "No,Mult,Size,Offcut,Cost, Pieces to cut out\r\n1,2,6000,150,12.5,1200 x4,\r\n");
+}
+
 } // namespace
