@@ -28,6 +28,18 @@ constexpr int SizeColumn = 0, QuantityColumn = 1, OtherColumn = 2, ThirdColumn =
 
 const char* const RangeImportRefused = "Stock import is not allowed\rin Stock Range Mode";
 
+QBoxLayout* RowHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* row = RowHolding(layout->itemAt(i)->layout(), widget))
+            return row;
+    return nullptr;
+}
+
 // True once per run for a start-up file that exists; the flag clears before the file is looked for.
 bool AutostartDue(bool& pending, const std::string& name)
 {
@@ -55,8 +67,9 @@ void TTasksForm::CreateImportControls()
     ImportBut = new QPushButton("&Data", this);
     ImportBut->setObjectName("ImportBut");
     ImportBut->setToolTip("Import lists and settings");
+    // Beside "&Stock", in whichever row of the window holds it.
     if (StockBut && StockBut->parentWidget())
-        if (auto* row = qobject_cast<QBoxLayout*>(StockBut->parentWidget()->layout()))
+        if (QBoxLayout* row = RowHolding(StockBut->parentWidget()->layout(), StockBut))
             row->insertWidget(row->indexOf(StockBut) + 1, ImportBut);
 
     ImportPopup = new QMenu(this);

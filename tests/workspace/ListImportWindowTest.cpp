@@ -105,7 +105,9 @@ TEST_F(ListImportWindow, DataMenuImportsAChosenFileReplacingOrAppending)
     EXPECT_EQ(dialogs.shown().back().defaultExt, "csv");
     EXPECT_EQ(form->StockRowCount, 0);
 
-    // The "&Data" button opens the menu; the stock entry is off in range mode.
+    // The "&Data" button stands right of "&Stock" and opens the menu.
+    EXPECT_EQ(form->ImportBut->y(), form->StockBut->y());
+    EXPECT_GT(form->ImportBut->x(), form->StockBut->x());
     QTest::mouseClick(form->ImportBut, Qt::LeftButton);
     QTRY_VERIFY(form->ImportPopup->isVisible());
     EXPECT_TRUE(form->ImpStock->isEnabled());
