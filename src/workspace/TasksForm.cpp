@@ -76,6 +76,7 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
     CreateTables();
     CreateResultsArea();
+    CreateImportControls();
 
     connect(ExitBut, &QPushButton::clicked, this, &QWidget::close);
     connect(StockBut, &QPushButton::clicked, this, [this] {
@@ -165,8 +166,9 @@ void TTasksForm::FormShow()
     if (!Program.StartupComplete)
         return;
     (Program.DeveloperMode ? TestBut : RunBut)->setFocus();
-    // Files of the import folder taken in without asking, each once per run. The stock and piece
-    // lists ("import/autostart.ims", "import/autostart.imp") come first once the list importers exist.
+    // Files of the import folder taken in without asking, each once per run.
+    AutostartStocks();
+    AutostartPieces();
     AutostartSettings();
     AutostartStockHeader();
 }

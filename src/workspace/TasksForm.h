@@ -390,6 +390,41 @@ public:
     std::function<void()> PrintTaskReportHook, PrintLabelsHook, PrinterSetupHook;
     // End of task files
 
+    // List import and clipboard
+    // (TasksFormImport.cpp: the "&Data" menu, the start-up lists, copy and paste of the tables)
+    QPushButton* ImportBut = nullptr;
+    QMenu* ImportPopup = nullptr;
+    QAction* ImpStock = nullptr;
+    QAction* ImpSettings = nullptr;
+    void CreateImportControls();
+    void ImportButClick();
+    // Import a list file (relative to the program folder) into the pieces or stock table with the
+    // current import settings, replacing or appending; false when a line was refused.
+    bool ImportBoxes(const std::string& fileName, bool replace);
+    bool ImportConts(const std::string& fileName, bool replace);
+    bool ImportListFile(bool pieces, const std::string& fileName, bool replace);
+    void ReportImportLine(StringGrid& grid, int row, const QString& text);
+    QString FilterPieceBySep() const;
+    QString FilterStockBySep() const;
+    bool ImportSeparatorsAreCommas() const;
+    // The open dialog of the import menu; the chosen name goes into ImportFileName.
+    bool ChooseImportFile(const QString& title, const QString& filter, const QString& defaultExt);
+    void ImpBoxes(bool replace);
+    void ImpConts(bool replace);
+    void ImpSettingsClick();
+    // Start-up lists "import/autostart.ims" and "import/autostart.imp", each at most once.
+    void AutostartStocks();
+    void AutostartPieces();
+    // The clipboard goes through a log file of the import folder and the list import.
+    void PasteList(bool pieces, bool replace);
+    void PasteBoxes(bool replace);
+    void PasteConts(bool replace);
+    void CopyTable(bool pieces, bool comma);
+    void CopyPiecesTable(bool comma);
+    void CopyStockTable(bool comma);
+    void CopyLayoutsTable(bool comma, bool withCost);
+    // End of list import and clipboard
+
     // Where CreateTables puts the grids.
     QWidget* TablesArea = nullptr;
 

@@ -230,7 +230,6 @@ void TTasksForm::CreateResultsArea()
     LayoutPopup->addSeparator();
     CopyClpForm = LayoutPopup->addAction("Copy to clipboard");
     CopyClpForm->setObjectName("CopyClpForm");
-    CopyClpForm->setEnabled(false); // the clipboard exchange comes with the list import
     connect(ChooseForm, &QAction::triggered, this, [this] { LayoutButtonClick(); });
 
     // Table pop-up menu of the three input grids.
@@ -255,9 +254,6 @@ void TTasksForm::CreateResultsArea()
     PasteTblRepl->setObjectName("PasteTblRepl");
     PasteTblAppd = paste->addAction("Append");
     PasteTblAppd->setObjectName("PasteTblAppd");
-    // Clipboard copy and paste come with the list import.
-    for (QAction* item : {CopyTblSpace, CopyTblComma, PasteTblRepl, PasteTblAppd})
-        item->setEnabled(false);
     add(ActionTblPop, "Update Q'ty by Left", "ActionTblPop");
     connect(GridPopup, &QMenu::aboutToShow, this, [this] { GridPopupOpen(); });
     connect(GridPopup, &QMenu::triggered, this, [this](QAction* item) { GridPopupCommand(item); });
@@ -446,7 +442,8 @@ void TTasksForm::GridPopupOpen()
             grid->endEdit();
     StringGrid* grid = PopupGrid();
     const bool range = grid && grid == srsGrid;
-    for (QAction* item : {InsRowPop, DelRowPop, SortTblPop})
+    for (QAction* item :
+         {InsRowPop, DelRowPop, SortTblPop, CopyTblSpace, CopyTblComma, PasteTblRepl, PasteTblAppd})
         item->setEnabled(!range);
     ActionTblPop->setText("Update Q'ty by Left");
     ActionTblPop->setVisible(grid == BoxGrid);
@@ -491,6 +488,10 @@ void TTasksForm::GridPopupCommand(QAction* item)
         refresh();
     } else if (item == ActionTblPop && pieces) {
         UpdateQuantityByLeft();
+    } else if ((item == CopyTblSpace || item == CopyTblComma) && (pieces || stock)) {
+        CopyTable(pieces, item == CopyTblComma);
+    } else if ((item == PasteTblRepl || item == PasteTblAppd) && (pieces || stock)) {
+        PasteList(pieces, item == PasteTblRepl);
     }
 }
 

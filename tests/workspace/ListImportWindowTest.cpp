@@ -1,0 +1,215 @@
+#include "MainWindowFixture.h"
+
+#include "toolkit/Clipboard.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+using toolkit::mrCancel;
+using toolkit::mrOk;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Size, quantity or max, and mark or cost of the filled rows.
+Rows TableOf(StringGrid* grid, int count)
+{
+    Rows rows;
+    for (int r = 1; r <= count; ++r)
+        rows.push_back({grid->cellText(0, r), grid->cellText(1, r), grid->cellText(3, r)});
+    return rows;
+}
+
+class ListImportWindow : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        QDir(home.path).mkpath("import");
+    }
+    void Write(const char* name, const std::string& text) { testsupport::writeFile(home.file(name), text); }
+};
+
+TEST(ListAutostart, FirstShowingTakesInTheStockAndPieceListsOnce)
+{
+    ProgramHome home;
+    QDir(home.path).mkpath("import");
+    testsupport::writeFile(home.file("import/autostart.ims"), "Size Max Cost\r\n6000 -1 12.5\r\n4000 3\r\n");
+    testsupport::writeFile(home.file("import/autostart.imp"), "Size Qty Mark\n1200 4 Door\n850.5\t12\n");
+    toolkit::ScriptedDialogs script;
+    TProgram program;
+    auto* tasks = program.Create<TTasksForm>(program);
+    program.StartupComplete = true;
+    tasks->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tasks));
+    EXPECT_EQ(TableOf(tasks->CntGrid, tasks->StockRowCount),
+              (Rows{{"6000", "-1", "12.5"}, {"4000", "3", "0"}}));
+    EXPECT_EQ(TableOf(tasks->BoxGrid, tasks->PieceRowCount),
+              (Rows{{"1200", "4", "Door"}, {"850.5", "12", ""}}));
+    EXPECT_EQ(tasks->BoxSumEd->text(), "16");
+    EXPECT_TRUE(script.shown().empty()) << script.messages().join("|").toStdString();
+
+    script.setNextAnswer(mrOk);
+    tasks->BoxClear();
+    tasks->FormShow();
+    EXPECT_EQ(tasks->PieceRowCount, 0) << "a later showing imports nothing";
+}
+
+TEST(ListAutostart, RangeModeRefusesTheStockList)
+{
+    ProgramHome home;
+    QDir(home.path).mkpath("import");
+    testsupport::writeFile(home.file("import/autostart.ims"), "6000 2\n");
+    toolkit::ScriptedDialogs script;
+    TProgram program;
+    auto* tasks = program.Create<TTasksForm>(program);
+    program.StartupComplete = true;
+    program.Settings.Opt.RangeMode = true;
+    tasks->ShowRangeDisplay(true);
+    tasks->FormShow();
+    EXPECT_EQ(script.messages(), QStringList{"Stock import is not allowed\rin Stock Range Mode"});
+    EXPECT_EQ(tasks->StockRowCount, 0);
+}
+
+TEST_F(ListImportWindow, DataMenuImportsAChosenFileReplacingOrAppending)
+{
+    Write("import/doors.imp", "Size Qty Mark\r\n1200 4 Door\r\n");
+    Write("import/more.imp", "Size Qty Mark\r\n900 2 Lid\r\n");
+    Pieces({{"500", "1", "", "X"}});
+
+    dialogs.setNextFileName(QString::fromStdString(home.file("import/doors.imp")));
+    form->ImpBoxes(true);
+    ASSERT_FALSE(dialogs.shown().empty());
+    const toolkit::ShownDialog& open = dialogs.shown().front();
+    EXPECT_EQ(open.text, "Choose file to import \"Pieces to Cut Out\" list");
+    EXPECT_EQ(open.filter, "STVN import piece files (*.imp)|*.imp|All files (*.*)|*.*");
+    EXPECT_EQ(open.defaultExt, "imp");
+    EXPECT_EQ(program.Settings.Ini.ImportFileName, "import/doors.imp");
+    EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"1200", "4", "Door"}}));
+
+    dialogs.setNextFileName(QString::fromStdString(home.file("import/more.imp")));
+    form->ImpBoxes(false);
+    EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount),
+              (Rows{{"1200", "4", "Door"}, {"900", "2", "Lid"}}));
+    EXPECT_EQ(form->BoxSumEd->text(), "6");
+
+    // Comma separators choose the csv filter; a cancelled dialog imports nothing.
+    program.Settings.Ini.Format.ImportSeparatorCode = 4;
+    dialogs.setNextFileName(QString());
+    form->ImpConts(true);
+    EXPECT_EQ(dialogs.shown().back().filter, "STVN import stock files (*.csv)|*.csv|All files (*.*)|*.*");
+    EXPECT_EQ(dialogs.shown().back().defaultExt, "csv");
+    EXPECT_EQ(form->StockRowCount, 0);
+
+    // The "&Data" button stands right of "&Stock" and opens the menu.
+    EXPECT_EQ(form->ImportBut->y(), form->StockBut->y());
+    EXPECT_GT(form->ImportBut->x(), form->StockBut->x());
+    QTest::mouseClick(form->ImportBut, Qt::LeftButton);
+    QTRY_VERIFY(form->ImportPopup->isVisible());
+    EXPECT_TRUE(form->ImpStock->isEnabled());
+    form->ImportPopup->close();
+}
+
+TEST_F(ListImportWindow, RefusedLineIsReportedAndEarlierRowsStay)
+{
+    Pieces({{"500", "1", "", "X"}});
+    Write("import/bad.imp", "head\n1200 4\n\n12x0 5\n1300 1\n");
+    EXPECT_FALSE(form->ImportBoxes("import/bad.imp", true));
+    EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"1200", "4", ""}}));
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Piece import file format or reading error.\rSee piece file (list) "
+                          "line/row # 4:\r12x0 5\rAll lines/rows below are omited."});
+    EXPECT_EQ(form->BoxGrid->backgroundColor(), QColor(Qt::white));
+
+    // A list refused at its first line leaves the table whole.
+    dialogs.clear();
+    Write("import/huge.imp", "head\n1200 99999999999\n");
+    EXPECT_FALSE(form->ImportBoxes("import/huge.imp", true));
+    EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"1200", "4", ""}}));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Integer value in the range\rfrom 0 to 5000"));
+
+    // A missing file changes nothing either.
+    dialogs.clear();
+    EXPECT_FALSE(form->ImportConts("import/none.ims", true));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Stock import file format or reading error."});
+}
+
+TEST_F(ListImportWindow, CopyThenPasteThroughTheClipboardGivesTheSameRows)
+{
+    const Rows pieces{{"1200", "4", "", "Door"}, {"850.5", "12", "", ""}, {"300", "1", "", "A_1"}};
+    Pieces(pieces);
+    form->BoxGrid->setFocus();
+    QTRY_VERIFY(form->PopupGrid() == form->BoxGrid);
+    for (QAction* copy : {form->CopyTblSpace, form->CopyTblComma}) {
+        for (int head : {1, 0}) {
+            program.Settings.Ini.Format.ImportHeaderLine = head;
+            program.Settings.Ini.Format.ImportSeparatorCode = copy == form->CopyTblSpace ? 3 : 4;
+            QGuiApplication::clipboard()->clear();
+            dialogs.setNextAnswer(mrOk);
+            form->GridPopupCommand(copy);
+            EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+            dialogs.setNextAnswer(mrOk);
+            form->BoxClear();
+            ASSERT_EQ(form->PieceRowCount, 0);
+            dialogs.setNextAnswer(mrOk);
+            form->GridPopupCommand(form->PasteTblRepl);
+            EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount),
+                      (Rows{{"1200", "4", "Door"}, {"850.5", "12", ""}, {"300", "1", "A_1"}}));
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(home.file("import/PastePiecesLog.imp")),
+              QGuiApplication::clipboard()->text().toStdString());
+    EXPECT_TRUE(dialogs.allAnswered());
+    const QStringList asked = dialogs.messages();
+    EXPECT_TRUE(asked.contains("Copy \"Pieces to Cut Out\" table to the clipboard ?"));
+    EXPECT_TRUE(
+        asked.contains("Are you sure to replace current table data\rby the current Clipboard contents ?"));
+}
+
+TEST_F(ListImportWindow, PasteAsksAndAppendsToTheStockTable)
+{
+    Stock({{"6000", "2", "", "10"}});
+    toolkit::ScriptedClipboard clip("   \r\n");
+    form->PasteConts(false);
+    EXPECT_EQ(dialogs.messages(), QStringList{"There is no text data on the Clipboard"});
+
+    clip.text = "Size,Max,Cost\r\n4000,-1,7.25\r\n";
+    program.Settings.Ini.Format.ImportSeparatorCode = 4;
+    dialogs.clear();
+    dialogs.setNextAnswer(mrCancel);
+    form->PasteConts(false);
+    EXPECT_EQ(form->StockRowCount, 1);
+    dialogs.setNextAnswer(mrOk);
+    form->PasteConts(false);
+    EXPECT_EQ(dialogs.messages().back(),
+              "Are you sure to append current Clipboard\rcontents to the current table data ?");
+    EXPECT_EQ(TableOf(form->CntGrid, form->StockRowCount),
+              (Rows{{"6000", "2", "10"}, {"4000", "-1", "7.25"}}));
+
+    // The copy carries the head words the importer skips, and nothing when the table is empty.
+    dialogs.setNextAnswer(mrOk);
+    form->CopyStockTable(false);
+    EXPECT_EQ(clip.text, "Size\tMax\tCost\tUse\t\r\n6000\t2\t10\t\"\"\t\r\n4000\t-1\t7.25\t\"\"\t\r\n");
+    dialogs.setNextAnswer(mrOk);
+    form->CntClear();
+    form->CopyStockTable(true);
+    EXPECT_EQ(clip.writes, 1);
+
+    // The results grid is copied as shown, with the cost column after the offcut when asked.
+    const std::array<const char*, 6> shown{"1", "2", "6000", "150", "1200 x4", "12.5"};
+    for (int c = 0; c < 6; ++c)
+        form->ResultGrid->setCell(c, 1, shown[size_t(c)]);
+    form->LayoutRowCount = 1;
+    dialogs.setNextAnswer(mrOk);
+    form->CopyLayoutsTable(false, true);
+    EXPECT_EQ(clip.text,
+              "No\tMult\tSize\tOffcut\tCost\t Pieces to cut out\r\n1\t2\t6000\t150\t12.5\t1200 x4\t\r\n");
+    EXPECT_EQ(dialogs.messages().back(), "Copy \"Cutting Layouts\" table to the clipboard ?");
+}
+
+} // namespace
