@@ -111,8 +111,10 @@ void Engine::SearchOrders(int32_t k)
 
     int64_t evaluations = 0;
     bool stop = false;
-    // A candidate that cuts every piece of the pass beats one that leaves pieces over, whatever
-    // their criteria: the criterion alone may rate a tighter plan with uncut pieces higher.
+    // Outside bundle passes a candidate that cuts every piece of the pass beats one that leaves
+    // pieces over, whatever their criteria: the criterion alone may rate a tighter plan with uncut
+    // pieces higher. A bundle pass may leave pieces to the remainder pass.
+    const bool completeFirst = k == 1;
     bool savedComplete = false;
     for (int32_t p = 0; p <= L / 2 && !stop; ++p) {
         for (int32_t v = startLevel; v <= L && !stop; ++v) {
@@ -206,7 +208,10 @@ void Engine::SearchOrders(int32_t k)
                         Records.BestTotals.criterion = value.criterion;
                         Records.BestTotals.utilization = value.utilization;
                         const bool complete = ft.piecesPlaced + ft.lastPieces >= N;
-                        if (complete != savedComplete ? complete : value.criterion > Saved.criterion) {
+                        const bool better = completeFirst && complete != savedComplete
+                                                ? complete
+                                                : value.criterion > Saved.criterion;
+                        if (better) {
                             SaveSearchState(Saved, Records.BestTotals, Filler.Totals, pass.partStock, N,
                                             Orders);
                             savedComplete = complete;
