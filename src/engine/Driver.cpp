@@ -370,8 +370,8 @@ void Engine::RunOptimizer()
     Driver.BestCriterion = 0;
     Driver.BestBundleSize = 0;
     bool stopped = false;
-    // As in the search, a stage that cuts every piece beats one that leaves pieces over.
-    bool bestComplete = false;
+    // As in the search, a stage that cuts more pieces wins; the criterion ranks equals.
+    int64_t bestPieces = 0;
     for (int32_t L = scan ? 0 : Options.Intensity; L <= Options.Intensity && !stopped; ++L) {
         Driver.Level = L;
         for (int32_t i = 0; i <= CandidateLimit; ++i)
@@ -419,15 +419,14 @@ void Engine::RunOptimizer()
                         cand.keptCriterion = Records.KeptTotals.criterion;
                         cand.keptUtilization = Records.KeptTotals.utilization;
                         cand.passUtilization = Records.BestTotals.utilization;
-                        const bool complete =
+                        const int64_t pieces =
                             static_cast<int64_t>(Records.KeptTotals.piecesPlaced) * Records.BundleSize +
-                                Records.BestTotals.piecesPlaced + Records.BestTotals.lastPieces >=
-                            Prob.PartItemCount;
-                        const bool better = complete != bestComplete
-                                                ? complete
+                            Records.BestTotals.piecesPlaced + Records.BestTotals.lastPieces;
+                        const bool better = pieces != bestPieces
+                                                ? pieces > bestPieces
                                                 : Records.BestTotals.criterion > Driver.BestCriterion;
                         if (better || Driver.TargetReproduced) {
-                            bestComplete = complete;
+                            bestPieces = pieces;
                             Driver.BestCriterion = Records.BestTotals.criterion;
                             Driver.BestBundleSize = Records.BundleSize;
                             ShowBestStage(Driver.BestCriterion, elapsed);
