@@ -509,25 +509,44 @@ void Fill::Run(double tau, int32_t k)
 void Fill::DownsizeStocks()
 {
     const auto& pass = rec_.Pass;
-    for (int32_t i = prob_.StockGroupCount; i >= 2; --i) {
+    const int32_t groups = prob_.StockGroupCount;
+    // The live stocks of each group and the used stocks, both in stock order. A move fills a free
+    // stock of group i and frees a used stock of a lower group, so for one group both scans go on
+    // where the last move found its stocks, and the stocks it fills are never sources.
+    std::fill(groupStart_.begin(), groupStart_.begin() + groups + 2, 0);
+    int32_t usedCount = 0;
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount; ++pos) {
+        const int32_t s = ord_.stockOrder[pos];
+        ++groupStart_[pass.stockGroup[s] + 1];
+        if (StockState[s] == StockUsed)
+            used_[usedCount++] = static_cast<int16_t>(s);
+    }
+    for (int32_t g = 1; g <= groups + 1; ++g)
+        groupStart_[g] += groupStart_[g - 1];
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount; ++pos) {
+        const int32_t s = ord_.stockOrder[pos];
+        byGroup_[groupStart_[pass.stockGroup[s]]++] = static_cast<int16_t>(s);
+    }
+    // groupStart_[g] now ends group g; group g starts where group g - 1 ends.
+    for (int32_t i = groups; i >= 2; --i) {
         if (opt_.CostMode && prob_.StockGroupCost[i - 1] < prob_.StockGroupCost[i])
             continue;
         const int32_t lengthI = prob_.StockGroupLength[i];
+        int32_t t = groupStart_[i - 1];
+        const int32_t tEnd = groupStart_[i];
+        int32_t u = 0;
         for (;;) {
             if (opt_.DiffStocks > 0 && groupsInUse_ >= opt_.DiffStocks && !groupInUse_[i])
                 break;
-            int32_t target = 0;
-            for (int32_t pos = 1; pos <= ord_.stockOrderCount && target == 0; ++pos) {
-                const int32_t s = ord_.stockOrder[pos];
-                if (pass.stockGroup[s] == i && StockState[s] < StockUsed)
-                    target = s;
-            }
-            if (target == 0)
+            while (t < tEnd && StockState[byGroup_[t]] >= StockUsed)
+                ++t;
+            if (t >= tEnd)
                 break;
+            const int32_t target = byGroup_[t];
             int32_t source = 0;
             int32_t shorter = 0;
-            for (int32_t pos = 1; pos <= ord_.stockOrderCount && source == 0; ++pos) {
-                const int32_t c = ord_.stockOrder[pos];
+            for (; u < usedCount && source == 0; ++u) {
+                const int32_t c = used_[u];
                 const int32_t gc = pass.stockGroup[c];
                 if (StockState[c] != StockUsed || gc >= i)
                     continue;

@@ -117,6 +117,10 @@ private:
     StockGroupTable<bool> groupInUse_{};
     int32_t groupsInUse_ = 0;
     StockGroupTable<std::array<int16_t, 3>> lastBlock_{};
+    // Downsizing: live stocks by group (group g ends at groupStart_[g]) and the used stocks.
+    ItemTable<int16_t> byGroup_{};
+    ItemTable<int16_t> used_{};
+    StockGroupTable<int32_t> groupStart_{};
 
     // Per-fill working values.
     int32_t grip_ = 0;      // Z
