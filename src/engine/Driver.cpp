@@ -101,6 +101,8 @@ bool Engine::BuildStageLists()
     int32_t active = pass.stockCount;
     auto& usable = Stages.UsableStockQty;
     usable.fill(0);
+    const StockNeedEstimate estimate(Prob.PartGroupLength, Records.WorkPartQty, Prob.PartGroupCount,
+                                     Options.GapItIt);
     for (int32_t g = 1, first = 1; g <= Prob.StockGroupCount; ++g) {
         const int32_t w = Records.WorkStockQty[g];
         usable[g] = static_cast<int16_t>(w);
@@ -111,8 +113,7 @@ bool Engine::BuildStageLists()
         if (!Defaults.CapStockByEstimate)
             continue;
         const int32_t e =
-            EstimateStockNeed(Prob.PartGroupLength, Records.WorkPartQty, Prob.PartGroupCount, 1.4,
-                              Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt, Prob.StockGroupLength[g]);
+            estimate(1.4, Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt, Prob.StockGroupLength[g]);
         if (e >= w)
             continue;
         // The group's items after the first e go, one by one, to the end of the active order.
