@@ -123,31 +123,11 @@ void OrderState::shuffleClasses(ItemTable<int16_t>& seq, int32_t n, const ItemTa
             continue;
         classKeys_[c] = static_cast<float>(random->below(9999) + 1);
     }
-    // The stable sort by these keys, highest first, as a counting sort over the distinct keys: a
-    // class's rank is the number of distinct keys above its own.
-    const int32_t keyCount = classCount + 1;
-    std::copy(classKeys_.begin(), classKeys_.begin() + keyCount, keyBuffer_.begin());
-    std::sort(keyBuffer_.begin(), keyBuffer_.begin() + keyCount, std::greater<float>());
-    const int32_t distinct = static_cast<int32_t>(
-        std::unique(keyBuffer_.begin(), keyBuffer_.begin() + keyCount) - keyBuffer_.begin());
-    std::fill(rankStart_.begin(), rankStart_.begin() + distinct + 1, 0);
-    for (int32_t c = 0; c <= classCount; ++c) {
-        classRank_[c] =
-            static_cast<int32_t>(std::lower_bound(keyBuffer_.begin(), keyBuffer_.begin() + distinct,
-                                                  classKeys_[c], std::greater<float>()) -
-                                 keyBuffer_.begin());
-    }
-    auto rankOf = [&](int32_t pos) {
+    for (int32_t pos = 1; pos <= n; ++pos) {
         const int32_t c = cls[seq[pos]];
-        return (c >= 0 && c <= classCount) ? classRank_[c] : classRank_[0];
-    };
-    for (int32_t pos = 1; pos <= n; ++pos)
-        ++rankStart_[rankOf(pos) + 1];
-    for (int32_t r = 1; r <= distinct; ++r)
-        rankStart_[r] += rankStart_[r - 1];
-    for (int32_t pos = 1; pos <= n; ++pos)
-        itemBuffer_[++rankStart_[rankOf(pos)]] = seq[pos];
-    std::copy(itemBuffer_.begin() + 1, itemBuffer_.begin() + n + 1, seq.begin() + 1);
+        keys_[pos] = (c >= 0 && c <= classCount) ? classKeys_[c] : 0.0f;
+    }
+    sortByKeys(seq, n);
 }
 
 void OrderState::ShufflePartClasses()

@@ -80,8 +80,6 @@ private:
     ItemTable<float> keyBuffer_{};
     ItemTable<int16_t> itemBuffer_{};
     ItemTable<float> classKeys_{};
-    ItemTable<int32_t> classRank_{};
-    ItemTable<int32_t> rankStart_{};
 };
 
 // The best candidate of a search: criterion, utilization term, running totals, assignment and
