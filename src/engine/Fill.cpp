@@ -63,7 +63,6 @@ void Fill::markGroupInUse(int32_t group)
 void Fill::place(int32_t item, int32_t stock)
 {
     rec_.Pass.partStock[item] = static_cast<int16_t>(stock);
-    --unplaced_;
     placed_[++placedCount_] = static_cast<int16_t>(item);
     StockLongest[stock] = std::max(StockLongest[stock], prob_.PartGroupLength[rec_.Pass.partGroup[item]]);
 }
@@ -323,9 +322,6 @@ bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group, bool runSkip)
 
 void Fill::compactWorkingList()
 {
-    // Placed items are passed over by every walk; drop them once they are the larger part.
-    if (unplaced_ * 2 >= workCount_)
-        return;
     int32_t kept = 0;
     for (int32_t p = 1; p <= workCount_; ++p)
         if (rec_.Pass.partStock[work_[p]] == 0)
@@ -360,7 +356,7 @@ void Fill::sweepStocks(double tau, bool runSkip)
 {
     const auto& pass = rec_.Pass;
     const PassFigures& fig = rec_.Figures;
-    for (int32_t pos = 1; pos <= ord_.stockOrderCount && unplaced_ > 0;) {
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount && workCount_ > 0;) {
         const int32_t s = ord_.stockOrder[pos];
         const int32_t g = pass.stockGroup[s];
         if (StockState[s] != StockFree) {
@@ -414,7 +410,7 @@ void Fill::Run(double tau, int32_t k)
     grip_ = prob_.WorkGripGap;
 
     // 1. The working list follows the live part order; the live stocks start free.
-    workCount_ = unplaced_ = ord_.partOrderCount;
+    workCount_ = ord_.partOrderCount;
     for (int32_t i = 1; i <= workCount_; ++i) {
         work_[i] = ord_.partOrder[i];
         pass.partStock[work_[i]] = 0;
@@ -448,7 +444,7 @@ void Fill::Run(double tau, int32_t k)
     // 3./4. Stocks in order; a stock within the tolerance is fixed and leaves both orders. Pieces
     // left over go to the stocks that the run skip passed by.
     sweepStocks(tau, true);
-    if (unplaced_ > 0)
+    if (workCount_ > 0)
         sweepStocks(tau, false);
 
     // 5. The stocks fixed earlier in the attempt count in every candidate.
@@ -465,7 +461,7 @@ void Fill::Run(double tau, int32_t k)
     // 7. Set aside the stock with the largest reusable offcut.
     const int32_t kerf = opt_.GapItIt;
     const int32_t endGap = prob_.WorkEndGap;
-    if (opt_.SetAside && k == 1 && unplaced_ == 0 && (Totals.stocksUsed > 1 || rec_.PassPhase == 6)) {
+    if (opt_.SetAside && k == 1 && workCount_ == 0 && (Totals.stocksUsed > 1 || rec_.PassPhase == 6)) {
         const PickedStock last = PickLastStock();
         if (last.stock > 0 && last.pieces > 0) {
             const int64_t offcut = static_cast<int64_t>(last.remainder) + endGap - kerf;

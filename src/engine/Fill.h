@@ -107,7 +107,6 @@ private:
 
     ItemTable<int16_t> work_{};
     int32_t workCount_ = 0;
-    int32_t unplaced_ = 0;        // items of the working list not yet placed
     ItemTable<int16_t> placed_{}; // part items in the order they were placed in this candidate
     int32_t placedCount_ = 0;
     PartGroupTable<int32_t> tried_{};
