@@ -372,12 +372,12 @@ void Fill::sweepStocks(double tau, bool runSkip)
             pos = identicalRun(pos) + 1;
             continue;
         }
-        compactWorkingList();
         if (StockPieces[s] == 0) {
             StockState[s] = StockClosed;
             ++pos;
             continue;
         }
+        compactWorkingList();
         const int32_t length = prob_.StockGroupLength[g];
         const int32_t cost = prob_.StockGroupCost[g];
         const int32_t r = StockRemainder[s];
@@ -506,6 +506,8 @@ void Fill::DownsizeStocks()
 {
     const auto& pass = rec_.Pass;
     const int32_t groups = prob_.StockGroupCount;
+    if (groups < 2)
+        return;
     // The live stocks of each group and the used stocks, both in stock order. A move fills a free
     // stock of group i and frees a used stock of a lower group, so for one group both scans go on
     // where the last move found its stocks, and the stocks it fills are never sources.
