@@ -101,6 +101,8 @@ bool Engine::BuildStageLists()
     int32_t active = pass.stockCount;
     auto& usable = Stages.UsableStockQty;
     usable.fill(0);
+    const StockNeedEstimate estimate(Prob.PartGroupLength, Records.WorkPartQty, Prob.PartGroupCount,
+                                     Options.GapItIt);
     for (int32_t g = 1, first = 1; g <= Prob.StockGroupCount; ++g) {
         const int32_t w = Records.WorkStockQty[g];
         usable[g] = static_cast<int16_t>(w);
@@ -111,8 +113,7 @@ bool Engine::BuildStageLists()
         if (!Defaults.CapStockByEstimate)
             continue;
         const int32_t e =
-            EstimateStockNeed(Prob.PartGroupLength, Records.WorkPartQty, Prob.PartGroupCount, 1.4,
-                              Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt, Prob.StockGroupLength[g]);
+            estimate(1.4, Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt, Prob.StockGroupLength[g]);
         if (e >= w)
             continue;
         // The group's items after the first e go, one by one, to the end of the active order.
@@ -370,8 +371,8 @@ void Engine::RunOptimizer()
     Driver.BestCriterion = 0;
     Driver.BestBundleSize = 0;
     bool stopped = false;
-    // As in the search, a stage that cuts every piece beats one that leaves pieces over.
-    bool bestComplete = false;
+    // As in the search, a stage that cuts more pieces wins; the criterion ranks equals.
+    int64_t bestPieces = 0;
     for (int32_t L = scan ? 0 : Options.Intensity; L <= Options.Intensity && !stopped; ++L) {
         Driver.Level = L;
         for (int32_t i = 0; i <= CandidateLimit; ++i)
@@ -419,15 +420,14 @@ void Engine::RunOptimizer()
                         cand.keptCriterion = Records.KeptTotals.criterion;
                         cand.keptUtilization = Records.KeptTotals.utilization;
                         cand.passUtilization = Records.BestTotals.utilization;
-                        const bool complete =
+                        const int64_t pieces =
                             static_cast<int64_t>(Records.KeptTotals.piecesPlaced) * Records.BundleSize +
-                                Records.BestTotals.piecesPlaced + Records.BestTotals.lastPieces >=
-                            Prob.PartItemCount;
-                        const bool better = complete != bestComplete
-                                                ? complete
+                            Records.BestTotals.piecesPlaced + Records.BestTotals.lastPieces;
+                        const bool better = pieces != bestPieces
+                                                ? pieces > bestPieces
                                                 : Records.BestTotals.criterion > Driver.BestCriterion;
                         if (better || Driver.TargetReproduced) {
-                            bestComplete = complete;
+                            bestPieces = pieces;
                             Driver.BestCriterion = Records.BestTotals.criterion;
                             Driver.BestBundleSize = Records.BundleSize;
                             ShowBestStage(Driver.BestCriterion, elapsed);

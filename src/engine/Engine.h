@@ -17,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/SolutionTrack.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -151,6 +152,21 @@ private:
 int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
                           int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
                           int32_t bladeGap, int32_t stockLength);
+// The same for several stock lengths over one set of piece groups: the groups are sorted by
+// length once, and each length then counts its length classes by binary search.
+class StockNeedEstimate {
+public:
+    StockNeedEstimate(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
+                      int32_t groupCount, int32_t bladeGap);
+    int32_t operator()(double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap,
+                       int32_t stockLength) const;
+
+private:
+    int32_t count_ = 0;
+    std::array<int16_t, PartGroupTableSize> order_{};
+    std::array<double, PartGroupTableSize> keys_{};
+    std::array<int64_t, PartGroupTableSize> above_{};
+};
 // Pieces of length class i (i - 1 fit in the usable length) that one stock takes.
 int32_t PiecesPerStock(int32_t cls, int32_t gripGap, int64_t usableLength);
 

@@ -243,7 +243,7 @@ void Fill::placeRun(const Kind& kind, int32_t count, int32_t stock)
     }
 }
 
-bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group)
+bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group, bool runSkip)
 {
     const PassFigures& fig = rec_.Figures;
     const auto& pass = rec_.Pass;
@@ -284,7 +284,7 @@ bool Fill::fillStock(int32_t pos, int32_t stock, int32_t group)
                     const std::array<int16_t, 3> kinds = {
                         static_cast<int16_t>(block.kind[0].group), static_cast<int16_t>(block.kind[1].group),
                         static_cast<int16_t>(block.kinds == 3 ? block.kind[2].group : 0)};
-                    if (first && pieces_ == 0 && previous[0] != 0 && previous != kinds &&
+                    if (runSkip && first && pieces_ == 0 && previous[0] != 0 && previous != kinds &&
                         opt_.DiffStocks != 1 && opt_.DiffStocks != 2 && ord_.stockOrderCount - pos + 1 >= 2 &&
                         n >= 2 && random_.below(n) >= 1)
                         return false;
@@ -352,10 +352,61 @@ void Fill::fixStock(int32_t pos, int32_t stock, int32_t length, int32_t cost)
     }
 }
 
+void Fill::sweepStocks(double tau, bool runSkip)
+{
+    const auto& pass = rec_.Pass;
+    const PassFigures& fig = rec_.Figures;
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount && workCount_ > 0;) {
+        const int32_t s = ord_.stockOrder[pos];
+        const int32_t g = pass.stockGroup[s];
+        if (StockState[s] != StockFree) {
+            ++pos;
+            continue;
+        }
+        if (opt_.DiffStocks >= 1 && groupsInUse_ >= opt_.DiffStocks && !groupInUse_[g]) {
+            StockState[s] = StockClosed;
+            ++pos;
+            continue;
+        }
+        if (!fillStock(pos, s, g, runSkip)) {
+            pos = identicalRun(pos) + 1;
+            continue;
+        }
+        if (StockPieces[s] == 0) {
+            StockState[s] = StockClosed;
+            ++pos;
+            continue;
+        }
+        compactWorkingList();
+        const int32_t length = prob_.StockGroupLength[g];
+        const int32_t cost = prob_.StockGroupCost[g];
+        const int32_t r = StockRemainder[s];
+        double widen = 1;
+        bool fix = tau >= 0;
+        if (opt_.CostMode) {
+            widen = std::max(1.0, std::min(2.0, fig.costThreshold * length / (cost + 1e-11)));
+            fix = fix && static_cast<double>(cost) / length <= fig.costThreshold + 1e-31;
+        }
+        fix = fix && r <= tau * widen * length;
+        if (opt_.DiffStocks >= 1)
+            markGroupInUse(g);
+        if (fix) {
+            fixStock(pos, s, length, cost);
+            continue;
+        }
+        StockState[s] = StockUsed;
+        Totals.stocksUsed += 1;
+        Totals.piecesPlaced += StockPieces[s];
+        Totals.waste += r;
+        Totals.cost += cost;
+        Totals.pieceLength += static_cast<int64_t>(length) - r;
+        ++pos;
+    }
+}
+
 void Fill::Run(double tau, int32_t k)
 {
     auto& pass = rec_.Pass;
-    const PassFigures& fig = rec_.Figures;
     grip_ = prob_.WorkGripGap;
 
     // 1. The working list follows the live part order; the live stocks start free.
@@ -390,53 +441,11 @@ void Fill::Run(double tau, int32_t k)
                 markGroupInUse(rec_.Kept.stockGroup[s]);
     }
 
-    // 3./4. Stocks in order; a stock within the tolerance is fixed and leaves both orders.
-    for (int32_t pos = 1; pos <= ord_.stockOrderCount && workCount_ > 0;) {
-        const int32_t s = ord_.stockOrder[pos];
-        const int32_t g = pass.stockGroup[s];
-        if (StockState[s] != StockFree) {
-            ++pos;
-            continue;
-        }
-        if (opt_.DiffStocks >= 1 && groupsInUse_ >= opt_.DiffStocks && !groupInUse_[g]) {
-            StockState[s] = StockClosed;
-            ++pos;
-            continue;
-        }
-        if (!fillStock(pos, s, g)) {
-            pos = identicalRun(pos) + 1;
-            continue;
-        }
-        compactWorkingList();
-        if (StockPieces[s] == 0) {
-            StockState[s] = StockClosed;
-            ++pos;
-            continue;
-        }
-        const int32_t length = prob_.StockGroupLength[g];
-        const int32_t cost = prob_.StockGroupCost[g];
-        const int32_t r = StockRemainder[s];
-        double widen = 1;
-        bool fix = tau >= 0;
-        if (opt_.CostMode) {
-            widen = std::max(1.0, std::min(2.0, fig.costThreshold * length / (cost + 1e-11)));
-            fix = fix && static_cast<double>(cost) / length <= fig.costThreshold + 1e-31;
-        }
-        fix = fix && r <= tau * widen * length;
-        if (opt_.DiffStocks >= 1)
-            markGroupInUse(g);
-        if (fix) {
-            fixStock(pos, s, length, cost);
-            continue;
-        }
-        StockState[s] = StockUsed;
-        Totals.stocksUsed += 1;
-        Totals.piecesPlaced += StockPieces[s];
-        Totals.waste += r;
-        Totals.cost += cost;
-        Totals.pieceLength += static_cast<int64_t>(length) - r;
-        ++pos;
-    }
+    // 3./4. Stocks in order; a stock within the tolerance is fixed and leaves both orders. Pieces
+    // left over go to the stocks that the run skip passed by.
+    sweepStocks(tau, true);
+    if (workCount_ > 0)
+        sweepStocks(tau, false);
 
     // 5. The stocks fixed earlier in the attempt count in every candidate.
     Totals.stocksUsed += Fixed.stocksUsed;
@@ -496,25 +505,46 @@ void Fill::Run(double tau, int32_t k)
 void Fill::DownsizeStocks()
 {
     const auto& pass = rec_.Pass;
-    for (int32_t i = prob_.StockGroupCount; i >= 2; --i) {
+    const int32_t groups = prob_.StockGroupCount;
+    if (groups < 2)
+        return;
+    // The live stocks of each group and the used stocks, both in stock order. A move fills a free
+    // stock of group i and frees a used stock of a lower group, so for one group both scans go on
+    // where the last move found its stocks, and the stocks it fills are never sources.
+    std::fill(groupStart_.begin(), groupStart_.begin() + groups + 2, 0);
+    int32_t usedCount = 0;
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount; ++pos) {
+        const int32_t s = ord_.stockOrder[pos];
+        ++groupStart_[pass.stockGroup[s] + 1];
+        if (StockState[s] == StockUsed)
+            used_[usedCount++] = static_cast<int16_t>(s);
+    }
+    for (int32_t g = 1; g <= groups + 1; ++g)
+        groupStart_[g] += groupStart_[g - 1];
+    for (int32_t pos = 1; pos <= ord_.stockOrderCount; ++pos) {
+        const int32_t s = ord_.stockOrder[pos];
+        byGroup_[groupStart_[pass.stockGroup[s]]++] = static_cast<int16_t>(s);
+    }
+    // groupStart_[g] now ends group g; group g starts where group g - 1 ends.
+    for (int32_t i = groups; i >= 2; --i) {
         if (opt_.CostMode && prob_.StockGroupCost[i - 1] < prob_.StockGroupCost[i])
             continue;
         const int32_t lengthI = prob_.StockGroupLength[i];
+        int32_t t = groupStart_[i - 1];
+        const int32_t tEnd = groupStart_[i];
+        int32_t u = 0;
         for (;;) {
             if (opt_.DiffStocks > 0 && groupsInUse_ >= opt_.DiffStocks && !groupInUse_[i])
                 break;
-            int32_t target = 0;
-            for (int32_t pos = 1; pos <= ord_.stockOrderCount && target == 0; ++pos) {
-                const int32_t s = ord_.stockOrder[pos];
-                if (pass.stockGroup[s] == i && StockState[s] < StockUsed)
-                    target = s;
-            }
-            if (target == 0)
+            while (t < tEnd && StockState[byGroup_[t]] >= StockUsed)
+                ++t;
+            if (t >= tEnd)
                 break;
+            const int32_t target = byGroup_[t];
             int32_t source = 0;
             int32_t shorter = 0;
-            for (int32_t pos = 1; pos <= ord_.stockOrderCount && source == 0; ++pos) {
-                const int32_t c = ord_.stockOrder[pos];
+            for (; u < usedCount && source == 0; ++u) {
+                const int32_t c = used_[u];
                 const int32_t gc = pass.stockGroup[c];
                 if (StockState[c] != StockUsed || gc >= i)
                     continue;

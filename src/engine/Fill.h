@@ -89,8 +89,11 @@ private:
     void place(int32_t item, int32_t stock);
     // Points the pieces of stock `from` (filled in this candidate) at stock `to`, or unplaces them.
     void reassignPieces(int32_t from, int32_t to);
-    // Fills one stock; false when the run of identical stocks starting here is left unfilled.
-    bool fillStock(int32_t pos, int32_t stock, int32_t group);
+    // Fills one stock; false when the run of identical stocks starting here is left unfilled
+    // (only with runSkip).
+    bool fillStock(int32_t pos, int32_t stock, int32_t group, bool runSkip);
+    // Fills the free live stocks in stock order while pieces remain.
+    void sweepStocks(double tau, bool runSkip);
     int32_t identicalRun(int32_t pos) const;
     void compactWorkingList();
     void fixStock(int32_t pos, int32_t stock, int32_t length, int32_t cost);
@@ -113,6 +116,10 @@ private:
     StockGroupTable<bool> groupInUse_{};
     int32_t groupsInUse_ = 0;
     StockGroupTable<std::array<int16_t, 3>> lastBlock_{};
+    // Downsizing: live stocks by group (group g ends at groupStart_[g]) and the used stocks.
+    ItemTable<int16_t> byGroup_{};
+    ItemTable<int16_t> used_{};
+    StockGroupTable<int32_t> groupStart_{};
 
     // Per-fill working values.
     int32_t grip_ = 0;      // Z

@@ -1,6 +1,7 @@
 #include "engine/Orders.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace engine {
 
@@ -26,6 +27,9 @@ void OrderState::rotateItem(ItemTable<int16_t>& seq, int32_t p, int32_t q)
 // stable descending order; a merge sort gives the same order in n log n.
 void OrderState::sortByKeys(ItemTable<int16_t>& seq, int32_t n)
 {
+    // Keys already in order (one class, or a sort repeated) leave the sequence as it is.
+    if (std::is_sorted(keys_.begin() + 1, keys_.begin() + 1 + std::max(n, 0), std::greater<float>()))
+        return;
     float* keys = keys_.data() + 1;
     int16_t* items = seq.data() + 1;
     float* keyTmp = keyBuffer_.data() + 1;

@@ -78,18 +78,34 @@ int32_t PiecesPerStock(int32_t cls, int32_t gripGap, int64_t usableLength)
     return static_cast<int32_t>(std::max<int64_t>(1, p));
 }
 
-int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
-                          int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
-                          int32_t bladeGap, int32_t stockLength)
+StockNeedEstimate::StockNeedEstimate(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
+                                     int32_t groupCount, int32_t bladeGap)
+{
+    count_ = std::clamp(groupCount, 0, PartGroupLimit);
+    for (int j = 1; j <= count_; ++j)
+        order_[static_cast<std::size_t>(j - 1)] = static_cast<int16_t>(j);
+    auto key = [&](int j) { return static_cast<double>(static_cast<int64_t>(lengths[j]) + bladeGap); };
+    std::sort(order_.begin(), order_.begin() + count_, [&](int a, int b) { return key(a) < key(b); });
+    // above_[k]: quantity of the groups from sorted place k on.
+    above_[static_cast<std::size_t>(count_)] = 0;
+    for (int k = count_ - 1; k >= 0; --k) {
+        keys_[static_cast<std::size_t>(k)] = key(order_[static_cast<std::size_t>(k)]);
+        above_[static_cast<std::size_t>(k)] =
+            above_[static_cast<std::size_t>(k) + 1] + quantities[order_[static_cast<std::size_t>(k)]];
+    }
+}
+
+int32_t StockNeedEstimate::operator()(double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap,
+                                      int32_t stockLength) const
 {
     constexpr int Classes = 99;
     const int64_t usable = static_cast<int64_t>(stockLength) + bladeGap - endGap;
     std::array<int64_t, Classes + 2> c{};
+    const double* keys = keys_.data();
     for (int i = 1; i <= Classes; ++i) {
+        // The pieces longer than the bound: i of them no longer fit in the usable length.
         const double bound = i == Classes ? 0.0 : static_cast<double>(usable) / i;
-        for (int j = 1; j <= groupCount; ++j)
-            if (static_cast<double>(static_cast<int64_t>(lengths[j]) + bladeGap) > bound)
-                c[i] += quantities[j];
+        c[i] = above_[static_cast<std::size_t>(std::upper_bound(keys, keys + count_, bound) - keys)];
     }
     for (int i = Classes; i >= 2; --i)
         c[i] -= c[i - 1];
@@ -109,6 +125,14 @@ int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int1
             c[i + 1] -= free;
     }
     return roundToInt(static_cast<double>(total) * factor);
+}
+
+int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
+                          int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
+                          int32_t bladeGap, int32_t stockLength)
+{
+    const StockNeedEstimate estimate(lengths, quantities, groupCount, bladeGap);
+    return estimate(factor, gripGap, endGap, bladeGap, stockLength);
 }
 
 void Engine::ExpandGroups(ExchangeBlock& b)

@@ -111,9 +111,11 @@ void Engine::SearchOrders(int32_t k)
 
     int64_t evaluations = 0;
     bool stop = false;
-    // A candidate that cuts every piece of the pass beats one that leaves pieces over, whatever
-    // their criteria: the criterion alone may rate a tighter plan with uncut pieces higher.
-    bool savedComplete = false;
+    // Outside bundle passes a candidate that cuts more pieces wins whatever the criteria, which
+    // may rate a tighter or cheaper plan with uncut pieces higher; the criterion ranks equals. A
+    // bundle pass may leave pieces to the remainder pass, so there the criterion alone ranks.
+    const bool piecesFirst = k == 1;
+    int32_t savedPieces = 0;
     for (int32_t p = 0; p <= L / 2 && !stop; ++p) {
         for (int32_t v = startLevel; v <= L && !stop; ++v) {
             const IterationBudget budget =
@@ -205,11 +207,14 @@ void Engine::SearchOrders(int32_t k)
                         const CriterionValue value = CandidateCriterion(terms);
                         Records.BestTotals.criterion = value.criterion;
                         Records.BestTotals.utilization = value.utilization;
-                        const bool complete = ft.piecesPlaced + ft.lastPieces >= N;
-                        if (complete != savedComplete ? complete : value.criterion > Saved.criterion) {
+                        const int32_t pieces = ft.piecesPlaced + ft.lastPieces;
+                        const bool better = piecesFirst && pieces != savedPieces
+                                                ? pieces > savedPieces
+                                                : value.criterion > Saved.criterion;
+                        if (better) {
                             SaveSearchState(Saved, Records.BestTotals, Filler.Totals, pass.partStock, N,
                                             Orders);
-                            savedComplete = complete;
+                            savedPieces = pieces;
                         }
 
                         if (Options.AbortSwitch && Progress.AbortRequested) {

@@ -285,3 +285,23 @@ TEST(Fill, IterationBudget)
         EXPECT_EQ(b.rawStockSteps, c.rawB);
     }
 }
+
+// The run skip passes over the rest of a stock group; pieces still uncut after the sweep go to
+// the stocks it passed by. With stock for every piece and one short bar to spare, every piece is
+// cut whatever the orders.
+TEST(Fill, StocksPassedByTheRunSkipTakeTheLeftOverPieces)
+{
+    auto f = makeFixture();
+    f->setGroups({{1000, 9}, {500, 14}, {250, 16}, {750, 4}}, {{3000, 4}, {2000, 4}, {1000, 4}});
+    ASSERT_TRUE(f->buildPass());
+    ASSERT_TRUE(f->rec.Figures.blockFill);
+    for (int32_t seed = 1; seed <= 40; ++seed) {
+        f->startAttempt();
+        f->random.setSeed(seed);
+        f->orders.ShufflePartClasses();
+        f->orders.ShuffleStockClasses();
+        f->fill.Run(-1, 1);
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(f->fill.Totals.piecesPlaced, f->rec.Pass.partCount);
+    }
+}
