@@ -1,3 +1,18 @@
+# One static library from the sources it names. LINK lists what its headers need of other
+# targets (public), PRIVATE what only its sources use. Only a target that links Qt sees Qt's
+# headers, so a plain layer that includes one fails to build.
+#   stavrin_library(<name> SOURCES <files...> [LINK <targets...>] [PRIVATE <targets...>])
+function(stavrin_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
+    get_target_property(links ${name} LINK_LIBRARIES)
+    if(NOT "${links}" MATCHES "Qt6::")
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
+endfunction()
+
 # One static library per layer, built from every source file of its folder.
 # Sources are globbed so that adding a file needs no edit here.
 function(stavrin_layer name)
@@ -10,7 +25,6 @@ function(stavrin_layer name)
         target_link_libraries(${name} PUBLIC ${ARG_LINK})
     endif()
 endfunction()
-
 # Every *Test.cpp file of the calling folder becomes one test executable and one ctest entry.
 function(stavrin_tests layer)
     cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
