@@ -86,13 +86,13 @@ bool Engine::BuildStageLists()
         return count > 0;
     };
     if (!buildList(Records.WorkPartQty.data(), Prob.PartGroupCount, pass.partGroup, pass.partCount,
-                   fig.emptyPartGroups, 211, 212))
+                   fig.emptyPartGroups, err::StagePartQty, err::StagePartItems))
         return false;
     const int32_t withPieces = Prob.PartGroupCount - fig.emptyPartGroups;
     fig.partOrderFigure =
         static_cast<int32_t>(orderFigure(Records.WorkPartQty.data(), Prob.PartGroupCount) + 1);
     if (!buildList(Records.WorkStockQty.data(), Prob.StockGroupCount, pass.stockGroup, pass.stockCount,
-                   fig.idleStockGroups, 214, 215))
+                   fig.idleStockGroups, err::StageStockQty, err::StageStockItems))
         return false;
 
     // Initial stock order; a group beyond its estimated need keeps only that many items active.
@@ -136,7 +136,7 @@ bool Engine::BuildStageLists()
     for (int32_t g = 1; g <= Prob.StockGroupCount; ++g)
         counted += usable[g];
     if (counted != active) {
-        ReportEngineError(false, 201, EngineErrorText(201));
+        ReportEngineError(false, err::StageListBase, EngineErrorText(err::StageListBase));
         return false;
     }
 
@@ -145,7 +145,7 @@ bool Engine::BuildStageLists()
 
     // Pass sums over the usable stock and the pieces of the pass (folded lengths).
     int64_t stockSum = 0, costSum = 0, partSum = 0;
-    fig.minStockLength = 2000000000;
+    fig.minStockLength = ValueLimit;
     for (int32_t g = 1; g <= Prob.StockGroupCount; ++g) {
         if (usable[g] < 1)
             continue;
@@ -154,7 +154,7 @@ bool Engine::BuildStageLists()
         fig.minStockLength = std::min(fig.minStockLength, Prob.StockGroupLength[g]);
         fig.maxStockQty = std::max<int32_t>(fig.maxStockQty, usable[g]);
     }
-    fig.minPartLength = 2000000000;
+    fig.minPartLength = ValueLimit;
     for (int32_t g = 1; g <= Prob.PartGroupCount; ++g) {
         const int32_t w = Records.WorkPartQty[g];
         if (w < 1)
@@ -165,7 +165,9 @@ bool Engine::BuildStageLists()
         fig.maxPartQty = std::max(fig.maxPartQty, w);
     }
     const int32_t sumCode =
-        stockSum > kSumLimit ? 217 : (partSum > kSumLimit ? 218 : (costSum > kSumLimit ? 219 : 0));
+        stockSum > kSumLimit
+            ? err::StageStockSum
+            : (partSum > kSumLimit ? err::StagePartSum : (costSum > kSumLimit ? err::StageCostSum : 0));
     if (sumCode != 0) {
         ReportEngineError(false, sumCode, EngineErrorText(sumCode));
         return false;

@@ -162,11 +162,7 @@ template <typename Block> void Engine::RunCall(Block& b)
     b.ResSpare3 = 0;
     const int stocks = Prob.StockItemCount;
     const int pieces = Prob.PartItemCount;
-    auto frame = [check](auto& array, int count) {
-        array[0] = static_cast<std::remove_reference_t<decltype(array[0])>>(count);
-        array[static_cast<std::size_t>(count) + 1] =
-            static_cast<std::remove_reference_t<decltype(array[0])>>(check);
-    };
+    auto frame = [check](auto& array, int count) { FrameArray(array, count, check); };
     if constexpr (isGroupForm) {
         frame(b.StockItemGroup, stocks);
         frame(b.PartItemGroup, pieces);

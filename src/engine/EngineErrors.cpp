@@ -7,70 +7,70 @@ namespace engine {
 const char* EngineErrorText(int32_t code)
 {
     switch (code) {
-    case 1:
+    case err::StockIndexRange:
         return "Stock array index out of range";
-    case 2:
+    case err::PartIndexRange:
         return "Part array index out of range";
-    case 3:
+    case err::StockIndexDiff:
         return "Stock array index difference";
-    case 4:
+    case err::PartIndexDiff:
         return "Part array index difference";
-    case 5:
+    case err::StockLengthData:
         return "Stock Length array data error";
-    case 6:
+    case err::PartLengthData:
         return "Part Length array data error";
-    case 7:
+    case err::StockCostData:
         return "Stock Cost array data error";
-    case 8:
+    case err::PartMarkData:
         return "Part MarkID array data error";
-    case 9:
+    case err::StockQtyData:
         return "Stock Quantity array data error";
-    case 10:
+    case err::PartQtyData:
         return "Part Quantity array data error";
-    case 11:
+    case err::NoStocks:
         return "No any suitable stocks defined,\ror Gripping/End-zone is too long";
-    case 12:
+    case err::NoParts:
         return "No any parts defined";
-    case 13:
+    case err::TooManyStockGroups:
         return "Too many stock groups";
-    case 14:
+    case err::TooManyPartGroups:
         return "Too many part groups";
-    case 15:
+    case err::TooManyStockItems:
         return "Too many stock items";
-    case 16:
+    case err::TooManyPartItems:
         return "Too many part items";
-    case 17:
+    case err::StockLengthSum:
         return "Stock length sum exceeds limit";
-    case 18:
+    case err::PartLengthSum:
         return "Part length sum exceeds limit";
-    case 19:
+    case err::StockCostSum:
         return "Stock cost sum exceeds limit";
-    case 21:
+    case err::NoPartsFit:
         return "No parts fit in any stock";
-    case 22:
+    case err::EndGapTooLong:
         return "End Gap exceeds stock length";
-    case 23:
+    case err::BundleAbovePartQty:
         return "Stock bundle exceeds part Qty";
-    case 25:
+    case err::OptionSettings:
         return "Error Opt.Settings";
-    case 51:
+    case err::StockSizeRange:
         return "Wrong stock Size range";
-    case 52:
+    case err::StockCostRange:
         return "Wrong stock Cost range";
-    case 53:
+    case err::RangeMismatch:
         return "Stock vs Cost range mismatch";
-    case 201:
-    case 211:
-    case 212:
-    case 214:
-    case 215:
-    case 217:
-    case 218:
-    case 219:
-    case 221:
-    case 222:
+    case err::StageListBase:
+    case err::StagePartQty:
+    case err::StagePartItems:
+    case err::StageStockQty:
+    case err::StageStockItems:
+    case err::StageStockSum:
+    case err::StagePartSum:
+    case err::StageCostSum:
+    case err::PartGrouping:
+    case err::StockGrouping:
         return "Calc.Error";
-    case 202:
+    case err::CriterEstimate:
         return "CriterEst?";
     default:
         return code > err::CalcCheckBase && code <= err::CalcCheckBase + CheckCounterCount ? "Calc.Check"

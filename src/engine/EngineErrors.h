@@ -35,8 +35,16 @@ constexpr int32_t StockSizeRange = 51;
 constexpr int32_t StockCostRange = 52;
 constexpr int32_t RangeMismatch = 53;
 constexpr int32_t CalcCheckBase = 100;  // + counter number 1..50
-constexpr int32_t StageListBase = 201;  // 201, 211, 212, 214, 215, 217, 218, 219
+constexpr int32_t StageListBase = 201;  // the active stock items do not add up
 constexpr int32_t CriterEstimate = 202; // fatal
+// Building the stage lists (StageListBase + 10..18).
+constexpr int32_t StagePartQty = 211;    // a negative piece quantity
+constexpr int32_t StagePartItems = 212;  // more pieces than the item limit
+constexpr int32_t StageStockQty = 214;   // a negative stock quantity
+constexpr int32_t StageStockItems = 215; // more stock items than the item limit
+constexpr int32_t StageStockSum = 217;   // stock length sum past the limit
+constexpr int32_t StagePartSum = 218;    // piece length sum past the limit
+constexpr int32_t StageCostSum = 219;    // stock cost sum past the limit
 constexpr int32_t PartGrouping = 221;
 constexpr int32_t StockGrouping = 222;
 } // namespace err

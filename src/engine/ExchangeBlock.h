@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace engine {
 
@@ -31,6 +32,14 @@ template <typename T, int Limit> struct BlockArray : std::array<T, Limit + 2> {
         return n >= 0 && n <= Limit ? (*this)[static_cast<std::size_t>(n) + 1] : T(0);
     }
 };
+
+// Writes an array's frame: the count in element 0 and the check value right after the last element.
+template <typename A> void FrameArray(A& array, int count, int32_t check)
+{
+    using T = std::remove_reference_t<decltype(array[0])>;
+    array[0] = static_cast<T>(count);
+    array[static_cast<std::size_t>(count) + 1] = static_cast<T>(check);
+}
 
 using StockGroupInt32 = BlockArray<int32_t, StockGroupLimit>;
 using StockGroupInt16 = BlockArray<int16_t, StockGroupLimit>;

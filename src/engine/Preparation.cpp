@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-constexpr int64_t SumLimit = 2000000000;
+constexpr int64_t SumLimit = ValueLimit;
 
 int32_t roundToInt(double v)
 {
@@ -115,7 +115,7 @@ int32_t StockNeedEstimate::operator()(double factor, int32_t gripGap, int32_t en
         int64_t free = 0;
         if (m > 0) {
             const int64_t p = PiecesPerStock(i, gripGap, usable);
-            const int64_t t = (m + p - 1) / p;
+            const int64_t t = ceilDiv(m, p);
             total += t;
             free = t * p - m;
         } else {
@@ -318,7 +318,7 @@ void Engine::CheckEngineInput()
 
     // 5. Usable stock figures.
     p.MaxAvailStockLength = 0;
-    p.MinStockLength = 2000000000;
+    p.MinStockLength = ValueLimit;
     p.MaxStockQty = 0;
     p.MaxCostPerLength = 0;
     p.StockLengthSum = 0;
@@ -337,7 +337,7 @@ void Engine::CheckEngineInput()
 
     // 6. Piece figures.
     p.MaxPartLength = 0;
-    p.MinPartLength = 2000000000;
+    p.MinPartLength = ValueLimit;
     p.MaxPartQty = 0;
     p.PartLengthSum = 0;
     p.EmptyPartGroups = 0;

@@ -51,6 +51,11 @@ CriterionContext makeContext(const Engine& e, int32_t k)
 
 } // namespace
 
+// The short names follow the search's own description: k the bundle size of the pass; L the
+// stage power (highest level) and N the number of pieces; p the round (0..L/2), v the level and
+// t the tolerance index, tau0 the tolerance step and tau the tolerance of an attempt; A and B
+// the part and stock steps of an attempt, i and j the current part and stock step; thetaP and
+// thetaS the step at which the next part or stock class is split; pv the sort pivots.
 void Engine::SearchOrders(int32_t k)
 {
     PassLists& pass = Records.Pass;
@@ -107,7 +112,7 @@ void Engine::SearchOrders(int32_t k)
             }
         }
     Progress.TickCount = 0;
-    Progress.TickTotal = static_cast<int32_t>(std::min<int64_t>(expected, 2000000000));
+    Progress.TickTotal = static_cast<int32_t>(std::min<int64_t>(expected, ValueLimit));
 
     int64_t evaluations = 0;
     bool stop = false;

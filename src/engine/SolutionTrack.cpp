@@ -55,7 +55,7 @@ bool Engine::RecordStage(const TrackEntry& stage, double criterion)
 {
     SolutionTrackState& t = Track;
     int lowest = 0;
-    int32_t lowestCriterion = 2000000000;
+    int32_t lowestCriterion = ValueLimit;
     for (int i = 1; i <= TrackSize; ++i)
         if (t.SolutionTrack[i].criterion < lowestCriterion) {
             lowestCriterion = t.SolutionTrack[i].criterion;

@@ -4,6 +4,7 @@
 
 #include "engine/EngineErrors.h"
 #include "engine/Problem.h"
+#include "engine/ValueLimit.h"
 
 #include <array>
 #include <cstdint>
@@ -12,9 +13,15 @@
 namespace engine {
 
 // Remainder of a stock that has not been filled yet.
-constexpr int32_t kFreeRemainder = 2000000000;
+constexpr int32_t kFreeRemainder = ValueLimit;
 // Sums that could pass 32 bits are computed in 64 bits and compared with this.
-constexpr int64_t kSumLimit = 2000000000;
+constexpr int64_t kSumLimit = ValueLimit;
+
+// a / b rounded up, for a >= 0 and b > 0.
+constexpr int64_t ceilDiv(int64_t a, int64_t b)
+{
+    return (a + b - 1) / b;
+}
 
 template <class T> using ItemTable = std::array<T, ItemTableSize>;
 template <class T> using PartGroupTable = std::array<T, PartGroupTableSize>;

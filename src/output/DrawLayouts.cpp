@@ -155,6 +155,12 @@ std::string LayoutNumberText(const LayoutDrawing& d, const LayoutDrawOptions& o,
     return number;
 }
 
+// The short names follow the bar geometry: W, H the canvas; p the pen width; th a text line's
+// height; f the print scale; m the left margin (one average character); pitch the distance of
+// two bars and b a bar's width; y0 the base line and h the height the longest stock may take;
+// s pixels per size unit and y(v) the height of size v; k the outline's inset. Per bar: r the
+// layout row, c its place on the canvas, xb its left edge, t its first stock item and L that
+// stock's length.
 LayoutDrawResult DrawLayouts(QPainter& painter, int width, int height, const LayoutDrawing& d,
                              const NumberFormat& nf, const LayoutDrawOptions& o, int firstRow)
 {

@@ -127,11 +127,8 @@ TSeqNoForm::TSeqNoForm(TProgram& program, QWidget* parent)
             ParamUpDnClick();
         });
 
-    if (TTasksForm* tasks = Program.TasksForm) {
-        tasks->SequenceResultHook = [this](bool shown) { ResultShown(shown); };
-        tasks->SequenceCalledHook = [this] { Random.setSeed(1); };
+    if (TTasksForm* tasks = Program.TasksForm)
         ResultShown(tasks->ResultPresent);
-    }
 }
 
 int TSeqNoForm::LaySeqNo(int layout) const

@@ -4,6 +4,7 @@
 
 #include "engine/Random.h"
 #include "output/core/StackSequence.h"
+#include "workspace/OutputSeams.h"
 
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ class TProgram;
 
 // Layout sequencing for stacking bins (modeless): finds an order of the layouts that keeps the
 // open bins within the limit and switches the result lists between it and the plain order.
-class TSeqNoForm : public QWidget {
+class TSeqNoForm : public QWidget, public SequenceOutput {
     Q_OBJECT
 public:
     explicit TSeqNoForm(TProgram& program, QWidget* parent = nullptr);
@@ -80,9 +81,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+    QWidget* SequenceWindow() override { return this; }
     // The main window shows (true) or clears (false) a result.
-    void ResultShown(bool shown);
+    void ResultShown(bool shown) override;
+    // Called up by the Sequence button: the search starts from the same seed.
+    void SequenceCalled() override { Random.setSeed(1); }
+
+private:
     // The up-downs follow the settings kept in the settings file.
     void TakeSettings();
 };

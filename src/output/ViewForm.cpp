@@ -237,8 +237,6 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
             d.shownLayoutNumber = [seq](int layout) { return seq->LaySeqNo(layout); };
         return true;
     };
-    if (Program.TasksForm)
-        Program.TasksForm->RedrawLayoutViewHook = [this](int first) { RedrawLayoutView(first); };
 }
 
 LayoutDrawOptions TViewForm::DrawOptions(bool print) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/DrawLayouts.h"
+#include "workspace/OutputSeams.h"
 
 #include <QImage>
 #include <QWidget>
@@ -26,7 +27,7 @@ protected:
 };
 
 // The layout view: the layouts of the solution drawn as bars (modeless).
-class TViewForm : public QWidget {
+class TViewForm : public QWidget, public LayoutOutput {
     Q_OBJECT
 public:
     explicit TViewForm(TProgram& program, QWidget* parent = nullptr);
@@ -79,14 +80,14 @@ public:
 
     // Draws from a row on the view's picture (nothing unless visible, row >= 1 and CntPix >= 1).
     void DrawLayoutsOnView(int firstRow);
+    QWidget* LayoutWindow() override { return this; }
     // Redraw request of the main window: 0 keeps the first row.
-    void RedrawLayoutView(int firstRow);
+    void RedrawLayoutView(int firstRow) override;
     // The options of a drawing with the view's settings (screen or print).
     LayoutDrawOptions DrawOptions(bool print) const;
     void NewScreenCntPix();
-    // With "Auto" checked: the next draw starts at row 1 with a new bar pitch. Invokable, so the
-    // main window's layer can call it by name.
-    Q_INVOKABLE bool ResetCntPix();
+    // With "Auto" checked: the next draw starts at row 1 with a new bar pitch.
+    bool ResetCntPix() override;
     void WideNarrEnabled();
     void ShowViewPage();
     // The part of the picture now shown.

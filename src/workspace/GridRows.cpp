@@ -326,6 +326,24 @@ int ValidateMarkCell(StringGrid& grid, const NumberFormat& nf, int col, int row,
     return ShowRefusal(grid, result, col, row, messages, MarkLengthMessage(nf));
 }
 
+int ValidateColumnCell(StringGrid& grid, const NumberFormat& nf, const ColumnRule& rule, int col, int row,
+                       bool messages)
+{
+    switch (rule.kind) {
+    case ColumnRule::Kind::Size:
+        return ValidateGridCell(grid, nf, nf.sizeAccuracy, rule.min, rule.max, col, row, messages);
+    case ColumnRule::Kind::Cost:
+        return ValidateGridCell(grid, nf, nf.costAccuracy, rule.min, rule.max, col, row, messages);
+    case ColumnRule::Kind::Quantity:
+        return ValidateGridCell(grid, nf, 0, rule.min, rule.max, col, row, messages);
+    case ColumnRule::Kind::Mark:
+        return ValidateMarkCell(grid, nf, col, row, messages);
+    case ColumnRule::Kind::Free:
+        break;
+    }
+    return 0;
+}
+
 int ValidateEditValue(QLineEdit& edit, const NumberFormat& nf, int accuracy, int min, int max, bool messages)
 {
     std::string text = TrimBlanks(edit.text().toStdString());

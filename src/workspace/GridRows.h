@@ -62,5 +62,16 @@ void ScrollRowIntoView(StringGrid& grid);
 int ValidateGridCell(StringGrid& grid, const NumberFormat& nf, int accuracy, int min, int max, int col,
                      int row, bool messages);
 int ValidateMarkCell(StringGrid& grid, const NumberFormat& nf, int col, int row, bool messages);
+
+// What a table column holds and the range its cells keep; the refusal names the range (or the
+// mark length). Free columns are not checked.
+struct ColumnRule {
+    enum class Kind { Free, Size, Cost, Quantity, Mark };
+    Kind kind = Kind::Free;
+    int min = 0, max = 0;
+};
+// Checks one cell by its column's rule, as ValidateGridCell.
+int ValidateColumnCell(StringGrid& grid, const NumberFormat& nf, const ColumnRule& rule, int col, int row,
+                       bool messages);
 // The same on an edit; an empty edit becomes "0".
 int ValidateEditValue(QLineEdit& edit, const NumberFormat& nf, int accuracy, int min, int max, bool messages);

@@ -234,8 +234,6 @@ void TMatchForm::changeEvent(QEvent* event)
     if (!tasks)
         return;
     const bool active = isActiveWindow();
-    if (tasks->BoxGrid)
-        tasks->BoxGrid->setBackground(active ? PieceListColor : QColor(Qt::white));
-    if (tasks->CntGrid)
-        tasks->CntGrid->setBackground(active ? StockListColor : QColor(Qt::white));
+    tasks->ColorTables(active ? PieceListColor : QColor(Qt::white),
+                       active ? StockListColor : QColor(Qt::white));
 }

@@ -3,6 +3,8 @@
 // Fixed-point number text: sizes and costs as scaled 32-bit integers, shown and typed
 // as decimals or as inches (and feet) with fractions of an inch.
 
+#include "engine/ValueLimit.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,7 +12,7 @@
 inline constexpr int NoValue = -555555555;
 
 // Largest scaled value of any size, cost or total.
-inline constexpr int FixedLimit = 2000000000;
+inline constexpr int FixedLimit = engine::ValueLimit;
 
 // How sizes and costs are written: the accuracy codes with their scales and the imperial marks.
 // An accuracy a >= 0 means a decimals (scale 10^a); a < 0 means fractions of 1/2^-a inch.

@@ -113,15 +113,6 @@ QString ConvertText(const NumberFormat& oldNf, int oldAccuracy, const NumberForm
     return QString::fromStdString(FormatFixed(newNf, newAccuracy, double(v) / AccuracyScale(oldAccuracy)));
 }
 
-void ConvertColumn(StringGrid* grid, int col, int first, int last, const NumberFormat& oldNf, int oldAccuracy,
-                   const NumberFormat& newNf, int newAccuracy)
-{
-    if (!grid)
-        return;
-    for (int r = first; r <= last; ++r)
-        grid->setCell(col, r, ConvertText(oldNf, oldAccuracy, newNf, newAccuracy, grid->cell(col, r)));
-}
-
 // The text of 10^-d with d decimals.
 QString DecimalStep(int d)
 {
@@ -542,15 +533,15 @@ void TOptForm::IgnoreLastHints()
     if (!tasks)
         return;
     QString suffix = LastCheck->isChecked() ? " (without Last Stock)" : "";
-    const std::pair<const char*, const char*> hints[] = {
-        {"UtilEd", "Used stock length utilization"},
-        {"WastEd", "Used stock length wastage"},
-        {"LengthEd", "Used stock total length"},
-        {"CostEd", "Used stock total cost"},
-        {"LaySumEd", "Amount of saw cuts in different layouts"},
-        {"SawCutsLab", "Amount of saw cuts in different layouts"}};
-    for (const auto& [name, hint] : hints)
-        if (QWidget* w = tasks->findChild<QWidget*>(name))
+    const std::pair<QWidget*, const char*> hints[] = {
+        {tasks->UtilEd, "Used stock length utilization"},
+        {tasks->WastEd, "Used stock length wastage"},
+        {tasks->LengthEd, "Used stock total length"},
+        {tasks->CostEd, "Used stock total cost"},
+        {tasks->LaySumEd, "Amount of saw cuts in different layouts"},
+        {tasks->SawCutsLab, "Amount of saw cuts in different layouts"}};
+    for (const auto& [w, hint] : hints)
+        if (w)
             w->setToolTip(hint + suffix);
 }
 
@@ -768,14 +759,8 @@ void TOptForm::UpdateMarkFormat()
     f.MarkLengthQuads = MarkLthUpDn->value();
     ApplySettings(Program.Settings, Program.Number);
     MarkCellWidths(f.MarkLengthQuads);
-    if (TTasksForm* tasks = Program.TasksForm) {
-        const std::size_t length = std::size_t(4 * f.MarkLengthQuads);
-        for (int r = 1; r <= tasks->PieceRowCount; ++r) {
-            std::string mark = CleanText(tasks->BoxGrid->cellText(3, r), true, true, true);
-            tasks->BoxGrid->setCell(3, r, QString::fromStdString(TrimBlanks(CutMarkText(mark, length))));
-        }
-        tasks->MergePieceRows();
-    }
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->CutMarksToLength(std::size_t(4 * f.MarkLengthQuads));
     ClearResultAfterFormat();
 }
 
@@ -786,12 +771,10 @@ void TOptForm::UpdateCostFormat()
     int oldAccuracy = f.CostAccuracy;
     f.CostAccuracy = PendingCostAccuracy;
     ApplySettings(Program.Settings, Program.Number);
-    if (TTasksForm* tasks = Program.TasksForm) {
-        ConvertColumn(tasks->CntGrid, 3, 1, tasks->StockRowCount, oldNf, oldAccuracy, Program.Number,
-                      f.CostAccuracy);
-        ConvertColumn(tasks->srsGrid, 1, 1, 3, oldNf, oldAccuracy, Program.Number, f.CostAccuracy);
-        tasks->MergeStockRows();
-    }
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Costs, [&](const QString& text) {
+            return ConvertText(oldNf, oldAccuracy, Program.Number, f.CostAccuracy, text);
+        });
     ClearResultAfterFormat();
 }
 
@@ -809,13 +792,10 @@ void TOptForm::UpdateSizeFormat()
     for (QLineEdit* e : {ReusEdit, BBEdit, BWEdit})
         e->setText(ConvertText(oldNf, oldAccuracy, nf, f.SizeAccuracy, e->text()));
     showingSettings_ = false;
-    if (TTasksForm* tasks = Program.TasksForm) {
-        ConvertColumn(tasks->BoxGrid, 0, 1, tasks->PieceRowCount, oldNf, oldAccuracy, nf, f.SizeAccuracy);
-        ConvertColumn(tasks->CntGrid, 0, 1, tasks->StockRowCount, oldNf, oldAccuracy, nf, f.SizeAccuracy);
-        ConvertColumn(tasks->srsGrid, 0, 1, 3, oldNf, oldAccuracy, nf, f.SizeAccuracy);
-        tasks->MergePieceRows();
-        tasks->MergeStockRows();
-    }
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Sizes, [&](const QString& text) {
+            return ConvertText(oldNf, oldAccuracy, nf, f.SizeAccuracy, text);
+        });
     OptChanged();
     ClearResultAfterFormat();
 }
@@ -833,35 +813,21 @@ void TOptForm::UpdateImportFormat()
 
 void TOptForm::ClearResultAfterFormat()
 {
-    TTasksForm* tasks = Program.TasksForm;
-    if (!tasks)
-        return;
     // The exchange block holds the old scale: grid, totals, view and block go together.
-    tasks->ClearResults(true);
-    tasks->ClearVelaCallVars();
-    tasks->ResUtilization = 0;
-    tasks->ColorResults();
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->ClearResult();
 }
 
 void TOptForm::RevalidateTables()
 {
-    TTasksForm* tasks = Program.TasksForm;
-    if (!tasks)
-        return;
-    tasks->CellValidationMessages = false;
-    tasks->BoxValidCellsAll();
-    tasks->CntValidCellsAll();
-    tasks->srsValidCellsAll();
-    tasks->BoxTotStamp(false);
-    tasks->CntTotStamp(false);
-    tasks->srsTotStamp(false);
-    tasks->CellValidationMessages = true;
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->RevalidateTables();
 }
 
 void TOptForm::MarkCellWidths(int quads)
 {
-    if (TTasksForm* tasks = Program.TasksForm; tasks && tasks->BoxGrid)
-        tasks->BoxGrid->setColWidth(3, quads > 2 ? 32 * quads : 64);
+    if (TTasksForm* tasks = Program.TasksForm)
+        tasks->SetMarkColumnWidth(quads > 2 ? 32 * quads : 64);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -224,7 +224,7 @@ bool TTasksForm::GetGridData(int trackRow)
     engine::ExchangeBlock& b = d.Block;
     if (trackRow >= 1 && Program.TrackForm) {
         // The stage of the track window's row becomes the run's target.
-        if (auto* bins = Program.TrackForm->findChild<StringGrid*>("BinGrid")) {
+        if (StringGrid* bins = Program.TrackForm->BinGrid) {
             int failures = 0;
             b.ResUtilization = static_cast<int32_t>(
                 std::lround(ParseFixedFloat(nf, bins->cellText(1, trackRow), failures) * 1000));
@@ -316,17 +316,13 @@ void TTasksForm::RunSolver(bool writeBack)
 
     b.ErrorNumb = 0;
     b.ErrorMsgs = 1;
-    auto frame = [](auto& array, int count, int check) {
-        array[0] = static_cast<typename std::decay_t<decltype(array)>::value_type>(count);
-        array[static_cast<std::size_t>(count) + 1] =
-            static_cast<typename std::decay_t<decltype(array)>::value_type>(check);
-    };
-    frame(b.StockGrLth, d.StockGrCount, engine::StockCheckValue);
-    frame(b.StockGrCst, d.StockGrCount, engine::StockCheckValue);
-    frame(b.StockGrQty, d.StockGrCount, engine::StockCheckValue);
-    frame(b.PartGrLth, d.PartGrCount, engine::PartCheckValue);
-    frame(b.PartGrMrkID, d.PartGrCount, engine::PartCheckValue);
-    frame(b.PartGrQty, d.PartGrCount, engine::PartCheckValue);
+    using engine::FrameArray;
+    FrameArray(b.StockGrLth, d.StockGrCount, engine::StockCheckValue);
+    FrameArray(b.StockGrCst, d.StockGrCount, engine::StockCheckValue);
+    FrameArray(b.StockGrQty, d.StockGrCount, engine::StockCheckValue);
+    FrameArray(b.PartGrLth, d.PartGrCount, engine::PartCheckValue);
+    FrameArray(b.PartGrMrkID, d.PartGrCount, engine::PartCheckValue);
+    FrameArray(b.PartGrQty, d.PartGrCount, engine::PartCheckValue);
 
     bool messageShown = false;
     int32_t availableStock = 1;
@@ -346,7 +342,7 @@ void TTasksForm::RunSolver(bool writeBack)
         if (itemForm)
             ExpandToItems(d);
         if (SolverOverride) {
-            SolverOverride(d);
+            SolverOverride->Solve(d);
         } else if (itemForm) {
             Solver->OptimizeItems(d.Items);
             TakeItemResult(d);
@@ -387,8 +383,8 @@ void TTasksForm::RunSolver(bool writeBack)
         SolvedTaskStamp = TaskStamp(true, false);
         ColorResults();
         for (AutoExport step : AutoExportSteps(Program.Settings.Ini.AutoExportMode))
-            if (RunExportHook && step != AutoExport::Workbook && step != AutoExport::Html)
-                RunExportHook(step);
+            if (Outputs.exports && step != AutoExport::Workbook && step != AutoExport::Html)
+                Outputs.exports->RunExport(step);
     }
 
     QApplication::processEvents();
@@ -546,8 +542,8 @@ void TTasksForm::ResFillControls()
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(true);
-    if (SequenceResultHook)
-        SequenceResultHook(true);
+    if (Outputs.sequence)
+        Outputs.sequence->ResultShown(true);
     if (ResultGrid) {
         ResultGrid->moveTo(0, 1);
         ResultGrid->setTopRow(1);
@@ -564,8 +560,8 @@ void TTasksForm::ClearResults(bool closeView)
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(false);
-    if (SequenceResultHook)
-        SequenceResultHook(false);
+    if (Outputs.sequence)
+        Outputs.sequence->ResultShown(false);
     if (closeView)
         if (QWidget* view = LayoutViewWindow(); view && view->isVisible())
             view->close();
@@ -676,19 +672,24 @@ void TTasksForm::ShowDeveloperCounts()
         CntCountLab->setText(QString::number(StockRowCount));
 }
 
+void TTasksForm::ClearResult()
+{
+    ClearResults(true);
+    ClearVelaCallVars();
+    ResUtilization = 0;
+    ColorResults();
+}
+
 QWidget* TTasksForm::LayoutViewWindow() const
 {
-    for (const auto& form : Program.Forms())
-        if (form && form->objectName() == "ViewForm")
-            return form.get();
-    return nullptr;
+    return Outputs.layout ? Outputs.layout->LayoutWindow() : nullptr;
 }
 
 void TTasksForm::RedrawLayoutView(int firstLayout)
 {
     QWidget* view = LayoutViewWindow();
-    if (view && view->isVisible() && RedrawLayoutViewHook)
-        RedrawLayoutViewHook(firstLayout);
+    if (view && view->isVisible())
+        Outputs.layout->RedrawLayoutView(firstLayout);
 }
 
 // ---------------------------------------------------------------------------------------------

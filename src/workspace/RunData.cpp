@@ -21,12 +21,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-template <typename A> void SetFrame(A& array, int count, typename A::value_type check)
-{
-    array[0] = static_cast<typename A::value_type>(count);
-    array[static_cast<std::size_t>(count) + 1] = check;
-}
-
 template <typename A> bool Framed(const A& array, int count)
 {
     return count >= 0 && count <= ItemLimit && array[static_cast<std::size_t>(count) + 1] == ResultCheckValue;
@@ -175,10 +169,10 @@ int StockTotalsOverLimit(const RunData& d)
     int64_t length = 0, cost = 0;
     for (int s = 1; s <= d.StockGrCount; ++s) {
         length += int64_t(d.Block.StockGrLth[s]) * d.Block.StockGrQty[s];
-        if (length > 2000000000)
+        if (length > engine::ValueLimit)
             return 1;
         cost += int64_t(d.Block.StockGrCst[s]) * d.Block.StockGrQty[s];
-        if (cost > 2000000000)
+        if (cost > engine::ValueLimit)
             return 2;
     }
     return 0;
@@ -220,7 +214,7 @@ void ExpandToItems(RunData& d)
             b.StockItemGroup[n] = static_cast<int16_t>(s);
         }
     d.StockItemCount = n;
-    SetFrame(it.StockLength, n, StockCheckValue);
+    engine::FrameArray(it.StockLength, n, StockCheckValue);
     it.StockCost[0] = n;
     int m = 0;
     for (int g = 1; g <= d.PartGrCount; ++g)
@@ -231,11 +225,11 @@ void ExpandToItems(RunData& d)
             b.PartItemGroup[m] = static_cast<int16_t>(g);
         }
     d.PartItemCount = m;
-    SetFrame(it.PartLength, m, PartCheckValue);
+    engine::FrameArray(it.PartLength, m, PartCheckValue);
     it.PartMarkID[0] = m;
     // The group arrays of the items are the caller's: framed as the engine frames its own.
-    SetFrame(b.StockItemGroup, n, static_cast<int16_t>(ResultCheckValue));
-    SetFrame(b.PartItemGroup, m, static_cast<int16_t>(ResultCheckValue));
+    engine::FrameArray(b.StockItemGroup, n, ResultCheckValue);
+    engine::FrameArray(b.PartItemGroup, m, ResultCheckValue);
 }
 
 void TakeItemResult(RunData& d)

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "toolkit/FileLock.h"
+#include "workspace/GridRows.h"
+#include "workspace/OutputSeams.h"
 
 #include <array>
 #include <functional>
@@ -141,6 +143,11 @@ public:
     static constexpr int PieceQuantityLimit = 5000;
     static constexpr int PieceKindLimit = 1000;
     static constexpr int StockQuantityLimit = 5000;
+    // The cell rules of the pieces (size, quantity, left, mark), stock (size, max, use, cost) and
+    // stock range (size, cost) tables, by column.
+    static const std::array<ColumnRule, 4> PieceColumns;
+    static const std::array<ColumnRule, 4> StockColumns;
+    static const std::array<ColumnRule, 2> RangeColumns;
     static constexpr int StockTypeLimit = 100;
     enum TableIndex { PieceTable = 0, StockTable = 1, RangeTable = 2 };
     bool TotalsOverLimit[3] = {false, false, false};
@@ -203,6 +210,19 @@ public:
     void MergePieceRows();
     void MergeStockRows();
 
+    // What other windows change in the tables (the settings and matching windows).
+    enum class FormatColumns { Sizes, Costs };
+    // A format Apply: every cell of the size or cost columns of the three tables rewritten by
+    // convert, then equal rows merged.
+    void ApplyFormatToTables(FormatColumns columns, const std::function<QString(const QString&)>& convert);
+    // Cuts the pieces' marks to maxBytes, then merges equal rows.
+    void CutMarksToLength(std::size_t maxBytes);
+    void SetMarkColumnWidth(int width);
+    // Checks every cell of the three tables again without messages and stamps their totals.
+    void RevalidateTables();
+    // The background of the pieces and stock tables.
+    void ColorTables(const QColor& pieces, const QColor& stock);
+
     // The look of an owner-drawn cell; custom false keeps the grid's own.
     struct CellLook {
         bool custom = false;
@@ -239,13 +259,10 @@ public:
     std::shared_ptr<WorkspaceEngineHost> SolverHost;
     std::shared_ptr<engine::Engine> Solver; // destroyed before its host
     // Stands in for the engine call when set (tests hand in a known result).
-    std::function<void(RunData&)> SolverOverride;
-    // Redraws the layout view from a layout (0: the view's own); set by the layout view.
-    std::function<void(int firstLayout)> RedrawLayoutViewHook;
-    // The sequencing window hears of a result shown (true) or cleared (false), and of being
-    // called up by the Sequence button; set by that window.
-    std::function<void(bool shown)> SequenceResultHook;
-    std::function<void()> SequenceCalledHook;
+    std::shared_ptr<SolverStandIn> SolverOverride;
+    // The layout view, the sequencing window, exports and printing, the stock page's lists and
+    // the benchmark series; wired by the program's start.
+    OutputSeams Outputs;
 
     void GetOptSets();
     bool GetGridData(int trackRow);
@@ -261,12 +278,13 @@ public:
     void PutUsedCounts();
     void ResFillControls();
     void ClearResults(bool closeView);
+    // Drops the shown result with the exchange block's (both hold the old scale after a format
+    // change) and recolours.
+    void ClearResult();
     void ResultColors(bool current);
     // Colours and result buttons after the staleness test (ColorResults sets ResultStale first).
     void ApplyResultState();
     bool ViewStale = false;
-    // Runs one export of the automatic export; set by the output layer (workbook and HTML come later).
-    std::function<void(AutoExport)> RunExportHook;
     QString ResultStamp() const;
     void WaitFormPosition(QWidget* window, int mode);
     void ShowDeveloperCounts();
@@ -295,6 +313,7 @@ public:
     QLabel* WasteLabel = nullptr;
     QLabel* LengthLabel = nullptr;
     QLabel* CostLabel = nullptr;
+    QLabel* SawCutsLab = nullptr;
     QPushButton* OptBut = nullptr;
     QPushButton* ViewBut = nullptr;
     QPushButton* SeqButton = nullptr;
@@ -329,9 +348,8 @@ public:
     void LayoutButtonClick();
     void TrackButClick();
     void CallModeButClick();
-    // Developer's benchmark series on a "test" task; the benchmark window sets the hook.
+    // Developer's benchmark series on a "test" task, run by the benchmark seam.
     void TestButClick();
-    std::function<void()> RunBenchmarkHook;
     void srsCheckClick();
     void SetLayoutViewFormat(int format);
     void SetLayoutShowFormat(int showFormat);
@@ -384,10 +402,6 @@ public:
     void ClearAllTables();
     void CloseTaskFile();
     void StoreSavedStamps();
-    // Loaders of the stock page's lists for "Open with Matches"; set by the stock page.
-    std::function<void(const std::string&)> LoadStockHook, LoadSampleHook;
-    // The task menu's printing entries; set by the output layer.
-    std::function<void()> PrintTaskReportHook, PrintLabelsHook, PrinterSetupHook;
     // End of task files
 
     // List import and clipboard

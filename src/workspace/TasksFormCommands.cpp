@@ -156,9 +156,9 @@ void TTasksForm::CreateResultsArea()
         totals->addWidget(*labels[i].first, 0, i);
     }
     // The saw cuts box has its caption too; the settings give it the box's hint.
-    auto* sawCuts = new QLabel("Saw Cuts", area);
-    sawCuts->setObjectName("SawCutsLab");
-    totals->addWidget(sawCuts, 0, 4);
+    SawCutsLab = new QLabel("Saw Cuts", area);
+    SawCutsLab->setObjectName("SawCutsLab");
+    totals->addWidget(SawCutsLab, 0, 4);
     UtilEd = ResultEdit(area, "UtilEd");
     WastEd = ResultEdit(area, "WastEd");
     LengthEd = ResultEdit(area, "LengthEd");
@@ -289,9 +289,9 @@ void TTasksForm::CreateResultsArea()
     LayoutButton->installEventFilter(new ReleaseFocus(LayoutButton, [this] { ResultGrid->setFocus(); }));
     SeqButton->installEventFilter(new ReleaseFocus(SeqButton, [this] {
         ResultGrid->setFocus();
-        for (const auto& form : Program.Forms())
-            if (form && form->objectName() == "SeqNoForm" && form->isVisible())
-                form->setFocus();
+        if (QWidget* seq = Outputs.sequence ? Outputs.sequence->SequenceWindow() : nullptr)
+            if (seq->isVisible())
+                seq->setFocus();
     }));
     auto* watch = new WindowWatch(*this);
     installEventFilter(watch);
@@ -305,14 +305,6 @@ void TTasksForm::CreateResultsArea()
 // Buttons
 
 namespace {
-
-QWidget* FormNamed(const TProgram& program, const char* name)
-{
-    for (const auto& form : program.Forms())
-        if (form && form->objectName() == name)
-            return form.get();
-    return nullptr;
-}
 
 void ToggleWindow(QWidget* window)
 {
@@ -328,7 +320,7 @@ void ToggleWindow(QWidget* window)
 
 void TTasksForm::OptButClick()
 {
-    ToggleWindow(FormNamed(Program, "OptForm"));
+    ToggleWindow(Program.OptForm);
 }
 
 void TTasksForm::ViewButClick()
@@ -344,11 +336,10 @@ void TTasksForm::ViewButClick()
 
 void TTasksForm::SeqButtonClick()
 {
-    QWidget* seq = FormNamed(Program, "SeqNoForm");
+    QWidget* seq = Outputs.sequence ? Outputs.sequence->SequenceWindow() : nullptr;
     if (!seq)
         return;
-    if (SequenceCalledHook)
-        SequenceCalledHook();
+    Outputs.sequence->SequenceCalled();
     if (srsCheck)
         seq->move(mapToGlobal(QPoint(srsCheck->mapTo(this, QPoint(0, 0)).x() - 8, -1)));
     if (seq->isVisible())
@@ -367,7 +358,7 @@ void TTasksForm::LayoutButtonClick()
 
 void TTasksForm::TrackButClick()
 {
-    QWidget* track = FormNamed(Program, "TrackForm");
+    QWidget* track = Program.TrackForm;
     if (!track || !ResultGrid)
         return;
     track->move(ResultGrid->viewport()->mapToGlobal(QPoint(-1, -1)));
@@ -392,8 +383,8 @@ void TTasksForm::TestButClick()
     if (TrackBut)
         TrackBut->setEnabled(false);
     GetOptSets();
-    if (RunBenchmarkHook)
-        RunBenchmarkHook();
+    if (Outputs.benchmark)
+        Outputs.benchmark->RunBenchmark();
 }
 
 void TTasksForm::srsCheckClick()

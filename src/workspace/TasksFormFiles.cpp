@@ -197,15 +197,20 @@ void TTasksForm::CreateTaskFileControls()
     item("Clear &results", {}, [this] { ClearResults(true); });
     item("&Clear all tables", {}, [this] { ClearAllTables(); });
     TaskPopup->addSeparator();
-    // Printing belongs to the output layer, which sets the hooks.
-    auto run = [](const std::function<void()>& hook) {
-        if (hook)
-            hook();
-    };
-    item("&Print task report", {}, [this, run] { run(PrintTaskReportHook); });
-    PrintLabelsItem = item("Print &Labels", {}, [this, run] { run(PrintLabelsHook); });
+    // Printing belongs to the output layer, reached through its seam.
+    item("&Print task report", {}, [this] {
+        if (Outputs.exports)
+            Outputs.exports->PrintTaskReport();
+    });
+    PrintLabelsItem = item("Print &Labels", {}, [this] {
+        if (Outputs.exports)
+            Outputs.exports->PrintLabels();
+    });
     PrintLabelsItem->setEnabled(false);
-    item("Printer se&tup", {}, [this, run] { run(PrinterSetupHook); });
+    item("Printer se&tup", {}, [this] {
+        if (Outputs.exports)
+            Outputs.exports->PrinterSetup();
+    });
     TaskPopup->addSeparator();
     item("&Exit", {}, [this] { close(); });
     // Ctrl+S asks before saving, unlike the menu entry.
@@ -631,8 +636,7 @@ void TTasksForm::OpenWithMatches()
             continue;
         }
         kind.current = first;
-        const auto& load = kind.sample ? LoadSampleHook : LoadStockHook;
-        if (load)
-            load(first);
+        if (StockListLoader* lists = Outputs.stockLists)
+            kind.sample ? lists->LoadSample(first) : lists->LoadStock(first);
     }
 }

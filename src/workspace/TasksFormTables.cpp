@@ -7,6 +7,7 @@
 #include "workspace/ChangeStamps.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
+#include "workspace/NumberText.h"
 #include "workspace/Program.h"
 
 #include <QGridLayout>
@@ -347,52 +348,42 @@ void TTasksForm::ShowRangeDisplay(bool range)
 // ---------------------------------------------------------------------------------------------
 // Cell checks
 
+using RuleKind = ColumnRule::Kind;
+const std::array<ColumnRule, 4> TTasksForm::PieceColumns = {
+    {{RuleKind::Size, 1, FixedLimit}, {RuleKind::Quantity, 0, PieceQuantityLimit}, {}, {RuleKind::Mark}}};
+const std::array<ColumnRule, 4> TTasksForm::StockColumns = {{{RuleKind::Size, 1, FixedLimit},
+                                                             {RuleKind::Quantity, -1, StockQuantityLimit},
+                                                             {},
+                                                             {RuleKind::Cost, 0, FixedLimit}}};
+const std::array<ColumnRule, 2> TTasksForm::RangeColumns = {
+    {{RuleKind::Size, 1, FixedLimit}, {RuleKind::Cost, 0, FixedLimit}}};
+
+namespace {
+
+template <std::size_t N>
+int ValidByRule(StringGrid& grid, const NumberFormat& nf, const std::array<ColumnRule, N>& rules, int col,
+                int row, bool messages)
+{
+    if (col < 0 || std::size_t(col) >= N)
+        return 0;
+    return ValidateColumnCell(grid, nf, rules[std::size_t(col)], col, row, messages);
+}
+
+} // namespace
+
 int TTasksForm::BoxValidCell(int col, int row)
 {
-    const NumberFormat& nf = Program.Number;
-    switch (col) {
-    case 0:
-        return ValidateGridCell(*BoxGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
-                                CellValidationMessages);
-    case 1:
-        return ValidateGridCell(*BoxGrid, nf, 0, 0, PieceQuantityLimit, col, row, CellValidationMessages);
-    case 3:
-        return ValidateMarkCell(*BoxGrid, nf, col, row, CellValidationMessages);
-    default:
-        return 0;
-    }
+    return ValidByRule(*BoxGrid, Program.Number, PieceColumns, col, row, CellValidationMessages);
 }
 
 int TTasksForm::CntValidCell(int col, int row)
 {
-    const NumberFormat& nf = Program.Number;
-    switch (col) {
-    case 0:
-        return ValidateGridCell(*CntGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
-                                CellValidationMessages);
-    case 1:
-        return ValidateGridCell(*CntGrid, nf, 0, -1, StockQuantityLimit, col, row, CellValidationMessages);
-    case 3:
-        return ValidateGridCell(*CntGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row,
-                                CellValidationMessages);
-    default:
-        return 0;
-    }
+    return ValidByRule(*CntGrid, Program.Number, StockColumns, col, row, CellValidationMessages);
 }
 
 int TTasksForm::srsValidCell(int col, int row)
 {
-    const NumberFormat& nf = Program.Number;
-    switch (col) {
-    case 0:
-        return ValidateGridCell(*srsGrid, nf, nf.sizeAccuracy, 1, FixedLimit, col, row,
-                                CellValidationMessages);
-    case 1:
-        return ValidateGridCell(*srsGrid, nf, nf.costAccuracy, 0, FixedLimit, col, row,
-                                CellValidationMessages);
-    default:
-        return 0;
-    }
+    return ValidByRule(*srsGrid, Program.Number, RangeColumns, col, row, CellValidationMessages);
 }
 
 int TTasksForm::BoxLeaveCell(bool dropIfEmpty)
@@ -437,6 +428,62 @@ void TTasksForm::MergeStockRows()
     MergeDuplicateRows(*CntGrid, Program.Number,
                        MergeColumns{0, 3, NoColumn, 1, 2, NoColumn, LastColumn, StockQuantityLimit},
                        StockRowCount);
+}
+
+void TTasksForm::ApplyFormatToTables(FormatColumns columns,
+                                     const std::function<QString(const QString&)>& convert)
+{
+    auto column = [&convert](StringGrid* grid, int col, int last) {
+        if (!grid)
+            return;
+        for (int r = 1; r <= last; ++r)
+            grid->setCell(col, r, convert(grid->cell(col, r)));
+    };
+    if (columns == FormatColumns::Sizes) {
+        column(BoxGrid, 0, PieceRowCount);
+        column(CntGrid, 0, StockRowCount);
+        column(srsGrid, 0, 3);
+        MergePieceRows();
+    } else {
+        column(CntGrid, 3, StockRowCount);
+        column(srsGrid, 1, 3);
+    }
+    MergeStockRows();
+}
+
+void TTasksForm::CutMarksToLength(std::size_t maxBytes)
+{
+    for (int r = 1; r <= PieceRowCount; ++r) {
+        std::string mark = CleanText(BoxGrid->cellText(3, r), true, true, true);
+        BoxGrid->setCell(3, r, QString::fromStdString(TrimBlanks(CutMarkText(mark, maxBytes))));
+    }
+    MergePieceRows();
+}
+
+void TTasksForm::SetMarkColumnWidth(int width)
+{
+    if (BoxGrid)
+        BoxGrid->setColWidth(3, width);
+}
+
+void TTasksForm::RevalidateTables()
+{
+    CellValidationMessages = false;
+    BoxValidCellsAll();
+    CntValidCellsAll();
+    srsValidCellsAll();
+    BoxTotStamp(false);
+    CntTotStamp(false);
+    srsTotStamp(false);
+    CellValidationMessages = true;
+}
+
+void TTasksForm::ColorTables(const QColor& pieces, const QColor& stock)
+{
+    if (BoxGrid)
+        BoxGrid->setBackground(pieces);
+    if (CntGrid)
+        CntGrid->setBackground(stock);
 }
 
 bool TTasksForm::BoxLeaveGrid()

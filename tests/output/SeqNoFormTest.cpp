@@ -25,6 +25,8 @@ protected:
         MainWindow::SetUp();
         view = program.Create<TViewForm>(program);
         seq = program.Create<TSeqNoForm>(program);
+        form->Outputs.layout = view;
+        form->Outputs.sequence = seq;
     }
 
     std::string Size(double value) const
@@ -44,7 +46,7 @@ protected:
             pieces.push_back({std::to_string(length), std::to_string(count), "", ""});
         Pieces(pieces);
         Stock({{"1000", std::to_string(layouts.size()), "", ""}});
-        form->SolverOverride = [layouts](RunData& d) {
+        form->SolverOverride = SolveWith([layouts](RunData& d) {
             engine::ExchangeBlock& b = d.Block;
             std::map<int, int> group; // length -> piece group
             for (int g = 1; g <= d.PartGrCount; ++g)
@@ -65,7 +67,7 @@ protected:
             FrameResults(b, stock, item);
             b.ResUtilization = 60000;
             b.ResLayouts = b.ResLayRows = stock;
-        };
+        });
         form->GetOptSets();
         if (!form->GetGridData(0))
             return false;

@@ -151,10 +151,9 @@ TEST_F(ViewFixture, WidenNarrowWithinLimitsAndAutoWidth)
     EXPECT_EQ(view->CntPix, automatic);
     EXPECT_EQ(view->ViewFirstLayout, 1);
     view->WidenButClick();
-    bool reset = false;
-    // The main window's layer calls it by name.
-    ASSERT_TRUE(QMetaObject::invokeMethod(view, "ResetCntPix", Q_RETURN_ARG(bool, reset)));
-    EXPECT_TRUE(reset);
+    // The main window's layer calls it through its seam.
+    LayoutOutput& seam = *view;
+    EXPECT_TRUE(seam.ResetCntPix());
     EXPECT_EQ(view->CntPix, 1);
     view->RedrawLayoutView(0);
     EXPECT_EQ(view->CntPix, automatic);
@@ -262,6 +261,7 @@ protected:
     {
         MainWindow::SetUp();
         view = program.Create<TViewForm>(program);
+        form->Outputs.layout = view;
     }
     bool Run()
     {

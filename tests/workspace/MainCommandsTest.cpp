@@ -21,7 +21,7 @@ protected:
     {
         Pieces({{"400", "1", "", "A"}, {"300", "2", "", ""}});
         Stock({{"1000", "2", "", ""}});
-        form->SolverOverride = [](RunData& d) {
+        form->SolverOverride = SolveWith([](RunData& d) {
             engine::ExchangeBlock& b = d.Block;
             b.PartItemGroup[1] = 1;
             b.PartItemGroup[2] = 2;
@@ -34,7 +34,7 @@ protected:
             FrameResults(b, 1, 3);
             b.ResUtilization = 70000;
             b.ResLayouts = b.ResLayRows = 1;
-        };
+        });
         form->GetOptSets();
         ASSERT_TRUE(form->GetGridData(0));
         form->RunSolver(true);
@@ -68,6 +68,7 @@ TEST_F(MainCommands, WithoutASolutionViewAndFormatDoNothing)
 {
     auto* view = program.Create<QWidget>();
     view->setObjectName("ViewForm");
+    outputs.view = view;
     form->ViewButClick();
     EXPECT_FALSE(view->isVisible());
     form->LayoutButtonClick();
@@ -80,6 +81,7 @@ TEST_F(MainCommands, ViewOpensOnceASolutionExistsAndClosesOnTheNextClick)
 {
     auto* view = program.Create<QWidget>();
     view->setObjectName("ViewForm");
+    outputs.view = view;
     OneLayoutResult();
     form->ViewButClick();
     EXPECT_TRUE(view->isVisible());
@@ -182,8 +184,12 @@ TEST_F(MainCommands, FormatMenuOpensByButtonOrAltLOnceAResultIsShown)
 TEST_F(MainCommands, TestButtonWantsATestTask)
 {
     program.Settings.Ini.TaskFileName = "tasks/task0.tsk";
-    int runs = 0;
-    form->RunBenchmarkHook = [&] { ++runs; };
+    struct Benchmark : BenchmarkRunner {
+        int runs = 0;
+        void RunBenchmark() override { ++runs; }
+    } benchmark;
+    int& runs = benchmark.runs;
+    form->Outputs.benchmark = &benchmark;
     form->TestButClick();
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().front(), "Open \"Test0..\" task");

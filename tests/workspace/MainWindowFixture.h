@@ -11,14 +11,45 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+// The engine call replaced by a function that writes a known result.
+template <typename F> std::shared_ptr<SolverStandIn> SolveWith(F solve)
+{
+    struct Solver : SolverStandIn {
+        explicit Solver(F f) : f(std::move(f)) {}
+        void Solve(RunData& d) override { f(d); }
+        F f;
+    };
+    return std::make_shared<Solver>(std::move(solve));
+}
+
+// Plain windows in place of the layout view and the sequencing window; they count the calls.
+struct StandInOutputs : LayoutOutput, SequenceOutput {
+    QWidget* view = nullptr;
+    QWidget* sequence = nullptr;
+    int redraws = 0, sequenceCalls = 0;
+    QWidget* LayoutWindow() override { return view; }
+    void RedrawLayoutView(int) override { ++redraws; }
+    bool ResetCntPix() override { return false; }
+    QWidget* SequenceWindow() override { return sequence; }
+    void ResultShown(bool) override {}
+    void SequenceCalled() override { ++sequenceCalls; }
+    // Wires the given windows to the main window.
+    void Wire(TTasksForm& form)
+    {
+        form.Outputs.layout = this;
+        form.Outputs.sequence = this;
+    }
+};
 
 // Frames a result array as the engine does: its count in element 0, the check value after the last.
 template <typename A> void FrameResult(A& array, int count)
 {
-    array[0] = static_cast<typename A::value_type>(count);
-    array[std::size_t(count) + 1] = static_cast<typename A::value_type>(engine::ResultCheckValue);
+    engine::FrameArray(array, count, engine::ResultCheckValue);
 }
 
 // Frames the seven result arrays of a group-form answer.
@@ -83,6 +114,7 @@ protected:
     {
         toolkit::ClearUnexpectedDialogs();
         form = program.Create<TTasksForm>(program);
+        outputs.Wire(*form);
         program.StartupComplete = true;
         form->CreateResultsArea();
         form->show();
@@ -104,6 +136,7 @@ protected:
     }
 
     ProgramHome home;
+    StandInOutputs outputs; // outlives the windows
     TProgram program;
     toolkit::ScriptedDialogs dialogs;
     TTasksForm* form = nullptr;

@@ -30,6 +30,7 @@ protected:
         MainWindow::SetUp();
         view = program.Create<QWidget>();
         view->setObjectName("ViewForm");
+        outputs.view = view;
     }
 
     void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -38,7 +39,7 @@ protected:
     {
         Pieces({{"400", "1", "", "A"}, {"300", "2", "", ""}});
         Stock({{"1000", "2", "", ""}});
-        form->SolverOverride = [](RunData& d) {
+        form->SolverOverride = SolveWith([](RunData& d) {
             engine::ExchangeBlock& b = d.Block;
             const int16_t group[] = {0, 1, 2, 2};
             for (int j = 1; j <= 3; ++j) {
@@ -49,7 +50,7 @@ protected:
             FrameResults(b, 1, 3);
             b.ResUtilization = 70000;
             b.ResLayouts = b.ResLayRows = 1;
-        };
+        });
         Click(form->RunBut);
         ASSERT_TRUE(form->ResultPresent) << dialogs.messages().join(" | ").toStdString();
     }
@@ -131,6 +132,7 @@ TEST_F(MainWindowUse, SequenceAndFormatAnswerTheMouse)
 {
     auto* seq = program.Create<QWidget>();
     seq->setObjectName("SeqNoForm");
+    outputs.sequence = seq;
     SolveByRunButton();
     Click(form->LayoutButton);
     EXPECT_TRUE(form->LayoutPopup->isVisible());
@@ -201,7 +203,7 @@ TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
 {
     Pieces({{"400", "1", "", ""}, {"1500", "2", "", "L7"}});
     Stock({{"1000", "2", "", ""}, {"800", "1", "", ""}});
-    form->SolverOverride = [](RunData& d) {
+    form->SolverOverride = SolveWith([](RunData& d) {
         engine::ExchangeBlock& b = d.Block;
         const int16_t group[] = {0, 1, 2, 2};
         for (int j = 1; j <= 3; ++j) {
@@ -212,7 +214,7 @@ TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
         FrameResults(b, 1, 3);
         b.ResUtilization = 40000;
         b.ResLayouts = b.ResLayRows = 1;
-    };
+    });
     Click(form->RunBut);
     ASSERT_TRUE(form->ResultPresent);
     ASSERT_FALSE(dialogs.messages().isEmpty());

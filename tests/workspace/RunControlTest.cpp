@@ -135,7 +135,7 @@ TEST_F(RunControl, TablesBecomeGroupsSkippingZeroRowsWithSharedMarksAndBoundedSt
 TEST_F(RunControl, AGoodRunFillsTheResultsAndWritesUsedQuantitiesBack)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    form->SolverOverride = SolveWith([](RunData& d) { SmallSolution(d); });
     ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
 
     EXPECT_TRUE(form->isEnabled());
@@ -170,7 +170,7 @@ TEST_F(RunControl, AGoodRunFillsTheResultsAndWritesUsedQuantitiesBack)
 TEST_F(RunControl, TheCommaSeparatedFormIsBuiltApartFromTheScreen)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    form->SolverOverride = SolveWith([](RunData& d) { SmallSolution(d); });
     ASSERT_TRUE(Run());
     program.Settings.Ini.LayoutViewFormat = 2;
     form->OpenVelaCallResult(true);
@@ -184,7 +184,7 @@ TEST_F(RunControl, TheCommaSeparatedFormIsBuiltApartFromTheScreen)
 TEST_F(RunControl, EditingATableAndBackTurnsTheResultStaleAndCurrentAgain)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) { SmallSolution(d); };
+    form->SolverOverride = SolveWith([](RunData& d) { SmallSolution(d); });
     ASSERT_TRUE(Run());
     const QString stamp = form->ResultStamp();
     form->BoxGrid->setCellText(1, 2, "2");
@@ -248,10 +248,10 @@ TEST_F(RunControl, TablesWithEqualTotalsButOtherRowsHaveTheirOwnStamps)
 TEST_F(RunControl, UncutPiecesShowInTheLeftTotalOnlyWhileTheResultIsCurrent)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) {
+    form->SolverOverride = SolveWith([](RunData& d) {
         SmallSolution(d);
         d.Block.PartItemStock[2] = 0; // the second 400 found no stock
-    };
+    });
     ASSERT_TRUE(Run());
     EXPECT_EQ(form->BoxGrid->cellText(2, 1), "1");
     EXPECT_EQ(form->BoxLeftEd->text(), "1");
@@ -269,10 +269,10 @@ TEST_F(RunControl, ResultCellsColourCostTheLastStockAndTheLargestOffcut)
 {
     program.Settings.Opt.LastCheck = true;
     SmallTask();
-    form->SolverOverride = [](RunData& d) {
+    form->SolverOverride = SolveWith([](RunData& d) {
         SmallSolution(d);
         d.Block.ResLastStock = 2; // the 400 alone is the set-aside stock
-    };
+    });
     ASSERT_TRUE(Run());
     EXPECT_EQ(form->ResultGrid->cellText(0, 2), "2L");
     // The set-aside stock's 600 does not count: the largest offcut is row 1's 300.
@@ -289,7 +289,7 @@ TEST_F(RunControl, ResultCellsColourCostTheLastStockAndTheLargestOffcut)
 TEST_F(RunControl, AnEngineErrorIsReportedWithItsCodeAndClearsEverything)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) { d.Block.ErrorNumb = 7; };
+    form->SolverOverride = SolveWith([](RunData& d) { d.Block.ErrorNumb = 7; });
     ASSERT_TRUE(Run());
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().front(), "Solver reports error 7");
@@ -305,10 +305,10 @@ TEST_F(RunControl, AnEngineErrorIsReportedWithItsCodeAndClearsEverything)
 TEST_F(RunControl, AMissingCheckValueIsATransferFault)
 {
     SmallTask();
-    form->SolverOverride = [](RunData& d) {
+    form->SolverOverride = SolveWith([](RunData& d) {
         SmallSolution(d);
         d.Block.StockItemWaste[4] = 0;
-    };
+    });
     ASSERT_TRUE(Run());
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().front(), "Data transfer check ReturnCode error");
@@ -334,12 +334,12 @@ TEST_F(RunControl, TheItemFormExpandsTheGroupsAndChecksTheItemCountsThatComeBack
     SmallTask();
     form->SolverCallMode = 1;
     int stockItems = 0, pieceItems = 0;
-    form->SolverOverride = [&](RunData& d) {
+    form->SolverOverride = SolveWith([&](RunData& d) {
         stockItems = d.Items.StockLength[0];
         pieceItems = d.Items.PartLength[0];
         SmallSolution(d);
         d.Block.PartItemStock[0] = int16_t(pieceItems + 1);
-    };
+    });
     ASSERT_TRUE(Run()) << dialogs.messages().join(" | ").toStdString();
     EXPECT_GE(stockItems, 1);
     EXPECT_LE(stockItems, 3);

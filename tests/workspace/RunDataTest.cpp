@@ -88,10 +88,7 @@ std::unique_ptr<RunData> Framed()
 {
     auto d = Empty();
     engine::ExchangeBlock& b = d->Block;
-    auto frame = [](auto& array, int count) {
-        array[0] = count;
-        array[std::size_t(count) + 1] = engine::ResultCheckValue;
-    };
+    auto frame = [](auto& array, int count) { engine::FrameArray(array, count, engine::ResultCheckValue); };
     frame(b.StockItemGroup, 2);
     frame(b.StockItemLayout, 2);
     frame(b.StockItemVariant, 2);

@@ -77,7 +77,7 @@ TEST(StartupTask, ASolvedTaskSavedAndClosedIsReopenedByTheNextStart)
         FillTable(form.CntGrid, form.StockRowCount, {{"1000", "3", "", "5"}});
         form.BoxTotStamp(false);
         form.CntTotStamp(false);
-        form.SolverOverride = SolveSmallTask;
+        form.SolverOverride = SolveWith(SolveSmallTask);
         form.GetOptSets();
         ASSERT_TRUE(form.GetGridData(0));
         form.RunSolver(true);

@@ -65,10 +65,10 @@ struct Session {
     // SmallTask solved as the engine would answer it.
     void Solve()
     {
-        form->SolverOverride = [](RunData& d) {
+        form->SolverOverride = SolveWith([](RunData& d) {
             SolveSmallTask(d);
             d.Block.ResLastStock = 2;
-        };
+        });
         form->GetOptSets();
         ASSERT_TRUE(form->GetGridData(0));
         form->RunSolver(true);
@@ -507,9 +507,13 @@ TEST_F(TaskOpenSave, OpenWithMatchesLoadsTheFirstSampleListEvenWithoutStockLists
     Session s;
     dialogs.setNextAnswer(mrOk);
     Load(s, "tasks/fresh.tsk");
-    std::vector<std::string> loaded;
-    s.form->LoadSampleHook = [&loaded](const std::string& name) { loaded.push_back(name); };
-    s.form->LoadStockHook = [&loaded](const std::string& name) { loaded.push_back("stock " + name); };
+    struct Lists : StockListLoader {
+        std::vector<std::string> loaded;
+        void LoadSample(const std::string& name) override { loaded.push_back(name); }
+        void LoadStock(const std::string& name) override { loaded.push_back("stock " + name); }
+    } lists;
+    std::vector<std::string>& loaded = lists.loaded;
+    s.form->Outputs.stockLists = &lists;
     const int before = int(dialogs.messages().size());
     dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tsk")));
     dialogs.setNextAnswer(mrOk);

@@ -1,4 +1,4 @@
-#include "output/MainBlock.h"
+#include "MainBlock.h"
 
 #include "../workspace/ProgramHome.h"
 #include "TestSupport.h"

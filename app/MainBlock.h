@@ -2,8 +2,9 @@
 
 class TProgram;
 
-// The program's start: title and help file, then every window in its order. The main window
-// settles the folder and refuses a second copy; the about box's creation reads the settings.
+// The program's start: title and help file, then every window in its order, each wired to the
+// main window's seams as it comes. The main window settles the folder and refuses a second
+// copy; the about box's creation reads the settings.
 // False when the program must end without running its message loop.
 bool CreateForms(TProgram& program);
 

@@ -1,4 +1,4 @@
-#include "output/MainBlock.h"
+#include "MainBlock.h"
 
 #include "engine/qt/DemoMultiForm.h"
 #include "output/ImageReport.h"
@@ -30,6 +30,7 @@ bool CreateForms(TProgram& program)
 
     program.StockForm = program.Create<TStockForm>(program);
     program.ViewForm = program.Create<TViewForm>(program);
+    program.TasksForm->Outputs.layout = program.ViewForm;
     program.OptForm = program.Create<TOptForm>(program);
     program.ProcessMessages();
     if (program.Terminated())
@@ -38,6 +39,7 @@ bool CreateForms(TProgram& program)
     program.MatchForm = program.Create<TMatchForm>(program);
     program.TrackForm = program.Create<TTrackForm>(program);
     program.SeqNoForm = program.Create<TSeqNoForm>(program);
+    program.TasksForm->Outputs.sequence = program.SeqNoForm;
     program.DemoStatForm = program.Create<TDemoStatForm>(program);
     program.DemoMultiForm = program.Create<TDemoMultiForm>();
 
