@@ -266,9 +266,9 @@ TEST(HtmlExportBrowser, ChromiumReadsEveryCellInPlace)
 
     TXLSWorkbook wb;
     const std::vector<Sheet> sheets = BuildWorkbook(wb);
-    const fs::path frameset = dir / "Report #1 & more.htm";
+    const fs::path frameset = dir / "Report #1 & более.htm";
     ASSERT_EQ(wb.SaveAsType(frameset, 3), 1);
-    const fs::path folder = dir / "Report #1 & more.files";
+    const fs::path folder = dir / "Report #1 & более.files";
 
     for (std::size_t k = 0; k < sheets.size(); ++k) {
         const Sheet& sheet = sheets[k];
@@ -327,8 +327,8 @@ TEST(HtmlExportBrowser, ChromiumReadsEveryCellInPlace)
     }
     const auto frames = Lines(Check("links", frameset));
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0][1], "Report %231 & more.files/Sheet002.htm");
-    EXPECT_EQ(frames[1][1], "Report %231 & more.files/tabstrip.htm");
+    EXPECT_EQ(frames[0][1], "Report %231 & более.files/Sheet002.htm");
+    EXPECT_EQ(frames[1][1], "Report %231 & более.files/tabstrip.htm");
     for (const auto& frame : frames)
         EXPECT_TRUE(fs::exists(dir / PercentDecoded(frame[1]))) << frame[1];
     // And the browser follows them: both frames show.
