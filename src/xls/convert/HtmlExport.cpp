@@ -22,7 +22,7 @@ namespace {
 constexpr std::int32_t xlLineDouble = -4119;
 constexpr std::int32_t xlHAlignGeneral = 1;
 
-// Characters per column width unit to pixels, and points per pixel.
+// Pixels per character of column width, the padding of a column in pixels, and pixels per point.
 constexpr double pixelsPerChar = 7.1;
 constexpr double columnPadding = 6.12;
 constexpr double pixelsPerPoint = 1.333;
