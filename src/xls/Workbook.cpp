@@ -7,6 +7,7 @@
 #include "xls/XF.h"
 #include "xls/XLSResult.h"
 #include "xls/cfb/CompoundFile.h"
+#include "xls/convert/HtmlExport.h"
 #include "xls/formula/FormulaBook.h"
 
 TXLSWorkbook::TXLSWorkbook()
@@ -71,6 +72,16 @@ int TXLSWorkbook::Save()
     return SaveDispatch(fileName_, nullptr, version_);
 }
 
+int TXLSWorkbook::SaveAsHTML(const std::filesystem::path& fileName)
+{
+    try {
+        TXLSHTMLExport exporter;
+        return exporter.SaveWorkbook(*this, fileName.u16string());
+    } catch (const std::exception&) {
+        return xlsFail;
+    }
+}
+
 namespace {
 
 bool blankName(const std::filesystem::path& name)
@@ -87,6 +98,8 @@ bool blankName(const std::filesystem::path& name)
 int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
                                int type)
 {
+    if (type == xlsSaveHTML) // always to the file name, also when a stream is given
+        return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
     if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
         return xlsFail; // the text and page exports are not part of this writer
     version_ = type;

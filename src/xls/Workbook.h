@@ -106,6 +106,8 @@ public:
         return SaveDispatch({}, &stream, type);
     }
     int Save();
+    // The whole workbook as HTML pages (-1 when the export raised).
+    int SaveAsHTML(const std::filesystem::path& fileName);
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 
     const std::filesystem::path& FileName() const { return fileName_; }

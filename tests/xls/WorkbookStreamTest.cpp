@@ -154,7 +154,8 @@ TEST(WorkbookStream, SaveResults)
     EXPECT_EQ(wb.CurrentVersion(), 2);
     wb.Worksheets().Item(1)->SetValue(0, 0, Variant(42));
     EXPECT_EQ(wb.Save(), 1);
-    EXPECT_EQ(wb.SaveAsType(file, xlsSaveHTML), xlsFail) << "page exports are not this writer's";
+    EXPECT_EQ(wb.SaveAsType(dir / "book.htm", xlsSaveHTML), 1);
+    EXPECT_EQ(wb.FileName(), file) << "a page save remembers no file";
     std::vector<std::uint8_t> memory;
     EXPECT_EQ(wb.SaveToStream(memory), 1);
     EXPECT_EQ(testsupport::readFile(file), std::string(memory.begin(), memory.end()));
