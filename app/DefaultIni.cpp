@@ -1,6 +1,6 @@
 // Writes the default initial settings file, as the program itself writes it, to the path given.
-#include "workspace/Settings.h"
-#include "workspace/SettingsFiles.h"
+#include "workspace/core/Settings.h"
+#include "workspace/core/SettingsFiles.h"
 
 #include <cstdio>
 #include <fstream>

@@ -8,7 +8,7 @@
 // the microseconds of numbering the layouts of a fill (run per evaluation when layouts are
 // weighed in the criterion).
 
-#include "../tests/engine/SearchFixture.h"
+#include "tests/engine/SearchFixture.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// links: output
+// links: output_core engine
 // stackbench: times the stacking-sequence search on generated layouts and prints one JSON line
 // per case: whether an order was found, the trials run and the milliseconds taken.
 //
@@ -7,9 +7,9 @@
 // "planted" cases have an order within the bins by construction; "random" cases have layouts of
 // one to three random kinds and mostly none, so they show how many trials fit in the time limit.
 
-#include "../tests/output/core/PlantedLayouts.h"
 #include "engine/EngineClock.h"
 #include "output/core/StackSequence.h"
+#include "tests/output/core/PlantedLayouts.h"
 
 #include <cstdio>
 #include <cstdlib>

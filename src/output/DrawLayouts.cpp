@@ -1,6 +1,6 @@
 #include "output/DrawLayouts.h"
 
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/RunData.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 
-#include "workspace/RunData.h"
+#include "workspace/core/RunData.h"
 
 #include <QActionGroup>
 #include <QCheckBox>

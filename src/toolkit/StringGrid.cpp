@@ -1,4 +1,4 @@
-#include "StringGrid.h"
+#include "toolkit/StringGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 
 #include "toolkit/Dialogs.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsStartup.h"
 #include "workspace/TasksForm.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "GridRows.h"
+#include "workspace/GridRows.h"
 
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"

@@ -3,7 +3,7 @@
 // Row operations of the list tables: row 0 holds the heads, rows 1..count the filled rows; the
 // owner keeps count. Columns are numbered from 0; "last" is the highest column an operation touches.
 
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,12 +1,12 @@
-#include "OptForm.h"
+#include "workspace/OptForm.h"
 
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/SettingsFiles.h"
 
 #include <QActionGroup>
 #include <QApplication>

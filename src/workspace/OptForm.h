@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/Settings.h"
+#include "workspace/core/Settings.h"
 
 #include <QDialog>
 #include <QString>

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "toolkit/FileLock.h"
-#include "workspace/NumberText.h"
-#include "workspace/Settings.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/Settings.h"
 
 #include <memory>
 #include <utility>

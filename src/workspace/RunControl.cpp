@@ -6,16 +6,16 @@
 #include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
-#include "workspace/CellFile.h"
-#include "workspace/ChangeStamps.h"
 #include "workspace/Messages.h"
-#include "workspace/NumberText.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
-#include "workspace/ResultsGrid.h"
-#include "workspace/RunData.h"
 #include "workspace/TrackForm.h"
 #include "workspace/WorkspaceEngineHost.h"
+#include "workspace/core/CellFile.h"
+#include "workspace/core/ChangeStamps.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/ResultsGrid.h"
+#include "workspace/core/RunData.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "workspace/Messages.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
 #include "workspace/TrackForm.h"
+#include "workspace/core/RunData.h"
 
 #include <QAction>
 #include <QActionGroup>

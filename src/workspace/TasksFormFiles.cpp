@@ -5,14 +5,14 @@
 #include "toolkit/StringGrid.h"
 #include "workspace/MatchForm.h"
 #include "workspace/Messages.h"
-#include "workspace/NumberText.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
-#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsStartup.h"
 #include "workspace/StockForm.h"
-#include "workspace/TaskFiles.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
+#include "workspace/core/TaskFiles.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -7,7 +7,7 @@
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsStartup.h"
 #include "workspace/core/ListImport.h"
 
 #include <QBoxLayout>

@@ -1,14 +1,14 @@
 // The main window's pieces, stock and stock-range tables: cell checks, whole-table checks,
 // totals with their limits, drawing, keys and mouse actions.
-#include "TasksForm.h"
+#include "workspace/TasksForm.h"
 
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
-#include "workspace/ChangeStamps.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 #include "workspace/Program.h"
+#include "workspace/core/ChangeStamps.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "MainBlock.h"
 
-#include "../workspace/ProgramHome.h"
 #include "TestSupport.h"
+#include "tests/workspace/ProgramHome.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
 #include "workspace/Program.h"

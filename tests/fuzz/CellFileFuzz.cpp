@@ -1,7 +1,7 @@
-// links: workspace
+// links: workspace_core
 // Reads any bytes as the blocks of a task file: pieces, stock, stock range, range result.
-#include "workspace/CellFile.h"
-#include "workspace/NumberText.h"
+#include "workspace/core/CellFile.h"
+#include "workspace/core/NumberText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // Folding must refuse what would pass the limit; every fill it allows must be a valid cutting
 // plan whose running totals agree with the totals routine.
 
-#include "../engine/SearchFixture.h"
+#include "tests/engine/SearchFixture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// links: workspace
+// links: workspace_core
 // Reads any bytes as a piece and a stock list under every separator code: the rows read stay
 // within the limits, and the rows written back as clipboard text read back to the same rows.
 #include "workspace/core/ListImport.h"

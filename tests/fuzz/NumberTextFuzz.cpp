@@ -1,7 +1,7 @@
-// links: workspace
+// links: workspace_core
 // Reads any text as a size or cost at every accuracy: a read value stays within the scaled
 // limit, and its normalised text reads back strictly to the same value.
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <cstdint>
 #include <cstdlib>

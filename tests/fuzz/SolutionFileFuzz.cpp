@@ -1,8 +1,8 @@
-// links: workspace
+// links: workspace_core
 // Reads any bytes as a stored solution (".res") under each reader variant; what is accepted must
 // fit the exchange block and write back to a file that reads the same.
-#include "workspace/RunData.h"
-#include "workspace/TaskFiles.h"
+#include "workspace/core/RunData.h"
+#include "workspace/core/TaskFiles.h"
 
 #include <cstddef>
 #include <cstdint>

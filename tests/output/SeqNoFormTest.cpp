@@ -1,9 +1,9 @@
 #include "output/SeqNoForm.h"
 
-#include "../workspace/MainWindowFixture.h"
 #include "output/ViewForm.h"
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "tests/workspace/MainWindowFixture.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <QApplication>
 #include <QLineEdit>

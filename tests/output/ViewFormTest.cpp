@@ -1,7 +1,7 @@
 #include "output/ViewForm.h"
 
-#include "../workspace/MainWindowFixture.h"
-#include "workspace/RunData.h"
+#include "tests/workspace/MainWindowFixture.h"
+#include "workspace/core/RunData.h"
 
 #include "workspace/Program.h"
 

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "workspace/RunData.h"
+#include "workspace/core/RunData.h"
 
 #include <QAction>
 #include <QCheckBox>

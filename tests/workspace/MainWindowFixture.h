@@ -5,8 +5,8 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/RunData.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "workspace/OptForm.h"
-#include "workspace/RunData.h"
+#include "workspace/core/RunData.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <QAction>
 #include <QApplication>

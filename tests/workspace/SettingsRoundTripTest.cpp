@@ -2,8 +2,8 @@
 #include "workspace/AboutForm.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/SettingsFiles.h"
 
 #include "ProgramHome.h"
 #include "toolkit/Dialogs.h"

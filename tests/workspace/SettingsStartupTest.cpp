@@ -1,5 +1,5 @@
+#include "workspace/SettingsStartup.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
 
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"

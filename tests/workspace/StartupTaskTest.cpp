@@ -8,8 +8,8 @@
 #include "workspace/MatchForm.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/RunData.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "workspace/DemoStatForm.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
-#include "workspace/SettingsFiles.h"
+#include "workspace/SettingsStartup.h"
 #include "workspace/StockForm.h"
 
 #include <QDir>

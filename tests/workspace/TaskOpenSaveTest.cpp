@@ -7,10 +7,10 @@
 #include "toolkit/StringGrid.h"
 #include "workspace/MatchForm.h"
 #include "workspace/Program.h"
-#include "workspace/RunData.h"
-#include "workspace/SettingsFiles.h"
-#include "workspace/TaskFiles.h"
 #include "workspace/TasksForm.h"
+#include "workspace/core/RunData.h"
+#include "workspace/core/SettingsFiles.h"
+#include "workspace/core/TaskFiles.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "output/core/LabelSheets.h"
 
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "output/core/LayoutList.h"
 
-#include "workspace/NumberText.h"
-#include "workspace/ResultsGrid.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/ResultsGrid.h"
+#include "workspace/core/RunData.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // comma-separated, in four forms. Serves the task report and the layout export files.
 
 #include "output/core/TextSink.h"
-#include "workspace/ResultsGrid.h"
+#include "workspace/core/ResultsGrid.h"
 
 #include <array>
 #include <string>

@@ -3,8 +3,8 @@
 // Piece and stock lists as text, one item per line: reading them into table rows, and writing
 // table rows back in a form the reader takes.
 
-#include "workspace/NumberText.h"
-#include "workspace/Settings.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/Settings.h"
 
 #include <array>
 #include <string>

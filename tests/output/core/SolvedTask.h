@@ -6,9 +6,9 @@
 //   Layout 2: two middle and two short pieces on a short bar.
 //   Layout 3 (last stock): one short piece on a short bar. One short piece stays unplaced.
 
-#include "workspace/NumberText.h"
-#include "workspace/ResultsGrid.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/ResultsGrid.h"
+#include "workspace/core/RunData.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "workspace/TaskFiles.h"
+#include "workspace/core/TaskFiles.h"
 
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "workspace/CellFile.h"
-#include "workspace/NumberText.h"
+#include "workspace/core/CellFile.h"
+#include "workspace/core/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "workspace/CellFile.h"
+#include "workspace/core/CellFile.h"
 
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "workspace/SettingsFiles.h"
-#include "workspace/NumberText.h"
+#include "workspace/core/SettingsFiles.h"
+#include "workspace/core/NumberText.h"
 
 #include "TestSupport.h"
 

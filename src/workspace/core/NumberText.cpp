@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // stock range, range results) and the solution file ".res" (the stored solution as 32-bit
 // cells). The title, comment and settings go to the ".opt" file (SettingsFiles.h).
 
-#include "workspace/CellFile.h"
+#include "workspace/core/CellFile.h"
 
 #include <cstdint>
 #include <string>

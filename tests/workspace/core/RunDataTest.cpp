@@ -1,4 +1,4 @@
-#include "workspace/RunData.h"
+#include "workspace/core/RunData.h"
 
 #include <gtest/gtest.h>
 

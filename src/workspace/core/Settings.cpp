@@ -1,6 +1,6 @@
-#include "workspace/Settings.h"
+#include "workspace/core/Settings.h"
 
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 void DefaultOptSet(OptimizerSettings& opt)
 {

@@ -1,4 +1,4 @@
-#include "workspace/ChangeStamps.h"
+#include "workspace/core/ChangeStamps.h"
 
 namespace {
 

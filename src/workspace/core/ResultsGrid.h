@@ -4,7 +4,7 @@
 // offcut, pieces and cost, and the result totals. Built from a result without any window; on the
 // way it notes each row's first stock item and multiplicity and the kind sets of the layouts.
 
-#include "workspace/RunData.h"
+#include "workspace/core/RunData.h"
 
 #include <array>
 #include <string>

@@ -4,7 +4,7 @@
 // ("stvrn.opt", "<task>.opt", "*.imo"). Both are text files of lines, most of them a value,
 // three blanks and a description, read in a fixed order with range checks and written whole.
 
-#include "workspace/Settings.h"
+#include "workspace/core/Settings.h"
 
 #include <functional>
 #include <string>
@@ -12,8 +12,6 @@
 #include <vector>
 
 struct NumberFormat;
-class QString;
-class TProgram;
 
 inline constexpr const char* IniFileName = "stvrn.ini";
 inline constexpr const char* ProgramOptFileName = "stvrn.opt";
@@ -94,50 +92,3 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // The values that follow from the settings: number format and import format.
 void ApplySettings(Settings& settings, NumberFormat& nf);
-
-// The program's settings routines. They work on the program's record (Settings, Number) and
-// report through the message dialog; the windows show the record afterwards.
-
-// A name relative to the program folder made absolute (absolute names stay).
-std::string ProgramPath(const std::string& name);
-
-// Reads "stvrn.ini" and keeps it open as the single-instance lock. Any fault: the reading-error
-// dialog, then the defaults, which are written back at once. False when the file was refused.
-bool LoadIniSet(TProgram& program);
-// Replaces "stvrn.ini" whole and holds the new file; the lock never lapses.
-bool SaveIniSet(TProgram& program);
-// Reads an optimizer settings file into the record. Any fault: the reading-error dialog and the
-// default settings, written back into the file unless a chosen settings file is being imported.
-bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, OptTaskPart& task,
-                bool importing = false);
-// Writes an optimizer settings file; with a task part, its title, comment and matching lists.
-bool SaveOptSet(TProgram& program, const std::string& fileName, const OptTaskPart* task);
-
-// True when another holder has the file open.
-bool FileInUse(const std::string& fileName);
-// "File is already in use" warning; true when Cancel was chosen.
-bool FileInUseMessage(const QString& text);
-// Asks whether to use the default data file instead of a stored one whose folder is missing;
-// on OK the stored name becomes the default and the result is true.
-bool ConfirmDefaultDataFile(std::string& storedName, const std::string& defaultName);
-
-// The routines of the windows that reopen the last data files at start-up. Load routines get the
-// stored name; open commands ask for a file and return true when one was opened.
-struct StoredDataLoaders {
-    std::function<void(const std::string&)> LoadTask, LoadStock, LoadSample;
-    std::function<bool()> OpenTask, OpenStock, OpenSample;
-};
-
-// Creates the data folders and reopens the last task, stock list and sample list; checks the
-// export and import folders. False (and the program asked to end) when the user cancels.
-bool LoadStoredData(TProgram& program, const StoredDataLoaders& loaders);
-// Room for settings of a customer's own; nothing here.
-void CustomTechFuncSettings(TProgram& program);
-
-// The settings start-up: defaults, "stvrn.ini", "stvrn.opt" when the current settings are kept,
-// the stored data. False when the program must end.
-bool SettingsStartup(TProgram& program, const StoredDataLoaders& loaders = {});
-// At exit: "stvrn.opt" (without task), then "stvrn.ini". False when a file could not be written.
-bool SettingsShutdown(TProgram& program);
-// Lets go of "stvrn.ini".
-void CloseSettingsFiles(TProgram& program);

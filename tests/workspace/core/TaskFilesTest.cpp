@@ -1,6 +1,6 @@
-#include "workspace/TaskFiles.h"
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "workspace/core/TaskFiles.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <gtest/gtest.h>
 

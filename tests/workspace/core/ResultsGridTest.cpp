@@ -1,7 +1,7 @@
-#include "workspace/ResultsGrid.h"
+#include "workspace/core/ResultsGrid.h"
 
-#include "workspace/NumberText.h"
-#include "workspace/RunData.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "workspace/ResultsGrid.h"
+#include "workspace/core/ResultsGrid.h"
 
-#include "workspace/NumberText.h"
+#include "workspace/core/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
