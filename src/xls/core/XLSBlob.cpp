@@ -1,6 +1,7 @@
 #include "xls/core/XLSBlob.h"
 
 #include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
 
 #include <algorithm>
 #include <bit>
@@ -288,8 +289,8 @@ std::u16string TXLSBlob::GetBiffStringRaw(std::uint32_t& position, bool shortCou
 int TXLSBlob::WriteToStream(TXLSWriteStream& stream) const
 {
     if (length_ == 0)
-        return 1;
-    return stream.Write(data_.data(), length_) == length_ ? 1 : -1;
+        return xlsOK;
+    return stream.Write(data_.data(), length_) == length_ ? xlsOK : xlsFail;
 }
 
 TXLSRecord::TXLSRecord(std::uint16_t id, std::uint32_t dataCapacity) : TXLSBlob(dataCapacity + 4)
@@ -361,10 +362,10 @@ int TXLSBlobList::WriteToStream(TXLSWriteStream& stream) const
 {
     for (const auto& piece : pieces_) {
         int r = piece->WriteToStream(stream);
-        if (r != 1)
+        if (r != xlsOK)
             return r;
     }
-    return 1;
+    return xlsOK;
 }
 
 std::uint64_t TXLSBlobList::DataSize() const
@@ -408,9 +409,9 @@ int TXLSBlobList::ReadBytes(std::uint32_t offset, std::uint32_t count, TXLSBlob&
             at = 0;
             ++i;
         }
-        return 1;
+        return xlsOK;
     } catch (const std::exception&) {
-        return -1;
+        return xlsFail;
     }
 }
 
@@ -426,7 +427,7 @@ std::unique_ptr<TXLSBlob> TXLSBlobList::CopyBytes(std::uint32_t offset, std::uin
     }
     if (result)
         *result = r;
-    if (r != 1)
+    if (r != xlsOK)
         return nullptr;
     return blob;
 }
@@ -436,17 +437,17 @@ int TXLSBlobList::ReadString(std::uint32_t offset, std::uint32_t charCount, std:
 {
     TXLSBlob option;
     int r = ReadBytes(offset, 1, option);
-    if (r != 1)
+    if (r != xlsOK)
         return r;
     bool wide = option.GetByte(0) == 1;
     std::uint64_t wantBytes = wide ? std::uint64_t(charCount) * 2 : charCount;
     if (std::uint64_t(offset) + 1 + wantBytes > DataSize())
-        return -1;
+        return xlsFail;
     auto byteCount = static_cast<std::uint32_t>(wantBytes);
     TXLSBlob chars(byteCount);
     if (byteCount > 0) {
         r = ReadBytes(offset + 1, byteCount, chars);
-        if (r != 1)
+        if (r != xlsOK)
             return r;
     }
     if (wide) {
@@ -457,5 +458,5 @@ int TXLSBlobList::ReadString(std::uint32_t offset, std::uint32_t charCount, std:
         text = Latin1ToWide(bytes.substr(0, bytes.find('\0')));
     }
     bytesUsed = byteCount + 1;
-    return 1;
+    return xlsOK;
 }

@@ -1,6 +1,7 @@
 #include "xls/records/NumberFormats.h"
 
 #include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
 #include "xls/records/RecordIds.h"
 
 #include <algorithm>
@@ -154,8 +155,8 @@ int TXLSNumFormatList::ReadRecord(const TXLSBlob& body, int version)
         std::uint32_t pos = 2;
         std::u16string text = body.GetBiffString(pos, version == 1, version != 1);
         SetFormat(body.GetWord(0), text);
-        return 1;
+        return xlsOK;
     } catch (const EXLSBlobOverflow&) {
-        return -1;
+        return xlsFail;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSKeys.h"
+#include "xls/core/XLSResult.h"
 #include "xls/records/RecordIds.h"
 #include "xls/records/XF.h"
 
@@ -70,7 +71,7 @@ int TXLSStyles::ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCou
                 AddBuiltIn(number, xf);
                 xfList_->AddRef(xf);
             }
-            return 1;
+            return xlsOK;
         }
         std::uint32_t pos = 2;
         std::u16string name = body.GetBiffString(pos, version == 1, version != 1);
@@ -78,8 +79,8 @@ int TXLSStyles::ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCou
             AddNamed(name, xf);
             xfList_->AddRef(xf);
         }
-        return 1;
+        return xlsOK;
     } catch (const EXLSBlobOverflow&) {
-        return -1;
+        return xlsFail;
     }
 }
