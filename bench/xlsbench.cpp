@@ -1,4 +1,4 @@
-// links: xls
+// links: xls xls_cfb
 // xlsbench: a driver for the spreadsheet library. "xlsbench SUBCOMMAND ARGS..."; each
 // subcommand lives in xlsbench/<Name>.cpp and registers itself (see xlsbench/XlsBench.h).
 

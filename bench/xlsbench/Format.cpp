@@ -6,12 +6,12 @@
 
 #include "XlsBench.h"
 
-#include "xls/Range.h"
-#include "xls/RangeViews.h"
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
-#include "xls/XF.h"
+#include "xls/model/Range.h"
+#include "xls/model/RangeViews.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/XF.h"
 
 #include <chrono>
 #include <cstdio>

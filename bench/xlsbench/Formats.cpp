@@ -6,8 +6,8 @@
 
 #include "XlsBench.h"
 
-#include "xls/SST.h"
-#include "xls/XF.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
 
 #include <sys/resource.h>
 

@@ -6,11 +6,11 @@
 
 #include "XlsBench.h"
 
-#include "xls/Range.h"
-#include "xls/RangeViews.h"
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
+#include "xls/model/Range.h"
+#include "xls/model/RangeViews.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,9 +5,9 @@
 
 #include "XlsBench.h"
 
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// links: xls
+// links: xls_cfb
 // Opens arbitrary bytes as a compound file and reads everything in it: every storage,
 // every stream whole, names looked up in other cases. Whatever opens must read to its
 // stated size.

@@ -3,8 +3,8 @@
 // parses into the format tables and writes it back. Short or malformed bodies must end in
 // EXLSBlobOverflow or a -1 result, never in a read past the data.
 
-#include "xls/SST.h"
-#include "xls/XF.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
 
 #include <cstddef>
 #include <cstdint>

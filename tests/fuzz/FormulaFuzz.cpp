@@ -1,10 +1,10 @@
-// links: xls
+// links: xls_formula
 // Parses any text as a formula on the second of three sheets (one with names of both scopes) and
 // compiles what parses for BIFF5 and BIFF8: nothing may crash, and a stream must match its size.
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include <cstddef>
 #include <cstdint>

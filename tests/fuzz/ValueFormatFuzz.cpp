@@ -1,4 +1,4 @@
-// links: xls
+// links: xls_convert
 // Shows a value through any format code: the first 8 bytes are the value (a double), the rest
 // the code as UTF-16 units. Every path must end in a text, never in a read past a string, an
 // overflow or an endless loop.

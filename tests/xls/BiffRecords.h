@@ -1,7 +1,7 @@
 #pragma once
 
-#include "xls/Workbook.h"
 #include "xls/cfb/CompoundFile.h"
+#include "xls/model/Workbook.h"
 
 #include <cstdint>
 #include <cstring>

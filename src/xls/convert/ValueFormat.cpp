@@ -1,6 +1,6 @@
 #include "xls/convert/ValueFormat.h"
 
-#include "xls/Cells.h"
+#include "xls/model/Cells.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xls/Variant.h"
+#include "xls/core/Variant.h"
 #include "xls/formula/SyntaxTree.h"
 
 #include <memory>

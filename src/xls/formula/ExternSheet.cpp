@@ -1,7 +1,7 @@
 #include "xls/formula/ExternSheet.h"
 
-#include "xls/BiffWrite.h"
-#include "xls/RecordIds.h"
+#include "xls/records/RecordIds.h"
+#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "xls/formula/Formula.h"
 
-#include "xls/XLSCodePage.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FormulaParser.h"
 

@@ -1,10 +1,10 @@
 #include "xls/formula/FormulaBook.h"
 
-#include "xls/BiffWrite.h"
-#include "xls/RecordIds.h"
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/RecordIds.h"
+#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 

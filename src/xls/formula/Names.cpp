@@ -1,9 +1,9 @@
 #include "xls/formula/Names.h"
 
-#include "xls/BiffWrite.h"
-#include "xls/RecordIds.h"
-#include "xls/XLSCodePage.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/records/RecordIds.h"
+#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 

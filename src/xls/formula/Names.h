@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xls/XLSBlob.h"
+#include "xls/core/XLSBlob.h"
 #include "xls/formula/CompiledFormula.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "../ExternalTools.h"
 #include "TestSupport.h"
-#include "xls/NumberFormats.h"
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
-#include "xls/XF.h"
-#include "xls/XLSCodePage.h"
 #include "xls/convert/ValueFormat.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/NumberFormats.h"
+#include "xls/records/XF.h"
 
 #include <gtest/gtest.h>
 

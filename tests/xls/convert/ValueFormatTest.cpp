@@ -1,5 +1,5 @@
 #include "xls/convert/ValueFormat.h"
-#include "xls/XLSCodePage.h"
+#include "xls/core/XLSCodePage.h"
 
 #include <gtest/gtest.h>
 

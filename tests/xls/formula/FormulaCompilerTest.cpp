@@ -1,8 +1,8 @@
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/formula/FormulaParser.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include "../HexBytes.h"
 

@@ -1,8 +1,8 @@
-#include "xls/Workbook.h"
-#include "xls/Worksheet.h"
-#include "xls/Worksheets.h"
-#include "xls/XLSCodePage.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include "../ExternalTools.h"
 #include "TestSupport.h"

@@ -1,0 +1,27 @@
+#include "xls/core/XLSResult.h"
+
+#include "xls/cfb/CfbResult.h"
+
+const char* XLSResultText(int code)
+{
+    switch (code) {
+    case xlsOK:
+        return "success";
+    case xlsTextReplaced:
+        return "saved; characters the code page cannot hold were written as '?'";
+    case xlsFail:
+        return "failure";
+    case xlsCannotCreateFile:
+        return "the file could not be created";
+    case xlsCannotCreateMemory:
+        return "the memory file could not be created";
+    case xlsNoFileOrVersion:
+        return "no file name or version to save to";
+    case xlsTooManyFormats:
+        return "too many cell formats for the file";
+    case xlsRowsBeyondVersion:
+        return "a sheet uses rows the file version cannot hold";
+    default:
+        return code >= -1111 && code <= -1101 ? xls::cfb::cfbResultText(code) : "unknown result";
+    }
+}

@@ -1,0 +1,617 @@
+#include "xls/model/Cells.h"
+
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
+
+TXLSCellHeap::~TXLSCellHeap()
+{
+    // String cells give their shared-string references back.
+    if (sheet_ && sheet_->Workbook()) {
+        TXLSStringTable& strings = sheet_->Strings();
+        for (Page* page : pages_) {
+            if (!page)
+                continue;
+            for (const Segment* s : page->rows) {
+                for (; s; s = s->next) {
+                    for (int i = 0; i < s->count; ++i) {
+                        const TXLSCellRef& cell = s->cells()[i];
+                        if (cell.Present && cell.CellType == cellString && cell.StringIndex > 0)
+                            strings.Release(cell.StringIndex);
+                    }
+                }
+            }
+        }
+    }
+    for (const Chunk& chunk : chunks_)
+        munmap(chunk.memory, chunk.size);
+}
+
+namespace {
+
+constexpr std::size_t firstChunk = 16 * 1024;
+constexpr std::size_t largeChunk = 1024 * 1024;
+// A new segment holds at least this many columns, so a row filled column by column stays a
+// short chain.
+constexpr int minSegment = 4;
+
+} // namespace
+
+void* TXLSCellHeap::Allocate(std::size_t size)
+{
+    size = (size + 15) & ~std::size_t{15};
+    if (size > left_) {
+        // A small first chunk for small sheets, then larger ones.
+        const std::size_t chunk = std::max(size, chunks_.empty() ? firstChunk : largeChunk);
+        // Populated at once: one call instead of a page fault for every page.
+        void* memory =
+            mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        chunks_.push_back({memory, chunk});
+        next_ = static_cast<unsigned char*>(memory);
+        left_ = chunk;
+    }
+    void* object = next_;
+    next_ += size;
+    left_ -= size;
+    return object;
+}
+
+TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
+{
+    Page*& page = pages_[row >> 8];
+    if (!page)
+        page = new (Allocate(sizeof(Page))) Page{};
+    Segment** link = &page->rows[row & 255];
+    while (*link && (*link)->first + (*link)->count <= column)
+        link = &(*link)->next;
+    Segment* after = *link;
+    if (after && after->first <= column)
+        return &after->cells()[column - after->first];
+    // A new segment from the column to the sheet's last used column, short of the next segment.
+    int end = std::max(column + minSegment, rowCount_ > 0 ? maxColumn_ + 1 : 0);
+    end = std::min(end, after ? int{after->first} : 256);
+    const auto count = static_cast<std::size_t>(end - column);
+    void* memory = Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef));
+    auto* segment =
+        new (memory) Segment{after, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(count), 0};
+    for (std::size_t i = 0; i < count; ++i)
+        new (&segment->cells()[i]) TXLSCellRef();
+    *link = segment;
+    return segment->cells();
+}
+
+void TXLSCellHeap::ExtendBounds(int row, int column)
+{
+    if (row < minRow_ || rowCount_ == 0) {
+        if (rowCount_ == 0)
+            maxRow_ = row;
+        minRow_ = row;
+        rowCount_ = maxRow_ - row + 1;
+    }
+    if (row > maxRow_ || rowCount_ == 0) {
+        maxRow_ = row;
+        rowCount_ = row - minRow_ + 1;
+    }
+    if (column < minColumn_ || columnCount_ == 0) {
+        if (columnCount_ == 0)
+            maxColumn_ = column;
+        minColumn_ = column;
+        columnCount_ = maxColumn_ - column + 1;
+    }
+    if (column > maxColumn_ || columnCount_ == 0) {
+        maxColumn_ = column;
+        columnCount_ = column - minColumn_ + 1;
+    }
+    if (!sheet_)
+        return;
+    TXLSRowInfo* info = sheet_->RowInfo().GetOrAddRowInfo(row);
+    if (info->FirstColumn < 0 || info->FirstColumn > column)
+        info->FirstColumn = column;
+    if (info->LastColumn < column)
+        info->LastColumn = column;
+}
+
+TXLSCellRef* TXLSCellHeap::AddCell(int row, int column)
+{
+    if (row < 0 || row > 65535 || column < 0 || column > 255)
+        return nullptr;
+    TXLSCellRef* cell = Slot(row, column);
+    if (cell->Present)
+        return cell;
+    const std::int32_t xf = sheet_ ? sheet_->GetCellXF(row, column) : 0;
+    *cell = TXLSCellRef{};
+    cell->Present = 1;
+    if (xf > 0) {
+        cell->XFIndex = xf;
+        sheet_->XFList().MoveRef(0, xf);
+    }
+    if (!mergedTo_.empty() && mergedTo_.count(Key(row, column)))
+        cell->Merged = 1;
+    ExtendBounds(row, column);
+    return cell;
+}
+
+void TXLSCellHeap::PutCell(int row, int column, const TXLSCellRef& record)
+{
+    if (row < 0 || row > 65535 || column < 0 || column > 255)
+        return;
+    if (GetCell(row, column))
+        RemoveCell(row, column);
+    TXLSCellRef* cell = Slot(row, column);
+    *cell = record;
+    cell->Present = 1;
+    ExtendBounds(row, column);
+}
+
+void TXLSCellHeap::ReleaseContent(TXLSCellRef& cell)
+{
+    if (cell.CellType == cellString && cell.StringIndex > 0 && sheet_)
+        sheet_->Strings().Release(cell.StringIndex);
+    if (cell.XFIndex > 0 && sheet_)
+        sheet_->XFList().MoveRef(cell.XFIndex, 0);
+}
+
+void TXLSCellHeap::RemoveCell(int row, int column)
+{
+    TXLSCellRef* cell = GetCell(row, column);
+    if (!cell)
+        return;
+    ReleaseContent(*cell);
+    if (cell->CellType == cellFormula && sheet_)
+        sheet_->RemoveCellFormula(row, column);
+    *cell = TXLSCellRef{};
+    ShrinkBounds(row, column);
+}
+
+void TXLSCellHeap::DetachCell(int row, int column)
+{
+    TXLSCellRef* cell = GetCell(row, column);
+    if (!cell)
+        return;
+    *cell = TXLSCellRef{};
+    ShrinkBounds(row, column);
+}
+
+void TXLSCellHeap::ShrinkBounds(int row, int column)
+{
+    if (!sheet_)
+        return;
+    TXLSRowInfoList& rows = sheet_->RowInfo();
+    TXLSRowInfo* info = rows.Get(row);
+    bool rowEmpty = false;
+    if (info) {
+        if (info->FirstColumn == column && info->LastColumn == column) {
+            rowEmpty = true;
+            if (rows.RowMatchesDefault(*info)) {
+                rows.RemoveRowInfo(row);
+            } else {
+                info->FirstColumn = -1;
+                info->LastColumn = -1;
+            }
+        } else if (info->FirstColumn == column) {
+            int c = column + 1;
+            while (c < info->LastColumn && !GetCell(row, c))
+                ++c;
+            info->FirstColumn = c;
+        } else if (info->LastColumn == column) {
+            int c = column - 1;
+            while (c > info->FirstColumn && !GetCell(row, c))
+                --c;
+            info->LastColumn = c;
+        }
+    }
+    auto rowStart = [&](int r) {
+        const TXLSRowInfo* e = rows.Get(r);
+        return e ? e->FirstColumn : -1;
+    };
+    if (rowEmpty && rowCount_ > 0) {
+        if (row == minRow_ && row == maxRow_) {
+            minRow_ = maxRow_ = rowCount_ = 0;
+            minColumn_ = maxColumn_ = columnCount_ = 0;
+            return;
+        }
+        if (row == minRow_) {
+            int r = row + 1;
+            while (r < maxRow_ && rowStart(r) < 0)
+                ++r;
+            minRow_ = r;
+        } else if (row == maxRow_) {
+            int r = row - 1;
+            while (r > minRow_ && rowStart(r) < 0)
+                --r;
+            maxRow_ = r;
+        }
+        rowCount_ = maxRow_ - minRow_ + 1;
+    }
+    if (column == minColumn_) {
+        int best = 256;
+        for (int r = minRow_; r <= maxRow_; ++r) {
+            const int first = rowStart(r);
+            if (first >= 0 && first < best) {
+                best = first;
+                if (best == column)
+                    break;
+            }
+        }
+        if (best < 256)
+            minColumn_ = best;
+    }
+    if (column == maxColumn_) {
+        int best = -1;
+        for (int r = minRow_; r <= maxRow_; ++r) {
+            const TXLSRowInfo* e = rows.Get(r);
+            if (e && e->FirstColumn >= 0 && e->LastColumn > best) {
+                best = e->LastColumn;
+                if (best == column)
+                    break;
+            }
+        }
+        if (best >= 0)
+            maxColumn_ = best;
+    }
+    columnCount_ = maxColumn_ - minColumn_ + 1;
+}
+
+void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat)
+{
+    const auto inside = [](int r, int c) { return r >= 0 && r <= 65535 && c >= 0 && c <= 255; };
+    if (!sheet_ || !inside(sourceRow, sourceColumn) || !inside(targetRow, targetColumn) ||
+        (sourceRow == targetRow && sourceColumn == targetColumn))
+        return;
+    RemoveCell(targetRow, targetColumn);
+    TXLSCellRef* cell = GetCell(sourceRow, sourceColumn);
+    if (!cell) {
+        if (keepFormat) {
+            const std::int32_t xf = sheet_->GetCellXF(sourceRow, sourceColumn);
+            if (xf != sheet_->GetCellXF(targetRow, targetColumn))
+                sheet_->SetCellXF(targetRow, targetColumn, xf);
+        }
+        return;
+    }
+    if (keepFormat && cell->XFIndex <= 0) {
+        cell->XFIndex = sheet_->GetCellXF(sourceRow, sourceColumn);
+        sheet_->XFList().MoveRef(0, cell->XFIndex);
+    }
+    if (cell->CellType == cellBlank && !cell->Merged &&
+        cell->XFIndex == sheet_->GetCellXF(targetRow, targetColumn)) {
+        RemoveCell(sourceRow, sourceColumn);
+        return;
+    }
+    const TXLSCellRef record = *cell;
+    PutCell(targetRow, targetColumn, record);
+    DetachCell(sourceRow, sourceColumn);
+    if (record.CellType == cellFormula)
+        sheet_->MoveCellFormula(sourceRow, sourceColumn, targetRow, targetColumn);
+    auto master = masters_.find(Key(sourceRow, sourceColumn));
+    if (master != masters_.end()) {
+        const TXLSMergeArea area = master->second;
+        Unmerge(sourceRow, sourceColumn);
+        Merge(targetRow, targetColumn, area.MergeRows, area.MergeColumns);
+    }
+}
+
+void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
+{
+    if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows - 1 > 65535 ||
+        column + columns - 1 > 255)
+        return;
+    TXLSMergeArea area;
+    area.MasterRow = static_cast<std::uint16_t>(row);
+    area.MasterColumn = static_cast<std::uint8_t>(column);
+    area.MergeRows = rows;
+    area.MergeColumns = static_cast<std::uint16_t>(columns);
+    const std::uint32_t master = Key(row, column);
+    masters_[master] = area;
+    for (int r = row; r < row + rows; ++r) {
+        for (int c = column; c < column + columns; ++c) {
+            mergedTo_[Key(r, c)] = master;
+            if (TXLSCellRef* cell = GetCell(r, c))
+                cell->Merged = 1;
+        }
+    }
+    AddCell(row, column)->Merged = 1;
+}
+
+void TXLSCellHeap::Unmerge(int row, int column)
+{
+    auto it = masters_.find(Key(row, column));
+    if (it == masters_.end())
+        return;
+    const TXLSMergeArea area = it->second;
+    masters_.erase(it);
+    for (int r = row; r < row + area.MergeRows; ++r) {
+        for (int c = column; c < column + area.MergeColumns; ++c) {
+            mergedTo_.erase(Key(r, c));
+            if (TXLSCellRef* cell = GetCell(r, c))
+                cell->Merged = 0;
+        }
+    }
+}
+
+const TXLSMergeArea* TXLSCellHeap::MergeAreaOf(int row, int column) const
+{
+    if (masters_.empty())
+        return nullptr;
+    auto it = masters_.find(Key(row, column));
+    return it == masters_.end() ? nullptr : &it->second;
+}
+
+const TXLSMergeArea* TXLSCellHeap::MergeMasterOf(int row, int column) const
+{
+    if (mergedTo_.empty())
+        return nullptr;
+    auto it = mergedTo_.find(Key(row, column));
+    if (it == mergedTo_.end())
+        return nullptr;
+    return &masters_.at(it->second);
+}
+
+double DateToSerial(double date)
+{
+    return date >= 1 && date < 61 ? date - 1 : date;
+}
+
+Variant SerialToDate(double serial)
+{
+    return Variant::date(serial >= 0 && serial < 60 ? serial + 1 : serial);
+}
+
+namespace {
+
+bool isHiddenMergedCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column)
+{
+    return cell->Merged && !sheet->CellHeap().IsMergeMaster(row, column);
+}
+
+} // namespace
+
+void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, const Variant& value)
+{
+    if (!cell || isHiddenMergedCell(cell, sheet, row, column))
+        return;
+    if (cell->CellType == cellString) {
+        if (cell->StringIndex > 0)
+            sheet->Strings().Release(cell->StringIndex);
+        cell->StringIndex = -1;
+        cell->CellType = cellBlank;
+    } else if (cell->CellType == cellFormula) {
+        sheet->RemoveCellFormula(row, column);
+        cell->CellType = cellBlank;
+    }
+    switch (value.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        cell->CellType = cellBlank;
+        cell->Value = 0;
+        break;
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+        cell->CellType = cellNumber;
+        cell->Value = value.asDouble();
+        break;
+    case Variant::Type::Date:
+        cell->CellType = cellDate;
+        cell->Value = DateToSerial(value.asDouble());
+        break;
+    case Variant::Type::Boolean:
+        cell->CellType = cellBoolean;
+        cell->Value = value.asBoolean() ? 1 : 0;
+        break;
+    case Variant::Type::String: {
+        std::u16string text = value.asString();
+        if (text.empty()) {
+            cell->CellType = cellBlank;
+            cell->Value = 0;
+            break;
+        }
+        if (text[0] == u'=') {
+            auto formula = sheet->Workbook()->Formulas().CompileFormula(
+                std::u16string_view(text).substr(1), static_cast<std::int32_t>(sheet->SheetId()));
+            if (formula) {
+                sheet->SetCellFormula(row, column, std::move(formula));
+                break;
+            }
+        } else if (text[0] == u'\'') {
+            text.erase(0, 1);
+        }
+        if (text.find(u'\n') != std::u16string::npos) {
+            TXLSXFList& xfs = sheet->XFList();
+            if (cell->XFIndex > 0)
+                cell->XFIndex = xfs.SetWrapText(cell->XFIndex, true, true);
+            else
+                cell->XFIndex = xfs.SetWrapText(sheet->GetCellXF(row, column), true, false);
+        }
+        cell->StringIndex = sheet->Strings().AddString(text);
+        cell->CellType = cellString;
+        break;
+    }
+    case Variant::Type::Array:
+        break;
+    }
+}
+
+int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value)
+{
+    if (!cell || isHiddenMergedCell(cell, sheet, row, column)) {
+        value = Variant::null();
+        return 1;
+    }
+    switch (cell->CellType) {
+    case cellBlank:
+        value = Variant::null();
+        return 1;
+    case cellString:
+        value = Variant(sheet->Strings().GetString(cell->StringIndex));
+        return 1;
+    case cellNumber:
+        value = Variant(cell->Value);
+        return 1;
+    case cellDate:
+        value = Variant::date(cell->Value);
+        return 1;
+    case cellBoolean:
+        value = Variant(cell->Value > 0);
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+void GetCellValueOrNull(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value)
+{
+    if (GetCellValue(cell, sheet, row, column, value) != 1)
+        value = Variant::null();
+}
+
+bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column)
+{
+    return cell && cell->CellType == cellFormula && !isHiddenMergedCell(cell, sheet, row, column);
+}
+
+namespace {
+
+bool insideSheet(int row, int column)
+{
+    return row >= 0 && row <= 65535 && column >= 0 && column <= 255;
+}
+
+// Gives a cell the number format of a text, through its own XF or the one in force.
+void setCellNumberFormat(IXLSWorksheet* sheet, int row, int column, const std::u16string& text)
+{
+    TXLSCellRef* cell = sheet->CellHeap().AddCell(row, column);
+    if (!cell)
+        return;
+    TXLSXFList& xfs = sheet->XFList();
+    if (cell->XFIndex > 0)
+        cell->XFIndex = xfs.SetNumberFormat(cell->XFIndex, text, true);
+    else
+        cell->XFIndex = xfs.SetNumberFormat(sheet->GetCellXF(row, column), text, false);
+}
+
+} // namespace
+
+void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int parts)
+{
+    if (!sheet || !insideSheet(row, column))
+        return;
+    TXLSCellHeap& heap = sheet->CellHeap();
+    TXLSXFList& xfs = sheet->XFList();
+    if (TXLSCellRef* cell = heap.GetCell(row, column)) {
+        if (parts == cellPartsAll) {
+            if (heap.IsMergeMaster(row, column))
+                heap.Unmerge(row, column);
+            heap.RemoveCell(row, column);
+            return;
+        }
+        if (parts & cellPartFormats) {
+            xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, 0);
+            cell->XFIndex = 0;
+            if (heap.IsMergeMaster(row, column))
+                heap.Unmerge(row, column);
+        } else if ((parts & cellPartNumberFormat) &&
+                   xfs.GetFormatText(sheet->GetCellXF(row, column)) != u"General") {
+            setCellNumberFormat(sheet, row, column, u"General");
+        }
+        if (parts & cellPartContents)
+            SetCellValue(cell, sheet, row, column, Variant::null());
+        return;
+    }
+    if (!(parts & cellPartFormats))
+        return;
+    // Without a record, a blank one with no format hides a row or column format where it would show.
+    const std::int32_t rowXF = sheet->RowXF(row);
+    const TXLSColumnInfo* columnInfo = sheet->ColumnInfo().Get(column);
+    const std::int32_t columnXF = columnInfo ? columnInfo->xf : 0;
+    bool blank;
+    if (applyKind == cellApplyRows)
+        blank = rowXF <= 0 && columnXF > 0 && columnXF != xfDefaultCell;
+    else if (applyKind == cellApplyColumns)
+        blank = rowXF > 0 && rowXF != sheet->ColumnXF(column);
+    else
+        blank = rowXF > 0 ? rowXF != xfDefaultCell : columnXF > 0 && columnXF != xfDefaultCell;
+    if (blank)
+        sheet->SetCellXF(row, column, 0);
+}
+
+void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts, IXLSWorksheet* target,
+              int targetRow, int targetColumn)
+{
+    if (!source || !target || !insideSheet(targetRow, targetColumn))
+        return;
+    if (!insideSheet(sourceRow, sourceColumn)) {
+        ClearCell(target, targetRow, targetColumn, cellApplyCells, parts);
+        return;
+    }
+    if (source == target && sourceRow == targetRow && sourceColumn == targetColumn)
+        return;
+    const bool sameBook = source->Workbook() == target->Workbook();
+    TXLSCellHeap& targetHeap = target->CellHeap();
+    const TXLSCellRef* from = source->CellHeap().GetCell(sourceRow, sourceColumn);
+
+    if ((parts & cellPartNumberFormat) && !(parts & cellPartFormats)) {
+        const std::u16string text =
+            source->XFList().GetFormatText(source->GetCellXF(sourceRow, sourceColumn));
+        if (target->XFList().GetFormatText(target->GetCellXF(targetRow, targetColumn)) != text)
+            setCellNumberFormat(target, targetRow, targetColumn, text);
+    }
+
+    if (parts & cellPartContents) {
+        if (from) {
+            TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
+            if (sameBook) {
+                const std::int32_t oldId = to->CellType == cellString ? to->StringIndex : 0;
+                const std::int32_t newId = from->CellType == cellString ? from->StringIndex : 0;
+                if (oldId > 0 || newId > 0)
+                    target->Strings().Reassign(oldId, newId);
+                if (to->CellType == cellFormula)
+                    target->RemoveCellFormula(targetRow, targetColumn);
+                to->Value = from->Value; // the string id shares the value's place
+                to->CellType = from->CellType;
+                if (const TXLSCompiledFormula* formula = source->GetCellFormula(sourceRow, sourceColumn))
+                    target->SetCellFormula(targetRow, targetColumn, formula->Clone());
+            } else {
+                Variant value;
+                GetCellValueOrNull(from, source, sourceRow, sourceColumn, value);
+                SetCellValue(to, target, targetRow, targetColumn, value);
+            }
+        } else if (TXLSCellRef* to = targetHeap.GetCell(targetRow, targetColumn)) {
+            SetCellValue(to, target, targetRow, targetColumn, Variant::null());
+            const bool sameFormat =
+                target->GetCellXF(targetRow, targetColumn) == source->GetCellXF(sourceRow, sourceColumn);
+            if (to->Merged || (parts == cellPartsAll && sameBook && sameFormat)) {
+                if (targetHeap.IsMergeMaster(targetRow, targetColumn))
+                    targetHeap.Unmerge(targetRow, targetColumn);
+                targetHeap.RemoveCell(targetRow, targetColumn);
+            }
+        }
+    }
+
+    if (parts & cellPartFormats) {
+        if (targetHeap.IsMergeMaster(targetRow, targetColumn))
+            targetHeap.Unmerge(targetRow, targetColumn);
+        if (const TXLSMergeArea* area = source->CellHeap().MergeAreaOf(sourceRow, sourceColumn))
+            targetHeap.Merge(targetRow, targetColumn, area->MergeRows, area->MergeColumns);
+        const std::int32_t sourceXF = source->GetCellXF(sourceRow, sourceColumn);
+        if (sameBook) {
+            if (target->GetCellXF(targetRow, targetColumn) != sourceXF)
+                target->SetCellXF(targetRow, targetColumn, sourceXF);
+        } else {
+            // The format's description is looked up, or added, in the target workbook's list.
+            const std::int32_t xf = target->XFList().ImportXF(source->XFList().ExportXF(sourceXF));
+            TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
+            target->XFList().MoveRef(to->XFIndex > 0 ? to->XFIndex : 0, 0);
+            to->XFIndex = xf;
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "xls/core/Variant.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class IXLSWorksheet;
+
+enum : std::uint8_t {
+    cellBlank = 0,
+    cellString = 1,
+    cellNumber = 2,
+    cellDate = 3,
+    cellBoolean = 4,
+    cellFormula = 5,
+};
+
+// One cell, kept inline in its block of the store (16 bytes), so a block never moves and a
+// pointer to a record stays valid until the record is removed.
+struct TXLSCellRef {
+    union {
+        double Value;             // number, date serial, 0/1 for a boolean
+        std::int32_t StringIndex; // string cells: id in the shared string table, -1 when released
+    };
+    std::int32_t XFIndex = 0; // 0 or below: no own format
+    std::uint8_t CellType = cellBlank;
+    std::uint8_t Merged = 0; // the cell belongs to a merged area
+    std::uint8_t Present = 0;
+    std::uint8_t Reserved = 0;
+
+    TXLSCellRef() : Value(0) {}
+};
+
+// A merged area, kept for its top-left (master) cell.
+struct TXLSMergeArea {
+    std::uint16_t MasterRow = 0;
+    std::uint8_t MasterColumn = 0;
+    std::int32_t MergeRows = 1;
+    std::uint16_t MergeColumns = 1;
+};
+
+// The sparse cell store of a sheet: pages of 256 rows; each row a chain of segments, sorted by
+// column, each holding the cells of a run of columns. A segment is sized to the columns the sheet
+// uses when it is made and never moves, so a pointer to a record stays valid until the record is
+// removed. Rows 0..65535, columns 0..255.
+class TXLSCellHeap {
+public:
+    struct Segment {
+        Segment* next;
+        std::uint16_t first; // first column
+        std::uint16_t count; // columns held
+        std::uint32_t reserved;
+        TXLSCellRef* cells() { return reinterpret_cast<TXLSCellRef*>(this + 1); }
+        const TXLSCellRef* cells() const { return reinterpret_cast<const TXLSCellRef*>(this + 1); }
+    };
+    static_assert(sizeof(Segment) == 16);
+    struct Page {
+        std::array<Segment*, 256> rows;
+    };
+
+    explicit TXLSCellHeap(IXLSWorksheet* sheet) : sheet_(sheet) {}
+    ~TXLSCellHeap();
+    TXLSCellHeap(const TXLSCellHeap&) = delete;
+    TXLSCellHeap& operator=(const TXLSCellHeap&) = delete;
+
+    TXLSCellRef* GetCell(int row, int column) const
+    {
+        if (row < 0 || row > 65535 || column < 0 || column > 255)
+            return nullptr;
+        const Page* page = pages_[row >> 8];
+        if (!page)
+            return nullptr;
+        for (Segment* s = page->rows[row & 255]; s && s->first <= column; s = s->next) {
+            if (column < s->first + s->count) {
+                TXLSCellRef* cell = &s->cells()[column - s->first];
+                return cell->Present ? cell : nullptr;
+            }
+        }
+        return nullptr;
+    }
+    // The first segment of a row, nullptr when none was allocated (for walking).
+    const Segment* FirstSegment(int row) const
+    {
+        const Page* page = pages_[row >> 8];
+        return page ? page->rows[row & 255] : nullptr;
+    }
+
+    // The existing record, else a new one with the sheet's effective format of the position;
+    // nullptr outside the sheet.
+    TXLSCellRef* AddCell(int row, int column);
+    void PutCell(int row, int column, const TXLSCellRef& record);
+    void RemoveCell(int row, int column);
+    void DetachCell(int row, int column);
+    void ShrinkBounds(int row, int column);
+    // Moves one cell for row or column insertion and deletion; with keepFormat the cell keeps the
+    // format it showed. A merged area moves with its master.
+    void MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat);
+
+    // Bytes the pages and segments take.
+    std::size_t MemoryUsed() const
+    {
+        std::size_t n = 0;
+        for (const Chunk& chunk : chunks_)
+            n += chunk.size;
+        return n - left_;
+    }
+
+    std::int32_t MinRow() const { return minRow_; }
+    std::int32_t MaxRow() const { return maxRow_; }
+    std::int32_t RowCount() const { return rowCount_; }
+    std::int32_t MinColumn() const { return minColumn_; }
+    std::int32_t MaxColumn() const { return maxColumn_; }
+    std::int32_t ColumnCount() const { return columnCount_; }
+
+    // Merged areas: Merge marks the area whose top-left cell is (row, column); the master's record
+    // is created. Unmerge clears an area by its master.
+    void Merge(int row, int column, int rows, int columns);
+    void Unmerge(int row, int column);
+    // The area of a master cell, nullptr when the cell is not the master of an area.
+    const TXLSMergeArea* MergeAreaOf(int row, int column) const;
+    // The master of the area holding the position, nullptr when it lies in none.
+    const TXLSMergeArea* MergeMasterOf(int row, int column) const;
+    bool IsMergeMaster(int row, int column) const { return MergeAreaOf(row, column) != nullptr; }
+    const std::unordered_map<std::uint32_t, TXLSMergeArea>& MergeAreas() const { return masters_; }
+
+    static std::uint32_t Key(int row, int column) { return static_cast<std::uint32_t>(row) << 8 | column; }
+
+private:
+    TXLSCellRef* Slot(int row, int column);
+    // Pages and segments live in chunks owned by the store until it is destroyed.
+    void* Allocate(std::size_t size);
+
+    struct Chunk {
+        void* memory;
+        std::size_t size;
+    };
+    std::vector<Chunk> chunks_;
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
+    void ExtendBounds(int row, int column);
+    void ReleaseContent(TXLSCellRef& cell);
+
+    IXLSWorksheet* sheet_;
+    std::array<Page*, 256> pages_{};
+    std::int32_t minRow_ = 0, maxRow_ = 0, rowCount_ = 0;
+    std::int32_t minColumn_ = 0, maxColumn_ = 0, columnCount_ = 0;
+    // Masters by position, and every merged position to its master's key.
+    std::unordered_map<std::uint32_t, TXLSMergeArea> masters_;
+    std::unordered_map<std::uint32_t, std::uint32_t> mergedTo_;
+};
+
+// Date values and spreadsheet serials: serial 60 is the non-existent 29 February 1900.
+double DateToSerial(double date);
+Variant SerialToDate(double serial);
+
+// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll.
+enum : int {
+    cellPartFormats = 1,
+    cellPartContents = 2,
+    cellPartNumberFormat = 8,
+    cellPartNotes = 16,
+    cellPartsAll = 23,
+};
+
+// What a clear is applied to: whole rows, whole columns, or cells.
+enum : int {
+    cellApplyCells = 0,
+    cellApplyRows = 1,
+    cellApplyColumns = 2,
+};
+
+// Clears parts of one cell; positions outside the sheet are ignored.
+void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int parts);
+// Copies parts of one cell to a cell of the same or another sheet, also of another workbook.
+void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts, IXLSWorksheet* target,
+              int targetRow, int targetColumn);
+
+// Cell-level value operations.
+void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, const Variant& value);
+int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
+void GetCellValueOrNull(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
+bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column);

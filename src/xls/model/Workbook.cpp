@@ -1,0 +1,127 @@
+#include "xls/model/Workbook.h"
+
+#include "xls/cfb/CompoundFile.h"
+#include "xls/convert/HtmlExport.h"
+#include "xls/core/XLSResult.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+#include "xls/write/WorkbookWriter.h"
+
+TXLSWorkbook::TXLSWorkbook()
+    : xfList_(std::make_unique<TXLSXFList>()), strings_(std::make_unique<TXLSStringTable>()),
+      sheets_(std::make_unique<IXLSWorkSheets>(this)), formulas_(std::make_unique<TXLSFormulaBook>(*this))
+{
+    xfList_->SetDefaults();
+}
+
+TXLSWorkbook::~TXLSWorkbook()
+{
+    Close();
+    // Sheets release their strings and formats while the tables still exist.
+    sheets_.reset();
+}
+
+void TXLSWorkbook::Clear()
+{
+    // The sheets go first: their cells hand strings and formats back to the old tables.
+    sheets_.reset();
+    sheets_ = std::make_unique<IXLSWorkSheets>(this);
+    formulas_ = std::make_unique<TXLSFormulaBook>(*this);
+    protection_ = TXLSProtect();
+    xfList_->ResetForReading();
+    strings_ = std::make_unique<TXLSStringTable>();
+    refModeA1_ = 1;
+}
+
+IXLSWorksheet* TXLSWorkbook::ActiveSheet() const
+{
+    return sheets_->ActiveSheet();
+}
+
+int TXLSWorkbook::Protect()
+{
+    if (protection_.HasPassword())
+        return -1;
+    protection_.Protect("");
+    return 1;
+}
+
+int TXLSWorkbook::ProtectWithPassword(const std::string& password)
+{
+    protection_.Protect(password);
+    return protection_.IsProtected() ? 1 : -1;
+}
+
+int TXLSWorkbook::Unprotect()
+{
+    return protection_.Unprotect("", true) ? 1 : -1;
+}
+
+int TXLSWorkbook::UnprotectWithPassword(const std::string& password)
+{
+    return protection_.Unprotect(password, true) ? 1 : -1;
+}
+
+int TXLSWorkbook::Save()
+{
+    if (fileName_.empty() || version_ < 1 || version_ > 3)
+        return xlsNoFileOrVersion;
+    return SaveDispatch(fileName_, nullptr, version_);
+}
+
+int TXLSWorkbook::SaveAsHTML(const std::filesystem::path& fileName)
+{
+    try {
+        TXLSHTMLExport exporter;
+        return exporter.SaveWorkbook(*this, fileName.u16string());
+    } catch (const std::exception&) {
+        return xlsFail;
+    }
+}
+
+namespace {
+
+bool blankName(const std::filesystem::path& name)
+{
+    for (char c : name.string()) {
+        if (c != ' ')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
+                               int type)
+{
+    if (type == xlsSaveHTML) // always to the file name, also when a stream is given
+        return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
+    if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
+        return xlsFail; // the text and page exports are not part of this writer
+    version_ = type;
+    if (!stream && blankName(fileName))
+        return xlsFail;
+    xls::cfb::Storage root;
+    if (stream) {
+        if (xls::cfb::createInMemory(root) != 1)
+            return xlsCannotCreateMemory;
+    } else if (xls::cfb::createFile(fileName, root) != 1) {
+        return xlsCannotCreateFile;
+    }
+    TXLSWorkbookWriter writer(*this, type);
+    int result = writer.WriteBiff(root);
+    const bool written = result == 1 || result == xlsTextReplaced;
+    // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
+    if (written && root.commit() != 1)
+        result = xlsFail;
+    if (written && result != xlsFail && stream && root.memoryImage(*stream) != 1)
+        result = xlsFail;
+    root.release();
+    if (written && result != xlsFail && !stream)
+        fileName_ = fileName;
+    return result;
+}

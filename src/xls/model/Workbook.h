@@ -1,0 +1,133 @@
+#pragma once
+
+#include "xls/core/Variant.h"
+#include "xls/records/Palette.h"
+#include "xls/records/Protect.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IXLSWorkSheets;
+class IXLSWorksheet;
+class TXLSFormulaBook;
+class TXLSStringTable;
+class TXLSXFList;
+
+// Save types of the dispatcher.
+enum : int {
+    xlsSaveBiff5 = 1,
+    xlsSaveBiff8 = 2,
+    xlsSaveHTML = 3,
+    xlsSaveRTF = 4,
+    xlsSaveCSV = 5,
+    xlsSaveTabText = 6,
+    xlsSaveUnicodeCSV = 7,
+    xlsSaveUnicodeTabText = 8,
+};
+
+// The root of the workbook model: sheets, formats, shared strings, palette and protection.
+class TXLSWorkbook {
+public:
+    TXLSWorkbook();
+    ~TXLSWorkbook();
+    TXLSWorkbook(const TXLSWorkbook&) = delete;
+    TXLSWorkbook& operator=(const TXLSWorkbook&) = delete;
+
+    IXLSWorkSheets& Worksheets() { return *sheets_; }
+    const IXLSWorkSheets& Worksheets() const { return *sheets_; }
+    IXLSWorksheet* ActiveSheet() const;
+    TXLSXFList& XFList() { return *xfList_; }
+    const TXLSXFList& XFList() const { return *xfList_; }
+    TXLSStringTable& Strings() { return *strings_; }
+    const TXLSStringTable& Strings() const { return *strings_; }
+    const std::u16string& SheetNamePrefix() const { return prefix_; }
+    // 3-D references, the formula compiler and the defined names.
+    TXLSFormulaBook& Formulas() { return *formulas_; }
+
+    int Close() { return 1; }
+    // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
+    // reading, no protection, A1 references.
+    void Clear();
+
+    // Palette: colour indexes 1..56.
+    std::uint32_t GetPaletteColor(std::int32_t index) const { return palette_.GetColor(index); }
+    void SetPaletteColor(std::int32_t index, std::uint32_t rgb) { palette_.SetColor(index, rgb); }
+    int ResetPalette()
+    {
+        palette_.Reset();
+        return 1;
+    }
+    std::int32_t NearestColorIndex(std::uint32_t rgb) const { return palette_.NearestColorIndex(rgb); }
+    const TXLSPalette& Palette() const { return palette_; }
+
+    std::uint16_t CodePage() const { return codePage_; }
+    int SetCodePage(std::uint16_t value)
+    {
+        codePage_ = value;
+        return 1;
+    }
+
+    // Structure protection.
+    bool GetProtected() const { return protection_.IsProtected(); }
+    int Protect();
+    int ProtectWithPassword(const std::string& password);
+    int Unprotect();
+    int UnprotectWithPassword(const std::string& password);
+    const TXLSProtect& Protection() const { return protection_; }
+
+    bool GetDate1904() const { return date1904_ != 0; }
+    void SetDate1904(bool on) { date1904_ = on ? 1 : 0; }
+    std::int32_t GetRefModeA1() const { return refModeA1_; }
+    void SetRefModeA1(bool on) { refModeA1_ = on ? 1 : 0; }
+    std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
+    void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
+
+    // Saving. Results: 1 success, 2 saved with '?' for BIFF5 characters the code page cannot
+    // hold, -1 empty file name or a failed write, -2 the file could not be
+    // created, -3 the memory file could not be created, -4 Save without a remembered file.
+    // A failed save leaves an existing file as it was.
+    int SaveAs(const std::filesystem::path& fileName)
+    {
+        return SaveDispatch(fileName, nullptr, defaultSaveType_);
+    }
+    int SaveAsType(const std::filesystem::path& fileName, int type)
+    {
+        return SaveDispatch(fileName, nullptr, type);
+    }
+    int SaveToStream(std::vector<std::uint8_t>& stream)
+    {
+        return SaveDispatch({}, &stream, defaultSaveType_);
+    }
+    int SaveToStreamType(std::vector<std::uint8_t>& stream, int type)
+    {
+        return SaveDispatch({}, &stream, type);
+    }
+    int Save();
+    // The whole workbook as HTML pages (-1 when the export raised).
+    int SaveAsHTML(const std::filesystem::path& fileName);
+    int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
+
+    const std::filesystem::path& FileName() const { return fileName_; }
+    // 1 BIFF5, 2 BIFF8.
+    int CurrentVersion() const { return version_; }
+    int DefaultSaveType() const { return defaultSaveType_; }
+
+private:
+    std::unique_ptr<TXLSXFList> xfList_;
+    std::unique_ptr<TXLSStringTable> strings_;
+    std::unique_ptr<IXLSWorkSheets> sheets_;
+    std::unique_ptr<TXLSFormulaBook> formulas_;
+    TXLSPalette palette_;
+    TXLSProtect protection_;
+    std::u16string prefix_ = u"Sheet";
+    std::filesystem::path fileName_;
+    std::uint16_t codePage_ = 1252;
+    std::uint16_t firstVisibleTab_ = 0;
+    std::uint8_t date1904_ = 0;
+    std::int32_t refModeA1_ = 1;
+    int defaultSaveType_ = xlsSaveBiff8;
+    int version_ = 0;
+};

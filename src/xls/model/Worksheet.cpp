@@ -1,0 +1,239 @@
+#include "xls/model/Worksheet.h"
+
+#include "xls/formula/CompiledFormula.h"
+#include "xls/model/CellRef.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+
+IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
+    : workbook_(workbook), sheetId_(sheetId), cells_(this), rows_(workbook ? &workbook->XFList() : nullptr),
+      columns_(workbook ? &workbook->XFList() : nullptr)
+{
+}
+
+IXLSWorksheet::~IXLSWorksheet() = default;
+
+void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula)
+{
+    if (!formula)
+        return;
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return;
+    SetCellValue(cell, this, row, column, Variant::null());
+    formulas_[TXLSCellHeap::Key(row, column)] = std::move(formula);
+    cell->CellType = cellFormula;
+}
+
+TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column) const
+{
+    const TXLSCellRef* cell = cells_.GetCell(row, column);
+    if (!cell || cell->CellType != cellFormula)
+        return nullptr;
+    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
+    return it == formulas_.end() ? nullptr : it->second.get();
+}
+
+void IXLSWorksheet::RemoveCellFormula(int row, int column)
+{
+    formulas_.erase(TXLSCellHeap::Key(row, column));
+}
+
+void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
+{
+    auto it = formulas_.find(TXLSCellHeap::Key(sourceRow, sourceColumn));
+    if (it == formulas_.end())
+        return;
+    std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
+    formulas_.erase(it);
+    formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
+}
+
+TXLSXFList& IXLSWorksheet::XFList() const
+{
+    return workbook_->XFList();
+}
+
+TXLSStringTable& IXLSWorksheet::Strings() const
+{
+    return workbook_->Strings();
+}
+
+TXLSOutline& IXLSWorksheet::Outline()
+{
+    if (!outline_)
+        outline_ = std::make_unique<TXLSOutline>();
+    return *outline_;
+}
+
+void IXLSWorksheet::SetValue(int row, int column, const Variant& value)
+{
+    if (value.isEmptyOrNull()) {
+        // Nothing to store where no cell exists.
+        if (TXLSCellRef* cell = cells_.GetCell(row, column))
+            SetCellValue(cell, this, row, column, value);
+        return;
+    }
+    if (TXLSCellRef* cell = cells_.AddCell(row, column))
+        SetCellValue(cell, this, row, column, value);
+}
+
+Variant IXLSWorksheet::GetValue(int row, int column)
+{
+    Variant v;
+    GetCellValueOrNull(cells_.GetCell(row, column), this, row, column, v);
+    return v;
+}
+
+std::string IXLSWorksheet::UsedRange() const
+{
+    if (cells_.RowCount() == 0 || cells_.ColumnCount() == 0)
+        return "A1";
+    const auto r1 = static_cast<std::uint16_t>(cells_.MinRow());
+    const auto c1 = static_cast<std::uint8_t>(cells_.MinColumn());
+    const auto r2 = static_cast<std::uint16_t>(cells_.MaxRow());
+    const auto c2 = static_cast<std::uint8_t>(cells_.MaxColumn());
+    if (r1 == r2 && c1 == c2)
+        return CellName(r1, c1);
+    return AreaName(r1, c1, r2, c2);
+}
+
+std::int32_t IXLSWorksheet::GetCellXF(int row, int column, bool* own) const
+{
+    if (own)
+        *own = false;
+    if (const TXLSCellRef* cell = cells_.GetCell(row, column); cell && cell->XFIndex > 0) {
+        if (own)
+            *own = true;
+        return cell->XFIndex;
+    }
+    if (const TXLSRowInfo* info = rows_.Get(row); info && info->hasFormat)
+        return info->xf;
+    return columns_.GetColumnXF(column);
+}
+
+void IXLSWorksheet::SetCellXF(int row, int column, std::int32_t xf)
+{
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return;
+    XFList().MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
+    cell->XFIndex = xf;
+}
+
+void IXLSWorksheet::MergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    if (lastRow < firstRow || lastColumn < firstColumn)
+        return;
+    cells_.Merge(firstRow, firstColumn, lastRow - firstRow + 1, lastColumn - firstColumn + 1);
+}
+
+bool IXLSWorksheet::SetName(const std::u16string& name)
+{
+    if (workbook_ && !workbook_->Worksheets().IsValidName(index_, name))
+        return false;
+    name_ = name;
+    return true;
+}
+
+void IXLSWorksheet::Select(bool replace)
+{
+    if (replace && workbook_) {
+        workbook_->Worksheets().DeselectAll();
+        workbook_->Worksheets().SetActiveSheet(this);
+    }
+    selected_ = 1;
+}
+
+void IXLSWorksheet::Activate()
+{
+    if (!selected_ && workbook_)
+        workbook_->Worksheets().DeselectAll();
+    selected_ = 1;
+    if (workbook_)
+        workbook_->Worksheets().SetActiveSheet(this);
+}
+
+int IXLSWorksheet::SetFirstVisibleTab()
+{
+    if (workbook_)
+        workbook_->SetFirstVisibleTab(static_cast<std::uint16_t>(index_ - 1));
+    return 1;
+}
+
+void IXLSWorksheet::SetTopRow(int row1)
+{
+    if (row1 >= 1 && row1 <= 65536)
+        topRow_ = static_cast<std::uint16_t>(row1 - 1);
+}
+
+void IXLSWorksheet::SetLeftColumn(int column1)
+{
+    if (column1 >= 1 && column1 <= 256)
+        leftColumn_ = static_cast<std::uint16_t>(column1 - 1);
+}
+
+void IXLSWorksheet::SetZoom(const Variant& zoom)
+{
+    if (zoom.type() == Variant::Type::Boolean) {
+        if (!zoom.asBoolean())
+            zoom_ = 100;
+        return;
+    }
+    if (zoom.type() == Variant::Type::Integer && zoom.asInteger() >= 10 && zoom.asInteger() <= 400)
+        zoom_ = static_cast<std::uint16_t>(zoom.asInteger());
+}
+
+void IXLSWorksheet::SetVisible(const Variant& visible)
+{
+    if (visible.type() == Variant::Type::Boolean) {
+        visible_ = visible.asBoolean() ? 0 : 1;
+        return;
+    }
+    if (visible.type() == Variant::Type::Integer && visible.asInteger() >= 0 && visible.asInteger() <= 2)
+        visible_ = static_cast<std::uint8_t>(visible.asInteger());
+}
+
+int IXLSWorksheet::FreezePanes(float rows, float columns, int firstColumn, int firstRow)
+{
+    if (!panes_)
+        panes_ = std::make_unique<TXLSPanes>();
+    if (columns >= 0)
+        panes_->horizontal = columns;
+    if (rows >= 0)
+        panes_->vertical = rows;
+    if (firstRow >= -1 && firstRow <= 65535)
+        panes_->firstRow = firstRow;
+    if (firstColumn >= -1 && firstColumn <= 255)
+        panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
+    frozen_ = 1;
+    return 1;
+}
+
+int IXLSWorksheet::SplitPanes(int firstRow, int firstColumn, float widthChars, float heightPoints)
+{
+    if (!panes_)
+        panes_ = std::make_unique<TXLSPanes>();
+    if (widthChars >= 0)
+        panes_->horizontal = widthChars;
+    if (heightPoints >= 0)
+        panes_->vertical = heightPoints;
+    if (firstRow >= -1 && firstRow <= 65535)
+        panes_->firstRow = firstRow;
+    if (firstColumn >= -1 && firstColumn <= 255)
+        panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
+    frozen_ = 0;
+    return 1;
+}
+
+void IXLSWorksheet::SetSelection(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    auto clampRow = [](int r) { return r < 0 ? 0 : (r > 65535 ? 65535 : r); };
+    auto clampColumn = [](int c) { return c < 0 ? 0 : (c > 255 ? 255 : c); };
+    selFirstRow_ = clampRow(firstRow);
+    selFirstColumn_ = clampColumn(firstColumn);
+    selLastRow_ = clampRow(lastRow);
+    selLastColumn_ = clampColumn(lastColumn);
+}

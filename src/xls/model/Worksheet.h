@@ -1,0 +1,147 @@
+#pragma once
+
+#include "xls/core/Variant.h"
+#include "xls/model/Cells.h"
+#include "xls/model/PageSetup.h"
+#include "xls/records/ColRowInfo.h"
+#include "xls/records/Protect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class IXLSRange;
+class TXLSWorkbook;
+struct TXLSCompiledFormula;
+class TXLSXFList;
+class TXLSStringTable;
+
+// One worksheet: its cells, row and column properties, view and print settings and protection.
+// Rows and columns are 0-based unless a function says otherwise.
+class IXLSWorksheet {
+public:
+    IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId);
+    ~IXLSWorksheet();
+    IXLSWorksheet(const IXLSWorksheet&) = delete;
+    IXLSWorksheet& operator=(const IXLSWorksheet&) = delete;
+
+    TXLSWorkbook* Workbook() const { return workbook_; }
+    TXLSXFList& XFList() const;
+    TXLSStringTable& Strings() const;
+    TXLSCellHeap& CellHeap() { return cells_; }
+    const TXLSCellHeap& CellHeap() const { return cells_; }
+    TXLSRowInfoList& RowInfo() { return rows_; }
+    const TXLSRowInfoList& RowInfo() const { return rows_; }
+    TXLSColumnInfoList& ColumnInfo() { return columns_; }
+    const TXLSColumnInfoList& ColumnInfo() const { return columns_; }
+    TXLSPageSetup& PageSetup() { return pageSetup_; }
+    const TXLSPageSetup& PageSetup() const { return pageSetup_; }
+    TXLSProtect& Protection() { return protection_; }
+    const TXLSProtect& Protection() const { return protection_; }
+    TXLSOutline& Outline();
+    const TXLSOutline* OutlineIfAny() const { return outline_.get(); }
+    const TXLSPanes* Panes() const { return panes_.get(); }
+    bool Frozen() const { return frozen_ != 0; }
+
+    // Cell values (0-based positions); positions outside the sheet are ignored / read as Null.
+    void SetValue(int row, int column, const Variant& value);
+    Variant GetValue(int row, int column);
+    // Ranges (Range.cpp): the whole sheet, between two A1 cell names, between 1-based corners
+    // (clamped to the sheet and put in order).
+    IXLSRange Cells();
+    IXLSRange Range(const std::string& firstCell, const std::string& lastCell);
+    IXLSRange RangeRC(int firstRow, int firstColumn, int lastColumn, int lastRow);
+    // Used area as A1 text: "A1" for a sheet without cells.
+    std::string UsedRange() const;
+
+    // The effective format of a position: the cell's own, else the row's, else the column's.
+    std::int32_t GetCellXF(int row, int column, bool* own = nullptr) const;
+    void SetCellXF(int row, int column, std::int32_t xf);
+    std::int32_t ColumnXF(int column) const { return columns_.GetColumnXF(column); }
+    std::int32_t RowXF(int row) const { return rows_.GetRowXF(row); }
+
+    // Merges an area given by its 0-based corners.
+    void MergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
+
+    // Identity.
+    const std::u16string& Name() const { return name_; }
+    // Taken only when the sheet collection's name rule accepts it; false otherwise.
+    bool SetName(const std::u16string& name);
+    void AssignName(const std::u16string& name) { name_ = name; }
+    std::uint16_t Index() const { return index_; }
+    void SetIndex(std::uint16_t index) { index_ = index; }
+    std::uint32_t SheetId() const { return sheetId_; }
+
+    // View.
+    void Select(bool replace);
+    void Activate();
+    bool Selected() const { return selected_ != 0; }
+    void SetSelected(bool on) { selected_ = on ? 1 : 0; }
+    int SetFirstVisibleTab();
+    std::uint16_t TopRow() const { return topRow_; }
+    std::uint16_t LeftColumn() const { return leftColumn_; }
+    void SetTopRow(int row1);        // 1..65536
+    void SetLeftColumn(int column1); // 1..256
+    std::uint8_t DisplayGridlines() const { return displayGridlines_; }
+    void SetDisplayGridlines(std::uint8_t on) { displayGridlines_ = on; }
+    std::uint8_t DisplayZeros() const { return displayZeros_; }
+    void SetDisplayZeros(std::uint8_t on) { displayZeros_ = on; }
+    std::uint8_t RightToLeft() const { return rightToLeft_; }
+    void SetRightToLeft(std::uint8_t on) { rightToLeft_ = on; }
+    std::uint16_t Zoom() const { return zoom_; }
+    void SetZoom(const Variant& zoom);
+    std::uint8_t Visible() const { return visible_; }
+    void SetVisible(const Variant& visible);
+    void SetStandardHeight(double points) { rows_.SetStandardHeight(points); }
+    void SetStandardWidth(double chars) { columns_.SetStandardWidth(chars); }
+    int FreezePanes(float rows, float columns, int firstColumn, int firstRow);
+    int SplitPanes(int firstRow, int firstColumn, float widthChars, float heightPoints);
+    // Selection as 0-based corners.
+    void SetSelection(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    int SelectionFirstRow() const { return selFirstRow_; }
+    int SelectionFirstColumn() const { return selFirstColumn_; }
+    int SelectionLastRow() const { return selLastRow_; }
+    int SelectionLastColumn() const { return selLastColumn_; }
+    std::int16_t SelectionPane() const { return selectionPane_; }
+    void SetSelectionPane(std::int16_t pane) { selectionPane_ = pane; }
+
+    // Manual page breaks, kept ascending (0-based row or column before which the page breaks).
+    std::vector<int>& HPageBreaks() { return hBreaks_; }
+    std::vector<int>& VPageBreaks() { return vBreaks_; }
+    const std::vector<int>& HPageBreaks() const { return hBreaks_; }
+    const std::vector<int>& VPageBreaks() const { return vBreaks_; }
+
+    // Compiled formulas of formula cells (0-based positions); nullptr where there is none.
+    void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
+    TXLSCompiledFormula* GetCellFormula(int row, int column) const;
+    void RemoveCellFormula(int row, int column);
+    // The formula of a cell record that moved.
+    void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
+
+private:
+    TXLSWorkbook* workbook_;
+    std::uint32_t sheetId_;
+    TXLSCellHeap cells_;
+    TXLSRowInfoList rows_;
+    TXLSColumnInfoList columns_;
+    TXLSPageSetup pageSetup_;
+    TXLSProtect protection_;
+    std::unique_ptr<TXLSPanes> panes_;
+    std::unique_ptr<TXLSOutline> outline_;
+    std::vector<int> hBreaks_, vBreaks_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
+    std::u16string name_;
+    std::uint16_t index_ = 0;
+    std::uint16_t zoom_ = 100;
+    std::uint16_t topRow_ = 0, leftColumn_ = 0;
+    std::int16_t selectionPane_ = 3;
+    int selFirstRow_ = 0, selFirstColumn_ = 0, selLastRow_ = 0, selLastColumn_ = 0;
+    std::uint8_t displayGridlines_ = 1;
+    std::uint8_t displayZeros_ = 1;
+    std::uint8_t rightToLeft_ = 0;
+    std::uint8_t frozen_ = 0;
+    std::uint8_t selected_ = 0;
+    std::uint8_t visible_ = 0;
+};

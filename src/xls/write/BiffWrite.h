@@ -1,0 +1,81 @@
+#pragma once
+
+// Small helpers of the record builders: little-endian stores into a raw buffer and record blobs.
+
+#include "xls/core/XLSBlob.h"
+#include "xls/core/XLSCodePage.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+namespace biff {
+
+inline void put16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void put32(std::uint8_t* p, std::uint32_t v)
+{
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+
+inline void putDouble(std::uint8_t* p, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put32(p, static_cast<std::uint32_t>(bits));
+    put32(p + 4, static_cast<std::uint32_t>(bits >> 32));
+}
+
+inline std::unique_ptr<TXLSRecord> record(std::uint16_t id, std::uint32_t capacity = 0)
+{
+    return std::make_unique<TXLSRecord>(id, capacity);
+}
+
+inline std::unique_ptr<TXLSBlob> finish(std::unique_ptr<TXLSRecord> r)
+{
+    r->Finish();
+    return r;
+}
+
+// A record whose data is a row of 16-bit values.
+inline std::unique_ptr<TXLSBlob> words(std::uint16_t id, std::initializer_list<std::uint16_t> values)
+{
+    auto r = record(id, static_cast<std::uint32_t>(values.size() * 2));
+    for (auto v : values)
+        r->AddWord(v);
+    return finish(std::move(r));
+}
+
+// 8-bit text of a BIFF5 string with a one-byte length: at most 255 characters.
+inline std::string shortAnsi(const std::u16string& text)
+{
+    std::string s = WideToAnsi(text);
+    if (s.size() > 255)
+        s.resize(255);
+    return s;
+}
+
+// BIFF5 byte-counted 8-bit text, or BIFF8 16-bit-counted UTF-16 text with its option byte;
+// at most 255 characters either way.
+inline void addText(TXLSBlob& r, const std::u16string& text, int version)
+{
+    if (version == 1) {
+        const std::string s = shortAnsi(text);
+        r.AddByte(static_cast<std::uint8_t>(s.size()));
+        r.AddAnsiString(s);
+    } else {
+        const std::u16string t = SoundUtf16(text, 255);
+        r.AddWord(static_cast<std::uint16_t>(t.size()));
+        r.AddByte(1);
+        r.AddWideString(t);
+    }
+}
+
+} // namespace biff

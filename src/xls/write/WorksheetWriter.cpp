@@ -1,0 +1,807 @@
+#include "xls/write/WorksheetWriter.h"
+
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/RecordIds.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+#include "xls/write/BiffWrite.h"
+#include "xls/write/RK.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+TXLSBiffLimits TXLSBiffLimits::For(int version)
+{
+    if (version == 1)
+        return {1, biff5MaxRecordData, 0x0500, u"Book", 0x3FFF};
+    return {2, biff8MaxRecordData, 0x0600, u"Workbook", 0xFFFF};
+}
+
+void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r, std::uint16_t maxData)
+{
+    if (!r)
+        return;
+    const std::uint32_t length = r->GetLength();
+    if (length <= static_cast<std::uint32_t>(maxData) + 4) {
+        list.AppendBlob(*r);
+        return;
+    }
+    const std::uint8_t* data = r->GetData();
+    const auto id = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+    std::uint32_t offset = 4;
+    bool firstPiece = true;
+    while (offset < length) {
+        const std::uint32_t n = std::min<std::uint32_t>(maxData, length - offset);
+        TXLSRecord piece(firstPiece ? id : rid::CONTINUE, n);
+        piece.AddBytes(data + offset, n);
+        piece.Finish();
+        list.AppendBlob(piece);
+        offset += n;
+        firstPiece = false;
+    }
+}
+
+void TXLSWriteContext::Prepare(TXLSWorkbook& book, int version)
+{
+    workbook = &book;
+    limits = TXLSBiffLimits::For(version);
+    date1904 = book.GetDate1904();
+    const TXLSXFList& xfs = book.XFList();
+    const std::int32_t end = std::max(xfs.FirstIndex() + xfs.Count(), 0);
+    xfFields.assign(static_cast<std::size_t>(end), 0);
+    xfIsDate.assign(xfFields.size(), 0);
+    for (std::int32_t xf = 1; xf < end; ++xf) {
+        xfFields[xf] = static_cast<std::uint16_t>(xfs.FileIndex(xf));
+        if (date1904)
+            xfIsDate[xf] = xfs.IsDateTimeXF(xf) ? 1 : 0;
+    }
+}
+
+std::uint16_t TXLSWriteContext::XFField(std::int32_t xf) const
+{
+    if (xf <= 0)
+        return 0;
+    if (static_cast<std::size_t>(xf) < xfFields.size())
+        return xfFields[xf];
+    return static_cast<std::uint16_t>(workbook->XFList().FileIndex(xf));
+}
+
+bool TXLSWriteContext::IsDateXF(std::int32_t xf) const
+{
+    if (xf > 0 && static_cast<std::size_t>(xf) < xfIsDate.size())
+        return xfIsDate[xf] != 0;
+    return workbook->XFList().IsDateTimeXF(xf);
+}
+
+void TXLSWriteContext::AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const
+{
+    AddSplitRecord(list, std::move(record), limits.maxData);
+}
+
+namespace {
+
+class CountingOutput : public TXLSCellOutput {
+protected:
+    int Flush(const std::uint8_t*, std::uint32_t) override { return 1; }
+};
+
+class StreamOutput : public TXLSCellOutput {
+public:
+    explicit StreamOutput(TXLSWriteStream& stream) : stream_(stream) {}
+
+protected:
+    int Flush(const std::uint8_t* data, std::uint32_t count) override
+    {
+        return stream_.Write(data, count) == count ? 1 : -1;
+    }
+
+private:
+    TXLSWriteStream& stream_;
+};
+
+} // namespace
+
+TXLSSheetWriter::TXLSSheetWriter(const TXLSWriteContext& context, IXLSWorksheet& sheet)
+    : context_(context), sheet_(sheet), version_(context.limits.version)
+{
+}
+
+// Counts list C and learns what lists A and B need of it.
+int TXLSSheetWriter::Measure()
+{
+    CountingOutput out;
+    const int r = CellPass(out);
+    cellsSize_ = out.Size();
+    return r;
+}
+
+// Builds lists A, B, D, E for a sheet whose BOF lies at offset in the stream.
+int TXLSSheetWriter::BuildLists(std::uint32_t offset)
+{
+    offset_ = offset;
+    BuildListB();
+    BuildListE();
+    context_.AddRecord(a_, BuildBof());
+    const std::uint32_t cellsStart = offset + static_cast<std::uint32_t>(a_.Total()) + index_.Size(version_) +
+                                     static_cast<std::uint32_t>(b_.Total());
+    context_.AddRecord(a_, index_.BuildRecord(version_, cellsStart));
+    return 1;
+}
+
+std::uint32_t TXLSSheetWriter::TotalSize() const
+{
+    return static_cast<std::uint32_t>(a_.Total() + b_.Total() + d_.Total() + e_.Total()) + cellsSize_;
+}
+
+int TXLSSheetWriter::Write(TXLSWriteStream& stream)
+{
+    int r = a_.WriteToStream(stream);
+    if (r == 1)
+        r = b_.WriteToStream(stream);
+    if (r == 1) {
+        StreamOutput out(stream);
+        r = CellPass(out);
+        if (r == 1)
+            r = out.Finish();
+        // The second pass must give exactly what the positions were computed from.
+        if (r == 1 && out.Size() != cellsSize_)
+            r = -1;
+    }
+    if (r == 1)
+        r = d_.WriteToStream(stream);
+    if (r == 1)
+        r = e_.WriteToStream(stream);
+    return r;
+}
+
+// The value a number or date cell carries in the file (1904 date system shift).
+double TXLSSheetWriter::FileValue(const TXLSCellRef& cell, int row, int column) const
+{
+    const double v = cell.Value;
+    if (!context_.date1904)
+        return v;
+    if (cell.CellType == cellDate ||
+        context_.IsDateXF(cell.XFIndex > 0 ? cell.XFIndex : sheet_.GetCellXF(row, column)))
+        return v >= 1462 ? v - 1462 : v; // times and earlier values stay as they are
+    return v;
+}
+
+void TXLSSheetWriter::Touch(int row, int column)
+{
+    if (!written_) {
+        written_ = true;
+        firstRow_ = lastRow_ = row;
+        firstColumn_ = lastColumn_ = column;
+        return;
+    }
+    firstRow_ = std::min(firstRow_, row);
+    lastRow_ = std::max(lastRow_, row);
+    firstColumn_ = std::min(firstColumn_, column);
+    lastColumn_ = std::max(lastColumn_, column);
+}
+
+namespace {
+
+// Reserves a record of size bytes (header included) and writes its header, row and column;
+// the caller fills the rest from offset 8 and commits.
+std::uint8_t* beginRecord(TXLSCellOutput& out, std::uint16_t id, std::uint32_t size, int row, int column)
+{
+    std::uint8_t* p = out.Reserve(size);
+    biff::put16(p, id);
+    biff::put16(p + 2, size - 4);
+    biff::put16(p + 4, static_cast<std::uint32_t>(row));
+    biff::put16(p + 6, static_cast<std::uint32_t>(column));
+    return p;
+}
+
+// The same for a record of one cell, with its XF at offset 8; the value follows at offset 10.
+std::uint8_t* beginCell(TXLSCellOutput& out, std::uint16_t id, std::uint32_t size, int row, int column,
+                        std::uint16_t xf)
+{
+    std::uint8_t* p = beginRecord(out, id, size, row, column);
+    biff::put16(p + 8, xf);
+    return p;
+}
+
+} // namespace
+
+void TXLSSheetWriter::FlushRK(TXLSCellOutput& out, int row)
+{
+    const int n = rkRun_.count;
+    if (n == 0)
+        return;
+    if (n == 1) {
+        biff::put32(beginCell(out, rid::RK, 14, row, rkRun_.start, rkRun_.xf[0]) + 10, rkRun_.rk[0]);
+        out.Commit(14);
+    } else {
+        const std::uint32_t size = 10 + 6 * n;
+        std::uint8_t* q = beginRecord(out, rid::MULRK, size, row, rkRun_.start) + 8;
+        for (int i = 0; i < n; ++i, q += 6) {
+            biff::put16(q, rkRun_.xf[i]);
+            biff::put32(q + 2, rkRun_.rk[i]);
+        }
+        biff::put16(q, rkRun_.start + n - 1);
+        out.Commit(size);
+    }
+    Touch(row, rkRun_.start);
+    Touch(row, rkRun_.start + n - 1);
+    rkRun_.count = 0;
+}
+
+void TXLSSheetWriter::WriteBlank(TXLSCellOutput& out, int row, int column, std::uint16_t xf)
+{
+    // A blank cell without a format says nothing.
+    if (xf == 0)
+        return;
+    beginCell(out, rid::BLANK, 10, row, column, xf);
+    out.Commit(10);
+    Touch(row, column);
+}
+
+void TXLSSheetWriter::FlushBlank(TXLSCellOutput& out, int row)
+{
+    const int n = blankRun_.count;
+    if (n == 0)
+        return;
+    if (n == 1) {
+        WriteBlank(out, row, blankRun_.start, blankRun_.xf[0]);
+    } else {
+        const std::uint32_t size = 10 + 2 * n;
+        std::uint8_t* q = beginRecord(out, rid::MULBLANK, size, row, blankRun_.start) + 8;
+        for (int i = 0; i < n; ++i, q += 2)
+            biff::put16(q, blankRun_.xf[i]);
+        biff::put16(q, blankRun_.start + n - 1);
+        out.Commit(size);
+        Touch(row, blankRun_.start);
+        Touch(row, blankRun_.start + n - 1);
+    }
+    blankRun_.count = 0;
+}
+
+void TXLSSheetWriter::Join(Run& run, int column, std::uint16_t xf, std::uint32_t rk)
+{
+    if (run.count == 0)
+        run.start = column;
+    run.xf[run.count] = xf;
+    run.rk[run.count] = rk;
+    ++run.count;
+}
+
+void TXLSSheetWriter::WriteNumber(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value)
+{
+    biff::putDouble(beginCell(out, rid::NUMBER, 18, row, column, xf) + 10, value);
+    out.Commit(18);
+    Touch(row, column);
+}
+
+void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                  std::int32_t stringId)
+{
+    if (version_ == 2) {
+        const auto index = static_cast<std::uint32_t>(sheet_.Strings().GetWriteIndex(stringId));
+        biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, index);
+        out.Commit(14);
+    } else {
+        // BIFF5 carries at most 255 characters in a cell.
+        std::string s = WideToAnsi(NormalizeLineBreaks(sheet_.Strings().GetString(stringId)));
+        if (s.size() > 255)
+            s.resize(255);
+        const auto size = static_cast<std::uint32_t>(12 + s.size());
+        std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
+        biff::put16(p + 10, static_cast<std::uint32_t>(s.size()));
+        std::memcpy(p + 12, s.data(), s.size());
+        out.Commit(size);
+    }
+    Touch(row, column);
+}
+
+void TXLSSheetWriter::WriteBoolean(TXLSCellOutput& out, int row, int column, std::uint16_t xf, bool value)
+{
+    std::uint8_t* p = beginCell(out, rid::BOOLERR, 12, row, column, xf);
+    p[10] = value ? 1 : 0;
+    p[11] = 0;
+    out.Commit(12);
+    Touch(row, column);
+}
+
+// NaN and infinities have no place in a NUMBER record: they become the error value #NUM!.
+void TXLSSheetWriter::WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                      double value)
+{
+    if (std::isfinite(value)) {
+        WriteNumber(out, row, column, xf, value);
+        return;
+    }
+    std::uint8_t* p = beginCell(out, rid::BOOLERR, 12, row, column, xf);
+    p[10] = 0x24;
+    p[11] = 1;
+    out.Commit(12);
+    Touch(row, column);
+}
+
+// A cell by its type, outside any run.
+void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell)
+{
+    const std::uint16_t xf = context_.XFField(cell.XFIndex);
+    switch (cell.CellType) {
+    case cellBlank:
+        WriteBlank(out, row, column, xf);
+        break;
+    case cellString:
+        WriteString(out, row, column, xf, cell.StringIndex);
+        break;
+    case cellNumber:
+    case cellDate:
+        WriteNumOrError(out, row, column, xf, FileValue(cell, row, column));
+        break;
+    case cellBoolean:
+        WriteBoolean(out, row, column, xf, cell.Value > 0);
+        break;
+    case cellFormula:
+        WriteFormula(out, row, column, xf);
+        break;
+    default:
+        break;
+    }
+}
+
+// FORMULA with the formula's last value when one is known; else a zero result that the reading
+// program recalculates on load. A text value is followed by its STRING record.
+void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf)
+{
+    const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
+    TXLSFormulaBook& book = context_.workbook->Formulas();
+    std::vector<std::uint8_t> tokens;
+    if (!formula || book.BuildTokens(*formula, version_, row, column, classValue, tokens) != 1)
+        return;
+    const Variant& value = formula->lastValue;
+    std::uint8_t result[8] = {};
+    std::uint16_t options = 0;
+    std::u16string text;
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        biff::putDouble(result, value.asDouble());
+        break;
+    case Variant::Type::Boolean:
+        result[0] = 1;
+        result[2] = value.asBoolean() ? 1 : 0;
+        result[6] = result[7] = 0xFF;
+        break;
+    case Variant::Type::String:
+        text = NormalizeLineBreaks(value.asString()).substr(0, 255);
+        result[0] = text.empty() && version_ == 2 ? 3 : 0;
+        result[6] = result[7] = 0xFF;
+        break;
+    case Variant::Type::Null:
+        if (version_ == 2) {
+            result[0] = 3;
+            result[6] = result[7] = 0xFF;
+        }
+        break;
+    default:
+        options = 2;
+        break;
+    }
+    const auto size = static_cast<std::uint32_t>(4 + 20 + tokens.size());
+    std::uint8_t* p = beginCell(out, rid::FORMULA, size, row, column, xf);
+    std::memcpy(p + 10, result, 8);
+    biff::put16(p + 18, options);
+    biff::put32(p + 20, 0);
+    std::memcpy(p + 24, tokens.data(), tokens.size());
+    out.Commit(size);
+    Touch(row, column);
+    if (text.empty())
+        return;
+    if (version_ == 1) {
+        const std::string s = biff::shortAnsi(text);
+        const auto n = static_cast<std::uint32_t>(s.size());
+        std::uint8_t* q = out.Reserve(6 + n);
+        biff::put16(q, rid::STRING);
+        biff::put16(q + 2, 2 + n);
+        biff::put16(q + 4, n);
+        std::memcpy(q + 6, s.data(), n);
+        out.Commit(6 + n);
+    } else {
+        const auto n = static_cast<std::uint32_t>(text.size());
+        std::uint8_t* q = out.Reserve(7 + 2 * n);
+        biff::put16(q, rid::STRING);
+        biff::put16(q + 2, 3 + 2 * n);
+        biff::put16(q + 4, n);
+        q[6] = 1;
+        for (std::uint32_t i = 0; i < n; ++i)
+            biff::put16(q + 7 + 2 * i, text[i]);
+        out.Commit(7 + 2 * n);
+    }
+}
+
+void TXLSSheetWriter::WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,
+                                      const TXLSMergeArea& area)
+{
+    WriteSingle(out, row, column, master);
+    const std::uint16_t masterXF = context_.XFField(master.XFIndex);
+    const TXLSCellHeap& heap = sheet_.CellHeap();
+    for (int r = row; r < row + area.MergeRows; ++r) {
+        for (int c = column; c < column + area.MergeColumns; ++c) {
+            if (r == row && c == column)
+                continue;
+            const TXLSCellRef* cell = heap.GetCell(r, c);
+            WriteBlank(out, r, c, cell ? context_.XFField(cell->XFIndex) : masterXF);
+        }
+    }
+    // One area: count 1, then first and last row, first and last column.
+    std::uint8_t* p = beginRecord(out, rid::MERGECELLS, 14, 1, row);
+    biff::put16(p + 8, row + area.MergeRows - 1);
+    biff::put16(p + 10, column);
+    biff::put16(p + 12, column + area.MergeColumns - 1);
+    out.Commit(14);
+}
+
+void TXLSSheetWriter::WriteCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell)
+{
+    if (cell.Merged) {
+        FlushRK(out, row);
+        FlushBlank(out, row);
+        const TXLSMergeArea* area = sheet_.CellHeap().MergeAreaOf(row, column);
+        if (!area)
+            return; // covered by its master
+        if (area->MergeRows * area->MergeColumns > 1) {
+            WriteMergedArea(out, row, column, cell, *area);
+            return;
+        }
+        // A merged area of one cell is just that cell.
+    }
+    switch (cell.CellType) {
+    case cellNumber: {
+        FlushBlank(out, row);
+        const double v = FileValue(cell, row, column);
+        std::uint32_t rk;
+        if (EncodeRK(v, rk)) {
+            Join(rkRun_, column, context_.XFField(cell.XFIndex), rk);
+        } else {
+            FlushRK(out, row);
+            WriteNumOrError(out, row, column, context_.XFField(cell.XFIndex), v);
+        }
+        break;
+    }
+    case cellBlank:
+        FlushRK(out, row);
+        Join(blankRun_, column, context_.XFField(cell.XFIndex));
+        break;
+    default:
+        FlushRK(out, row);
+        FlushBlank(out, row);
+        WriteSingle(out, row, column, cell);
+        break;
+    }
+}
+
+void TXLSSheetWriter::WriteRowCells(TXLSCellOutput& out, int row, const TXLSRowInfo& info)
+{
+    const int first = info.FirstColumn;
+    const int last = info.LastColumn;
+    int expected = first; // the column that continues the current runs
+    for (const TXLSCellHeap::Segment* s = sheet_.CellHeap().FirstSegment(row); s; s = s->next) {
+        const int from = std::max(first, int{s->first});
+        const int to = std::min(last, s->first + s->count - 1);
+        for (int c = from; c <= to; ++c) {
+            const TXLSCellRef& cell = s->cells()[c - s->first];
+            if (!cell.Present || c != expected) {
+                FlushRK(out, row);
+                FlushBlank(out, row);
+            }
+            expected = c + 1;
+            if (cell.Present)
+                WriteCell(out, row, c, cell);
+        }
+    }
+    FlushRK(out, row);
+    FlushBlank(out, row);
+}
+
+int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
+{
+    TXLSRowInfoList& rows = sheet_.RowInfo();
+    rows.ResetHighestLevel();
+    written_ = false;
+    index_ = TXLSDBCellIndex();
+    rkRun_.count = blankRun_.count = 0;
+    const int first = rows.Count() > 0 ? rows.FirstRow() : 0;
+    const int last = rows.Count() > 0 ? rows.LastRow() : 0;
+    TXLSDBCell block;
+    for (int r = first; r <= last; ++r) {
+        if ((r - first) % 32 == 0) {
+            block.Reset(r, out.Size());
+            const int end = std::min(r + 31, last);
+            for (int rr = r; rr <= end; ++rr) {
+                if (rows.BuildRow(rr, out.Reserve(20)))
+                    out.Commit(20);
+            }
+        }
+        if (const TXLSRowInfo* info = rows.Get(r)) {
+            block.AddRow(r, out.Size());
+            if (info->FirstColumn >= 0)
+                WriteRowCells(out, r, *info);
+        }
+        if (r == last || (r - first) % 32 == 31) {
+            block.SetPositions(r, out.Size());
+            if (block.RowCount() > 0)
+                index_.AddBlock(block.FirstRowWithCells(), block.LastRowWithCells(), out.Size());
+            const std::uint32_t size = block.RecordSize();
+            block.BuildRecord(out.Reserve(size));
+            out.Commit(size);
+        }
+    }
+    return 1;
+}
+
+std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildBof() const
+{
+    if (version_ == 1)
+        return biff::words(rid::BOF, {0x0500, 0x0010, 2412, 1993});
+    auto r = biff::record(rid::BOF, 16);
+    r->AddWord(0x0600);
+    r->AddWord(0x0010);
+    r->AddWord(6319);
+    r->AddWord(1997);
+    r->AddDWord(0x000080C9);
+    r->AddDWord(0x00000106);
+    return biff::finish(std::move(r));
+}
+
+void TXLSSheetWriter::BuildListB()
+{
+    const TXLSPageSetup& ps = sheet_.PageSetup();
+    context_.AddRecord(b_, biff::words(rid::CALCMODE, {1}));
+    context_.AddRecord(b_, biff::words(rid::CALCCOUNT, {100}));
+    context_.AddRecord(b_, biff::words(rid::REFMODE, {1}));
+    context_.AddRecord(b_, biff::words(rid::ITERATION, {0}));
+    auto delta = biff::record(rid::DELTA, 8);
+    delta->AddDouble(0.001);
+    context_.AddRecord(b_, biff::finish(std::move(delta)));
+    context_.AddRecord(b_, biff::words(rid::SAVERECALC, {1}));
+    sheet_.ColumnInfo().BuildColumnRecords(b_, version_);
+    context_.AddRecord(b_, sheet_.RowInfo().BuildDefaultRowHeight());
+    if (version_ == 1) {
+        const IXLSWorkSheets& sheets = context_.workbook->Worksheets();
+        context_.AddRecord(b_,
+                           biff::words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
+        for (int i = 1; i <= sheets.Count(); ++i) {
+            IXLSWorksheet* other = sheets.Item(i);
+            auto r = biff::record(rid::EXTERNSHEET);
+            if (other == &sheet_) {
+                r->AddByte(1);
+                r->AddByte(2);
+            } else {
+                const std::string& name = context_.ansiNames[i - 1];
+                r->AddByte(static_cast<std::uint8_t>(name.size()));
+                r->AddByte(3);
+                r->AddAnsiString(name);
+            }
+            context_.AddRecord(b_, biff::finish(std::move(r)));
+        }
+        auto self = biff::record(rid::EXTERNSHEET, 2);
+        self->AddByte(1);
+        self->AddByte(4);
+        context_.AddRecord(b_, biff::finish(std::move(self)));
+    }
+    context_.AddRecord(b_, biff::words(rid::PRINTHEADERS, {ps.printHeadings}));
+    context_.AddRecord(b_, biff::words(rid::PRINTGRIDLINES, {ps.printGridlines}));
+    context_.AddRecord(
+        b_, biff::words(rid::GRIDSET, {static_cast<std::uint16_t>((ps.printGridlines & 0x7F) ^ 1)}));
+    const std::uint16_t rowLevel = sheet_.RowInfo().HighestLevel();
+    const std::uint16_t columnLevel = sheet_.ColumnInfo().HighestLevel();
+    context_.AddRecord(
+        b_, biff::words(rid::GUTS, {static_cast<std::uint16_t>(rowLevel * 29),
+                                    static_cast<std::uint16_t>(columnLevel * 29),
+                                    static_cast<std::uint16_t>(rowLevel ? rowLevel + 1 : 0),
+                                    static_cast<std::uint16_t>(columnLevel ? columnLevel + 1 : 0)}));
+    const TXLSOutline outline = sheet_.OutlineIfAny() ? *sheet_.OutlineIfAny() : TXLSOutline{};
+    std::uint16_t wsbool = 0x0401;
+    if (outline.summaryRowsBelow)
+        wsbool |= 0x0040;
+    if (outline.summaryColumnsRight)
+        wsbool |= 0x0080;
+    if (ps.fitMode)
+        wsbool |= 0x0100;
+    context_.AddRecord(b_, biff::words(rid::WSBOOL, {wsbool}));
+    AddBreaks(rid::HORIZONTALPAGEBREAKS, sheet_.HPageBreaks(), 255);
+    AddBreaks(rid::VERTICALPAGEBREAKS, sheet_.VPageBreaks(), 65535);
+    auto setup = biff::record(rid::SETUP, 34);
+    std::uint16_t options = 0;
+    if (ps.portrait)
+        options |= 0x0002;
+    if (ps.blackAndWhite)
+        options |= 0x0008;
+    if (ps.draft)
+        options |= 0x0010;
+    if (ps.printNotes)
+        options |= 0x0020;
+    for (std::uint16_t w : {ps.paperSize, ps.scale, std::uint16_t{1}, ps.fitToPagesWide, ps.fitToPagesTall,
+                            options, std::uint16_t{600}, std::uint16_t{600}})
+        setup->AddWord(w);
+    setup->AddDouble(ps.headerMargin);
+    setup->AddDouble(ps.footerMargin);
+    setup->AddWord(1);
+    context_.AddRecord(b_, biff::finish(std::move(setup)));
+    const TXLSProtect& protection = sheet_.Protection();
+    if (protection.IsProtected()) {
+        context_.AddRecord(b_, biff::words(rid::PROTECT, {1}));
+        context_.AddRecord(b_, biff::words(rid::SCENPROTECT, {1}));
+        context_.AddRecord(b_, biff::words(rid::OBJPROTECT,
+                                           {static_cast<std::uint16_t>((protection.Options() & 1) ? 0 : 1)}));
+        context_.AddRecord(b_, biff::words(rid::PASSWORD, {protection.PasswordVerifier()}));
+    }
+    auto dimensions = biff::record(rid::DIMENSIONS, 14);
+    const std::uint32_t r1 = written_ ? firstRow_ : 0;
+    const std::uint32_t r2 = written_ ? lastRow_ + 1 : 0;
+    const std::uint16_t c1 = written_ ? static_cast<std::uint16_t>(firstColumn_) : 0;
+    const std::uint16_t c2 = written_ ? static_cast<std::uint16_t>(lastColumn_ + 1) : 256;
+    if (version_ == 1) {
+        dimensions->AddWord(static_cast<std::uint16_t>(r1));
+        dimensions->AddWord(static_cast<std::uint16_t>(std::min<std::uint32_t>(r2, 0xFFFF)));
+    } else {
+        dimensions->AddDWord(r1);
+        dimensions->AddDWord(r2);
+    }
+    dimensions->AddWord(c1);
+    dimensions->AddWord(c2);
+    dimensions->AddWord(0);
+    context_.AddRecord(b_, biff::finish(std::move(dimensions)));
+}
+
+void TXLSSheetWriter::AddBreaks(std::uint16_t id, const std::vector<int>& breaks, std::uint16_t end)
+{
+    if (breaks.empty())
+        return;
+    auto r = biff::record(id);
+    r->AddWord(static_cast<std::uint16_t>(breaks.size()));
+    for (int b : breaks) {
+        r->AddWord(static_cast<std::uint16_t>(b));
+        if (version_ == 2) {
+            r->AddWord(0);
+            r->AddWord(end);
+        }
+    }
+    context_.AddRecord(b_, biff::finish(std::move(r)));
+}
+
+void TXLSSheetWriter::BuildListE()
+{
+    const TXLSPageSetup& ps = sheet_.PageSetup();
+    for (auto [id, margin] :
+         {std::pair{rid::BOTTOMMARGIN, ps.bottomMargin}, std::pair{rid::TOPMARGIN, ps.topMargin},
+          std::pair{rid::RIGHTMARGIN, ps.rightMargin}, std::pair{rid::LEFTMARGIN, ps.leftMargin}}) {
+        auto r = biff::record(id, 8);
+        r->AddDouble(margin);
+        context_.AddRecord(e_, biff::finish(std::move(r)));
+    }
+    context_.AddRecord(e_, biff::words(rid::VCENTER, {ps.centerVertically}));
+    context_.AddRecord(e_, biff::words(rid::HCENTER, {ps.centerHorizontally}));
+    auto headerText = [](const std::u16string& l, const std::u16string& c, const std::u16string& r) {
+        std::u16string t;
+        if (!l.empty())
+            t += u"&L" + l;
+        if (!c.empty())
+            t += u"&C" + c;
+        if (!r.empty())
+            t += u"&R" + r;
+        return t;
+    };
+    auto footer = biff::record(rid::FOOTER);
+    biff::addText(*footer, headerText(ps.leftFooter, ps.centerFooter, ps.rightFooter), version_);
+    context_.AddRecord(e_, biff::finish(std::move(footer)));
+    auto header = biff::record(rid::HEADER);
+    biff::addText(*header, headerText(ps.leftHeader, ps.centerHeader, ps.rightHeader), version_);
+    context_.AddRecord(e_, biff::finish(std::move(header)));
+    context_.AddRecord(e_, BuildWindow2());
+    if (sheet_.Zoom() != 100)
+        context_.AddRecord(e_, biff::words(rid::SCL, {sheet_.Zoom(), 100}));
+    if (sheet_.Panes())
+        context_.AddRecord(e_, BuildPane());
+    auto selection = biff::record(rid::SELECTION, 15);
+    const int r1 = std::min(sheet_.SelectionFirstRow(), sheet_.SelectionLastRow());
+    const int r2 = std::max(sheet_.SelectionFirstRow(), sheet_.SelectionLastRow());
+    const int c1 = std::min(sheet_.SelectionFirstColumn(), sheet_.SelectionLastColumn());
+    const int c2 = std::max(sheet_.SelectionFirstColumn(), sheet_.SelectionLastColumn());
+    selection->AddByte(static_cast<std::uint8_t>(sheet_.SelectionPane()));
+    selection->AddWord(static_cast<std::uint16_t>(sheet_.SelectionFirstRow()));
+    selection->AddWord(static_cast<std::uint16_t>(sheet_.SelectionFirstColumn()));
+    selection->AddWord(0);
+    selection->AddWord(1);
+    selection->AddWord(static_cast<std::uint16_t>(r1));
+    selection->AddWord(static_cast<std::uint16_t>(r2));
+    selection->AddByte(static_cast<std::uint8_t>(c1));
+    selection->AddByte(static_cast<std::uint8_t>(c2));
+    context_.AddRecord(e_, biff::finish(std::move(selection)));
+    context_.AddRecord(e_, sheet_.ColumnInfo().BuildStandardWidth());
+    const TXLSProtect& protection = sheet_.Protection();
+    if (version_ == 2 && protection.IsProtected()) {
+        auto feat = biff::record(rid::FEATHEADR, 23);
+        feat->AddWord(0x0867);
+        feat->AddDWord(0);
+        feat->AddDWord(0);
+        feat->AddByte(0);
+        feat->AddByte(0);
+        feat->AddWord(2);
+        feat->AddByte(1);
+        feat->AddDWord(0xFFFFFFFF);
+        feat->AddWord(protection.Options());
+        feat->AddWord(0);
+        context_.AddRecord(e_, biff::finish(std::move(feat)));
+    }
+    context_.AddRecord(e_, biff::words(rid::EOF_, {}));
+}
+
+std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildWindow2() const
+{
+    std::uint16_t options = 0x0004 | 0x0020 | 0x0080;
+    if (sheet_.DisplayGridlines())
+        options |= 0x0002;
+    if (sheet_.Panes() && sheet_.Frozen())
+        options |= 0x0008;
+    if (sheet_.DisplayZeros())
+        options |= 0x0010;
+    if (sheet_.RightToLeft())
+        options |= 0x0040;
+    if (sheet_.Selected())
+        options |= 0x0200;
+    if (sheet_.Visible() == 0)
+        options |= 0x0400;
+    std::uint16_t top = sheet_.TopRow();
+    if (top != 0) {
+        const int hidden = sheet_.RowInfo().LeadingHiddenRows();
+        if (hidden >= top)
+            top = static_cast<std::uint16_t>(hidden);
+    }
+    std::uint16_t left = sheet_.LeftColumn();
+    if (left != 0) {
+        const int hidden = sheet_.ColumnInfo().LeadingHiddenColumns();
+        if (hidden >= left)
+            left = static_cast<std::uint16_t>(hidden);
+    }
+    auto r = biff::record(rid::WINDOW2, 18);
+    r->AddWord(options);
+    r->AddWord(top);
+    r->AddWord(left);
+    if (version_ == 2) {
+        r->AddWord(64);
+        r->AddWord(0);
+        r->AddWord(0);
+        r->AddWord(0);
+        r->AddDWord(0);
+    } else {
+        r->AddDWord(0);
+    }
+    return biff::finish(std::move(r));
+}
+
+std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildPane()
+{
+    const TXLSPanes& panes = *sheet_.Panes();
+    long x, y, top, left;
+    if (sheet_.Frozen()) {
+        x = std::lround(panes.horizontal);
+        y = std::lround(panes.vertical);
+        top = panes.firstRow >= 0 ? panes.firstRow : y;
+        left = panes.firstColumn >= 0 ? panes.firstColumn : x;
+    } else {
+        x = y = 0;
+        if (panes.horizontal > 0 || panes.vertical > 0) {
+            x = std::lround(panes.horizontal * 113.879 + 390);
+            y = std::lround(panes.vertical * 20 + 255);
+        }
+        top = panes.firstRow >= 0 ? panes.firstRow : 0;
+        left = panes.firstColumn >= 0 ? panes.firstColumn : 0;
+    }
+    const std::int16_t active = x && y ? 0 : (x ? 1 : (y ? 2 : 3));
+    sheet_.SetSelectionPane(active);
+    return biff::words(rid::PANE, {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                   static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(left),
+                                   static_cast<std::uint16_t>(active)});
+}

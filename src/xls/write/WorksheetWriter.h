@@ -1,0 +1,154 @@
+#pragma once
+
+#include "xls/core/XLSBlob.h"
+#include "xls/model/Cells.h"
+#include "xls/records/DBCell.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IXLSWorksheet;
+class TXLSWorkbook;
+struct TXLSRowInfo;
+
+// Limits of one BIFF version.
+struct TXLSBiffLimits {
+    int version;           // 1 BIFF5, 2 BIFF8
+    std::uint16_t maxData; // largest record body
+    std::uint16_t bofVersion;
+    const char16_t* streamName;
+    std::uint16_t lastRow; // in built-in names
+    static TXLSBiffLimits For(int version);
+};
+
+// What the sheets of one write share.
+struct TXLSWriteContext {
+    TXLSWorkbook* workbook = nullptr;
+    TXLSBiffLimits limits = TXLSBiffLimits::For(2);
+    bool date1904 = false;
+    // Per XF index: the XF number in the file, and whether its number format shows a date.
+    std::vector<std::uint16_t> xfFields;
+    std::vector<std::uint8_t> xfIsDate;
+    // BIFF5: the sheet names in the code page by position - 1, made unique where characters the
+    // code page cannot hold became the same '?'.
+    std::vector<std::string> ansiNames;
+
+    // Builds the tables above; the XF list's index maps must be built.
+    void Prepare(TXLSWorkbook& book, int version);
+    std::uint16_t XFField(std::int32_t xf) const;
+    bool IsDateXF(std::int32_t xf) const;
+    // Appends a record, split with CONTINUE records beyond the version's largest body.
+    void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const;
+};
+
+// A record with more than maxData data bytes becomes its first maxData bytes under its own id
+// followed by CONTINUE records.
+void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData);
+
+// Where the cell records of a sheet go: counted only, or written through to a stream.
+class TXLSCellOutput {
+public:
+    virtual ~TXLSCellOutput() = default;
+    // Room for count bytes (count <= bufferSize); Commit makes them part of the output.
+    std::uint8_t* Reserve(std::uint32_t count)
+    {
+        if (fill_ + count > buffer_.size())
+            Drain();
+        return buffer_.data() + fill_;
+    }
+    void Commit(std::uint32_t count)
+    {
+        fill_ += count;
+        size_ += count;
+    }
+    std::uint32_t Size() const { return size_; }
+    int Finish()
+    {
+        Drain();
+        return result_;
+    }
+
+    static constexpr std::uint32_t bufferSize = 64 * 1024;
+
+protected:
+    TXLSCellOutput() : buffer_(bufferSize) {}
+    virtual int Flush(const std::uint8_t* data, std::uint32_t count) = 0;
+
+private:
+    void Drain()
+    {
+        if (fill_ && result_ == 1)
+            result_ = Flush(buffer_.data(), fill_);
+        fill_ = 0;
+    }
+
+    std::vector<std::uint8_t> buffer_;
+    std::uint32_t fill_ = 0;
+    std::uint32_t size_ = 0;
+    int result_ = 1;
+};
+
+// One worksheet's records: lists A (BOF, INDEX), B (settings, columns, DIMENSIONS), C (rows and
+// cells: counted first, streamed when written, never held whole), D (drawing) and E (view, EOF).
+class TXLSSheetWriter {
+public:
+    TXLSSheetWriter(const TXLSWriteContext& context, IXLSWorksheet& sheet);
+
+    // Counts list C and learns what lists A and B need of it.
+    int Measure();
+    // Builds lists A, B, D, E for a sheet whose BOF lies at offset in the stream.
+    int BuildLists(std::uint32_t offset);
+    std::uint32_t TotalSize() const;
+    std::uint32_t Offset() const { return offset_; }
+    IXLSWorksheet& Sheet() const { return sheet_; }
+    // Writes all lists, list C straight from the cell store.
+    int Write(TXLSWriteStream& stream);
+
+private:
+    struct Run {
+        int start = -1;
+        int count = 0;
+        std::uint16_t xf[256];
+        std::uint32_t rk[256];
+    };
+
+    // The value a number or date cell carries in the file (1904 date system shift).
+    double FileValue(const TXLSCellRef& cell, int row, int column) const;
+    void Touch(int row, int column);
+    void FlushRK(TXLSCellOutput& out, int row);
+    void FlushBlank(TXLSCellOutput& out, int row);
+    static void Join(Run& run, int column, std::uint16_t xf, std::uint32_t rk = 0);
+    void WriteBlank(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
+    void WriteNumber(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
+    void WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::int32_t stringId);
+    void WriteBoolean(TXLSCellOutput& out, int row, int column, std::uint16_t xf, bool value);
+    void WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
+    void WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
+    // A cell by its type, outside any run.
+    void WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
+    void WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,
+                         const TXLSMergeArea& area);
+    void WriteCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
+    void WriteRowCells(TXLSCellOutput& out, int row, const TXLSRowInfo& info);
+    int CellPass(TXLSCellOutput& out);
+
+    std::unique_ptr<TXLSBlob> BuildBof() const;
+    void BuildListB();
+    void AddBreaks(std::uint16_t id, const std::vector<int>& breaks, std::uint16_t end);
+    void BuildListE();
+    std::unique_ptr<TXLSBlob> BuildWindow2() const;
+    std::unique_ptr<TXLSBlob> BuildPane();
+
+    const TXLSWriteContext& context_;
+    IXLSWorksheet& sheet_;
+    int version_;
+    TXLSBlobList a_, b_, d_, e_;
+    std::uint32_t cellsSize_ = 0;
+    std::uint32_t offset_ = 0;
+    TXLSDBCellIndex index_;
+    Run rkRun_, blankRun_;
+    bool written_ = false;
+    int firstRow_ = 0, lastRow_ = 0, firstColumn_ = 0, lastColumn_ = 0;
+};

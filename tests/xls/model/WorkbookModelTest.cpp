@@ -1,0 +1,436 @@
+#include "xls/model/CellRef.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/ColRowInfo.h"
+#include "xls/records/Palette.h"
+#include "xls/records/Protect.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+#include "xls/write/RK.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace {
+
+struct Book {
+    TXLSWorkbook workbook;
+    IXLSWorksheet* sheet = workbook.Worksheets().Add();
+};
+
+TEST(RK, EncodesOnlyWhatDecodesBackExactly)
+{
+    std::mt19937_64 random(42);
+    int encoded = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double x;
+        switch (i % 4) {
+        case 0:
+            x = static_cast<double>(static_cast<std::int64_t>(random() % 4000000000ull) - 2000000000) / 100;
+            break;
+        case 1:
+            x = std::ldexp(static_cast<double>(random() % (1 << 18)), static_cast<int>(random() % 40) - 20);
+            break;
+        case 2:
+            x = std::nextafter(static_cast<double>(random() % 100000) / 100, (random() & 1) ? 1e9 : -1e9);
+            break;
+        default: {
+            const std::uint64_t bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+        }
+        }
+        std::uint32_t rk;
+        if (EncodeRK(x, rk)) {
+            ++encoded;
+            const double back = DecodeRK(rk);
+            ASSERT_EQ(std::memcmp(&back, &x, sizeof x), 0) << x;
+        }
+    }
+    EXPECT_GT(encoded, 40000);
+    std::uint32_t rk;
+    EXPECT_FALSE(EncodeRK(505.53999999999996, rk));
+    EXPECT_FALSE(EncodeRK(-0.0, rk));
+    EXPECT_FALSE(EncodeRK(NAN, rk));
+    EXPECT_FALSE(EncodeRK(INFINITY, rk));
+    ASSERT_TRUE(EncodeRK(-1.5, rk));
+    EXPECT_EQ(DecodeRK(rk), -1.5);
+}
+
+TEST(RK, NormalizeLineBreaks)
+{
+    EXPECT_EQ(NormalizeLineBreaks(u"a\r\nb\nc\rd\n\r"), u"a\rb\rc\rd\r\r");
+}
+
+TEST(CellStore, BoundsFollowAddAndRemove)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    EXPECT_EQ(s.UsedRange(), "A1");
+    s.SetValue(2, 2, Variant(1));
+    s.SetValue(6, 4, Variant(2));
+    EXPECT_EQ(s.UsedRange(), "C3:E7");
+    s.SetValue(4, 0, Variant(3));
+    EXPECT_EQ(s.UsedRange(), "A3:E7");
+    s.CellHeap().RemoveCell(4, 0);
+    EXPECT_EQ(s.UsedRange(), "C3:E7");
+    s.CellHeap().RemoveCell(6, 4);
+    EXPECT_EQ(s.UsedRange(), "C3");
+    s.CellHeap().RemoveCell(2, 2);
+    const TXLSCellHeap& heap = s.CellHeap();
+    EXPECT_EQ(heap.RowCount(), 0);
+    EXPECT_EQ(heap.ColumnCount(), 0);
+    EXPECT_EQ(heap.MinRow() + heap.MaxRow() + heap.MinColumn() + heap.MaxColumn(), 0);
+    EXPECT_EQ(s.UsedRange(), "A1");
+    EXPECT_EQ(s.RowInfo().Count(), 0) << "rows equal to the default go with their last cell";
+}
+
+TEST(CellStore, RowWithHeightKeepsItsEntry)
+{
+    Book b;
+    b.sheet->RowInfo().SetRowHeight(3, 20);
+    b.sheet->SetValue(3, 1, Variant(1));
+    b.sheet->SetValue(3, 5, Variant(2));
+    b.sheet->CellHeap().RemoveCell(3, 1);
+    ASSERT_NE(b.sheet->RowInfo().Get(3), nullptr);
+    EXPECT_EQ(b.sheet->RowInfo().Get(3)->FirstColumn, 5);
+    b.sheet->CellHeap().RemoveCell(3, 5);
+    ASSERT_NE(b.sheet->RowInfo().Get(3), nullptr);
+    EXPECT_EQ(b.sheet->RowInfo().Get(3)->FirstColumn, -1);
+    EXPECT_EQ(b.sheet->RowInfo().GetRowHeight(3), 20);
+}
+
+TEST(CellStore, Values)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    s.SetValue(0, 0, Variant(u"'0123"));
+    EXPECT_EQ(s.GetValue(0, 0), Variant(u"0123"));
+    s.SetValue(0, 1, Variant(u"=1+"));
+    EXPECT_EQ(s.GetValue(0, 1), Variant(u"=1+"));
+    s.SetValue(0, 2, Variant::date(30));
+    EXPECT_EQ(s.GetValue(0, 2), Variant::date(29));
+    EXPECT_EQ(SerialToDate(29), Variant::date(30));
+    s.SetValue(0, 3, Variant(true));
+    EXPECT_EQ(s.GetValue(0, 3), Variant(true));
+    s.SetValue(0, 4, Variant(u""));
+    EXPECT_TRUE(s.GetValue(0, 4).isNull());
+    EXPECT_TRUE(s.GetValue(9, 9).isNull());
+    EXPECT_TRUE(s.GetValue(70000, 300).isNull());
+    // An unsupported value leaves a number as it was and a text cell blank.
+    s.SetValue(1, 0, Variant(5));
+    s.SetValue(1, 0, Variant::array(1, 1));
+    EXPECT_EQ(s.GetValue(1, 0), Variant(5.0));
+    s.SetValue(1, 1, Variant(u"text"));
+    s.SetValue(1, 1, Variant::array(1, 1));
+    EXPECT_TRUE(s.GetValue(1, 1).isNull());
+    // A line feed turns wrap text on.
+    s.SetValue(2, 0, Variant(u"two\nlines"));
+    EXPECT_TRUE(s.XFList().GetWrapText(s.GetCellXF(2, 0)));
+}
+
+TEST(CellStore, StringsAreReferenceCounted)
+{
+    Book b;
+    TXLSStringTable& strings = b.workbook.Strings();
+    b.sheet->SetValue(0, 0, Variant(u"same"));
+    b.sheet->SetValue(1, 0, Variant(u"same"));
+    EXPECT_EQ(strings.DistinctStrings(), 1);
+    EXPECT_EQ(strings.TotalReferences(), 2);
+    b.sheet->SetValue(0, 0, Variant(3));
+    b.sheet->CellHeap().RemoveCell(1, 0);
+    EXPECT_EQ(strings.DistinctStrings(), 0);
+    EXPECT_EQ(strings.TotalReferences(), 0);
+}
+
+TEST(CellStore, MergedCellsOtherThanTheMasterReadAsNull)
+{
+    Book b;
+    b.sheet->SetValue(1, 1, Variant(u"inside"));
+    b.sheet->MergeCells(0, 0, 2, 2);
+    EXPECT_TRUE(b.sheet->GetValue(1, 1).isNull());
+    b.sheet->SetValue(1, 1, Variant(4));
+    EXPECT_TRUE(b.sheet->GetValue(1, 1).isNull());
+    b.sheet->SetValue(0, 0, Variant(4));
+    EXPECT_EQ(b.sheet->GetValue(0, 0), Variant(4.0));
+    b.sheet->CellHeap().Unmerge(0, 0);
+    EXPECT_EQ(b.sheet->GetValue(1, 1), Variant(u"inside"));
+}
+
+TEST(CellStore, CellXFFollowsRowThenColumn)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    TXLSXFList& xfs = s.XFList();
+    const std::int32_t bold = xfs.SetFontBold(15, true, false);
+    const std::int32_t italic = xfs.SetFontItalic(15, true, false);
+    s.ColumnInfo().SetColumnXF(2, bold);
+    EXPECT_EQ(s.GetCellXF(0, 2), bold);
+    s.RowInfo().SetRowXF(0, italic);
+    EXPECT_EQ(s.GetCellXF(0, 2), italic);
+    s.SetValue(1, 2, Variant(1));
+    EXPECT_EQ(s.CellHeap().GetCell(1, 2)->XFIndex, bold);
+    bool own = false;
+    EXPECT_EQ(s.GetCellXF(1, 2, &own), bold);
+    EXPECT_TRUE(own);
+}
+
+TEST(ColumnRowInfo, UnitConversions)
+{
+    EXPECT_EQ(CharsToWidthUnits(8.43), 2340);
+    EXPECT_EQ(CharsToWidthUnits(10), 2742);
+    EXPECT_EQ(CharsToWidthUnits(0.5), 230);
+    EXPECT_DOUBLE_EQ(WidthUnitsToChars(2340), 8.43);
+    EXPECT_DOUBLE_EQ(WidthUnitsToChars(230), 0.5);
+    EXPECT_EQ(PointsToTwips(12.75), 255);
+    EXPECT_EQ(PointsToTwips(12.8), 255);
+    EXPECT_DOUBLE_EQ(TwipsToPoints(255), 12.75);
+}
+
+TEST(ColumnRowInfo, LimitsAndCounts)
+{
+    Book b;
+    TXLSRowInfoList& rows = b.sheet->RowInfo();
+    rows.SetRowInfo(65535, 300, true, 1, false, false, 0, true);
+    EXPECT_NE(rows.Get(65535), nullptr);
+    rows.SetRowInfo(-1, 300, true, 1, false, false, 0, true);
+    rows.SetRowInfo(65536, 300, true, 1, false, false, 0, true);
+    EXPECT_EQ(rows.Count(), 1);
+    // More rows than a 16-bit count could hold.
+    for (int r = 0; r < 40000; ++r)
+        rows.GetOrAddRowInfo(r);
+    EXPECT_EQ(rows.Count(), 40001);
+    rows.RemoveRowInfo(0);
+    EXPECT_EQ(rows.FirstRow(), 1);
+    EXPECT_EQ(rows.Count(), 40000);
+    TXLSColumnInfoList& columns = b.sheet->ColumnInfo();
+    columns.SetColumnWidth(256, 20);
+    columns.SetColumnWidth(-1, 20);
+    EXPECT_EQ(columns.Count(), 0);
+    EXPECT_DOUBLE_EQ(columns.GetColumnWidth(300), 8.43);
+    EXPECT_EQ(columns.GetColumnLevel(300), 1);
+    columns.SetColumnLevel(4, 3);
+    EXPECT_EQ(columns.GetColumnLevel(4), 3);
+}
+
+TEST(Sheets, NamingRules)
+{
+    TXLSWorkbook wb;
+    IXLSWorkSheets& sheets = wb.Worksheets();
+    IXLSWorksheet* first = sheets.Add();
+    IXLSWorksheet* second = sheets.Add();
+    EXPECT_EQ(first->Name(), u"Sheet1");
+    EXPECT_EQ(second->Name(), u"Sheet2");
+    EXPECT_TRUE(first->SetName(std::u16string(31, u'a')));
+    EXPECT_FALSE(first->SetName(std::u16string(32, u'a')));
+    EXPECT_FALSE(first->SetName(u""));
+    for (const char16_t* bad : {u"a/b", u"a:b", u"[x]", u"a*", u"a?", u"a\\b"})
+        EXPECT_FALSE(first->SetName(bad)) << std::string(bad, bad + 3).size();
+    EXPECT_FALSE(first->SetName(u"Sheet2"));
+    // Readers take names that differ only in letter case for one sheet, in any script.
+    EXPECT_FALSE(first->SetName(u"sheet2"));
+    EXPECT_FALSE(first->SetName(u"SHEET2"));
+    EXPECT_TRUE(first->SetName(u"Лист 1"));
+    EXPECT_FALSE(second->SetName(u"ЛИСТ 1"));
+    EXPECT_FALSE(second->SetName(u"лист 1"));
+    // An apostrophe may stand inside a name, not at either end.
+    for (const char16_t* quoted : {u"'Data", u"Data'", u"'", u"'Data'"})
+        EXPECT_FALSE(second->SetName(quoted)) << std::u16string(quoted).size();
+    EXPECT_TRUE(second->SetName(u"Joe's"));
+    ASSERT_TRUE(second->SetName(u"Sheet2"));
+    EXPECT_TRUE(first->SetName(u"Sheet2") == false);
+    EXPECT_TRUE(second->SetName(u"Sheet2")); // its own name again
+    EXPECT_TRUE(second->SetName(u"SHEET2")); // its own name in other letters
+    EXPECT_TRUE(second->SetName(u"Sheet2"));
+    ASSERT_TRUE(first->SetName(u"Sheet3"));
+    EXPECT_EQ(sheets.Add()->Name(), u"Sheet4");
+    ASSERT_TRUE(first->SetName(u"Sheet5"));
+    EXPECT_EQ(sheets.Add()->Name(), u"Sheet6");
+}
+
+TEST(Sheets, PositionsAndIds)
+{
+    TXLSWorkbook wb;
+    IXLSWorkSheets& sheets = wb.Worksheets();
+    IXLSWorksheet* a = sheets.Add();
+    EXPECT_EQ(sheets.ActiveSheet(), a);
+    EXPECT_TRUE(a->Selected());
+    IXLSWorksheet* b = sheets.Insert(1);
+    EXPECT_EQ(sheets.Item(1), b);
+    EXPECT_EQ(sheets.Item(2), a);
+    EXPECT_EQ(a->Index(), 2);
+    EXPECT_EQ(sheets.IndexOfId(a->SheetId()), 2);
+    EXPECT_EQ(sheets.IndexOfId(99), -1);
+    EXPECT_EQ(sheets.SheetIdByName(u"nope"), -1);
+    EXPECT_EQ(sheets.SheetIdByName(b->Name()), static_cast<std::int32_t>(b->SheetId()));
+    EXPECT_EQ(sheets.Item(0), nullptr);
+    EXPECT_EQ(sheets.Item(3), nullptr);
+    EXPECT_EQ(sheets.Insert(5), nullptr);
+    EXPECT_NE(a->SheetId(), b->SheetId());
+}
+
+TEST(Sheets, ViewSettersIgnoreValuesOutOfRange)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    s.SetZoom(Variant(150));
+    s.SetZoom(Variant(5));
+    s.SetZoom(Variant(401));
+    s.SetZoom(Variant(true));
+    EXPECT_EQ(s.Zoom(), 150);
+    s.SetZoom(Variant(false));
+    EXPECT_EQ(s.Zoom(), 100);
+    s.SetTopRow(0);
+    s.SetTopRow(65537);
+    EXPECT_EQ(s.TopRow(), 0);
+    s.SetTopRow(65536);
+    EXPECT_EQ(s.TopRow(), 65535);
+    s.SetVisible(Variant(false));
+    EXPECT_EQ(s.Visible(), 1);
+    s.SetVisible(Variant(2));
+    EXPECT_EQ(s.Visible(), 2);
+    s.SetVisible(Variant(3));
+    EXPECT_EQ(s.Visible(), 2);
+}
+
+TEST(Workbook, PaletteAndProtection)
+{
+    TXLSWorkbook wb;
+    EXPECT_EQ(wb.GetPaletteColor(1), 0u);
+    EXPECT_EQ(wb.GetPaletteColor(2), 0xFFFFFFu);
+    EXPECT_EQ(wb.GetPaletteColor(57), 0u);
+    wb.SetPaletteColor(57, 0x123456);
+    wb.SetPaletteColor(0, 0x123456);
+    EXPECT_EQ(wb.GetPaletteColor(0), 0u);
+    EXPECT_EQ(wb.NearestColorIndex(0x0000FF), 3);
+    EXPECT_EQ(wb.NearestColorIndex(0x010000), 1);
+    // Equally far from black (1) and from the later dark entries: the lower index.
+    EXPECT_EQ(wb.NearestColorIndex(0x000001), 1);
+    wb.SetPaletteColor(3, 0x00FF00);
+    EXPECT_EQ(wb.GetPaletteColor(3), 0x00FF00u);
+    wb.ResetPalette();
+    EXPECT_EQ(wb.GetPaletteColor(3), 0x0000FFu);
+
+    EXPECT_EQ(TXLSProtect::PasswordHash(""), 0);
+    EXPECT_EQ(TXLSProtect::PasswordHash("abcdefghij"), 0xFEF1);
+    TXLSProtect p;
+    p.Protect("first");
+    p.Protect("second");
+    EXPECT_EQ(p.PasswordVerifier(), TXLSProtect::PasswordHash("first"));
+    EXPECT_FALSE(p.Unprotect("second", true));
+    EXPECT_TRUE(p.IsProtected());
+    EXPECT_TRUE(p.Unprotect("second", false));
+    EXPECT_FALSE(p.IsProtected());
+    // Long passwords keep rotating within 15 bits.
+    EXPECT_NE(TXLSProtect::PasswordHash(std::string(40, 'z')),
+              TXLSProtect::PasswordHash(std::string(41, 'z')));
+
+    EXPECT_EQ(wb.ProtectWithPassword("pw"), 1);
+    EXPECT_EQ(wb.Unprotect(), -1);
+    EXPECT_EQ(wb.UnprotectWithPassword("pw"), 1);
+    EXPECT_FALSE(wb.GetProtected());
+}
+
+TEST(Workbook, ClearEmptiesEverythingForReading)
+{
+    Book b;
+    b.sheet->SetValue(0, 0, Variant(u"text"));
+    b.workbook.Protect();
+    b.workbook.SetRefModeA1(false);
+    b.workbook.Clear();
+    EXPECT_EQ(b.workbook.Worksheets().Count(), 0);
+    EXPECT_EQ(b.workbook.Worksheets().ActiveSheet(), nullptr);
+    EXPECT_EQ(b.workbook.Strings().DistinctStrings(), 0);
+    EXPECT_FALSE(b.workbook.GetProtected());
+    EXPECT_EQ(b.workbook.GetRefModeA1(), 1);
+    // A sheet added afterwards starts the numbering again.
+    EXPECT_EQ(b.workbook.Worksheets().Add()->Name(), u"Sheet1");
+}
+
+TEST(CellStore, ClearParts)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    TXLSXFList& xfs = s.XFList();
+    const std::int32_t money = xfs.SetNumberFormat(15, u"0.00", false);
+    s.SetCellXF(0, 0, money);
+    s.SetValue(0, 0, Variant(1.5));
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartNumberFormat);
+    EXPECT_EQ(xfs.GetFormatText(s.GetCellXF(0, 0)), u"General");
+    EXPECT_EQ(s.GetValue(0, 0), Variant(1.5));
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartContents);
+    EXPECT_TRUE(s.GetValue(0, 0).isNull());
+    EXPECT_NE(s.CellHeap().GetCell(0, 0), nullptr);
+    ClearCell(&s, 0, 0, cellApplyCells, cellPartsAll);
+    EXPECT_EQ(s.CellHeap().GetCell(0, 0), nullptr);
+    // Clearing the formats of an empty position of a formatted row hides the row's format there.
+    s.RowInfo().SetRowXF(3, money);
+    ClearCell(&s, 3, 2, cellApplyCells, cellPartFormats);
+    ASSERT_NE(s.CellHeap().GetCell(3, 2), nullptr);
+    EXPECT_EQ(s.CellHeap().GetCell(3, 2)->XFIndex, 0);
+    ClearCell(&s, 4, 2, cellApplyCells, cellPartFormats);
+    EXPECT_EQ(s.CellHeap().GetCell(4, 2), nullptr);
+    ClearCell(&s, 70000, 2, cellApplyCells, cellPartsAll);
+}
+
+TEST(CellStore, CopyWithinAndBetweenWorkbooks)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    const std::int32_t bold = s.XFList().SetFontBold(15, true, false);
+    s.SetCellXF(0, 0, bold);
+    s.SetValue(0, 0, Variant(u"copied"));
+    s.MergeCells(0, 0, 0, 1);
+    s.SetValue(5, 5, Variant(9));
+    CopyCell(&s, 0, 0, cellPartsAll, &s, 5, 5);
+    EXPECT_EQ(s.GetValue(5, 5), Variant(u"copied"));
+    EXPECT_EQ(s.GetCellXF(5, 5), bold);
+    ASSERT_NE(s.CellHeap().MergeAreaOf(5, 5), nullptr);
+    EXPECT_EQ(s.CellHeap().MergeAreaOf(5, 5)->MergeColumns, 2);
+    EXPECT_EQ(b.workbook.Strings().TotalReferences(), 2);
+    // An empty source empties the target.
+    CopyCell(&s, 9, 9, cellPartContents, &s, 5, 5);
+    EXPECT_TRUE(s.GetValue(5, 5).isNull());
+    EXPECT_EQ(b.workbook.Strings().TotalReferences(), 1);
+
+    Book other;
+    CopyCell(&s, 0, 0, cellPartsAll, other.sheet, 2, 3);
+    EXPECT_EQ(other.sheet->GetValue(2, 3), Variant(u"copied"));
+    EXPECT_TRUE(other.sheet->XFList().GetFontBold(other.sheet->GetCellXF(2, 3)));
+    // Sources outside the sheet clear the target.
+    CopyCell(&s, -1, 0, cellPartsAll, other.sheet, 2, 3);
+    EXPECT_EQ(other.sheet->CellHeap().GetCell(2, 3), nullptr);
+}
+
+TEST(CellStore, MoveCellForInsertion)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    TXLSCellHeap& heap = s.CellHeap();
+    const std::int32_t bold = s.XFList().SetFontBold(15, true, false);
+    s.SetValue(0, 0, Variant(u"moved"));
+    s.MergeCells(0, 0, 0, 2);
+    s.SetValue(0, 5, Variant(7));
+    heap.MoveCell(0, 0, 3, 0, false);
+    EXPECT_TRUE(s.GetValue(0, 0).isNull());
+    EXPECT_EQ(s.GetValue(3, 0), Variant(u"moved"));
+    ASSERT_NE(heap.MergeAreaOf(3, 0), nullptr);
+    EXPECT_EQ(heap.MergeAreaOf(3, 0)->MergeColumns, 3);
+    EXPECT_EQ(heap.MergeAreaOf(0, 0), nullptr);
+    EXPECT_EQ(heap.MergeMasterOf(0, 1), nullptr);
+    // The target's old content is dropped, with its string.
+    s.SetValue(4, 4, Variant(u"gone"));
+    heap.MoveCell(0, 5, 4, 4, false);
+    EXPECT_EQ(s.GetValue(4, 4), Variant(7.0));
+    EXPECT_EQ(b.workbook.Strings().DistinctStrings(), 1);
+    // Keeping the format of an empty position under a formatted column.
+    s.ColumnInfo().SetColumnXF(8, bold);
+    heap.MoveCell(10, 8, 10, 9, true);
+    EXPECT_EQ(s.GetCellXF(10, 9), bold);
+    EXPECT_EQ(s.UsedRange(), "A4:J11");
+}
+
+} // namespace
