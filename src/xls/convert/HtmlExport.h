@@ -1,7 +1,7 @@
 #pragma once
 
-#include "xls/Range.h"
-#include "xls/Variant.h"
+#include "xls/model/Range.h"
+#include "xls/core/Variant.h"
 
 #include <cstdint>
 #include <string>
