@@ -1,5 +1,6 @@
 #include "xls/Workbook.h"
 
+#include "xls/Range.h"
 #include "xls/SST.h"
 #include "xls/WorkbookWriter.h"
 #include "xls/Worksheet.h"
@@ -7,6 +8,8 @@
 #include "xls/XF.h"
 #include "xls/XLSResult.h"
 #include "xls/cfb/CompoundFile.h"
+#include "xls/convert/RtfExport.h"
+#include "xls/convert/SeparatedValues.h"
 #include "xls/formula/FormulaBook.h"
 
 TXLSWorkbook::TXLSWorkbook()
@@ -82,11 +85,44 @@ bool blankName(const std::filesystem::path& name)
     return true;
 }
 
+// The active sheet's used range as separated values.
+int saveSeparated(IXLSWorksheet* sheet, const std::filesystem::path& fileName,
+                  std::vector<std::uint8_t>* stream, int type)
+{
+    if (!sheet)
+        return xlsFail;
+    const TXLSCellHeap& cells = sheet->CellHeap();
+    const bool empty = cells.RowCount() == 0 || cells.ColumnCount() == 0;
+    const Variant values = empty ? Variant::null()
+                                 : sheet
+                                       ->RangeRC(cells.MinRow() + 1, cells.MinColumn() + 1,
+                                                 cells.MaxColumn() + 1, cells.MaxRow() + 1)
+                                       ->GetValue();
+    const bool utf16 = type == xlsSaveUnicodeCSV || type == xlsSaveUnicodeTabText;
+    const bool tabs = type == xlsSaveTabText || type == xlsSaveUnicodeTabText;
+    TXLSCSVSaver comma(utf16);
+    TXLSTSVSaver tab(utf16);
+    TXLSCSVSaver& saver = tabs ? tab : comma;
+    if (stream)
+        return saver.SaveToStream(*stream, values);
+    if (blankName(fileName))
+        return xlsFail;
+    return saver.SaveToFile(fileName.u16string(), values);
+}
+
 } // namespace
 
 int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
                                int type)
 {
+    if (type >= xlsSaveCSV && type <= xlsSaveUnicodeTabText)
+        return saveSeparated(ActiveSheet(), fileName, stream, type);
+    if (type == xlsSaveRTF) {
+        TXLSRTFExport rtf;
+        if (stream)
+            return rtf.SaveWorkbookToStream(*this, *stream);
+        return blankName(fileName) ? xlsFail : rtf.SaveWorkbookToFile(*this, fileName.u16string());
+    }
     if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
         return xlsFail; // the text and page exports are not part of this writer
     version_ = type;
