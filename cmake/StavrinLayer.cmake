@@ -13,18 +13,6 @@ function(stavrin_library name)
     endif()
 endfunction()
 
-# One static library per layer, built from every source file of its folder.
-# Sources are globbed so that adding a file needs no edit here.
-function(stavrin_layer name)
-    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(${name} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    if(ARG_LINK)
-        target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    endif()
-endfunction()
 # Every *Test.cpp file of the calling folder becomes one test executable and one ctest entry;
 # so does every one of its subfolders, except those with a CMakeLists.txt of their own.
 function(stavrin_tests layer)

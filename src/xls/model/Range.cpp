@@ -1,5 +1,6 @@
 #include "xls/model/Range.h"
 
+#include "xls/convert/AutoFit.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/Cells.h"
 #include "xls/model/RangeViews.h"
@@ -1224,4 +1225,26 @@ IXLSRange IXLSWorksheet::RangeRC(int firstRow, int firstColumn, int lastColumn, 
     return TXLSRange::CreateRC(this, clamp(firstColumn, lastColumnIndex + 1),
                                clamp(firstRow, lastRowIndex + 1), clamp(lastColumn, lastColumnIndex + 1),
                                clamp(lastRow, lastRowIndex + 1));
+}
+
+int TXLSRange::WidthPixels() const
+{
+    int pixels = 0;
+    for (int c = firstColumn_; c <= lastColumn_; ++c)
+        pixels += TXLSAutoFit::WidthToPixels(sheet_->ColumnInfo().GetColumnWidth(c));
+    return pixels;
+}
+
+double TXLSRange::WidthPoints() const
+{
+    return std::round(TXLSAutoFit::PixelsToPoints(WidthPixels()) * 100) / 100;
+}
+
+void TXLSRange::AutoFit(bool columns)
+{
+    TXLSAutoFit fit(*this);
+    if (columns)
+        fit.AutoFitColumns();
+    else
+        fit.AutoFitRows();
 }

@@ -235,6 +235,11 @@ public:
     void SetColumnWidth(const Variant& width);
     Variant GetRowHeight() const;
     void SetRowHeight(const Variant& height);
+    // The columns' widths summed in pixels, and that sum in points (two decimals).
+    int WidthPixels() const;
+    double WidthPoints() const;
+    // Fits the column widths (true) or the row heights (false) to the formatted cell texts.
+    void AutoFit(bool columns);
     Variant GetColumnsHidden() const;
     void SetColumnsHidden(const Variant& hidden);
     Variant GetRowsHidden() const;

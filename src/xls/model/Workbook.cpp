@@ -2,8 +2,11 @@
 
 #include "xls/cfb/CompoundFile.h"
 #include "xls/convert/HtmlExport.h"
+#include "xls/convert/RtfExport.h"
+#include "xls/convert/SeparatedValues.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/SST.h"
@@ -93,6 +96,31 @@ bool blankName(const std::filesystem::path& name)
     return true;
 }
 
+// The active sheet's used range as separated values.
+int saveSeparated(IXLSWorksheet* sheet, const std::filesystem::path& fileName,
+                  std::vector<std::uint8_t>* stream, int type)
+{
+    if (!sheet)
+        return xlsFail;
+    const TXLSCellHeap& cells = sheet->CellHeap();
+    const bool empty = cells.RowCount() == 0 || cells.ColumnCount() == 0;
+    const Variant values = empty ? Variant::null()
+                                 : sheet
+                                       ->RangeRC(cells.MinRow() + 1, cells.MinColumn() + 1,
+                                                 cells.MaxColumn() + 1, cells.MaxRow() + 1)
+                                       ->GetValue();
+    const bool utf16 = type == xlsSaveUnicodeCSV || type == xlsSaveUnicodeTabText;
+    const bool tabs = type == xlsSaveTabText || type == xlsSaveUnicodeTabText;
+    TXLSCSVSaver comma(utf16);
+    TXLSTSVSaver tab(utf16);
+    TXLSCSVSaver& saver = tabs ? tab : comma;
+    if (stream)
+        return saver.SaveToStream(*stream, values);
+    if (blankName(fileName))
+        return xlsFail;
+    return saver.SaveToFile(fileName.u16string(), values);
+}
+
 } // namespace
 
 int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
@@ -100,8 +128,16 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
 {
     if (type == xlsSaveHTML) // always to the file name, also when a stream is given
         return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
+    if (type >= xlsSaveCSV && type <= xlsSaveUnicodeTabText)
+        return saveSeparated(ActiveSheet(), fileName, stream, type);
+    if (type == xlsSaveRTF) {
+        TXLSRTFExport rtf;
+        if (stream)
+            return rtf.SaveWorkbookToStream(*this, *stream);
+        return blankName(fileName) ? xlsFail : rtf.SaveWorkbookToFile(*this, fileName.u16string());
+    }
     if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
-        return xlsFail; // the text and page exports are not part of this writer
+        return xlsFail; // no other save types
     version_ = type;
     if (!stream && blankName(fileName))
         return xlsFail;
