@@ -291,11 +291,14 @@ bool TTasksForm::GetGridData(int trackRow)
 
 void TTasksForm::RunButClick()
 {
-    // The track window's grid is reset and filled by the track window itself once it exists.
+    if (Program.TrackForm)
+        Program.TrackForm->ResetBinGrid();
     GetOptSets();
     if (!GetGridData(0))
         return;
     RunSolver(true);
+    if (Program.TrackForm)
+        Program.TrackForm->FillBinGrid();
     if (TrackBut)
         TrackBut->setEnabled(!RangeModeOn() && Solver && Solver->Track.SolutionTrackCount >= 1);
 }
