@@ -61,6 +61,7 @@ TEST_F(TrackWindow, RowsListTheStagesAndTheRestLeftAtZero)
         for (int c = 1; c <= 8; ++c)
             EXPECT_EQ(track->BinGrid->cellText(c, r), "0") << c << "," << r;
     EXPECT_TRUE(track->TopTimeLab->text().endsWith(" sec"));
+    EXPECT_FALSE(track->SecTimeLab->text().isEmpty()); // written by the engine
 
     track->ResetBinGrid();
     EXPECT_EQ(track->TrackFilledRows, 0);
