@@ -9,12 +9,19 @@
 // --time, --cost, --ignorelast, --reduce, --prefshort, --diffstocks, --diffpieces, --maxpieces,
 // --bundle, --reuslength, --reusability, --kerf, --trim, --grip, --laybymark, --runmsg (-1),
 // --errormsgs (0); --items calls the item form. Values go into the block unchecked.
+//
+// Range form: --range MAX,MIN,INC [--range-cost MAXCOST,MINCOST,INCCOST] runs ScanStockRange on
+// the file's pieces (stock lines are ignored); sizes and costs as the engine takes them. The JSON
+// then also holds "RangeStockLength" and "RangeStockCost", the stock size and cost of the final
+// run (cost 0 when costs are not ranged).
 
 #include "engine/Engine.h"
 #include "engine/EngineClock.h"
+#include "engine/RangeScan.h"
 #include "engine/SilentHost.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -269,8 +276,29 @@ void setOption(EngineArgs& a, const std::string& name, int32_t v)
 
 int usage(const std::string& why)
 {
-    std::cerr << "cutbench: " << why << "\nusage: cutbench [--items] [--OPTION VALUE ...] FILE\n";
+    std::cerr << "cutbench: " << why
+              << "\nusage: cutbench [--items] [--OPTION VALUE ...] FILE"
+                 "\n       cutbench --range MAX,MIN,INC [--range-cost MAXCOST,MINCOST,INCCOST] [--OPTION "
+                 "VALUE ...] FILE\n";
     return 2;
+}
+
+// "A,B,C" as three whole numbers.
+std::optional<std::array<int32_t, 3>> parseTriple(const std::string& s)
+{
+    std::array<int32_t, 3> v{};
+    std::size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = i < 2 ? s.find(',', from) : s.size();
+        if (comma == std::string::npos)
+            return std::nullopt;
+        const auto n = parseInt(s.substr(from, comma - from));
+        if (!n)
+            return std::nullopt;
+        v[static_cast<std::size_t>(i)] = clamp32(*n);
+        from = comma + 1;
+    }
+    return v;
 }
 
 } // namespace
@@ -282,11 +310,32 @@ int main(int argc, char** argv)
     args.IterMult = 20;
     args.RunMsgMode = -1;
     bool items = false;
+    std::optional<std::array<int32_t, 3>> sizeRange;
+    std::array<int32_t, 3> costRange{};
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--items") {
             items = true;
+            continue;
+        }
+        if (a.rfind("--range", 0) == 0) {
+            const bool cost = a.rfind("--range-cost", 0) == 0;
+            const std::string name = cost ? "--range-cost" : "--range";
+            std::string text;
+            if (a.size() > name.size() && a[name.size()] == '=')
+                text = a.substr(name.size() + 1);
+            else if (a == name && i + 1 < argc)
+                text = argv[++i];
+            else
+                return usage("unknown option " + a);
+            const auto v = parseTriple(text);
+            if (!v)
+                return usage("option " + name + " needs three whole numbers MAX,MIN,INC");
+            if (cost)
+                costRange = *v;
+            else
+                sizeRange = v;
             continue;
         }
         if (a.rfind("--", 0) != 0) {
@@ -370,7 +419,36 @@ int main(int argc, char** argv)
         out << ",\"ms\":" << buf;
     };
 
-    if (!items) {
+    if (sizeRange && items)
+        return usage("--range takes the group form only");
+    if (sizeRange) {
+        // The stock arrays carry the ranges: [1] maximum, [2] increment, [3] minimum, [4] 555.
+        auto b = std::make_unique<ExchangeBlock>();
+        static_cast<EngineArgs&>(*b) = args;
+        std::vector<int32_t> pl, pm;
+        std::vector<int16_t> pq;
+        for (const auto& g : in.pieces) {
+            pl.push_back(g.length);
+            pm.push_back(g.costOrMark);
+            pq.push_back(clamp16(g.qty));
+        }
+        fillArray(b->StockGrLth, std::vector<int32_t>{(*sizeRange)[0], (*sizeRange)[2], (*sizeRange)[1]},
+                  StockCheckValue, StockGroupLimit);
+        fillArray(b->StockGrCst, std::vector<int32_t>{costRange[0], costRange[2], costRange[1]},
+                  StockCheckValue, StockGroupLimit);
+        fillArray(b->StockGrQty, std::vector<int16_t>{0, 0, 0}, StockCheckValue, StockGroupLimit);
+        fillArray(b->PartGrLth, pl, PartCheckValue, PartGroupLimit);
+        fillArray(b->PartGrMrkID, pm, 0, PartGroupLimit);
+        fillArray(b->PartGrQty, pq, 0, PartGroupLimit);
+        const double start = MonotonicMs();
+        ScanStockRange(*engine, *b);
+        ms = MonotonicMs() - start;
+        results(*b, *b);
+        out << ",\"RangeStockLength\":" << (b->ErrorNumb == 0 ? b->StockGrLth[1] : 0)
+            << ",\"RangeStockCost\":" << (b->ErrorNumb == 0 ? b->StockGrCst[1] : 0);
+        writeArrays(out, {b->StockItemGroup, b->PartItemGroup, true, b->PartItemStock, b->StockItemLayout,
+                          b->StockItemVariant, b->StockItemPieces, b->StockItemWaste});
+    } else if (!items) {
         auto b = std::make_unique<ExchangeBlock>();
         static_cast<EngineArgs&>(*b) = args;
         std::vector<int32_t> sl, sc, pl, pm;

@@ -4,6 +4,7 @@
 #include "workspace/TasksForm.h"
 
 #include "engine/Engine.h"
+#include "engine/RangeScan.h"
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
@@ -212,13 +213,6 @@ bool TTasksForm::GetGridData(int trackRow)
         }
     }
 
-    if (range) {
-        // Refused before anything of the shown solution is touched.
-        ShowMessageDialog("Stock range optimization is not available in this version",
-                          DialogKind::Information, mbOK);
-        return false;
-    }
-
     ClearVelaCallVars();
     RunData& d = *Vela;
     engine::ExchangeBlock& b = d.Block;
@@ -297,11 +291,14 @@ bool TTasksForm::GetGridData(int trackRow)
 
 void TTasksForm::RunButClick()
 {
-    // The track window's grid is reset and filled by the track window itself once it exists.
+    if (Program.TrackForm)
+        Program.TrackForm->ResetBinGrid();
     GetOptSets();
     if (!GetGridData(0))
         return;
     RunSolver(true);
+    if (Program.TrackForm)
+        Program.TrackForm->FillBinGrid();
     if (TrackBut)
         TrackBut->setEnabled(!RangeModeOn() && Solver && Solver->Track.SolutionTrackCount >= 1);
 }
@@ -328,13 +325,7 @@ void TTasksForm::RunSolver(bool writeBack)
     int32_t availableStock = 1;
     const bool range = RangeModeOn();
     const bool itemForm = !range && SolverCallMode == 1;
-    if (range) {
-        // The range scan is not part of this version's engine.
-        ShowMessageDialog("Stock range optimization is not available in this version",
-                          DialogKind::Information, mbOK);
-        messageShown = true;
-        b.ErrorNumb = -1;
-    } else {
+    {
         if (!Solver) {
             SolverHost = std::make_shared<WorkspaceEngineHost>(*this);
             Solver = std::make_shared<engine::Engine>(*SolverHost);
@@ -343,12 +334,16 @@ void TTasksForm::RunSolver(bool writeBack)
             ExpandToItems(d);
         if (SolverOverride) {
             SolverOverride->Solve(d);
+        } else if (range) {
+            engine::ScanStockRange(*Solver, b);
         } else if (itemForm) {
             Solver->OptimizeItems(d.Items);
             TakeItemResult(d);
         } else {
             Solver->OptimizeGroups(b);
         }
+        if (range) // the scan leaves one stock group: the size and cost of its final run
+            d.StockGrCount = 1;
         if (!SolverOverride)
             availableStock = Solver->Prob.MaxAvailStockLength;
         if (b.ErrorNumb > 0) {
@@ -512,7 +507,18 @@ void TTasksForm::PutUsedCounts()
         if (g <= d.PartGrCount)
             BoxGrid->setCell(2, r, QString::number(d.Block.PartGrQty[g] - counts.placed[std::size_t(g)]));
     }
-    if (!RangeModeOn()) {
+    if (RangeModeOn() && srsResGrid) {
+        const NumberFormat& nf = Program.Number;
+        const int used = counts.used.size() > 1 ? counts.used[1] : 0;
+        auto size = [&](int64_t v) { return FormatFixed(nf, nf.sizeAccuracy, double(v) / nf.sizeScale); };
+        auto cost = [&](int64_t v) { return FormatFixed(nf, nf.costAccuracy, double(v) / nf.costScale); };
+        const int64_t length = d.Block.StockGrLth[1], price = d.Block.StockGrCst[1];
+        const std::string rows[2][3] = {{std::to_string(used), size(length), cost(price)},
+                                        {std::to_string(used), size(used * length), cost(used * price)}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                srsResGrid->setCell(c, r + 1, QString::fromStdString(rows[r][c]));
+    } else if (!RangeModeOn()) {
         skipped = 0;
         for (int r = 1; r <= StockRowCount; ++r) {
             if (ReadQuantity(*CntGrid, 1, r) == 0) {

@@ -4,6 +4,7 @@
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
+#include "workspace/TrackForm.h"
 
 #include <QLabel>
 
@@ -41,4 +42,6 @@ void WorkspaceEngineHost::setDeveloperFigures(const std::string& criterion, cons
 void WorkspaceEngineHost::setTrackTimeLabel(const std::string& text)
 {
     TrackTimeText = text;
+    if (form_.Program.TrackForm && form_.Program.TrackForm->SecTimeLab)
+        form_.Program.TrackForm->SecTimeLab->setText(QString::fromStdString(text));
 }

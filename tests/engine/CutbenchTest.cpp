@@ -139,6 +139,39 @@ TEST(CutbenchTest, OutputIsJsonWithFramedArrays)
               "(9, [1, 1, 1, 1, 1, 2, 2, 3, 3])");
 }
 
+TEST(CutbenchTest, RangeFormScansTheStockSizes)
+{
+    // Stock lines are ignored; the final run's size and cost come with the usual figures.
+    const ToolRun r = cutbench("--intensity 2 --range 6000,3000,500 --range-cost 600,300,50 " +
+                               fixture("StocksAndPieces.txt"));
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(pythonEval(r.out, "d['ErrorNumb'], d['RangeStockLength'] in range(3000, 6001, 500), "
+                                "d['RangeStockCost'] * 10 == d['RangeStockLength'], "
+                                "d['ResPiecesCut'] + d['ResLastPieces'] == len(d['PartItemGroup'])"),
+              "(0, True, True, True)");
+    const ToolRun plain = cutbench("--intensity 2 --range=6000,3000,500 " + fixture("StocksAndPieces.txt"));
+    EXPECT_EQ(pythonEval(plain.out, "d['ErrorNumb'], d['RangeStockCost'], d['ResCost']"), "(0, 0, 0)");
+
+    struct Case {
+        const char* args;
+        int exitCode;
+        int errorNumb;
+    };
+    const Case cases[] = {
+        {"--range 6000,3000,0", 0, 51},
+        {"--range 6000,6000,100", 0, 51},
+        {"--range 6000,3000,500 --range-cost 600,300,0", 0, 52},
+        {"--range 6000,3000,500 --range-cost 600,500,50", 0, 53},
+        {"--range 6000,3000", 2, -999999},
+        {"--range 6000,3000,500 --items", 2, -999999},
+    };
+    for (const auto& c : cases) {
+        const ToolRun bad = cutbench(std::string(c.args) + " " + fixture("StocksAndPieces.txt"));
+        EXPECT_EQ(bad.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(field(bad.out, "ErrorNumb"), c.errorNumb) << c.args;
+    }
+}
+
 TEST(CutbenchTest, UnreadableFilesExitWithTwo)
 {
     EXPECT_EQ(cutbench(fixture("NoSuchFile.txt")).exitCode, 2);

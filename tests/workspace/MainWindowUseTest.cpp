@@ -114,13 +114,16 @@ TEST_F(MainWindowUse, ARefusedRangeRunLeavesTheSolutionAsItWas)
     const QString line = form->ResultGrid->cell(4, 1);
     Click(form->srsCheck);
     ASSERT_TRUE(form->srsCheck->isChecked());
-    const char* range[3][2] = {{"6000", ""}, {"1000", ""}, {"1000", ""}};
+    // So small an increment that the steps pass 1000.
+    const char* range[3][2] = {{"6000", ""}, {"1", ""}, {"1000", ""}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
             form->srsGrid->setCellText(c, r + 1, range[r][c]);
     dialogs.clear();
     Click(form->RunBut);
-    EXPECT_TRUE(dialogs.messages().contains("Stock range optimization is not available in this version"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().startsWith("Correct stock Size range:"))
+        << dialogs.messages().front().toStdString();
     EXPECT_TRUE(form->ResultPresent);
     EXPECT_EQ(form->Vela->StockGrCount, 1);
     EXPECT_EQ(form->Vela->Block.ResLayouts, 1);

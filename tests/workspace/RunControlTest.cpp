@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -349,21 +351,87 @@ TEST_F(RunControl, TheItemFormExpandsTheGroupsAndChecksTheItemCountsThatComeBack
     EXPECT_FALSE(form->ResultPresent);
 }
 
-TEST_F(RunControl, RangeModeSaysPlainlyThatItCannotRunYet)
+class RangeRun : public RunControl {
+protected:
+    int32_t Fixed(int size) const { return size * program.Number.sizeScale; }
+
+    // Pieces 1000 x4, cut 3 wide.
+    void RangeTask(const std::vector<std::vector<std::string>>& range)
+    {
+        program.Settings.Opt.PowerTrack = 2;
+        program.Settings.Opt.BBEdit = "3";
+        Pieces({{"1000", "4", "", ""}});
+        program.Settings.Opt.RangeMode = true;
+        form->ShowRangeDisplay(true);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
+    }
+};
+
+TEST_F(RangeRun, FillsTheResultsAndTheRangeResultTable)
 {
-    Pieces({{"400", "1", "", ""}});
-    program.Settings.Opt.RangeMode = true;
-    form->ShowRangeDisplay(true);
-    const std::vector<std::vector<std::string>> range = {{"6000", ""}, {"1000", ""}, {"1000", ""}};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c)
-            form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
-    EXPECT_FALSE(Run());
-    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
-    EXPECT_EQ(dialogs.messages().front(), "Stock range optimization is not available in this version");
-    EXPECT_EQ(form->Vela->StockGrCount, 0);
-    EXPECT_FALSE(form->ResultPresent);
+    RangeTask({{"6000", "600"}, {"100", "10"}, {"2000", "200"}});
+    form->RunBut->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
     EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->TrackBut->isEnabled());
+    const engine::ExchangeBlock& b = form->Vela->Block;
+    EXPECT_EQ(b.ResPiecesCut + b.ResLastPieces, 4);
+    // Four pieces with three cuts between them fit 4009: one stock of 4100 beats two of 2100.
+    EXPECT_EQ(b.StockGrLth[1], Fixed(4100));
+    EXPECT_EQ(form->BoxGrid->cellText(2, 1), "0");
+    EXPECT_FALSE(form->ResultGrid->cellText(4, 1).empty());
+    EXPECT_EQ(form->LayoutRowCount, b.ResLayRows);
+    const std::string used = form->srsResGrid->cellText(0, 1);
+    EXPECT_EQ(used, "1");
+    EXPECT_EQ(form->srsResGrid->cellText(1, 1), Size(4100));
+    EXPECT_EQ(form->srsResGrid->cellText(2, 1),
+              FormatFixed(program.Number, program.Number.costAccuracy, 410));
+    EXPECT_EQ(form->srsResGrid->cellText(0, 2), used);
+    EXPECT_EQ(form->srsResGrid->cellText(1, 2), Size(4100));
+}
+
+TEST_F(RangeRun, EscInTheProgressWindowEndsWithTheBestStepSoFar)
+{
+    RangeTask({{"6000", ""}, {"100", ""}, {"1000", ""}});
+    bool shown = false, pressed = false;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "WaitFormSRS" && w->isVisible() && !pressed) {
+                shown = true;
+                EXPECT_FALSE(form->isEnabled());
+                QTest::keyClick(w, Qt::Key_Escape);
+                pressed = true;
+            }
+    });
+    escape.start(0);
+    form->RunBut->click();
+    escape.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    // Esc came at the first step: the longest stock is the only one solved.
+    EXPECT_EQ(form->Vela->Block.StockGrLth[1], Fixed(6000));
+    EXPECT_EQ(form->srsResGrid->cellText(1, 1), Size(6000));
+    EXPECT_EQ(form->Vela->Block.ResPiecesCut + form->Vela->Block.ResLastPieces, 4);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "WaitFormSRS" && w->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(RangeRun, AMinimumLoweredToZeroStillGivesAResult)
+{
+    // The minimum is lowered to 0, so the last step has no length; it is passed over.
+    RangeTask({{"3000", ""}, {"1000", ""}, {"100", ""}});
+    program.Settings.Opt.BBEdit = "0";
+    form->RunBut->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    EXPECT_GE(form->Vela->Block.StockGrLth[1], Fixed(1000));
+    EXPECT_EQ(form->Vela->Block.ResPiecesCut + form->Vela->Block.ResLastPieces, 4);
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+// The optimizer track window: the stages of the last run, and a chosen stage restored by
+// running the optimizer again with its figures as targets.
+
+#include "MainWindowFixture.h"
+
+#include "engine/Engine.h"
+#include "toolkit/StringGrid.h"
+#include "workspace/core/RunData.h"
+#include "workspace/TrackForm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class TrackWindow : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        track = program.Create<TTrackForm>(program);
+    }
+
+    // A task whose search passes through several stages.
+    void StagedRun()
+    {
+        program.Settings.Opt.PowerTrack = 4;
+        program.Settings.Opt.BBEdit = "3";
+        Pieces({{"430", "17", "", ""}, {"250", "19", "", ""}, {"610", "13", "", ""}, {"170", "21", "", ""}});
+        Stock({{"2400", "-1", "", "7"}, {"1900", "-1", "", "5"}});
+        form->RunBut->click();
+        ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+        ASSERT_TRUE(form->ResultPresent);
+    }
+
+    void ClickRow(int row)
+    {
+        StringGrid* g = track->BinGrid;
+        const QRect r = g->visualRect(g->model()->index(row - 1, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    TTrackForm* track = nullptr;
+};
+
+TEST_F(TrackWindow, RowsListTheStagesAndTheRestLeftAtZero)
+{
+    StagedRun();
+    const engine::SolutionTrackState& t = form->Solver->Track;
+    ASSERT_GE(t.SolutionTrackCount, 1);
+    EXPECT_EQ(track->TrackFilledRows, t.SolutionTrackCount);
+    EXPECT_EQ(track->TrackCurrentRow, t.SolutionTrackBest);
+    EXPECT_TRUE(form->TrackBut->isEnabled());
+    for (int r = 1; r <= t.SolutionTrackCount; ++r) {
+        EXPECT_EQ(track->BinGrid->cellText(3, r), std::to_string(t.SolutionTrack[r].layouts));
+        EXPECT_EQ(track->BinGrid->cellText(6, r), std::to_string(t.SolutionTrack[r].pieces));
+    }
+    for (int r = t.SolutionTrackCount + 1; r <= 10; ++r)
+        for (int c = 1; c <= 8; ++c)
+            EXPECT_EQ(track->BinGrid->cellText(c, r), "0") << c << "," << r;
+    EXPECT_TRUE(track->TopTimeLab->text().endsWith(" sec"));
+    EXPECT_FALSE(track->SecTimeLab->text().isEmpty()); // written by the engine
+
+    track->ResetBinGrid();
+    EXPECT_EQ(track->TrackFilledRows, 0);
+    EXPECT_EQ(track->BinGrid->cellText(1, 1), "0");
+    EXPECT_FALSE(form->TrackBut->isEnabled());
+}
+
+TEST_F(TrackWindow, ARestoredStageGivesExactlyItsListedFigures)
+{
+    StagedRun();
+    ASSERT_GE(track->TrackFilledRows, 2);
+    const int row = track->TrackCurrentRow == 1 ? 2 : 1;
+    std::vector<std::string> listed;
+    for (int c = 1; c <= 6; ++c)
+        listed.push_back(track->BinGrid->cellText(c, row));
+
+    track->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(track));
+    ClickRow(row);
+    ASSERT_EQ(track->BinGrid->curRow(), row);
+    QTest::mouseClick(track->RestoreBut, Qt::LeftButton);
+    EXPECT_FALSE(track->isVisible());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_TRUE(form->ResultPresent);
+    EXPECT_EQ(track->TrackCurrentRow, row);
+
+    const engine::ExchangeBlock& b = form->Vela->Block;
+    const NumberFormat& nf = program.Number;
+    char util[64];
+    std::snprintf(util, sizeof util, "%.15g", b.ResUtilization / 1000.0);
+    EXPECT_EQ(listed[0], util);
+    EXPECT_EQ(listed[1], FormatFixed(nf, nf.costAccuracy, double(b.ResCost) / nf.costScale));
+    EXPECT_EQ(listed[2], std::to_string(b.ResLayouts));
+    EXPECT_EQ(listed[3], std::to_string(b.ResCuts));
+    // A stage counts the set-aside last stock and its pieces; the result lists them apart.
+    const int last = b.ResLastStock > 0 ? 1 : 0;
+    EXPECT_EQ(listed[4], std::to_string(b.ResStocksUsed + last));
+    EXPECT_EQ(listed[5], std::to_string(b.ResPiecesCut + b.ResLastPieces));
+    // The rows keep the figures of the run that filled them.
+    EXPECT_EQ(track->BinGrid->cellText(3, row), listed[2]);
+}
+
+TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)
+{
+    StagedRun();
+    const int shown = track->TrackCurrentRow;
+    ASSERT_GE(shown, 1);
+    const QString util = form->UtilEd->text();
+    track->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(track));
+    if (track->TrackFilledRows < 10) {
+        // Double-clicking an empty row leaves the window open.
+        StringGrid* g = track->BinGrid;
+        const QRect r = g->visualRect(g->model()->index(9, 1));
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_TRUE(track->isVisible());
+    }
+    ClickRow(shown);
+    form->Vela->Block.ResLayouts = -1; // a run would overwrite it
+    QTest::mouseClick(track->RestoreBut, Qt::LeftButton);
+    EXPECT_FALSE(track->isVisible());
+    EXPECT_EQ(form->Vela->Block.ResLayouts, -1);
+    EXPECT_EQ(form->UtilEd->text(), util);
+}
+
+} // namespace
