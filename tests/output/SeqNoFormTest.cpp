@@ -2,10 +2,13 @@
 
 #include "../workspace/MainWindowFixture.h"
 #include "output/ViewForm.h"
+#include "toolkit/Help.h"
+#include "workspace/UseHtmlHelp.h"
 #include "workspace/NumberText.h"
 #include "workspace/RunData.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -304,4 +307,15 @@ TEST_F(SeqNoForm, IgnoredPieceGroupsOpenNoBin)
     EXPECT_TRUE(seq->StackSequenceOn);
     for (const auto& [layout, size] : BinRows())
         EXPECT_NE(size, Size(100));
+}
+
+TEST_F(SeqNoForm, F1OpensTheSequencingHelpPage)
+{
+    const QString folder = QString::fromStdString((testsupport::sourceDir() / "help").string());
+    toolkit::ScriptedUrlOpener opener;
+    TUseHTMLHelp help(folder);
+    seq->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(seq));
+    QTest::keyClick(seq->findChild<QPushButton*>("SearchBut"), Qt::Key_F1);
+    EXPECT_EQ(opener.files(), QStringList{QDir(folder).absoluteFilePath("stvrn-8.htm")});
 }
