@@ -73,7 +73,8 @@ std::vector<std::string> ScanTaskLines(const StageTables& stages, int32_t power,
             continue;
         lines.push_back(std::to_string(c.k) + "\t" + std::to_string(c.fullPieces) + "\t" +
                         std::to_string(c.leftPieces) + "\t" + CriterionText(c.criterion[p]) + " " +
-                        (c.criterion[p] == bestCriterion ? "*" : " ") + "\t" + general(c.taskMs / 1000));
+                        (c.criterion[p] == bestCriterion ? "*" : " ") + "\t" +
+                        general(std::nearbyint(c.taskMs) / 1000));
     }
     return lines;
 }

@@ -74,6 +74,7 @@ TDemoMultiForm::TDemoMultiForm(QWidget* parent) : QWidget(parent, Qt::Window)
     legend->addStretch();
     chartLayout->addLayout(legend);
     Pages->addTab(chartPage, "Chart");
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { ShowDrawing(); });
 
     Drawing = QImage(engine::MultiImageWidth, engine::MultiImageHeight, QImage::Format_RGB32);
     Drawing.fill(Qt::black);
@@ -123,7 +124,7 @@ void TDemoMultiForm::resizeEvent(QResizeEvent* event)
 
 void TDemoMultiForm::ShowDrawing()
 {
-    if (MultiImage)
+    if (MultiImage && MultiImage->isVisible())
         MultiImage->setPixmap(QPixmap::fromImage(
             Drawing.scaled(MultiImage->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
