@@ -1,5 +1,6 @@
 #include "MainBlock.h"
 #include "workspace/Program.h"
+#include "workspace/UseHtmlHelp.h"
 
 #include <QApplication>
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     TProgram program(arguments);
+    TUseHTMLHelp help;
     return RunMainBlock(program);
 }

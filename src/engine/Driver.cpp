@@ -2,6 +2,7 @@
 // final solution of the best stage, and the list building of a pass.
 
 #include "engine/Engine.h"
+#include "engine/MultiTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +234,7 @@ namespace {
 
 // The passes of one task with bundle size Records.BundleSize; false when the task is dropped.
 // Fixed bundles that cannot all be formed fall back to one pass over the full quantities.
-bool runTask(Engine& e, bool fixedBundle, bool haveLeftOver)
+bool runTask(Engine& e, bool fixedBundle, bool haveLeftOver, const BundleCandidate& cand)
 {
     PassRecords& rec = e.Records;
     const int32_t K = rec.BundleSize;
@@ -253,6 +254,7 @@ bool runTask(Engine& e, bool fixedBundle, bool haveLeftOver)
             if (rec.BestTotals.utilization > 0.5) {
                 rec.KeepSearchPass();
                 firstRan = true;
+                e.AddMultiLine("M: ", cand.fullPieces, rec.KeptTotals);
             }
         }
         if (e.Errors.Code != 0)
@@ -280,7 +282,10 @@ bool runTask(Engine& e, bool fixedBundle, bool haveLeftOver)
         return false;
     e.SearchOrders(1);
     e.CheckCalcCounters();
-    return e.Errors.Code == 0;
+    if (e.Errors.Code != 0)
+        return false;
+    e.AddMultiLine("B: ", cand.leftPieces, rec.BestTotals);
+    return true;
 }
 
 // Rebuilds the final solution from the stage just found, with its consistency checks.
@@ -370,6 +375,9 @@ void Engine::RunOptimizer()
         }
     }
 
+    if (scan && Defaults.MultiTaskDisplay)
+        host().multiTrackHeaders(MultiHeaderCaption(), MultiHeaderLine());
+
     Driver.BestCriterion = 0;
     Driver.BestBundleSize = 0;
     bool stopped = false;
@@ -409,7 +417,7 @@ void Engine::RunOptimizer()
                     bool leftOver = false;
                     for (int32_t g = 1; g <= Prob.PartGroupCount; ++g)
                         leftOver = leftOver || Prob.PartGroupQty[g] % Records.BundleSize != 0;
-                    const bool ranOk = runTask(*this, !scan, leftOver);
+                    const bool ranOk = runTask(*this, !scan, leftOver, cand);
                     if (ranOk) {
                         const StagePass keptStage = stageOf(Records.KeptTotals);
                         const StagePass currentStage = stageOf(Records.BestTotals);
@@ -461,6 +469,8 @@ void Engine::RunOptimizer()
                                       order[static_cast<std::size_t>(i) + 1]);
             }
         }
+        if (scan)
+            ShowScanTasks();
         if (!stopped)
             StepProgress(1);
     }
@@ -468,6 +478,31 @@ void Engine::RunOptimizer()
     SortTrack();
     TrackTimeText = SecondsText(TimeMs() - Driver.StartMs, 2) + " sec,";
     host().setTrackTimeLabel(TrackTimeText);
+}
+
+void Engine::AddMultiLine(const char* prefix, int32_t units, const TSolutionTotals& totals)
+{
+    if (!Defaults.MultiTaskDisplay)
+        return;
+    MultiLineFigures f;
+    f.prefix = prefix;
+    f.units = units;
+    f.totals = totals;
+    f.ms = TimeMs() - Driver.StartMs;
+    f.stockCount = Prob.StockItemCount;
+    f.pieceCount = Prob.PartItemCount;
+    f.sizeScale = host().sizeScale();
+    f.costScale = host().costScale();
+    f.iterations = Developer.SearchEvaluations;
+    host().multiTrackLines({MultiLineText(f)});
+}
+
+void Engine::ShowScanTasks()
+{
+    if (!Defaults.MultiTaskDisplay)
+        return;
+    host().multiTrackLines(ScanTaskLines(Stages, Driver.StagePower, Driver.BestCriterion));
+    host().multiTrackChart(ScanChart(Stages, Driver.StagePower, MultiImageWidth, MultiImageHeight));
 }
 
 } // namespace engine

@@ -29,6 +29,7 @@ Engine::Engine(EngineHost& host) : host_(host)
 void Engine::SetEngineDefaults()
 {
     Defaults = EngineDefaults{};
+    Defaults.MultiTaskDisplay = MultiViewSwitch;
     Options = WorkingOptions{};
     Errors.CounterSwitch = true;
     Errors.CheckCounters.fill(0);

@@ -112,6 +112,9 @@ public:
     DriverState Driver;
     DeveloperFigures Developer;
     std::string TrackTimeText; // what the driver last wrote into the track window's time label
+    // Developer switch: turns the per-call multi view default on (no control of the program
+    // sets it).
+    bool MultiViewSwitch = false;
 
     // ==== Search components (layouts, totals, bundles, search state, fill) ================
     // Constructed after Prob, Options and Errors, which they refer to.
@@ -129,6 +132,10 @@ public:
     // Part and stock lists, folded gaps and pass figures of a pass; false when a list is empty,
     // no stock is usable or an error was reported (Driver.cpp).
     bool BuildStageLists();
+    // Multi Track window: a memo line of the pass just run, and the candidate list and chart
+    // after a level; nothing while the multi view switch is off.
+    void AddMultiLine(const char* prefix, int32_t units, const TSolutionTotals& totals);
+    void ShowScanTasks();
 
     // ==== End of search components ========================================================
 

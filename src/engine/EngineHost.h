@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+struct MultiChart;
 
 enum class MessageKind { Information, Error };
 
@@ -72,6 +75,19 @@ public:
     }
     // The track window's time label (SecTimeLab), written at the end of a run.
     virtual void setTrackTimeLabel(const std::string& text) { (void)text; }
+
+    // The Multi Track window, fed only while the engine's multi view switch is on: the memo's
+    // head label and first line, more memo lines, and the chart of the bundle candidates.
+    virtual void multiTrackHeaders(const std::string& caption, const std::string& line)
+    {
+        (void)caption;
+        (void)line;
+    }
+    virtual void multiTrackLines(const std::vector<std::string>& lines) { (void)lines; }
+    virtual void multiTrackChart(const MultiChart& chart) { (void)chart; }
+    // The caller's scales of sizes and costs, for the Multi Track window's figures.
+    virtual double sizeScale() const { return 1; }
+    virtual double costScale() const { return 1; }
 };
 
 } // namespace engine

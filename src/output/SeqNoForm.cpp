@@ -1,6 +1,7 @@
 #include "output/SeqNoForm.h"
 
 #include "engine/EngineClock.h"
+#include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
@@ -46,6 +47,7 @@ TSeqNoForm::TSeqNoForm(TProgram& program, QWidget* parent)
 {
     Program.SeqNoForm = this;
     setObjectName("SeqNoForm");
+    toolkit::SetHelpContext(this, 8);
     setWindowTitle("Layout Sequencing for Stacking");
     setToolTip("Layout Sequencing for less stacking space near cutting machine");
     setMinimumSize(340, 200);

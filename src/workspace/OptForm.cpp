@@ -1,6 +1,7 @@
 #include "workspace/OptForm.h"
 
 #include "toolkit/BgrColor.h"
+#include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
@@ -135,6 +136,8 @@ TOptForm::TOptForm(TProgram& program, QWidget* parent) : QDialog(parent), Progra
     SettingPages->addTab(optPage, "Optimizer");
     SettingPages->addTab(formatPage, "Format");
     layout->addWidget(SettingPages);
+    toolkit::SetHelpContext(this, HelpContext());
+    connect(SettingPages, &QTabWidget::currentChanged, this, [this] { toolkit::SetHelpContext(this, HelpContext()); });
     BuildOptimizerPage(optPage);
     BuildFormatPage(formatPage);
     CloseButton = Named(new QPushButton("&Close", this), "CloseButton");

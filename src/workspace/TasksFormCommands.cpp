@@ -3,6 +3,7 @@
 #include "workspace/TasksForm.h"
 
 #include "toolkit/BgrColor.h"
+#include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/AboutForm.h"
 #include "workspace/GridRows.h"
@@ -263,7 +264,9 @@ void TTasksForm::CreateResultsArea()
 
     HelpPopup = new QMenu(this);
     HelpPopup->setObjectName("HelpPopup");
-    HelpPopup->addAction("Help")->setEnabled(false); // help access comes with the help file
+    QAction* help = HelpPopup->addAction("Help");
+    help->setObjectName("HelpItem");
+    connect(help, &QAction::triggered, this, [] { toolkit::HelpContext(1); });
     QAction* about = HelpPopup->addAction("About");
     connect(about, &QAction::triggered, this, [this] {
         if (Program.AboutForm)

@@ -4,6 +4,7 @@
 #include "toolkit/BgrColor.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/core/NumberText.h"
+#include "toolkit/Help.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 #include "workspace/WorkspaceEngineHost.h"
@@ -36,6 +37,7 @@ TTrackForm::TTrackForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
 {
     Program.TrackForm = this;
     setObjectName("TrackForm");
+    toolkit::SetHelpContext(this, 6);
     setWindowTitle(" Optimizer track:  you may restore another solution stage");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);

@@ -8,7 +8,20 @@
 
 #include <QLabel>
 
-WorkspaceEngineHost::WorkspaceEngineHost(TTasksForm& form) : QtEngineHost(&form), form_(form) {}
+WorkspaceEngineHost::WorkspaceEngineHost(TTasksForm& form) : QtEngineHost(&form), form_(form)
+{
+    setMultiTrackForm(form.Program.DemoMultiForm);
+}
+
+double WorkspaceEngineHost::sizeScale() const
+{
+    return form_.Program.Number.sizeScale;
+}
+
+double WorkspaceEngineHost::costScale() const
+{
+    return form_.Program.Number.costScale;
+}
 
 void WorkspaceEngineHost::showMessage(engine::MessageKind kind, const std::string& text)
 {

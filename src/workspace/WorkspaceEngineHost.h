@@ -17,6 +17,8 @@ public:
     void setDeveloperFigures(const std::string& criterion, const std::string& iterations,
                              const std::string& time) override;
     void setTrackTimeLabel(const std::string& text) override;
+    double sizeScale() const override;
+    double costScale() const override;
 
     // What the engine last wrote into the track window's time label.
     std::string TrackTimeText;

@@ -4,8 +4,11 @@
 #include "tests/workspace/MainWindowFixture.h"
 #include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
+#include "toolkit/Help.h"
+#include "workspace/UseHtmlHelp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -306,4 +309,15 @@ TEST_F(SeqNoForm, IgnoredPieceGroupsOpenNoBin)
     EXPECT_TRUE(seq->StackSequenceOn);
     for (const auto& [layout, size] : BinRows())
         EXPECT_NE(size, Size(100));
+}
+
+TEST_F(SeqNoForm, F1OpensTheSequencingHelpPage)
+{
+    const QString folder = QString::fromStdString((testsupport::sourceDir() / "help").string());
+    toolkit::ScriptedUrlOpener opener;
+    TUseHTMLHelp help(folder);
+    seq->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(seq));
+    QTest::keyClick(seq->findChild<QPushButton*>("SearchBut"), Qt::Key_F1);
+    EXPECT_EQ(opener.files(), QStringList{QDir(folder).absoluteFilePath("stvrn-8.htm")});
 }

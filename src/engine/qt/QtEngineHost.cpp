@@ -1,6 +1,7 @@
 #include "engine/qt/QtEngineHost.h"
 
 #include "engine/EngineClock.h"
+#include "engine/qt/DemoMultiForm.h"
 #include "engine/qt/WaitForm.h"
 #include "engine/qt/WaitFormSRS.h"
 
@@ -105,6 +106,31 @@ void QtEngineHost::destroyProgress(ProgressKind kind)
 void QtEngineHost::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void QtEngineHost::setMultiTrackForm(TDemoMultiForm* form)
+{
+    multi_ = form;
+}
+
+void QtEngineHost::multiTrackHeaders(const std::string& caption, const std::string& line)
+{
+    if (!multi_)
+        return;
+    multi_->AddMultiHeaders(caption, line);
+    multi_->show();
+}
+
+void QtEngineHost::multiTrackLines(const std::vector<std::string>& lines)
+{
+    if (multi_)
+        multi_->AddMultiLines(lines);
+}
+
+void QtEngineHost::multiTrackChart(const MultiChart& chart)
+{
+    if (multi_)
+        multi_->DrawScanTasks(chart);
 }
 
 } // namespace engine

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QWidget;
+class TDemoMultiForm;
 
 namespace engine {
 
@@ -37,12 +38,19 @@ public:
     void destroyProgress(ProgressKind kind) override;
     void processEvents() override;
 
+    // The Multi Track window the engine's scan goes to; shown when a scan starts to feed it.
+    void setMultiTrackForm(TDemoMultiForm* form);
+    void multiTrackHeaders(const std::string& caption, const std::string& line) override;
+    void multiTrackLines(const std::vector<std::string>& lines) override;
+    void multiTrackChart(const MultiChart& chart) override;
+
 private:
     QPointer<WaitForm>& slot(ProgressKind kind);
 
     QPointer<QWidget> mainWindow_;
     QPointer<WaitForm> run_;
     QPointer<WaitForm> range_;
+    QPointer<TDemoMultiForm> multi_;
 };
 
 } // namespace engine
