@@ -6,6 +6,7 @@
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsFiles.h"
+#include "workspace/StockForm.h"
 #include "workspace/TasksForm.h"
 
 #include <QActionGroup>
@@ -776,6 +777,14 @@ void TOptForm::UpdateMarkFormat()
         }
         tasks->MergePieceRows();
     }
+    if (TStockForm* stock = Program.StockForm) {
+        const std::size_t length = std::size_t(4 * f.MarkLengthQuads);
+        for (int r = 1; r <= stock->Sampl.RowCount; ++r) {
+            std::string mark = CleanText(stock->Sampl.Grid->cellText(3, r), true, true, true);
+            stock->Sampl.Grid->setCell(3, r, QString::fromStdString(TrimBlanks(CutMarkText(mark, length))));
+        }
+        stock->MergeList(stock->Sampl);
+    }
     ClearResultAfterFormat();
 }
 
@@ -791,6 +800,11 @@ void TOptForm::UpdateCostFormat()
                       f.CostAccuracy);
         ConvertColumn(tasks->srsGrid, 1, 1, 3, oldNf, oldAccuracy, Program.Number, f.CostAccuracy);
         tasks->MergeStockRows();
+    }
+    if (TStockForm* stock = Program.StockForm) {
+        ConvertColumn(stock->Stock.Grid, 3, 1, stock->Stock.RowCount, oldNf, oldAccuracy, Program.Number,
+                      f.CostAccuracy);
+        stock->MergeList(stock->Stock);
     }
     ClearResultAfterFormat();
 }
@@ -815,6 +829,12 @@ void TOptForm::UpdateSizeFormat()
         ConvertColumn(tasks->srsGrid, 0, 1, 3, oldNf, oldAccuracy, nf, f.SizeAccuracy);
         tasks->MergePieceRows();
         tasks->MergeStockRows();
+    }
+    if (TStockForm* stock = Program.StockForm) {
+        for (TStockForm::ListPage* page : {&stock->Stock, &stock->Sampl}) {
+            ConvertColumn(page->Grid, 0, 1, page->RowCount, oldNf, oldAccuracy, nf, f.SizeAccuracy);
+            stock->MergeList(*page);
+        }
     }
     OptChanged();
     ClearResultAfterFormat();
@@ -856,6 +876,8 @@ void TOptForm::RevalidateTables()
     tasks->CntTotStamp(false);
     tasks->srsTotStamp(false);
     tasks->CellValidationMessages = true;
+    if (TStockForm* stock = Program.StockForm)
+        stock->RevalidateLists();
 }
 
 void TOptForm::MarkCellWidths(int quads)

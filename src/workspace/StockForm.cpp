@@ -406,6 +406,19 @@ void TStockForm::ClearList(ListPage& page)
     ShowListData(page, empty);
 }
 
+void TStockForm::MergeList(ListPage& page)
+{
+    StockListData data = ListData(page);
+    MergeListRows(page.Kind, Program.Number, data);
+    ShowListData(page, data);
+}
+
+void TStockForm::RevalidateLists()
+{
+    ValidCellsAll(Stock);
+    ValidCellsAll(Sampl);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files
 

@@ -70,6 +70,10 @@ public:
     void SubtrPlanButClick();
     void ReturnButClick();
 
+    // After a format change: rows that became equal are merged; every cell is checked again.
+    void MergeList(ListPage& page);
+    void RevalidateLists();
+
     // The list as plain data, and back into the grid.
     StockListData ListData(const ListPage& page) const;
     void ShowListData(ListPage& page, const StockListData& data);

@@ -12,6 +12,8 @@
 #include "workspace/TasksForm.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -164,4 +166,29 @@ TEST(StockForm, AFailedSaveReportsAndKeepsTheListChanged)
     ASSERT_TRUE(form.SaveStock(true, false));
     EXPECT_TRUE(form.SaveStock(true, true)); // now unchanged: no question
     EXPECT_TRUE(script.allAnswered());
+}
+
+TEST(StockForm, FormatApplyConvertsAndMergesTheLists)
+{
+    ProgramHome home;
+    ClearUnexpectedDialogs();
+    ScriptedDialogs script;
+    AnswerFirstStart(script);
+    RunningProgram run;
+    ASSERT_TRUE(run.program.StartupComplete);
+    TStockForm& form = run.stock();
+    FillTable(form.Stock.Grid, form.Stock.RowCount,
+              {{"6000.4", "1", "", "5.24"}, {"6000.2", "2", "1", "5.2"}, {"3000", "1", "", "7"}});
+    FillTable(form.Sampl.Grid, form.Sampl.RowCount, {{"800.4", "1", "", "A"}, {"800", "2", "", "A"}});
+
+    TOptForm& opt = *run.program.OptForm;
+    opt.DecimUpDn->setValue(0);
+    opt.CostDecimUpDn->setValue(1);
+    script.clear();
+    script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
+    opt.ApplyButton->click();
+    ASSERT_EQ(run.program.Settings.Ini.Format.SizeAccuracy, 0);
+    EXPECT_EQ(Filled(form.Stock), (Rows{{"6000", "3", "1", "5.2"}, {"3000", "1", "", "7"}}));
+    EXPECT_EQ(Filled(form.Sampl), (Rows{{"800", "3", "", "A"}}));
 }

@@ -167,6 +167,49 @@ std::string StockListStamp(StockListKind kind, const NumberFormat& nf, const Sto
     return out;
 }
 
+void MergeListRows(StockListKind kind, const NumberFormat& nf, StockListData& list)
+{
+    FitListRows(list);
+    const ListBlock b = BlockOf(kind, nf);
+    auto key = [&](int r) {
+        std::string out;
+        for (int c : {ListSizeCol, ListThirdCol}) {
+            const std::string text = TrimBlanks(Cell(list, r, c));
+            int code = 0;
+            const int value = c == b.t ? 0 : ParseFixed(nf, text, b.codes[c], NoValue, code, false);
+            if (c != b.t && ParsedOk(code))
+                out += std::to_string(value) + ',';
+            else
+                AddText(out, text);
+        }
+        return out;
+    };
+    auto add = [](std::string& into, const std::string& more) {
+        if (TrimBlanks(more).empty())
+            return;
+        into = TrimBlanks(into).empty() ? TrimBlanks(more) : std::to_string(WholeOf(into) + WholeOf(more));
+    };
+    std::vector<std::vector<std::string>> kept;
+    std::vector<std::string> keys;
+    for (int r = 1; r <= list.RowCount; ++r) {
+        const std::string k = key(r);
+        const auto found = std::find(keys.begin(), keys.end(), k);
+        if (found == keys.end()) {
+            keys.push_back(k);
+            kept.push_back(list.Rows[r]);
+            continue;
+        }
+        std::vector<std::string>& into = kept[std::size_t(found - keys.begin())];
+        add(into[ListQuantityCol], list.Rows[r][ListQuantityCol]);
+        add(into[ListCopyCol], list.Rows[r][ListCopyCol]);
+    }
+    for (int r = 1; r <= list.RowCount; ++r)
+        list.Rows[r] =
+            r <= int(kept.size()) ? kept[std::size_t(r - 1)] : std::vector<std::string>(ListColumns);
+    list.RowCount = int(kept.size());
+    FitListRows(list);
+}
+
 void WriteOffUsedStock(StockListData& list, const CellRows& taskStock, int taskRowCount)
 {
     FitListRows(list);

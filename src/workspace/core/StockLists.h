@@ -55,6 +55,10 @@ int32_t ReadStockListFile(std::string_view bytes, StockListKind kind, const Numb
 // value (or its trimmed text when it does not read), the trimmed comment last.
 std::string StockListStamp(StockListKind kind, const NumberFormat& nf, const StockListData& list);
 
+// Folds filled rows of equal size and equal cost (or mark) into the earliest one, adding their
+// Avail / Plan and Copy; values are compared as read, texts that do not read as they are.
+void MergeListRows(StockListKind kind, const NumberFormat& nf, StockListData& list);
+
 // Updating from a solution. Rows are matched on their trimmed texts, not on their values;
 // quantities are read as whole numbers (blank or unreadable as 0).
 

@@ -279,3 +279,23 @@ TEST(StockListUpdate, RepeatSuffixes)
 }
 
 } // namespace
+
+TEST(StockListMerge, EqualRowsAreFoldedIntoTheFirst)
+{
+    const NumberFormat nf = format();
+    StockListData l = list({{"6000", "10", "", "45"},
+                            {"3000", "-1", "2", "20"},
+                            {"6000.00", "-3", "4", "45.0"}, // same values as row 1
+                            {"6000", "1", "1", "50"},       // another cost
+                            {"3000", "5", "", "20"}});
+    MergeListRows(StockListKind::Stock, nf, l);
+    EXPECT_EQ(filled(l), (std::vector<std::vector<std::string>>{
+                             {"6000", "7", "4", "45"}, {"3000", "4", "2", "20"}, {"6000", "1", "1", "50"}}));
+    EXPECT_EQ(l.Rows[4], (std::vector<std::string>{"", "", "", ""}));
+
+    // Marks are compared as text.
+    StockListData s = list({{"800", "1", "", "A"}, {"800", "2", "", "a"}, {"800", "3", "", "A"}});
+    MergeListRows(StockListKind::Sample, nf, s);
+    EXPECT_EQ(filled(s),
+              (std::vector<std::vector<std::string>>{{"800", "4", "", "A"}, {"800", "2", "", "a"}}));
+}
