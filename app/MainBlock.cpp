@@ -29,6 +29,7 @@ bool CreateForms(TProgram& program)
         return false;
 
     program.StockForm = program.Create<TStockForm>(program);
+    program.TasksForm->Outputs.stockLists = program.StockForm;
     program.ViewForm = program.Create<TViewForm>(program);
     program.TasksForm->Outputs.layout = program.ViewForm;
     program.OptForm = program.Create<TOptForm>(program);

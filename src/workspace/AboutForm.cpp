@@ -3,6 +3,7 @@
 #include "toolkit/Dialogs.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
+#include "workspace/StockForm.h"
 #include "workspace/TasksForm.h"
 
 #include <QCheckBox>
@@ -64,6 +65,12 @@ void TAboutForm::FormCreate()
     if (TTasksForm* tasks = Program.TasksForm) {
         loaders.LoadTask = [tasks](const std::string&) { tasks->LoadTask(); };
         loaders.OpenTask = [tasks] { return tasks->OpenTask(false, false); };
+    }
+    if (TStockForm* stock = Program.StockForm) {
+        loaders.LoadStock = [stock](const std::string&) { stock->LoadStock(); };
+        loaders.OpenStock = [stock] { return stock->OpenStock(false, false); };
+        loaders.LoadSample = [stock](const std::string&) { stock->LoadSampl(); };
+        loaders.OpenSample = [stock] { return stock->OpenSampl(false, false); };
     }
     if (!SettingsStartup(Program, loaders)) {
         Program.Terminate();

@@ -6,6 +6,7 @@
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
+#include "workspace/StockForm.h"
 #include "workspace/TasksForm.h"
 #include "workspace/core/SettingsFiles.h"
 
@@ -764,6 +765,8 @@ void TOptForm::UpdateMarkFormat()
     MarkCellWidths(f.MarkLengthQuads);
     if (TTasksForm* tasks = Program.TasksForm)
         tasks->CutMarksToLength(std::size_t(4 * f.MarkLengthQuads));
+    if (TStockForm* stock = Program.StockForm)
+        stock->CutMarksToLength(std::size_t(4 * f.MarkLengthQuads));
     ClearResultAfterFormat();
 }
 
@@ -774,10 +777,13 @@ void TOptForm::UpdateCostFormat()
     int oldAccuracy = f.CostAccuracy;
     f.CostAccuracy = PendingCostAccuracy;
     ApplySettings(Program.Settings, Program.Number);
+    const auto convert = [&](const QString& text) {
+        return ConvertText(oldNf, oldAccuracy, Program.Number, f.CostAccuracy, text);
+    };
     if (TTasksForm* tasks = Program.TasksForm)
-        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Costs, [&](const QString& text) {
-            return ConvertText(oldNf, oldAccuracy, Program.Number, f.CostAccuracy, text);
-        });
+        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Costs, convert);
+    if (TStockForm* stock = Program.StockForm)
+        stock->ApplyFormatToLists(false, convert);
     ClearResultAfterFormat();
 }
 
@@ -795,10 +801,13 @@ void TOptForm::UpdateSizeFormat()
     for (QLineEdit* e : {ReusEdit, BBEdit, BWEdit})
         e->setText(ConvertText(oldNf, oldAccuracy, nf, f.SizeAccuracy, e->text()));
     showingSettings_ = false;
+    const auto convert = [&](const QString& text) {
+        return ConvertText(oldNf, oldAccuracy, nf, f.SizeAccuracy, text);
+    };
     if (TTasksForm* tasks = Program.TasksForm)
-        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Sizes, [&](const QString& text) {
-            return ConvertText(oldNf, oldAccuracy, nf, f.SizeAccuracy, text);
-        });
+        tasks->ApplyFormatToTables(TTasksForm::FormatColumns::Sizes, convert);
+    if (TStockForm* stock = Program.StockForm)
+        stock->ApplyFormatToLists(true, convert);
     OptChanged();
     ClearResultAfterFormat();
 }
@@ -825,6 +834,8 @@ void TOptForm::RevalidateTables()
 {
     if (TTasksForm* tasks = Program.TasksForm)
         tasks->RevalidateTables();
+    if (TStockForm* stock = Program.StockForm)
+        stock->RevalidateLists();
 }
 
 void TOptForm::MarkCellWidths(int quads)

@@ -10,6 +10,9 @@
 
 class QString;
 class TProgram;
+namespace toolkit {
+class LockedFile;
+}
 
 // A name relative to the program folder made absolute (absolute names stay).
 std::string ProgramPath(const std::string& name);
@@ -30,6 +33,16 @@ bool SaveOptSet(TProgram& program, const std::string& fileName, const OptTaskPar
 bool FileInUse(const std::string& fileName);
 // "File is already in use" warning; true when Cancel was chosen.
 bool FileInUseMessage(const QString& text);
+// Writes a program-folder file whole through a temporary file; with held, the new file is locked
+// before it takes the name and replaces the held one, so the lock never lapses.
+bool ReplaceFile(const std::string& name, const std::string& bytes, toolkit::LockedFile* held = nullptr);
+// True when the held file is the one now named path (the held name may be a temporary one).
+bool HoldsFile(const toolkit::LockedFile& held, const std::string& path);
+// Asks for the name of a new data file until a usable one is given: a folder part that does not
+// exist is taken below currentFolder; the name is made relative with the extension. False when
+// the user cancels or gives no name.
+bool AskNewDataFileName(const QString& caption, const QString& prompt, const QString& currentFolder,
+                        const QString& extension, QString& name);
 // Asks whether to use the default data file instead of a stored one whose folder is missing;
 // on OK the stored name becomes the default and the result is true.
 bool ConfirmDefaultDataFile(std::string& storedName, const std::string& defaultName);

@@ -46,28 +46,6 @@ QString Q(const std::string& text)
 
 const char* const TaskFilter = "Stavrin (STVN) task  *.tsk|*.tsk";
 
-// Writes a file whole through a temporary file; with held, the new file is locked before it
-// takes the name and replaces the held one, so the lock never lapses.
-bool ReplaceFile(const std::string& name, const std::string& bytes, LockedFile* held = nullptr)
-{
-    LockedFile next;
-    const bool ok = WriteFileAtomically(ProgramPath(name), bytes, [&](const std::string& temp) {
-        return !held || next.open(temp, LockedFile::Mode::Read) == LockedFile::Status::Ok;
-    });
-    if (ok && held)
-        *held = std::move(next);
-    return ok;
-}
-
-// True when the held file is the one now named path (the held name may be a temporary one).
-bool HoldsFile(const LockedFile& held, const std::string& path)
-{
-    struct stat named {
-    }, open{};
-    return held.isOpen() && ::fstat(::fileno(held.stream()), &open) == 0 &&
-           ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 // A double click on the title opens the task menu.
 class TitleDoubleClick : public QObject {
 public:
@@ -109,6 +87,25 @@ QString FolderPart(const QString& name)
 }
 
 } // namespace
+
+bool ReplaceFile(const std::string& name, const std::string& bytes, LockedFile* held)
+{
+    LockedFile next;
+    const bool ok = WriteFileAtomically(ProgramPath(name), bytes, [&](const std::string& temp) {
+        return !held || next.open(temp, LockedFile::Mode::Read) == LockedFile::Status::Ok;
+    });
+    if (ok && held)
+        *held = std::move(next);
+    return ok;
+}
+
+bool HoldsFile(const LockedFile& held, const std::string& path)
+{
+    struct stat named {
+    }, open{};
+    return held.isOpen() && ::fstat(::fileno(held.stream()), &open) == 0 &&
+           ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 std::string& TTasksForm::TaskFileName()
 {
@@ -483,12 +480,12 @@ bool TTasksForm::OpenTask(bool saveFirst, bool newTask)
     return opened;
 }
 
-bool TTasksForm::CreateNamedTask(bool saveFirst)
+bool AskNewDataFileName(const QString& caption, const QString& prompt, const QString& currentFolder,
+                        const QString& extension, QString& name)
 {
-    const QString currentFolder = FolderPart(Q(TaskFileName()));
     while (true) {
         QString answer;
-        if (!toolkit::InputQuery(" STVN:  new task creation", "Enter a new task file name", answer))
+        if (!toolkit::InputQuery(caption, prompt, answer))
             return false;
         answer = answer.trimmed();
         if (answer.isEmpty())
@@ -511,7 +508,7 @@ bool TTasksForm::CreateNamedTask(bool saveFirst)
             folder = currentFolder;
         }
         const QString path = folder.isEmpty() ? namePart : folder + "/" + namePart;
-        const QString name = RelativeFileName(QFileInfo(path).absoluteFilePath(), ".tsk");
+        name = RelativeFileName(QFileInfo(path).absoluteFilePath(), extension);
         if (QFileInfo::exists(QString::fromStdString(ProgramPath(name.toStdString())))) {
             if (ShowMessageDialog("File already exists:\r" + DisplayFileName(name) + "\r" +
                                       "Please enter another file name...",
@@ -526,12 +523,21 @@ bool TTasksForm::CreateNamedTask(bool saveFirst)
                 return false;
             continue;
         }
-        TaskFileName() = name.toStdString();
-        LoadTask();
-        if (saveFirst && BoxGrid)
-            BoxGrid->setFocus();
         return true;
     }
+}
+
+bool TTasksForm::CreateNamedTask(bool saveFirst)
+{
+    QString name;
+    if (!AskNewDataFileName(" STVN:  new task creation", "Enter a new task file name", FolderPart(Q(TaskFileName())),
+                            ".tsk", name))
+        return false;
+    TaskFileName() = name.toStdString();
+    LoadTask();
+    if (saveFirst && BoxGrid)
+        BoxGrid->setFocus();
+    return true;
 }
 
 bool TTasksForm::OpenChosenTask(bool saveFirst)

@@ -34,13 +34,14 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
     const QString before = QDir::currentPath();
     TProgram program;
     ScriptedDialogs script;
-    script.setNextAnswer(mrOk);
-    script.setNextAnswer(mrOk);
+    for (int i = 0; i < 4; ++i)
+        script.setNextAnswer(mrOk);
     ASSERT_TRUE(CreateForms(program));
-    // A first start finds no settings file and says so once, then makes the default task.
+    // A first start finds no settings file and says so once, then makes the default task and lists.
     EXPECT_EQ(script.messages(),
               (QStringList{"Initial Settings file reading error.\rLoading default settings...",
-                           "New task created:  tasks/task0.tsk"}));
+                           "New task created:  tasks/task0.tsk", "New Stock List created:  material/material0.stc",
+                           "New Sample List created:  samples/samples0.spl"}));
     EXPECT_EQ(formNames(program),
               (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
                            "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
