@@ -51,7 +51,8 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
     : QTableWidget(std::max(rows - 1, 0), cols, parent)
 {
     auto* delegate = delegate_ = new StringGridDelegate(this);
-    editorClosed_ = connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
+    editorClosed_ =
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
     setItemDelegate(delegate);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

@@ -46,8 +46,10 @@ TAboutForm::TAboutForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
     layout->addWidget(OkBut, 0, Qt::AlignRight);
 
     connect(OkBut, &QPushButton::clicked, this, &QDialog::accept);
-    connect(SoundsCheck, &QCheckBox::toggled, this, [this](bool on) { Program.Settings.Ini.PlaySounds = on; });
-    connect(HintsCheck, &QCheckBox::toggled, this, [this](bool on) { Program.Settings.Ini.ShowPrompts = on; });
+    connect(SoundsCheck, &QCheckBox::toggled, this,
+            [this](bool on) { Program.Settings.Ini.PlaySounds = on; });
+    connect(HintsCheck, &QCheckBox::toggled, this,
+            [this](bool on) { Program.Settings.Ini.ShowPrompts = on; });
     // Ticking "Sounds" lets the user hear it.
     connect(SoundsCheck, &QCheckBox::clicked, this, [](bool checked) {
         if (checked)

@@ -138,7 +138,8 @@ TOptForm::TOptForm(TProgram& program, QWidget* parent) : QDialog(parent), Progra
     SettingPages->addTab(formatPage, "Format");
     layout->addWidget(SettingPages);
     toolkit::SetHelpContext(this, HelpContext());
-    connect(SettingPages, &QTabWidget::currentChanged, this, [this] { toolkit::SetHelpContext(this, HelpContext()); });
+    connect(SettingPages, &QTabWidget::currentChanged, this,
+            [this] { toolkit::SetHelpContext(this, HelpContext()); });
     BuildOptimizerPage(optPage);
     BuildFormatPage(formatPage);
     CloseButton = Named(new QPushButton("&Close", this), "CloseButton");

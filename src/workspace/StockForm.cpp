@@ -5,12 +5,12 @@
 #include "workspace/GridRows.h"
 #include "workspace/MatchForm.h"
 #include "workspace/Messages.h"
-#include "workspace/core/NumberText.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
 #include "workspace/TasksForm.h"
 #include "workspace/core/ListImport.h"
+#include "workspace/core/NumberText.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

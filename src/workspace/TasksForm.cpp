@@ -257,4 +257,3 @@ void TTasksForm::CloseDataFiles()
     CloseTaskFile();
     CloseSettingsFiles(Program);
 }
-

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QPoint>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include "toolkit/FileLock.h"

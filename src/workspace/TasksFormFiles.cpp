@@ -530,8 +530,8 @@ bool AskNewDataFileName(const QString& caption, const QString& prompt, const QSt
 bool TTasksForm::CreateNamedTask(bool saveFirst)
 {
     QString name;
-    if (!AskNewDataFileName(" STVN:  new task creation", "Enter a new task file name", FolderPart(Q(TaskFileName())),
-                            ".tsk", name))
+    if (!AskNewDataFileName(" STVN:  new task creation", "Enter a new task file name",
+                            FolderPart(Q(TaskFileName())), ".tsk", name))
         return false;
     TaskFileName() = name.toStdString();
     LoadTask();

@@ -6,9 +6,9 @@
 #include "toolkit/StringGrid.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
-#include "workspace/core/NumberText.h"
 #include "workspace/Program.h"
 #include "workspace/core/ChangeStamps.h"
+#include "workspace/core/NumberText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

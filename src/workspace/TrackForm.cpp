@@ -2,12 +2,12 @@
 
 #include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
-#include "toolkit/StringGrid.h"
-#include "workspace/core/NumberText.h"
 #include "toolkit/Help.h"
+#include "toolkit/StringGrid.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 #include "workspace/WorkspaceEngineHost.h"
+#include "workspace/core/NumberText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

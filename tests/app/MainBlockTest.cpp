@@ -38,10 +38,11 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
         script.setNextAnswer(mrOk);
     ASSERT_TRUE(CreateForms(program));
     // A first start finds no settings file and says so once, then makes the default task and lists.
-    EXPECT_EQ(script.messages(),
-              (QStringList{"Initial Settings file reading error.\rLoading default settings...",
-                           "New task created:  tasks/task0.tsk", "New Stock List created:  material/material0.stc",
-                           "New Sample List created:  samples/samples0.spl"}));
+    EXPECT_EQ(
+        script.messages(),
+        (QStringList{"Initial Settings file reading error.\rLoading default settings...",
+                     "New task created:  tasks/task0.tsk", "New Stock List created:  material/material0.stc",
+                     "New Sample List created:  samples/samples0.spl"}));
     EXPECT_EQ(formNames(program),
               (QStringList{"TasksForm", "StockForm", "ViewForm", "OptForm", "MatchForm", "TrackForm",
                            "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));

@@ -2,10 +2,10 @@
 
 #include "output/ViewForm.h"
 #include "tests/workspace/MainWindowFixture.h"
-#include "workspace/core/NumberText.h"
-#include "workspace/core/RunData.h"
 #include "toolkit/Help.h"
 #include "workspace/UseHtmlHelp.h"
+#include "workspace/core/NumberText.h"
+#include "workspace/core/RunData.h"
 
 #include <QApplication>
 #include <QDir>

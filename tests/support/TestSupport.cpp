@@ -33,8 +33,14 @@ static std::filesystem::path envPath(const char* name, const char* fallback)
     return value && *value ? std::filesystem::path(value) : std::filesystem::path(fallback);
 }
 
-std::filesystem::path sourceDir() { return envPath("STAVRIN_SOURCE_DIR", "."); }
-std::filesystem::path binaryDir() { return envPath("STAVRIN_BINARY_DIR", "."); }
+std::filesystem::path sourceDir()
+{
+    return envPath("STAVRIN_SOURCE_DIR", ".");
+}
+std::filesystem::path binaryDir()
+{
+    return envPath("STAVRIN_BINARY_DIR", ".");
+}
 
 std::string readFile(const std::filesystem::path& file)
 {

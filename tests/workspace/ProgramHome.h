@@ -38,7 +38,8 @@ public:
     {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
-            files[entry.path().string()] = entry.is_regular_file() ? testsupport::readFile(entry.path()) : "/";
+            files[entry.path().string()] =
+                entry.is_regular_file() ? testsupport::readFile(entry.path()) : "/";
         return files;
     }
 

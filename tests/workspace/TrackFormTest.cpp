@@ -5,8 +5,8 @@
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
-#include "workspace/core/RunData.h"
 #include "workspace/TrackForm.h"
+#include "workspace/core/RunData.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "xls/convert/AutoFit.h"
 
+#include "xls/convert/ValueFormat.h"
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
-#include "xls/convert/ValueFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "xls/convert/FreeTypeMeasurer.h"
 
-#include "xls/core/XLSCodePage.h"
 #include "xls/convert/ValueFormat.h"
+#include "xls/core/XLSCodePage.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,14 +1,14 @@
 #include "xls/convert/HtmlExport.h"
 
+#include "xls/convert/ValueFormat.h"
+#include "xls/convert/WideStream.h"
 #include "xls/model/Cells.h"
-#include "xls/records/ColRowInfo.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
+#include "xls/records/ColRowInfo.h"
 #include "xls/records/XF.h"
-#include "xls/convert/ValueFormat.h"
-#include "xls/convert/WideStream.h"
 
 #include <algorithm>
 #include <cmath>

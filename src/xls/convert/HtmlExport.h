@@ -1,7 +1,7 @@
 #pragma once
 
-#include "xls/model/Range.h"
 #include "xls/core/Variant.h"
+#include "xls/model/Range.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 #include "xls/convert/RtfExport.h"
 
+#include "xls/convert/ValueFormat.h"
+#include "xls/convert/WideStream.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/XLSCodePage.h"
-#include "xls/convert/ValueFormat.h"
-#include "xls/convert/WideStream.h"
 
 #include <cmath>
 #include <exception>

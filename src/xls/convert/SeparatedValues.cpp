@@ -1,8 +1,8 @@
 #include "xls/convert/SeparatedValues.h"
 
-#include "xls/core/XLSCodePage.h"
 #include "xls/convert/ValueFormat.h"
 #include "xls/convert/WideStream.h"
+#include "xls/core/XLSCodePage.h"
 
 #include <cmath>
 #include <exception>

@@ -1,12 +1,12 @@
 #include "xls/convert/FreeTypeMeasurer.h"
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/convert/AutoFit.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/XLSCodePage.h"
-#include "xls/convert/AutoFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/XLSCodePage.h"
 
 #include <gtest/gtest.h>
 

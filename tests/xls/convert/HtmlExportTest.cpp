@@ -1,12 +1,12 @@
 #include "xls/convert/HtmlExport.h"
 #include "TestSupport.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/XLSCodePage.h"
-#include "xls/core/XLSResult.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "xls/convert/SeparatedValues.h"
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/XLSCodePage.h"
-#include "xls/core/XLSResult.h"
 
 #include <gtest/gtest.h>
 
