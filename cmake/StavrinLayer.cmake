@@ -41,7 +41,7 @@ function(stavrin_tests layer)
         endif()
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;STAVRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};STAVRIN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;STAVRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};STAVRIN_BINARY_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
             TIMEOUT 900)
     endforeach()
 endfunction()
