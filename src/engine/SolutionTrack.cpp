@@ -4,15 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace engine {
 
 namespace {
 
+// Rounded to the nearest integer, held within 32 bits (a criterion in cost mode can pass them).
 int32_t roundToInt(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    if (std::isnan(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
 }
 
 // The six figures by which stages are told apart and a restore target is matched.

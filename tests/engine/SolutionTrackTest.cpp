@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace engine;
 using namespace enginetest;
 
@@ -136,4 +138,13 @@ TEST(MakeTrackEntryTest, KeptPassCountsBundleSizeTimes)
     e = MakeTrackEntry(kept, current, 3, 0);
     EXPECT_EQ(e.stocks, 8);
     EXPECT_EQ(e.pieces, 17);
+}
+
+TEST(MakeTrackEntryTest, ACriterionBeyondThirtyTwoBitsIsHeldAtTheLimit)
+{
+    // Found by fuzzing: a cost-mode criterion of about 21760 times 100000 passes 32 bits.
+    StagePass current{21760.5, 3, 1, 60, 1000, 150, 3, 7, 0, 0};
+    EXPECT_EQ(MakeTrackEntry({}, current, 1, 0).criterion, std::numeric_limits<int32_t>::max());
+    current.criterion = -21760.5;
+    EXPECT_EQ(MakeTrackEntry({}, current, 1, 0).criterion, std::numeric_limits<int32_t>::min());
 }
