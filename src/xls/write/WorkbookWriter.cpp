@@ -85,7 +85,7 @@ int TXLSWorkbookWriter::Prepare()
 {
     IXLSWorkSheets& sheets = workbook_.Worksheets();
     if (sheets.Count() == 0 && !sheets.Add())
-        return -1;
+        return xlsFail;
     workbook_.XFList().BuildIndexMaps();
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
@@ -104,7 +104,7 @@ int TXLSWorkbookWriter::Prepare()
         workbook_.Strings().SetMaxRecordData(context_.limits.maxData);
         workbook_.Strings().BuildWriteIndex();
     }
-    return 1;
+    return xlsOK;
 }
 
 int TXLSWorkbookWriter::BuildGlobals()
@@ -200,7 +200,7 @@ int TXLSWorkbookWriter::BuildGlobals()
             add(second_, std::move(name));
     }
     add(second_, words(rid::EOF_, {}));
-    return 1;
+    return xlsOK;
 }
 
 int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
@@ -229,12 +229,12 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     }
     for (auto& sheet : sheets_) {
         if (position > 0x7FFFFFFF)
-            return -1;
+            return xlsFail;
         sheet->BuildLists(static_cast<std::uint32_t>(position));
         position += sheet->TotalSize();
     }
     if (position > 0x7FFFFFFF)
-        return -1;
+        return xlsFail;
     streamSize_ = static_cast<std::uint32_t>(position);
     for (auto& sheet : sheets_) {
         IXLSWorksheet& s = sheet->Sheet();
@@ -268,7 +268,7 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
 {
     xls::cfb::Stream stream;
     if (root.createStream(TXLSBiffLimits::For(version_).streamName, stream) != 1)
-        return -1;
+        return xlsFail;
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
     const int written = r;
