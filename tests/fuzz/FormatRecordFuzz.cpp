@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const int version = (data[0] & 1) ? 1 : 2;
+    const BiffVersion version = (data[0] & 1) ? BiffVersion::Biff5 : BiffVersion::Biff8;
     TXLSBlob body;
     body.AddBytes(data + 1, static_cast<std::uint32_t>(size - 1));
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto formula = formulas.CompileFormula(text, sheetId);
     if (!formula)
         return 0;
-    for (int version : {1, 2}) {
+    for (BiffVersion version : {BiffVersion::Biff5, BiffVersion::Biff8}) {
         formulas.PrepareWrite(version);
         std::vector<std::uint8_t> out;
         for (std::int32_t cls : {0, 1, 2}) {

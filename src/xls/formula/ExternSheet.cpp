@@ -39,9 +39,9 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
             r->AddWord(0x3A01);
         } else {
             r->AddWord(static_cast<std::uint16_t>(item.sheetNames.size()));
-            biff::addText(*r, item.fileName, 2);
+            biff::addText(*r, item.fileName, BiffVersion::Biff8);
             for (const std::u16string& name : item.sheetNames)
-                biff::addText(*r, name, 2);
+                biff::addText(*r, name, BiffVersion::Biff8);
         }
         list.AddBlob(biff::finish(std::move(r)));
         if (item.addIn) {

@@ -88,7 +88,7 @@ std::uint8_t operatorToken(std::int32_t kind)
 
 int TXLSFormula::ReferenceLength(const TXLSRangeItem& range) const
 {
-    const bool biff8 = version_ == 2;
+    const bool biff8 = version_ == BiffVersion::Biff8;
     const bool area = isArea(range.kind);
     if (is3D(range.kind))
         return area ? (biff8 ? 11 : 21) : (biff8 ? 7 : 18);
@@ -100,7 +100,7 @@ int TXLSFormula::ReferenceLength(const TXLSRangeItem& range) const
 
 int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
 {
-    const bool biff8 = version_ == 2;
+    const bool biff8 = version_ == BiffVersion::Biff8;
     const std::int32_t kind = node.Kind();
     if (isBinary(kind) || isUnary(kind)) {
         const int want = isBinary(kind) ? 2 : 1;
@@ -179,7 +179,7 @@ struct TXLSFormula::Emitter {
         std::memcpy(bytes, &v, 8);
         out.insert(out.end(), bytes, bytes + 8);
     }
-    bool biff8() const { return f.version_ == 2; }
+    bool biff8() const { return f.version_ == BiffVersion::Biff8; }
 
     // One corner: the row and column fields with their relative marks; false when it lies outside.
     bool EncodeCell(std::int32_t row, std::int32_t column, bool rowAbsolute, bool columnAbsolute,

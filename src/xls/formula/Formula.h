@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/formula/FunctionTable.h"
 #include "xls/formula/SyntaxTree.h"
 
@@ -29,8 +30,8 @@ public:
     int Compile(const TXLSSyntaxItem& tree, int row, int column, std::int32_t topClass,
                 std::vector<std::uint8_t>& out) const;
 
-    void SetBiffVersion(int version) { version_ = version == 1 ? 1 : 2; }
-    int BiffVersion() const { return version_; }
+    void SetBiffVersion(BiffVersion version) { version_ = version; }
+    BiffVersion Version() const { return version_; }
     // 'A' positions (cells), 'B' offsets (conditional formats, validations).
     void SetReferenceMode(char mode) { mode_ = mode == 'B' ? 'B' : 'A'; }
     const THashFunc& Functions() const { return functions_; }
@@ -41,6 +42,6 @@ private:
 
     THashFunc functions_;
     TXLSExternSheet* extern_;
-    int version_ = 2;
+    BiffVersion version_ = BiffVersion::Biff8;
     char mode_ = 'A';
 };

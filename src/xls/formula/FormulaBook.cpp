@@ -52,7 +52,7 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::CompileFormula(std::u16str
     return formula;
 }
 
-int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, int version, int row, int column,
+int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                                  std::int32_t topClass, std::vector<std::uint8_t>& out)
 {
     if (!formula.tree)
@@ -79,18 +79,18 @@ std::vector<IXLSWorksheet*> printAreaSheets(TXLSWorkbook& book)
 
 } // namespace
 
-void TXLSFormulaBook::PrepareWrite(int version)
+void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 {
     for (IXLSWorksheet* sheet : printAreaSheets(workbook_)) {
         const auto id = static_cast<std::int32_t>(sheet->SheetId());
         externSheet_.AddRefBySheetIds(-1, id, id);
     }
     compiler_.SetBiffVersion(version);
-    if (version == 2)
+    if (version == BiffVersion::Biff8)
         externSheet_.Rebuild();
 }
 
-std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(int version)
+std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
 {
     std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
     for (IXLSWorksheet* sheet : printAreaSheets(workbook_)) {
@@ -99,21 +99,21 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(int version)
         const std::uint16_t position = sheet->Index();
         const std::int32_t item = externSheet_.AddRefBySheetIds(-1, id, id);
         const std::int32_t index = externSheet_.GetExternIndex(item);
-        if (version == 2 && index < 1)
+        if (version == BiffVersion::Biff8 && index < 1)
             break;
         auto r = biff::record(rid::NAME);
         r->AddWord(0x0020);
         r->AddByte(0);
         r->AddByte(1);
-        r->AddWord(version == 1 ? 21 : 11);
-        r->AddWord(version == 1 ? position : 0);
+        r->AddWord(version == BiffVersion::Biff5 ? 21 : 11);
+        r->AddWord(version == BiffVersion::Biff5 ? position : 0);
         r->AddWord(position);
         r->AddDWord(0);
-        if (version == 2)
+        if (version == BiffVersion::Biff8)
             r->AddByte(0);
         r->AddByte(6); // Print_Area
         r->AddByte(0x3B);
-        if (version == 1) {
+        if (version == BiffVersion::Biff5) {
             for (std::uint16_t w :
                  {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
                   std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),

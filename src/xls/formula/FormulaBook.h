@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
@@ -31,14 +32,14 @@ public:
     std::unique_ptr<TXLSCompiledFormula> CompileFormula(std::u16string_view text, std::int32_t sheetId);
     // Size word and tokens of a formula for a cell (0-based), in the given version and operand
     // class; 1 or -1.
-    int BuildTokens(const TXLSCompiledFormula& formula, int version, int row, int column,
+    int BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
     // Before a write: the references of the built-in names, the compiler's version and, for
     // BIFF8, the EXTERNSHEET numbering.
-    void PrepareWrite(int version);
+    void PrepareWrite(BiffVersion version);
     // The NAME records: defined names of every scope, then the built-in print areas of the sheets
     // in the order of their names.
-    std::vector<std::unique_ptr<TXLSBlob>> NameRecords(int version);
+    std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);
 
 private:
     TXLSWorkbook& workbook_;

@@ -171,21 +171,21 @@ std::vector<TXLSCustomNames*> TXLSCustomNames::Scopes()
 
 std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& name,
                                                        const std::vector<std::uint8_t>& tokens,
-                                                       int version) const
+                                                       BiffVersion version) const
 {
     const std::int32_t position = scope_ > 0 ? std::max(0, book_.ExternSheet().GetSheetPosition(scope_)) : 0;
     const std::uint16_t formulaSize = static_cast<std::uint16_t>(tokens.size() - 2);
     const std::u16string text = name.text.substr(0, 255);
-    const std::string ansi = version == 1 ? WideToAnsi(text).substr(0, 255) : std::string();
+    const std::string ansi = version == BiffVersion::Biff5 ? WideToAnsi(text).substr(0, 255) : std::string();
     auto r = biff::record(rid::NAME);
     r->AddWord(name.hidden ? 1 : 0);
     r->AddByte(0);
-    r->AddByte(static_cast<std::uint8_t>(version == 1 ? ansi.size() : text.size()));
+    r->AddByte(static_cast<std::uint8_t>(version == BiffVersion::Biff5 ? ansi.size() : text.size()));
     r->AddWord(formulaSize);
-    r->AddWord(version == 1 ? static_cast<std::uint16_t>(position) : 0);
+    r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(position) : 0);
     r->AddWord(static_cast<std::uint16_t>(position));
     r->AddDWord(0);
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         r->AddAnsiString(ansi);
     } else {
         r->AddByte(1);
@@ -195,7 +195,7 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     return biff::finish(std::move(r));
 }
 
-std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(int version)
+std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion version)
 {
     // First every name that compiles gets its index, so that names may refer to later names.
     std::vector<std::uint8_t> tokens;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/formula/CompiledFormula.h"
 
@@ -64,14 +65,14 @@ public:
 
     // The NAME records of every scope (workbook first, then the sheets by id); each name that
     // yields a record gets its index, counting through all scopes.
-    std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(int version);
+    std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(BiffVersion version);
 
 private:
     TXLSCustomNames& Root();
     const TXLSCustomNames& Root() const;
     std::vector<TXLSCustomNames*> Scopes();
     std::unique_ptr<TXLSBlob> BuildRecord(const TXLSCustomName& name, const std::vector<std::uint8_t>& tokens,
-                                          int version) const;
+                                          BiffVersion version) const;
 
     TXLSCustomNames* parent_;
     TXLSFormulaBook& book_;

@@ -148,7 +148,7 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     } else if (xls::cfb::createFile(fileName, root) != 1) {
         return xlsCannotCreateFile;
     }
-    TXLSWorkbookWriter writer(*this, type);
+    TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
     int result = writer.WriteBiff(root);
     const bool written = result == 1 || result == xlsTextReplaced;
     // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.

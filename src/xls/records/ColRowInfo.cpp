@@ -216,7 +216,7 @@ std::unique_ptr<TXLSBlob> TXLSColumnInfoList::BuildColInfo(int first, int count)
                                       e.width, XFField(e.xf), options, 2});
 }
 
-void TXLSColumnInfoList::BuildColumnRecords(TXLSBlobList& list, int /*version*/)
+void TXLSColumnInfoList::BuildColumnRecords(TXLSBlobList& list, BiffVersion /*version*/)
 {
     highestLevel_ = 0;
     list.AddBlob(BuildDefColWidth());

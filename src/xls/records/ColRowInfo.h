@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 
 #include <array>
@@ -49,7 +50,7 @@ public:
     void SetColumnInfo(int column, std::uint16_t width, int level, std::int32_t xf, bool hidden);
 
     // DEFCOLWIDTH then one COLINFO per run of equal columns; version 1 BIFF5, 2 BIFF8.
-    void BuildColumnRecords(TXLSBlobList& list, int version);
+    void BuildColumnRecords(TXLSBlobList& list, BiffVersion version);
     std::unique_ptr<TXLSBlob> BuildDefColWidth() const;
     std::unique_ptr<TXLSBlob> BuildColInfo(int first, int count);
     // STANDARDWIDTH, or nothing when the default width is the standard one.

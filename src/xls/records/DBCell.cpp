@@ -80,23 +80,25 @@ void TXLSDBCellIndex::AddBlock(std::int32_t firstRow, std::int32_t endRow, std::
         lastRow_ = endRow;
 }
 
-std::uint32_t TXLSDBCellIndex::Size(int version) const
+std::uint32_t TXLSDBCellIndex::Size(BiffVersion version) const
 {
     if (positions_.empty())
         return 0;
-    const std::uint32_t data = (version == 1 ? 12 : 16) + 4 * static_cast<std::uint32_t>(positions_.size());
+    const std::uint32_t data =
+        (version == BiffVersion::Biff5 ? 12 : 16) + 4 * static_cast<std::uint32_t>(positions_.size());
     // A body beyond the largest record goes on in CONTINUE records, each with its own header.
-    const std::uint32_t most = version == 1 ? biff5MaxRecordData : biff8MaxRecordData;
+    const std::uint32_t most = version == BiffVersion::Biff5 ? biff5MaxRecordData : biff8MaxRecordData;
     return data + 4 * ((data + most - 1) / most);
 }
 
-std::unique_ptr<TXLSBlob> TXLSDBCellIndex::BuildRecord(int version, std::uint32_t base) const
+std::unique_ptr<TXLSBlob> TXLSDBCellIndex::BuildRecord(BiffVersion version, std::uint32_t base) const
 {
     if (positions_.empty())
         return nullptr;
-    auto r = std::make_unique<TXLSRecord>(rid::INDEX, (version == 1 ? 12 : 16) + 4 * positions_.size());
+    auto r = std::make_unique<TXLSRecord>(rid::INDEX,
+                                          (version == BiffVersion::Biff5 ? 12 : 16) + 4 * positions_.size());
     r->AddDWord(0);
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         // The 16-bit end of rows 0..65535 stops at 0xFFFF rather than wrap to 0.
         r->AddWord(static_cast<std::uint16_t>(firstRow_));
         r->AddWord(static_cast<std::uint16_t>(std::min(lastRow_ + 1, 0xFFFF)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 
 #include <array>
@@ -44,9 +45,9 @@ class TXLSDBCellIndex {
 public:
     void AddBlock(std::int32_t firstRow, std::int32_t endRow, std::uint32_t dbcellPosition);
     // INDEX record size with header: 0 without blocks; version 1 BIFF5, 2 BIFF8.
-    std::uint32_t Size(int version) const;
+    std::uint32_t Size(BiffVersion version) const;
     // nullptr without blocks; base is added to every DBCELL position.
-    std::unique_ptr<TXLSBlob> BuildRecord(int version, std::uint32_t base) const;
+    std::unique_ptr<TXLSBlob> BuildRecord(BiffVersion version, std::uint32_t base) const;
     std::int32_t BlockCount() const { return static_cast<std::int32_t>(positions_.size()); }
 
 private:

@@ -182,7 +182,7 @@ std::int32_t TXLSFontList::GetWriteIndex(std::int32_t font) const
     return w >= 1 && w <= 4 ? w - 1 : w;
 }
 
-std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, int version) const
+std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, BiffVersion version) const
 {
     std::u16string key = GetKey(WrittenIndex(position));
     auto field = [&](int first, int count) { return HexField(key, first, count); };
@@ -204,7 +204,7 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, int v
     rec->AddByte(static_cast<std::uint8_t>(field(fFamily, 2)));
     rec->AddByte(static_cast<std::uint8_t>(field(fCharset, 2)));
     rec->AddByte(0);
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         rec->AddByte(static_cast<std::uint8_t>(name8.size()));
         rec->AddAnsiString(name8);
     } else {
@@ -216,7 +216,7 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, int v
     return rec;
 }
 
-std::u16string TXLSFontList::KeyFromRecord(const TXLSBlob& body, int version)
+std::u16string TXLSFontList::KeyFromRecord(const TXLSBlob& body, BiffVersion version)
 {
     std::uint16_t options = body.GetWord(2);
     std::uint16_t escapement = body.GetWord(8);
@@ -228,5 +228,5 @@ std::u16string TXLSFontList::KeyFromRecord(const TXLSBlob& body, int version)
     key += HexDigits((escapement >> 1) & 1, 1) + HexDigits(escapement & 1, 1);
     key += HexDigits(body.GetByte(11), 2) + HexDigits(body.GetByte(12), 2);
     std::uint32_t pos = 14;
-    return key + body.GetBiffString(pos, true, version != 1);
+    return key + body.GetBiffString(pos, true, version != BiffVersion::Biff5);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSLists.h"
 
@@ -50,9 +51,9 @@ public:
     std::int32_t GetWriteIndex(std::int32_t font) const override;
     bool IsWritten(std::int32_t font) const { return TXLSKeyList::GetWriteIndex(font) > 0; }
     // FONT record of the font at a write-map position; version 1 BIFF5, else BIFF8.
-    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, int version) const;
+    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, BiffVersion version) const;
     // The key of a FONT record body (BIFF5 or BIFF8 by version); throws EXLSBlobOverflow when short.
-    static std::u16string KeyFromRecord(const TXLSBlob& body, int version);
+    static std::u16string KeyFromRecord(const TXLSBlob& body, BiffVersion version);
 
     // Fonts 0-3 set to the default key, registered under 0.
     void SetDefaults();

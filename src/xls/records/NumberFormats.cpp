@@ -128,14 +128,14 @@ bool TXLSNumFormatList::IsOwn(std::int32_t index) const
     return !TXLSStringList::GetString(index).empty();
 }
 
-std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, int version) const
+std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, BiffVersion version) const
 {
     if (!IsOwn(index))
         return nullptr;
     std::u16string text = TXLSStringList::GetString(index);
     auto rec = std::make_unique<TXLSRecord>(rid::FORMAT, 5 + 2 * static_cast<std::uint32_t>(text.size()));
     rec->AddWord(static_cast<std::uint16_t>(index));
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         std::string text8 = WideToAnsi(text).substr(0, 255);
         rec->AddByte(static_cast<std::uint8_t>(text8.size()));
         rec->AddAnsiString(text8);
@@ -149,11 +149,12 @@ std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, int
     return rec;
 }
 
-int TXLSNumFormatList::ReadRecord(const TXLSBlob& body, int version)
+int TXLSNumFormatList::ReadRecord(const TXLSBlob& body, BiffVersion version)
 {
     try {
         std::uint32_t pos = 2;
-        std::u16string text = body.GetBiffString(pos, version == 1, version != 1);
+        std::u16string text =
+            body.GetBiffString(pos, version == BiffVersion::Biff5, version != BiffVersion::Biff5);
         SetFormat(body.GetWord(0), text);
         return xlsOK;
     } catch (const EXLSBlobOverflow&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSHash.h"
 #include "xls/core/XLSLists.h"
@@ -26,9 +27,9 @@ public:
     static bool IsDateTimeFormat(const std::u16string& text);
     bool IsDateTimeIndex(std::int32_t index) const { return dateTime_.GetItem(index); }
     // FORMAT record of an own format, nullptr for an index that is not written.
-    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t index, int version) const;
+    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t index, BiffVersion version) const;
     // Takes a FORMAT record body into the list (SetFormat); 1, or -1 when the body is short.
-    int ReadRecord(const TXLSBlob& body, int version);
+    int ReadRecord(const TXLSBlob& body, BiffVersion version);
     // The built-in text of an index, empty for none.
     static std::u16string BuiltInFormat(std::int32_t index);
 

@@ -32,7 +32,7 @@ TXLSStyleEntry* TXLSStyles::Style(std::int32_t position) const
     return static_cast<TXLSStyleEntry*>(GetEntry(FirstIndex() + position));
 }
 
-std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, int version) const
+std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, BiffVersion version) const
 {
     const TXLSStyleEntry* e = Style(position);
     if (!e)
@@ -46,7 +46,7 @@ std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, int ver
     } else {
         std::u16string name = SoundUtf16(e->key.substr(2), 255);
         rec->AddWord(x);
-        if (version == 1) {
+        if (version == BiffVersion::Biff5) {
             std::string name8 = WideToAnsi(name).substr(0, 255);
             rec->AddByte(static_cast<std::uint8_t>(name8.size()));
             rec->AddAnsiString(name8);
@@ -60,7 +60,7 @@ std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, int ver
     return rec;
 }
 
-int TXLSStyles::ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCount)
+int TXLSStyles::ReadRecord(const TXLSBlob& body, BiffVersion version, std::int32_t xfCount)
 {
     try {
         std::uint16_t word = body.GetWord(0);
@@ -74,7 +74,8 @@ int TXLSStyles::ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCou
             return xlsOK;
         }
         std::uint32_t pos = 2;
-        std::u16string name = body.GetBiffString(pos, version == 1, version != 1);
+        std::u16string name =
+            body.GetBiffString(pos, version == BiffVersion::Biff5, version != BiffVersion::Biff5);
         if (!name.empty()) {
             AddNamed(name, xf);
             xfList_->AddRef(xf);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSLists.h"
 
@@ -35,9 +36,9 @@ public:
     TXLSStyleEntry* Style(std::int32_t position) const;
     // Takes a STYLE record body: a built-in style naming an XF below xfCount, or a user style with a
     // name; the XF named gains a reference. 1, or -1 when the body is short.
-    int ReadRecord(const TXLSBlob& body, int version, std::int32_t xfCount);
+    int ReadRecord(const TXLSBlob& body, BiffVersion version, std::int32_t xfCount);
     // STYLE record of the entry at a position; version 1 BIFF5, else BIFF8.
-    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, int version) const;
+    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, BiffVersion version) const;
 
 private:
     TXLSXFList* xfList_;

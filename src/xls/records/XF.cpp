@@ -854,7 +854,7 @@ std::int32_t TXLSXFList::FileIndex(std::int32_t xf) const
     return w > 0 ? w - 1 : xfDefaultCell;
 }
 
-std::unique_ptr<TXLSBlob> TXLSXFList::WriteRecord(std::int32_t position, int version) const
+std::unique_ptr<TXLSBlob> TXLSXFList::WriteRecord(std::int32_t position, BiffVersion version) const
 {
     const std::u16string key = GetKey(WrittenIndex(position));
     auto field = [&](int first, int count) { return HexField(key, first, count); };
@@ -873,11 +873,11 @@ std::unique_ptr<TXLSBlob> TXLSXFList::WriteRecord(std::int32_t position, int ver
         static_cast<std::uint16_t>(fonts_->GetWriteIndex(static_cast<std::int32_t>(field(kFont, 4))));
     const auto format = static_cast<std::uint16_t>(field(kFormat, 4));
 
-    auto rec = std::make_unique<TXLSRecord>(rid::XF, version == 1 ? 16 : 20);
+    auto rec = std::make_unique<TXLSRecord>(rid::XF, version == BiffVersion::Biff5 ? 16 : 20);
     rec->AddWord(font);
     rec->AddWord(format);
     rec->AddWord(type);
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         std::uint32_t orientation = rotation == 255 ? 1 : rotation >= 136 ? 3 : rotation < 46 ? 0 : 2;
         rec->AddWord(static_cast<std::uint16_t>(align | (orientation << 8) | (flags << 10)));
         std::uint32_t left = Biff5LineStyle(w1 & 0xF), right = Biff5LineStyle((w1 >> 4) & 0xF);
@@ -899,9 +899,9 @@ std::unique_ptr<TXLSBlob> TXLSXFList::WriteRecord(std::int32_t position, int ver
     return rec;
 }
 
-std::u16string TXLSXFList::KeyFromRecord(const TXLSBlob& body, int version)
+std::u16string TXLSXFList::KeyFromRecord(const TXLSBlob& body, BiffVersion version)
 {
-    const bool biff5 = version == 1;
+    const bool biff5 = version == BiffVersion::Biff5;
     std::uint32_t font = body.GetWord(0);
     if (font > 4)
         --font;

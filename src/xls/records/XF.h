@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSLists.h"
 #include "xls/records/Fonts.h"
@@ -154,10 +155,10 @@ public:
     // XF number in the file of a list index: write index - 1 (valid after BuildIndexMaps).
     std::int32_t FileIndex(std::int32_t xf) const;
     // XF record of the XF at a write-map position; version 1 BIFF5, else BIFF8.
-    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, int version) const;
+    std::unique_ptr<TXLSBlob> WriteRecord(std::int32_t position, BiffVersion version) const;
     // The key of an XF record body (the reader's inverse of WriteRecord); throws EXLSBlobOverflow
     // when the body is short.
-    static std::u16string KeyFromRecord(const TXLSBlob& body, int version);
+    static std::u16string KeyFromRecord(const TXLSBlob& body, BiffVersion version);
 
     std::u16string ExportXF(std::int32_t xf) const;
     std::int32_t ImportXF(const std::u16string& text);

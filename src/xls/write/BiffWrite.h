@@ -2,6 +2,7 @@
 
 // Small helpers of the record builders: little-endian stores into a raw buffer and record blobs.
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSCodePage.h"
 
@@ -64,9 +65,9 @@ inline std::string shortAnsi(const std::u16string& text)
 
 // BIFF5 byte-counted 8-bit text, or BIFF8 16-bit-counted UTF-16 text with its option byte;
 // at most 255 characters either way.
-inline void addText(TXLSBlob& r, const std::u16string& text, int version)
+inline void addText(TXLSBlob& r, const std::u16string& text, BiffVersion version)
 {
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         const std::string s = shortAnsi(text);
         r.AddByte(static_cast<std::uint8_t>(s.size()));
         r.AddAnsiString(s);

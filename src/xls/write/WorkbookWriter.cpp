@@ -74,8 +74,8 @@ std::vector<std::string> AnsiSheetNames(const IXLSWorkSheets& sheets)
 
 } // namespace
 
-TXLSWorkbookWriter::TXLSWorkbookWriter(TXLSWorkbook& workbook, int version)
-    : workbook_(workbook), version_(version == 1 ? 1 : 2)
+TXLSWorkbookWriter::TXLSWorkbookWriter(TXLSWorkbook& workbook, BiffVersion version)
+    : workbook_(workbook), version_(version)
 {
 }
 
@@ -85,11 +85,11 @@ int TXLSWorkbookWriter::Prepare()
 {
     IXLSWorkSheets& sheets = workbook_.Worksheets();
     if (sheets.Count() == 0 && !sheets.Add())
-        return -1;
+        return xlsFail;
     workbook_.XFList().BuildIndexMaps();
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
-    if (version_ == 1)
+    if (version_ == BiffVersion::Biff5)
         context_.ansiNames = AnsiSheetNames(sheets);
     selectedCount_ = 0;
     for (int i = 1; i <= sheets.Count(); ++i) {
@@ -100,22 +100,22 @@ int TXLSWorkbookWriter::Prepare()
             ++selectedCount_;
         sheets_.push_back(std::make_unique<TXLSSheetWriter>(context_, *sheet));
     }
-    if (version_ == 2) {
+    if (version_ == BiffVersion::Biff8) {
         workbook_.Strings().SetMaxRecordData(context_.limits.maxData);
         workbook_.Strings().BuildWriteIndex();
     }
-    return 1;
+    return xlsOK;
 }
 
 int TXLSWorkbookWriter::BuildGlobals()
 {
-    const int version = version_;
+    const BiffVersion version = version_;
     const IXLSWorkSheets& sheets = workbook_.Worksheets();
     auto add = [this](TXLSBlobList& list, std::unique_ptr<TXLSBlob> r) {
         context_.AddRecord(list, std::move(r));
     };
 
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         add(first_, words(rid::BOF, {0x0500, 0x0005, 0x096C, 0x07C9}));
     } else {
         auto bof = record(rid::BOF, 16);
@@ -127,10 +127,10 @@ int TXLSWorkbookWriter::BuildGlobals()
         bof->AddDWord(0x106);
         add(first_, finish(std::move(bof)));
     }
-    add(first_, words(rid::CODEPAGE, {version == 1 ? codePage_ : std::uint16_t{1200}}));
-    if (version == 2)
+    add(first_, words(rid::CODEPAGE, {version == BiffVersion::Biff5 ? codePage_ : std::uint16_t{1200}}));
+    if (version == BiffVersion::Biff8)
         add(first_, words(rid::DSF, {0}));
-    if (version == 1) {
+    if (version == BiffVersion::Biff5) {
         add(first_, words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
         for (int i = 1; i <= sheets.Count(); ++i) {
             const std::string& name = context_.ansiNames[i - 1];
@@ -155,7 +155,7 @@ int TXLSWorkbookWriter::BuildGlobals()
     add(first_, words(rid::DATEMODE, {static_cast<std::uint16_t>(workbook_.GetDate1904() ? 1 : 0)}));
     add(first_, words(rid::PRECISION, {1}));
     add(first_, words(rid::REFMODE, {static_cast<std::uint16_t>(workbook_.GetRefModeA1())}));
-    if (version == 2)
+    if (version == BiffVersion::Biff8)
         add(first_, words(rid::FNGROUPCOUNT, {14}));
     if (workbook_.GetProtected()) {
         add(first_, words(rid::PROTECT, {1}));
@@ -181,7 +181,7 @@ int TXLSWorkbookWriter::BuildGlobals()
     for (int entry = 8; entry < 64; ++entry)
         palette->AddDWord(workbook_.Palette().Entry(entry) & 0xFFFFFF);
     add(first_, finish(std::move(palette)));
-    if (version == 2) {
+    if (version == BiffVersion::Biff8) {
         add(first_, words(rid::COUNTRY, {1, 1}));
         auto recalc = record(rid::RECALCID, 8);
         recalc->AddDWord(0x1C1);
@@ -200,13 +200,13 @@ int TXLSWorkbookWriter::BuildGlobals()
             add(second_, std::move(name));
     }
     add(second_, words(rid::EOF_, {}));
-    return 1;
+    return xlsOK;
 }
 
 int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
 {
     // BIFF5 texts are 8-bit in the workbook's code page.
-    TXLSAnsiCodePage ansi(version_ == 1 ? workbook_.CodePage() : 1252);
+    TXLSAnsiCodePage ansi(version_ == BiffVersion::Biff5 ? workbook_.CodePage() : 1252);
     codePage_ = ansi.CodePage();
     int r = Prepare();
     if (r != 1)
@@ -222,18 +222,19 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     // Sheets follow the globals and the BOUNDSHEET records still to be appended.
     std::uint64_t position = static_cast<std::uint64_t>(first_.Total()) + second_.Total();
     for (auto& sheet : sheets_) {
-        const std::size_t nameLength = version_ == 1 ? context_.ansiNames[sheet->Sheet().Index() - 1].size()
-                                                     : sheet->Sheet().Name().size();
-        position += version_ == 1 ? 11 + nameLength : 12 + 2 * nameLength;
+        const std::size_t nameLength = version_ == BiffVersion::Biff5
+                                           ? context_.ansiNames[sheet->Sheet().Index() - 1].size()
+                                           : sheet->Sheet().Name().size();
+        position += version_ == BiffVersion::Biff5 ? 11 + nameLength : 12 + 2 * nameLength;
     }
     for (auto& sheet : sheets_) {
         if (position > 0x7FFFFFFF)
-            return -1;
+            return xlsFail;
         sheet->BuildLists(static_cast<std::uint32_t>(position));
         position += sheet->TotalSize();
     }
     if (position > 0x7FFFFFFF)
-        return -1;
+        return xlsFail;
     streamSize_ = static_cast<std::uint32_t>(position);
     for (auto& sheet : sheets_) {
         IXLSWorksheet& s = sheet->Sheet();
@@ -241,7 +242,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         bs->AddDWord(sheet->Offset());
         bs->AddByte(s.Visible());
         bs->AddByte(0);
-        if (version_ == 1) {
+        if (version_ == BiffVersion::Biff5) {
             const std::string& name = context_.ansiNames[s.Index() - 1];
             bs->AddByte(static_cast<std::uint8_t>(name.size()));
             bs->AddAnsiString(name);
@@ -267,7 +268,7 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
 {
     xls::cfb::Stream stream;
     if (root.createStream(TXLSBiffLimits::For(version_).streamName, stream) != 1)
-        return -1;
+        return xlsFail;
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
     const int written = r;

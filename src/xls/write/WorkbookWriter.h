@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/write/WorksheetWriter.h"
 
@@ -17,7 +18,7 @@ class Storage;
 // every sheet's substream, written once front to back.
 class TXLSWorkbookWriter {
 public:
-    TXLSWorkbookWriter(TXLSWorkbook& workbook, int version);
+    TXLSWorkbookWriter(TXLSWorkbook& workbook, BiffVersion version);
     ~TXLSWorkbookWriter();
 
     // Writes the stream "Book" or "Workbook", padded to a multiple of 512 bytes, into root;
@@ -37,7 +38,7 @@ private:
     int BuildGlobals();
 
     TXLSWorkbook& workbook_;
-    int version_;
+    BiffVersion version_;
     TXLSWriteContext context_;
     TXLSBlobList first_, second_;
     std::vector<std::unique_ptr<TXLSSheetWriter>> sheets_;

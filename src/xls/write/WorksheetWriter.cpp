@@ -14,11 +14,11 @@
 #include <cmath>
 #include <cstring>
 
-TXLSBiffLimits TXLSBiffLimits::For(int version)
+TXLSBiffLimits TXLSBiffLimits::For(BiffVersion version)
 {
-    if (version == 1)
-        return {1, biff5MaxRecordData, 0x0500, u"Book", 0x3FFF};
-    return {2, biff8MaxRecordData, 0x0600, u"Workbook", 0xFFFF};
+    if (version == BiffVersion::Biff5)
+        return {BiffVersion::Biff5, biff5MaxRecordData, 0x0500, u"Book", 0x3FFF};
+    return {BiffVersion::Biff8, biff8MaxRecordData, 0x0600, u"Workbook", 0xFFFF};
 }
 
 void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r, std::uint16_t maxData)
@@ -45,7 +45,7 @@ void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r, std::uint16
     }
 }
 
-void TXLSWriteContext::Prepare(TXLSWorkbook& book, int version)
+void TXLSWriteContext::Prepare(TXLSWorkbook& book, BiffVersion version)
 {
     workbook = &book;
     limits = TXLSBiffLimits::For(version);
@@ -281,7 +281,7 @@ void TXLSSheetWriter::WriteNumber(TXLSCellOutput& out, int row, int column, std:
 void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
                                   std::int32_t stringId)
 {
-    if (version_ == 2) {
+    if (version_ == BiffVersion::Biff8) {
         const auto index = static_cast<std::uint32_t>(sheet_.Strings().GetWriteIndex(stringId));
         biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, index);
         out.Commit(14);
@@ -375,11 +375,11 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         break;
     case Variant::Type::String:
         text = NormalizeLineBreaks(value.asString()).substr(0, 255);
-        result[0] = text.empty() && version_ == 2 ? 3 : 0;
+        result[0] = text.empty() && version_ == BiffVersion::Biff8 ? 3 : 0;
         result[6] = result[7] = 0xFF;
         break;
     case Variant::Type::Null:
-        if (version_ == 2) {
+        if (version_ == BiffVersion::Biff8) {
             result[0] = 3;
             result[6] = result[7] = 0xFF;
         }
@@ -398,7 +398,7 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
     Touch(row, column);
     if (text.empty())
         return;
-    if (version_ == 1) {
+    if (version_ == BiffVersion::Biff5) {
         const std::string s = biff::shortAnsi(text);
         const auto n = static_cast<std::uint32_t>(s.size());
         std::uint8_t* q = out.Reserve(6 + n);
@@ -542,7 +542,7 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
 
 std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildBof() const
 {
-    if (version_ == 1)
+    if (version_ == BiffVersion::Biff5)
         return biff::words(rid::BOF, {0x0500, 0x0010, 2412, 1993});
     auto r = biff::record(rid::BOF, 16);
     r->AddWord(0x0600);
@@ -567,7 +567,7 @@ void TXLSSheetWriter::BuildListB()
     context_.AddRecord(b_, biff::words(rid::SAVERECALC, {1}));
     sheet_.ColumnInfo().BuildColumnRecords(b_, version_);
     context_.AddRecord(b_, sheet_.RowInfo().BuildDefaultRowHeight());
-    if (version_ == 1) {
+    if (version_ == BiffVersion::Biff5) {
         const IXLSWorkSheets& sheets = context_.workbook->Worksheets();
         context_.AddRecord(b_,
                            biff::words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
@@ -642,7 +642,7 @@ void TXLSSheetWriter::BuildListB()
     const std::uint32_t r2 = written_ ? lastRow_ + 1 : 0;
     const std::uint16_t c1 = written_ ? static_cast<std::uint16_t>(firstColumn_) : 0;
     const std::uint16_t c2 = written_ ? static_cast<std::uint16_t>(lastColumn_ + 1) : 256;
-    if (version_ == 1) {
+    if (version_ == BiffVersion::Biff5) {
         dimensions->AddWord(static_cast<std::uint16_t>(r1));
         dimensions->AddWord(static_cast<std::uint16_t>(std::min<std::uint32_t>(r2, 0xFFFF)));
     } else {
@@ -663,7 +663,7 @@ void TXLSSheetWriter::AddBreaks(std::uint16_t id, const std::vector<int>& breaks
     r->AddWord(static_cast<std::uint16_t>(breaks.size()));
     for (int b : breaks) {
         r->AddWord(static_cast<std::uint16_t>(b));
-        if (version_ == 2) {
+        if (version_ == BiffVersion::Biff8) {
             r->AddWord(0);
             r->AddWord(end);
         }
@@ -721,7 +721,7 @@ void TXLSSheetWriter::BuildListE()
     context_.AddRecord(e_, biff::finish(std::move(selection)));
     context_.AddRecord(e_, sheet_.ColumnInfo().BuildStandardWidth());
     const TXLSProtect& protection = sheet_.Protection();
-    if (version_ == 2 && protection.IsProtected()) {
+    if (version_ == BiffVersion::Biff8 && protection.IsProtected()) {
         auto feat = biff::record(rid::FEATHEADR, 23);
         feat->AddWord(0x0867);
         feat->AddDWord(0);
@@ -769,7 +769,7 @@ std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildWindow2() const
     r->AddWord(options);
     r->AddWord(top);
     r->AddWord(left);
-    if (version_ == 2) {
+    if (version_ == BiffVersion::Biff8) {
         r->AddWord(64);
         r->AddWord(0);
         r->AddWord(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/model/Cells.h"
 #include "xls/records/DBCell.h"
@@ -15,18 +16,18 @@ struct TXLSRowInfo;
 
 // Limits of one BIFF version.
 struct TXLSBiffLimits {
-    int version;           // 1 BIFF5, 2 BIFF8
+    BiffVersion version;
     std::uint16_t maxData; // largest record body
     std::uint16_t bofVersion;
     const char16_t* streamName;
     std::uint16_t lastRow; // in built-in names
-    static TXLSBiffLimits For(int version);
+    static TXLSBiffLimits For(BiffVersion version);
 };
 
 // What the sheets of one write share.
 struct TXLSWriteContext {
     TXLSWorkbook* workbook = nullptr;
-    TXLSBiffLimits limits = TXLSBiffLimits::For(2);
+    TXLSBiffLimits limits = TXLSBiffLimits::For(BiffVersion::Biff8);
     bool date1904 = false;
     // Per XF index: the XF number in the file, and whether its number format shows a date.
     std::vector<std::uint16_t> xfFields;
@@ -36,7 +37,7 @@ struct TXLSWriteContext {
     std::vector<std::string> ansiNames;
 
     // Builds the tables above; the XF list's index maps must be built.
-    void Prepare(TXLSWorkbook& book, int version);
+    void Prepare(TXLSWorkbook& book, BiffVersion version);
     std::uint16_t XFField(std::int32_t xf) const;
     bool IsDateXF(std::int32_t xf) const;
     // Appends a record, split with CONTINUE records beyond the version's largest body.
@@ -143,7 +144,7 @@ private:
 
     const TXLSWriteContext& context_;
     IXLSWorksheet& sheet_;
-    int version_;
+    BiffVersion version_;
     TXLSBlobList a_, b_, d_, e_;
     std::uint32_t cellsSize_ = 0;
     std::uint32_t offset_ = 0;

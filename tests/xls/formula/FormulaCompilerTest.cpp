@@ -38,9 +38,10 @@ std::string Tokens(Book& book, const std::string& text, int version, int row = 0
     auto formula = book.formulas().CompileFormula(Wide(text), book.sheetId(1));
     if (!formula)
         return "parse";
-    book.formulas().PrepareWrite(version);
+    book.formulas().PrepareWrite(static_cast<BiffVersion>(version));
     std::vector<std::uint8_t> out;
-    if (book.formulas().BuildTokens(*formula, version, row, column, classValue, out) != 1)
+    if (book.formulas().BuildTokens(*formula, static_cast<BiffVersion>(version), row, column, classValue,
+                                    out) != 1)
         return "compile";
     return ToHex(out);
 }

@@ -39,8 +39,8 @@ TEST(FontList, DefaultFonts)
         "31 00 1A 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 05 01 41 00 72 00 69 00 61 00 6C 00";
     const char* biff5 = "31 00 14 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 05 41 72 69 61 6C";
     for (int p = 0; p < 4; ++p) {
-        EXPECT_EQ(ToHex(fonts.WriteRecord(p, 2)->Bytes()), biff8);
-        EXPECT_EQ(ToHex(fonts.WriteRecord(p, 1)->Bytes()), biff5);
+        EXPECT_EQ(ToHex(fonts.WriteRecord(p, BiffVersion::Biff8)->Bytes()), biff8);
+        EXPECT_EQ(ToHex(fonts.WriteRecord(p, BiffVersion::Biff5)->Bytes()), biff5);
     }
 }
 
@@ -97,8 +97,8 @@ TEST(FontList, AutomaticAndZeroColoursAreWrittenAs7FFF)
     EXPECT_EQ(fonts.GetColorIndex(zero), 0);
     fonts.BuildWriteMap();
     ASSERT_EQ(fonts.WrittenCount(), 6);
-    EXPECT_EQ(fonts.WriteRecord(4, 2)->GetWord(8), 0x7FFF);
-    EXPECT_EQ(fonts.WriteRecord(5, 2)->GetWord(8), 0x7FFF);
+    EXPECT_EQ(fonts.WriteRecord(4, BiffVersion::Biff8)->GetWord(8), 0x7FFF);
+    EXPECT_EQ(fonts.WriteRecord(5, BiffVersion::Biff8)->GetWord(8), 0x7FFF);
 }
 
 TEST(FontList, WrittenFontsSkipIndexFour)
@@ -137,24 +137,26 @@ TEST(FontList, RecordBytesRoundTrip)
          1, u"00A07FFF0001102100000Tahoma\u00E4"},
     };
     for (const Case& c : cases) {
-        std::u16string key = TXLSFontList::KeyFromRecord(Body(c.hex), c.version);
+        std::u16string key = TXLSFontList::KeyFromRecord(Body(c.hex), static_cast<BiffVersion>(c.version));
         EXPECT_EQ(key, c.key);
         NewFonts fonts;
         std::int32_t f = fonts.AddKey(0, key);
         fonts.BuildWriteMap();
         EXPECT_EQ(fonts.WrittenIndex(4), f);
-        EXPECT_EQ(ToHex(fonts.WriteRecord(4, c.version)->Bytes()), ToHex(HexBytes(c.hex)));
+        EXPECT_EQ(ToHex(fonts.WriteRecord(4, static_cast<BiffVersion>(c.version))->Bytes()),
+                  ToHex(HexBytes(c.hex)));
     }
 }
 
 TEST(FontList, ShortRecordThrows)
 {
-    EXPECT_THROW(TXLSFontList::KeyFromRecord(Body("31 00 08 00 C8 00 00 00 FF 7F 90 01"), 2),
+    EXPECT_THROW(TXLSFontList::KeyFromRecord(Body("31 00 08 00 C8 00 00 00 FF 7F 90 01"), BiffVersion::Biff8),
                  EXLSBlobOverflow);
     // name length beyond the data
-    EXPECT_THROW(TXLSFontList::KeyFromRecord(
-                     Body("31 00 11 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 09 01 41"), 2),
-                 EXLSBlobOverflow);
+    EXPECT_THROW(
+        TXLSFontList::KeyFromRecord(Body("31 00 11 00 C8 00 00 00 FF 7F 90 01 00 00 00 00 00 00 09 01 41"),
+                                    BiffVersion::Biff8),
+        EXLSBlobOverflow);
 }
 
 TEST(FontList, BoldCellGetsTheFifthWrittenFont)
@@ -166,11 +168,11 @@ TEST(FontList, BoldCellGetsTheFifthWrittenFont)
     EXPECT_EQ(xfs.Fonts().Count(), 5);
     xfs.BuildIndexMaps();
     ASSERT_EQ(xfs.Fonts().WrittenCount(), 5);
-    auto fifth = xfs.Fonts().WriteRecord(4, 2);
+    auto fifth = xfs.Fonts().WriteRecord(4, BiffVersion::Biff8);
     EXPECT_EQ(fifth->GetWord(4 + 6), 700);
     EXPECT_EQ(fifth->GetWord(4 + 2), 1) << "the bold bit of the option flags";
     ASSERT_EQ(xfs.WrittenCount(), 22);
-    EXPECT_EQ(xfs.WriteRecord(21, 2)->GetWord(4), 5) << "font index 5 in the XF record";
+    EXPECT_EQ(xfs.WriteRecord(21, BiffVersion::Biff8)->GetWord(4), 5) << "font index 5 in the XF record";
 }
 
 TEST(FontList, SubscriptAndSuperscriptExcludeEachOther)
@@ -185,5 +187,5 @@ TEST(FontList, SubscriptAndSuperscriptExcludeEachOther)
     EXPECT_EQ(fonts.SetSuperscript(sub, false), sub) << "clearing the other one changes nothing";
     fonts.BuildWriteMap();
     for (std::int32_t p = 4; p < fonts.WrittenCount(); ++p)
-        EXPECT_LT(fonts.WriteRecord(p, 2)->GetWord(4 + 8), 3) << "escapement 0, 1 or 2";
+        EXPECT_LT(fonts.WriteRecord(p, BiffVersion::Biff8)->GetWord(4 + 8), 3) << "escapement 0, 1 or 2";
 }

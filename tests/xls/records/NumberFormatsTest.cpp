@@ -8,16 +8,16 @@ TEST(NumberFormats, BuiltInAndOwnIndexes)
 {
     TXLSNumFormatList formats;
     EXPECT_EQ(formats.AddFormat(u"0.00"), 2);
-    EXPECT_EQ(formats.WriteRecord(2, 2), nullptr) << "built-in formats are not written";
+    EXPECT_EQ(formats.WriteRecord(2, BiffVersion::Biff8), nullptr) << "built-in formats are not written";
     EXPECT_EQ(formats.AddFormat(u"0.000"), TXLSNumFormatList::firstCustomIndex);
     EXPECT_EQ(formats.AddFormat(u"0.000"), 164);
     EXPECT_EQ(formats.AddFormat(u"0.0000"), 165);
     EXPECT_EQ(formats.AddFormat(u"GENERAL"), 166) << "matched case-sensitively";
     int written = 0;
     for (int i = 0; i < formats.Count(); ++i)
-        written += formats.WriteRecord(i, 2) != nullptr;
+        written += formats.WriteRecord(i, BiffVersion::Biff8) != nullptr;
     EXPECT_EQ(written, 3);
-    EXPECT_EQ(formats.WriteRecord(164, 2)->GetWord(4), 164);
+    EXPECT_EQ(formats.WriteRecord(164, BiffVersion::Biff8)->GetWord(4), 164);
 }
 
 TEST(NumberFormats, BuiltInTexts)
@@ -69,7 +69,7 @@ TEST(NumberFormats, ReadFormatsAreWrittenBackUnderTheirIndex)
 {
     TXLSNumFormatList formats;
     formats.SetFormat(5, u"#,##0 \"EUR\"");
-    auto rec = formats.WriteRecord(5, 2);
+    auto rec = formats.WriteRecord(5, BiffVersion::Biff8);
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->GetWord(4), 5);
     EXPECT_EQ(formats.GetFormat(5), u"#,##0 \"EUR\"");
@@ -82,8 +82,8 @@ TEST(NumberFormats, RecordLengths)
 {
     TXLSNumFormatList formats;
     std::int32_t index = formats.AddFormat(std::u16string(300, u'0'));
-    EXPECT_EQ(formats.WriteRecord(index, 2)->GetLength(), 609u);
-    EXPECT_EQ(formats.WriteRecord(index, 1)->GetLength(), 4u + 2 + 1 + 255)
+    EXPECT_EQ(formats.WriteRecord(index, BiffVersion::Biff8)->GetLength(), 609u);
+    EXPECT_EQ(formats.WriteRecord(index, BiffVersion::Biff5)->GetLength(), 4u + 2 + 1 + 255)
         << "8-bit text holds 255 characters";
 }
 
@@ -104,10 +104,11 @@ TEST(NumberFormats, RecordBytesRoundTrip)
         TXLSBlob body;
         body.AddBytes(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
         TXLSNumFormatList formats;
-        ASSERT_EQ(formats.ReadRecord(body, c.version), 1);
+        ASSERT_EQ(formats.ReadRecord(body, static_cast<BiffVersion>(c.version)), 1);
         std::int32_t index = body.GetWord(0);
         EXPECT_EQ(formats.GetFormat(index), c.text);
-        EXPECT_EQ(ToHex(formats.WriteRecord(index, c.version)->Bytes()), ToHex(bytes));
+        EXPECT_EQ(ToHex(formats.WriteRecord(index, static_cast<BiffVersion>(c.version))->Bytes()),
+                  ToHex(bytes));
     }
     // Bodies cut short are refused and change nothing.
     for (const char* hex : {"A4", "A4 00 05 00 01 30 00", "A4 00 09 30"}) {
@@ -115,7 +116,10 @@ TEST(NumberFormats, RecordBytesRoundTrip)
         TXLSBlob body;
         body.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         TXLSNumFormatList formats;
-        EXPECT_EQ(formats.ReadRecord(body, std::string(hex).size() == 11 ? 1 : 2), -1) << hex;
+        EXPECT_EQ(
+            formats.ReadRecord(body, std::string(hex).size() == 11 ? BiffVersion::Biff5 : BiffVersion::Biff8),
+            -1)
+            << hex;
         EXPECT_EQ(formats.Count(), TXLSNumFormatList::firstCustomIndex);
     }
 }

@@ -10,7 +10,7 @@ std::vector<std::string> StyleRecords(const TXLSXFList& xfs, int version)
 {
     std::vector<std::string> out;
     for (int p = 0; p < xfs.Styles().Count(); ++p)
-        out.push_back(ToHex(xfs.Styles().WriteRecord(p, version)->Bytes()));
+        out.push_back(ToHex(xfs.Styles().WriteRecord(p, static_cast<BiffVersion>(version))->Bytes()));
     return out;
 }
 } // namespace
@@ -56,7 +56,7 @@ TEST(Styles, UserStyleRecordsRoundTrip)
         body.AddBytes(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
         TXLSXFList xfs;
         xfs.SetDefaults();
-        ASSERT_EQ(xfs.Styles().ReadRecord(body, c.version, xfs.Count()), 1);
+        ASSERT_EQ(xfs.Styles().ReadRecord(body, static_cast<BiffVersion>(c.version), xfs.Count()), 1);
         EXPECT_EQ(xfs.Styles().Count(), 7);
         xfs.BuildIndexMaps();
         EXPECT_EQ(StyleRecords(xfs, c.version).back(), ToHex(bytes));
@@ -77,12 +77,17 @@ TEST(Styles, ReadingBuiltInStylesChecksTheXF)
         b.AddBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         return b;
     };
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("00 80 00 FF"), 2, xfs.Count()), 1);    // Normal, XF 0
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("40 80 03 FF"), 2, xfs.Count()), 1);    // XF 64: not in the file
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 00 00 01"), 2, xfs.Count()), 1); // empty name
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 01 00 01 41 00"), 2, xfs.Count()), 1);  // "A" on XF 21
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 05 00 01 41 00"), 2, xfs.Count()), -1); // name cut short
-    EXPECT_EQ(xfs.Styles().ReadRecord(body("00"), 2, xfs.Count()), -1);
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("00 80 00 FF"), BiffVersion::Biff8, xfs.Count()),
+              1); // Normal, XF 0
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("40 80 03 FF"), BiffVersion::Biff8, xfs.Count()),
+              1); // XF 64: not in the file
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 00 00 01"), BiffVersion::Biff8, xfs.Count()),
+              1); // empty name
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 01 00 01 41 00"), BiffVersion::Biff8, xfs.Count()),
+              1); // "A" on XF 21
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("15 00 05 00 01 41 00"), BiffVersion::Biff8, xfs.Count()),
+              -1); // name cut short
+    EXPECT_EQ(xfs.Styles().ReadRecord(body("00"), BiffVersion::Biff8, xfs.Count()), -1);
     EXPECT_EQ(xfs.Styles().Count(), 2);
     EXPECT_EQ(xfs.Entry(user)->refCount, 1) << "the user style's XF gained a reference";
 }

@@ -12,7 +12,7 @@ struct NewXFs : TXLSXFList {
     std::string Record(std::int32_t xf, int version)
     {
         BuildIndexMaps();
-        return ToHex(WriteRecord(GetWriteIndex(xf) - 1, version)->Bytes());
+        return ToHex(WriteRecord(GetWriteIndex(xf) - 1, static_cast<BiffVersion>(version))->Bytes());
     }
 };
 
@@ -50,24 +50,24 @@ TEST(XFList, NewWorkbookWritesTheTwentyOneBuiltInRecords)
     const std::string normal = "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20";
     const std::string style = "E0 00 14 00 00 00 00 00 F5 FF 20 00 00 F4 00 00 00 00 00 00 00 00 C0 20";
     const std::string cell = "E0 00 14 00 00 00 00 00 01 00 20 00 00 00 00 00 00 00 00 00 00 00 C0 20";
-    EXPECT_EQ(ToHex(xfs.WriteRecord(0, 2)->Bytes()), normal);
+    EXPECT_EQ(ToHex(xfs.WriteRecord(0, BiffVersion::Biff8)->Bytes()), normal);
     for (int p = 1; p <= 14; ++p)
-        EXPECT_EQ(ToHex(xfs.WriteRecord(p, 2)->Bytes()), style) << p;
-    EXPECT_EQ(ToHex(xfs.WriteRecord(15, 2)->Bytes()), cell);
+        EXPECT_EQ(ToHex(xfs.WriteRecord(p, BiffVersion::Biff8)->Bytes()), style) << p;
+    EXPECT_EQ(ToHex(xfs.WriteRecord(15, BiffVersion::Biff8)->Bytes()), cell);
     const char* formats[] = {"2C", "2A", "09", "2B", "29"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(ToHex(xfs.WriteRecord(16 + i, 2)->Bytes()),
+        EXPECT_EQ(ToHex(xfs.WriteRecord(16 + i, BiffVersion::Biff8)->Bytes()),
                   std::string("E0 00 14 00 01 00 ") + formats[i] +
                       " 00 F5 FF 20 00 00 F8 00 00 00 00 00 00 00 00 C0 20");
 
     // BIFF5: alignment, orientation and attribute flags share one word
-    EXPECT_EQ(ToHex(xfs.WriteRecord(0, 1)->Bytes()),
+    EXPECT_EQ(ToHex(xfs.WriteRecord(0, BiffVersion::Biff5)->Bytes()),
               "E0 00 10 00 00 00 00 00 F5 FF 20 00 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(1, 1)->Bytes()),
+    EXPECT_EQ(ToHex(xfs.WriteRecord(1, BiffVersion::Biff5)->Bytes()),
               "E0 00 10 00 00 00 00 00 F5 FF 20 F4 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(15, 1)->Bytes()),
+    EXPECT_EQ(ToHex(xfs.WriteRecord(15, BiffVersion::Biff5)->Bytes()),
               "E0 00 10 00 00 00 00 00 01 00 20 00 C0 20 00 00 00 00 00 00");
-    EXPECT_EQ(ToHex(xfs.WriteRecord(16, 1)->Bytes()),
+    EXPECT_EQ(ToHex(xfs.WriteRecord(16, BiffVersion::Biff5)->Bytes()),
               "E0 00 10 00 01 00 2C 00 F5 FF 20 F8 C0 20 00 00 00 00 00 00");
     EXPECT_EQ(xfs.FileIndex(0), 15);
     EXPECT_EQ(xfs.FileIndex(15), 15);
@@ -99,7 +99,7 @@ TEST(XFList, RecordBytesRoundTrip)
     };
     for (const Case& c : cases) {
         auto bytes = HexBytes(c.hex);
-        std::u16string key = TXLSXFList::KeyFromRecord(Body(bytes), c.version);
+        std::u16string key = TXLSXFList::KeyFromRecord(Body(bytes), static_cast<BiffVersion>(c.version));
         NewXFs xfs;
         std::int32_t font = xfs.Fonts().SetBold(0, true);
         ASSERT_EQ(font, 4);
@@ -132,10 +132,12 @@ TEST(XFList, RecordBytesRoundTrip)
 
 TEST(XFList, ShortRecordThrows)
 {
-    EXPECT_THROW(TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 06 00 00 00 00 00 01 00")), 2),
-                 EXLSBlobOverflow);
     EXPECT_THROW(
-        TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 0E 00 00 00 00 00 01 00 20 00 00 00 00 00 00 00")), 1),
+        TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 06 00 00 00 00 00 01 00")), BiffVersion::Biff8),
+        EXLSBlobOverflow);
+    EXPECT_THROW(
+        TXLSXFList::KeyFromRecord(Body(HexBytes("E0 00 0E 00 00 00 00 00 01 00 20 00 00 00 00 00 00 00")),
+                                  BiffVersion::Biff5),
         EXLSBlobOverflow);
 }
 
@@ -333,7 +335,7 @@ TEST(XFList, Biff5HasNoNewerLineStyles)
     xf = xfs.SetBorderWeight(xf, edgeLeft | edgeRight | edgeTop | edgeBottom, true, -4138); // code 12
     ASSERT_EQ(xfs.GetBorderStyleCode(xf, edgeTop), 12);
     auto record = HexBytes(xfs.Record(xf, 1));
-    std::u16string key = TXLSXFList::KeyFromRecord(Body(record), 1);
+    std::u16string key = TXLSXFList::KeyFromRecord(Body(record), BiffVersion::Biff5);
     // Every edge reads back as one dotted line of its own: no code spills into a neighbour.
     NewXFs back;
     std::int32_t read = back.AddKey(0, key);

@@ -230,11 +230,12 @@ TEST(WriterEdges, RowIndexSizeCountsItsContinueHeaders)
         for (int block = 0; block < 2048; ++block)
             index.AddBlock(block * 32, block * 32 + 31, 1000u + 100u * block);
         TXLSBlobList list;
-        AddSplitRecord(list, index.BuildRecord(version, 0),
+        AddSplitRecord(list, index.BuildRecord(static_cast<BiffVersion>(version), 0),
                        version == 1 ? biff5MaxRecordData : biff8MaxRecordData);
-        EXPECT_EQ(static_cast<std::uint32_t>(list.Total()), index.Size(version)) << version;
+        EXPECT_EQ(static_cast<std::uint32_t>(list.Total()), index.Size(static_cast<BiffVersion>(version)))
+            << version;
         // The end of the rows, 65536, does not wrap to 0 in the 16-bit field of BIFF5.
-        const std::unique_ptr<TXLSBlob> r = index.BuildRecord(version, 0);
+        const std::unique_ptr<TXLSBlob> r = index.BuildRecord(static_cast<BiffVersion>(version), 0);
         if (version == 1) {
             EXPECT_EQ(r->GetData()[10] | r->GetData()[11] << 8, 0xFFFF);
         }
