@@ -49,8 +49,8 @@ void Engine::WriteFinalSolution(ResultTarget& out)
 {
     const TSolutionTotals& t = Records.FinalTotals;
     EngineResults& r = out.values;
-    r.ResCriterion = static_cast<int32_t>(std::nearbyint(t.criterion * 100000));
-    r.ResUtilization = static_cast<int32_t>(std::nearbyint(t.utilization * 100000));
+    r.ResCriterion = roundToInt32(t.criterion * 100000);
+    r.ResUtilization = roundToInt32(t.utilization * 100000);
     r.ResStocksUsed = t.stocksUsed;
     r.ResPiecesCut = t.piecesPlaced;
     r.ResStockLength = t.stockLength;

@@ -3,26 +3,11 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace engine {
 
 namespace {
-
-// Rounded to the nearest integer, held within 32 bits (a criterion in cost mode can pass them).
-int32_t roundToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double r = std::nearbyint(v);
-    if (r >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (r <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
 
 // The six figures by which stages are told apart and a restore target is matched.
 bool sameFigures(const TrackEntry& a, const TrackEntry& b)
@@ -40,9 +25,9 @@ TrackEntry MakeTrackEntry(const StagePass& kept, const StagePass& current, int32
     const int64_t length = kept.length * k + current.length;
     const int64_t waste = kept.waste * k + current.waste;
     TrackEntry e;
-    e.time = roundToInt(elapsedMs);
-    e.criterion = roundToInt(current.criterion * 100000);
-    e.utilization = length > 0 ? roundToInt(static_cast<double>(length - waste) / length * 100000) : 0;
+    e.time = roundToInt32(elapsedMs);
+    e.criterion = roundToInt32(current.criterion * 100000);
+    e.utilization = length > 0 ? roundToInt32(static_cast<double>(length - waste) / length * 100000) : 0;
     e.pieces = static_cast<int32_t>(kept.pieces * k + current.pieces);
     e.stocks = static_cast<int32_t>(kept.stocks * k + current.stocks);
     e.cost = static_cast<int32_t>(kept.cost * k + current.cost);
@@ -70,10 +55,10 @@ bool Engine::RecordStage(const TrackEntry& stage, double criterion)
             lowestCriterion = t.SolutionTrack[i].criterion;
             lowest = i;
         }
-    if (roundToInt(criterion * 100000) <= lowestCriterion)
+    if (roundToInt32(criterion * 100000) <= lowestCriterion)
         return false;
     t.SolutionTrack[0] = stage;
-    t.SolutionTrack[0].criterion = roundToInt(criterion * 100000);
+    t.SolutionTrack[0].criterion = roundToInt32(criterion * 100000);
     for (int i = 1; i <= TrackSize; ++i)
         if (sameFigures(t.SolutionTrack[i], t.SolutionTrack[0]))
             return false;

@@ -7,8 +7,10 @@
 #include "engine/ValueLimit.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace engine {
 
@@ -21,6 +23,20 @@ constexpr int64_t kSumLimit = ValueLimit;
 constexpr int64_t ceilDiv(int64_t a, int64_t b)
 {
     return (a + b - 1) / b;
+}
+
+// v rounded to the nearest integer and held within 32 bits (NaN gives 0): a criterion in cost
+// mode times 100000 can pass them.
+inline int32_t roundToInt32(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
 }
 
 template <class T> using ItemTable = std::array<T, ItemTableSize>;
