@@ -240,11 +240,10 @@ void TXLSDecrypterCryptoAPI::KeyBlock(std::uint32_t block)
     block_ = block;
 }
 
-void DecipherRecord(TXLSDecrypter& decrypter, std::uint16_t id, std::uint8_t* body, std::uint32_t size,
-                    bool passThrough)
+void DecipherBody(TXLSDecrypter& decrypter, std::uint16_t id, std::uint8_t* body, std::uint32_t size,
+                  bool passThrough)
 {
     constexpr std::uint16_t bof = 0x0809, boundSheet = 0x0085;
-    decrypter.Skip(4);
     if (passThrough || id == bof) {
         decrypter.Skip(size);
     } else if (id == boundSheet && size >= 4) {

@@ -79,11 +79,11 @@ private:
     std::uint32_t keyBytes_ = 16;
 };
 
-// Deciphers one record read after the FILEPASS record: the key stream passes over its 4-byte
-// header, then the body is deciphered in place. BOF bodies and a body read in pass-through stay
-// as they are, and so does the stream offset at the start of a BOUNDSHEET body.
-void DecipherRecord(TXLSDecrypter& decrypter, std::uint16_t id, std::uint8_t* body, std::uint32_t size,
-                    bool passThrough);
+// Deciphers in place the body of a record read after the FILEPASS record (the key stream has
+// passed its header). BOF bodies and a body read in pass-through stay as they are, and so does the
+// stream offset at the start of a BOUNDSHEET body.
+void DecipherBody(TXLSDecrypter& decrypter, std::uint16_t id, std::uint8_t* body, std::uint32_t size,
+                  bool passThrough);
 
 // The password that protects a workbook only against writing; tried before the caller's.
 inline const std::u16string defaultWorkbookPassword = u"VelvetSweatshop";

@@ -1,17 +1,15 @@
-// Workbooks protected by Apache POI in each scheme, deciphered record by record as the read stream
-// does it, give the records of their unprotected twin; msoffcrypto-tool's deciphering of the RC4
-// and CryptoAPI files gives the same bytes.
+// Workbooks protected by Apache POI in each scheme, read through the read stream, give the records
+// of their unprotected twin; msoffcrypto-tool's deciphering of the RC4 and CryptoAPI files gives
+// the same bytes.
 #include "../ExternalTools.h"
 #include "TestSupport.h"
 #include "xls/cfb/CompoundFile.h"
 #include "xls/core/XLSResult.h"
-#include "xls/crypt/Decrypter.h"
+#include "xls/read/ReadStream.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-#include <set>
 
 using externaltools::Have;
 using externaltools::Quote;
@@ -24,52 +22,35 @@ struct Record {
     std::vector<std::uint8_t> body;
 };
 
-std::vector<std::uint8_t> WorkbookStream(const std::filesystem::path& file)
+// The records of a workbook file as the read stream gives them, deciphered from FILEPASS on.
+int ReadRecords(const std::filesystem::path& file, const std::optional<std::u16string>& password,
+                std::vector<Record>& records, std::vector<std::uint8_t>* raw = nullptr)
 {
-    xls::cfb::Storage root;
-    xls::cfb::Stream s;
-    std::vector<std::uint8_t> bytes;
-    if (xls::cfb::openFile(file, root) != xls::cfb::CfbOk ||
-        root.openStream(u"Workbook", s) != xls::cfb::CfbOk)
-        return bytes;
-    bytes.resize(std::size_t(s.size()));
-    std::size_t done = 0;
-    s.read(bytes.data(), bytes.size(), &done);
-    bytes.resize(done);
-    return bytes;
-}
-
-// The records of a workbook stream, deciphered from a FILEPASS record on as the read stream does
-// it (the body after FILEPASS passes through).
-int ReadRecords(const std::vector<std::uint8_t>& stream, const std::optional<std::u16string>& password,
-                std::vector<Record>& records)
-{
-    std::unique_ptr<TXLSDecrypter> decrypter;
-    bool passThrough = false;
-    std::size_t at = 0;
-    while (at + 4 <= stream.size()) {
-        Record r;
-        r.id = std::uint16_t(stream[at] | stream[at + 1] << 8);
-        const std::size_t size = std::size_t(stream[at + 2] | stream[at + 3] << 8);
-        if (at + 4 + size > stream.size())
-            return xlsFail;
-        r.body.assign(stream.begin() + std::ptrdiff_t(at + 4),
-                      stream.begin() + std::ptrdiff_t(at + 4 + size));
-        at += 4 + size;
-        if (decrypter) {
-            DecipherRecord(*decrypter, r.id, r.body.data(), std::uint32_t(size), passThrough);
-            passThrough = false;
-        }
-        if (r.id == 0x002F && !decrypter) {
-            const int result = SelectDecrypter(r.body, password, decrypter);
-            if (result != xlsOK)
-                return result;
-            decrypter->Skip(std::uint32_t(at));
-            passThrough = true;
-        }
-        records.push_back(std::move(r));
+    TXLSReadStream stream(password);
+    int r = stream.OpenFile(file);
+    if (r != xlsOK)
+        return r;
+    std::uint16_t id = 0, length = 0;
+    TXLSBlob body;
+    while ((r = stream.ReadHeader(id, length)) == xlsOK) {
+        if ((r = stream.ReadBody(length, body)) != xlsOK)
+            return r;
+        records.push_back({id, body.Bytes()});
+        if (id == 0x002F && !stream.Decrypting() &&
+            (r = stream.SetupDecryption(records.back().body)) != xlsOK)
+            return r;
     }
-    return xlsOK;
+    if (raw) {
+        xls::cfb::Storage root;
+        xls::cfb::Stream s;
+        if (xls::cfb::openFile(file, root) == xls::cfb::CfbOk &&
+            root.openStream(u"Workbook", s) == xls::cfb::CfbOk) {
+            raw->resize(std::size_t(s.size()));
+            std::size_t done = 0;
+            s.read(raw->data(), raw->size(), &done);
+        }
+    }
+    return r == 100 ? xlsOK : r;
 }
 
 class PoiFiles : public ::testing::Test {
@@ -82,7 +63,7 @@ protected:
             GTEST_SKIP() << "Apache POI (libapache-poi-java) and a JDK are needed";
         int status = 0;
         const std::string out = Shell("javac -d " + Quote(dir.path()) + " -cp " + jars + " " +
-                                          Quote(testsupport::sourceDir() / "tests/xls/crypt/PoiEncrypt.java"),
+                                          Quote(testsupport::sourceDir() / "tests/xls/read/PoiEncrypt.java"),
                                       &status);
         ASSERT_EQ(status, 0) << out;
         java = "java -cp " + Quote(dir.path()) + ":" + jars + " PoiEncrypt ";
@@ -137,14 +118,15 @@ TEST_F(PoiFiles, EachSchemeGivesTheRecordsOfTheUnprotectedTwin)
     for (const char* mode : {"xor", "rc4", "cryptoapi"}) {
         const int rows = std::string(mode) == "xor" ? 20 : 400;
         std::vector<Record> plain;
-        ASSERT_EQ(ReadRecords(WorkbookStream(Write("none", "x", rows)), std::nullopt, plain), xlsOK);
-        const auto stream = WorkbookStream(Write(mode, "secret", rows));
+        ASSERT_EQ(ReadRecords(Write("none", "x", rows), std::nullopt, plain), xlsOK);
+        const auto file = Write(mode, "secret", rows);
         std::vector<Record> records;
-        ASSERT_EQ(ReadRecords(stream, u"Secret", records), xlsWrongPassword) << mode;
+        ASSERT_EQ(ReadRecords(file, u"Secret", records), xlsWrongPassword) << mode;
         records.clear();
-        ASSERT_EQ(ReadRecords(stream, std::nullopt, records), xlsPasswordNeeded) << mode;
+        ASSERT_EQ(ReadRecords(file, std::nullopt, records), xlsPasswordNeeded) << mode;
         records.clear();
-        ASSERT_EQ(ReadRecords(stream, u"secret", records), xlsOK) << mode;
+        std::vector<std::uint8_t> stream;
+        ASSERT_EQ(ReadRecords(file, u"secret", records, &stream), xlsOK) << mode;
 
         std::vector<Record> compared;
         for (const Record& r : records)
@@ -173,9 +155,7 @@ TEST_F(PoiFiles, TheDefaultPasswordNeedsNoPassword)
 {
     for (const char* mode : {"xor", "rc4", "cryptoapi"}) {
         std::vector<Record> records;
-        EXPECT_EQ(ReadRecords(WorkbookStream(Write(mode, "VelvetSweatshop", 5)), std::nullopt, records),
-                  xlsOK)
-            << mode;
+        EXPECT_EQ(ReadRecords(Write(mode, "VelvetSweatshop", 5), std::nullopt, records), xlsOK) << mode;
     }
 }
 
@@ -191,8 +171,8 @@ TEST_F(PoiFiles, Rc4AndCryptoApiAgreeWithMsoffcrypto)
             Shell("msoffcrypto-tool -p secret " + Quote(file) + " " + Quote(clear), &status);
         ASSERT_EQ(status, 0) << out;
         std::vector<Record> ours, theirs;
-        ASSERT_EQ(ReadRecords(WorkbookStream(file), u"secret", ours), xlsOK);
-        ASSERT_EQ(ReadRecords(WorkbookStream(clear), std::nullopt, theirs), xlsOK);
+        ASSERT_EQ(ReadRecords(file, u"secret", ours), xlsOK);
+        ASSERT_EQ(ReadRecords(clear, std::nullopt, theirs), xlsOK);
         ASSERT_EQ(ours.size(), theirs.size()) << mode;
         for (std::size_t i = 0; i < ours.size(); ++i) {
             if (ours[i].id == 0x002F)
