@@ -105,8 +105,9 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
             int version = 0;
             ASSERT_EQ(Read(back, first, version), xlsOK) << "round " << round;
             EXPECT_EQ(version, type == xlsSaveBiff8 ? 2 : 1);
-            if (type == xlsSaveBiff8)
+            if (type == xlsSaveBiff8) {
                 EXPECT_EQ(Describe(back), before) << "round " << round;
+            }
             // saved again and read again: nothing drifts
             ASSERT_EQ(back.SaveToStreamType(second, type) > 0, true);
             TXLSWorkbook again;
