@@ -5,6 +5,7 @@
 // "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
 // A file the library refuses: exit status 1 and {"result": code}.
 // xlsbench resave IN OUT [--password P]: reads IN and saves it again in the same BIFF version.
+// xlsbench readtime FILE: times the reading alone: {"ms", "cells", "peak_rss_kb"}.
 
 #include "XlsBench.h"
 
@@ -19,10 +20,12 @@
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -165,7 +168,37 @@ int runResave(int argc, char** argv)
     return result == xlsOK || result == xlsTextReplaced ? 0 : 1;
 }
 
+int runReadTime(int argc, char** argv)
+{
+    std::vector<const char*> paths;
+    std::optional<std::u16string> password;
+    if (!Arguments(argc, argv, 1, paths, password)) {
+        std::fprintf(stderr, "usage: xlsbench readtime FILE\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TXLSWorkbook book;
+    int version = 0;
+    const int result = ReadWorkbookFile(book, paths[0], password, version);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    long cells = 0;
+    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
+        const TXLSCellHeap& heap = book.Worksheets().Item(i)->CellHeap();
+        for (int row = heap.MinRow(); heap.RowCount() > 0 && row <= heap.MaxRow(); ++row)
+            for (const auto* s = heap.FirstSegment(row); s; s = s->next)
+                for (int k = 0; k < s->count; ++k)
+                    cells += s->cells()[k].Present;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("{\"result\": %d, \"ms\": %.1f, \"cells\": %ld, \"peak_rss_kb\": %ld}\n", result, ms, cells,
+                usage.ru_maxrss);
+    return result == xlsOK ? 0 : 1;
+}
+
 const bool registered = registerCommand({"read", "FILE [--password P]", runRead}) &&
-                        registerCommand({"resave", "IN OUT [--password P]", runResave});
+                        registerCommand({"resave", "IN OUT [--password P]", runResave}) &&
+                        registerCommand({"readtime", "FILE", runReadTime});
 
 } // namespace
