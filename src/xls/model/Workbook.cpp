@@ -1,5 +1,7 @@
 #include "xls/model/Workbook.h"
 
+#include "xls/model/FileItems.h"
+
 #include "xls/cfb/CompoundFile.h"
 #include "xls/convert/HtmlExport.h"
 #include "xls/convert/RtfExport.h"
@@ -37,6 +39,14 @@ void TXLSWorkbook::Clear()
     xfList_->ResetForReading();
     strings_ = std::make_unique<TXLSStringTable>();
     refModeA1_ = 1;
+}
+
+void TXLSWorkbook::KeepFileItems(std::unique_ptr<TXLSFileItem> project,
+                                 std::unique_ptr<TXLSFileItem> controls, int version)
+{
+    keptProject_ = std::move(project);
+    keptControls_ = std::move(controls);
+    keptVersion_ = version;
 }
 
 IXLSWorksheet* TXLSWorkbook::ActiveSheet() const
@@ -150,6 +160,10 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     }
     TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
     int result = writer.WriteBiff(root);
+    if ((result == 1 || result == xlsTextReplaced) && keptVersion_ == type)
+        for (const TXLSFileItem* item : {keptProject_.get(), keptControls_.get()})
+            if (item && item->Save(root) != 1)
+                result = xlsFail;
     const bool written = result == 1 || result == xlsTextReplaced;
     // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
     if (written && root.commit() != 1)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class IXLSWorkSheets;
+class TXLSFileItem;
 class IXLSWorksheet;
 class TXLSFormulaBook;
 class TXLSStringTable;
@@ -110,6 +111,13 @@ public:
     int SaveAsHTML(const std::filesystem::path& fileName);
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 
+    // The macro project storage and the controls stream of a file read in a version (1 BIFF5, 2
+    // BIFF8), written back into files saved in that version; null parts are not kept.
+    void KeepFileItems(std::unique_ptr<TXLSFileItem> project, std::unique_ptr<TXLSFileItem> controls,
+                       int version);
+    const TXLSFileItem* KeptProject() const { return keptProject_.get(); }
+    const TXLSFileItem* KeptControls() const { return keptControls_.get(); }
+
     const std::filesystem::path& FileName() const { return fileName_; }
     // 1 BIFF5, 2 BIFF8.
     int CurrentVersion() const { return version_; }
@@ -122,6 +130,8 @@ private:
     std::unique_ptr<TXLSFormulaBook> formulas_;
     TXLSPalette palette_;
     TXLSProtect protection_;
+    std::unique_ptr<TXLSFileItem> keptProject_, keptControls_;
+    int keptVersion_ = 0;
     std::u16string prefix_ = u"Sheet";
     std::filesystem::path fileName_;
     std::uint16_t codePage_ = 1252;

@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/model/FileItems.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -524,17 +525,34 @@ void TXLSReader::Window2(const TXLSBlob& body)
 
 namespace {
 
+// The macro project storage and the controls stream of the file, when it has them.
+void KeepFileItems(TXLSWorkbook& workbook, xls::cfb::Storage& root, int version)
+{
+    std::unique_ptr<TXLSFileItem> project =
+        std::make_unique<TXLSFileStorage>(version == 2 ? u"_VBA_PROJECT_CUR" : u"_VBA_PROJECT");
+    std::unique_ptr<TXLSFileItem> controls = std::make_unique<TXLSFileStream>(u"Ctls");
+    if (project->Load(root) != xlsOK)
+        project.reset();
+    if (controls->Load(root) != xlsOK)
+        controls.reset();
+    workbook.KeepFileItems(std::move(project), std::move(controls), version);
+}
+
 int ReadFrom(TXLSWorkbook& workbook, TXLSReadStream& stream, int opened, int& version)
 {
     version = 0;
     if (opened != xlsOK)
         return opened;
+    workbook.KeepFileItems(nullptr, nullptr, 0);
     TXLSReader reader(workbook, stream);
     const int result = reader.Read();
     stream.CloseStream();
-    stream.CloseStorage();
-    if (result == xlsOK)
+    if (result == xlsOK) {
         version = reader.Version() == 0x0600 ? 2 : 1;
+        if (!stream.BareMode())
+            KeepFileItems(workbook, stream.Storage(), version);
+    }
+    stream.CloseStorage();
     return result;
 }
 

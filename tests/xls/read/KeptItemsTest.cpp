@@ -1,0 +1,126 @@
+// The macro project storage and the controls stream of a file read are written back unchanged into
+// files saved in the same version, and only there.
+#include "xls/cfb/CompoundFile.h"
+#include "xls/core/XLSResult.h"
+#include "xls/model/FileItems.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/read/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace xls::cfb;
+
+namespace {
+
+void AddStream(Storage& parent, const std::u16string& name, const std::string& bytes)
+{
+    Stream s;
+    ASSERT_EQ(parent.createStream(name, s), CfbOk);
+    ASSERT_EQ(s.write(bytes.data(), bytes.size()), CfbOk);
+}
+
+// Our workbook stream beside a project storage (two streams and a sub-storage) and, when asked, a
+// controls stream of 100 bytes.
+std::vector<std::uint8_t> FileWithProject(bool controls)
+{
+    TXLSWorkbook book;
+    book.Worksheets().Add()->SetValue(0, 0, Variant(1.5));
+    std::vector<std::uint8_t> plain;
+    EXPECT_EQ(book.SaveToStreamType(plain, xlsSaveBiff8), xlsOK);
+    Storage source, root, project, sub;
+    Stream workbook;
+    EXPECT_EQ(openMemory(plain.data(), plain.size(), source), CfbOk);
+    EXPECT_EQ(source.openStream(u"Workbook", workbook), CfbOk);
+    std::vector<std::uint8_t> stream(std::size_t(workbook.size()));
+    std::size_t done = 0;
+    workbook.read(stream.data(), stream.size(), &done);
+
+    EXPECT_EQ(createInMemory(root), CfbOk);
+    AddStream(root, u"Workbook", std::string(stream.begin(), stream.end()));
+    EXPECT_EQ(root.createStorage(u"_VBA_PROJECT_CUR", project), CfbOk);
+    AddStream(project, u"PROJECT", "ID=\"{0}\"\r\n");
+    AddStream(project, u"PROJECTwm", std::string(5000, 'w'));
+    EXPECT_EQ(project.createStorage(u"VBA", sub), CfbOk);
+    AddStream(sub, u"dir", std::string("\x01\x02\x03", 3));
+    sub.release();
+    project.release();
+    if (controls)
+        AddStream(root, u"Ctls", std::string(100, 'c'));
+    std::vector<std::uint8_t> image;
+    EXPECT_EQ(root.commit(), CfbOk);
+    EXPECT_EQ(root.memoryImage(image), CfbOk);
+    return image;
+}
+
+// Names and sizes of everything in a storage, nested.
+std::string Tree(Storage& storage, const std::string& indent = "")
+{
+    std::vector<Element> elements;
+    storage.elements(elements);
+    std::string out;
+    for (const Element& e : elements) {
+        out += indent + std::string(e.name.begin(), e.name.end());
+        if (e.type == ElementType::Storage) {
+            Storage child;
+            storage.openStorage(e.name, child);
+            out += "/\n" + Tree(child, indent + "  ");
+        } else {
+            Stream s;
+            storage.openStream(e.name, s);
+            std::string bytes(std::size_t(s.size()), '\0');
+            std::size_t done = 0;
+            s.read(bytes.data(), bytes.size(), &done);
+            out +=
+                " " + std::to_string(s.size()) + " " + std::to_string(std::hash<std::string>{}(bytes)) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string TreeOf(const std::vector<std::uint8_t>& image)
+{
+    Storage root;
+    EXPECT_EQ(openMemory(image.data(), image.size(), root), CfbOk);
+    return Tree(root);
+}
+
+TEST(KeptItems, ProjectAndControlsGoBackIntoTheSameVersion)
+{
+    for (bool controls : {true, false}) {
+        const auto file = FileWithProject(controls);
+        TXLSWorkbook book;
+        int version = 0;
+        std::istringstream in(std::string(file.begin(), file.end()));
+        ASSERT_EQ(ReadWorkbookStream(book, in, std::nullopt, version), xlsOK);
+        ASSERT_NE(book.KeptProject(), nullptr);
+        EXPECT_EQ(book.KeptControls() != nullptr, controls);
+        if (controls) {
+            EXPECT_EQ(static_cast<const TXLSFileStream*>(book.KeptControls())->Data().size(), 100u);
+        }
+
+        std::vector<std::uint8_t> again, biff5;
+        ASSERT_EQ(book.SaveToStreamType(again, xlsSaveBiff8), xlsOK);
+        const std::string tree = TreeOf(again);
+        EXPECT_NE(tree.find("\n  PROJECT 10 "), std::string::npos) << tree;
+        EXPECT_NE(tree.find("\n  PROJECTwm 5000 "), std::string::npos) << tree;
+        EXPECT_NE(tree.find("\n  VBA/\n    dir 3 "), std::string::npos) << tree;
+        EXPECT_EQ(tree.find("Ctls") != std::string::npos, controls) << tree;
+        // the items are as they were in the file read
+        std::string original = TreeOf(file), saved = tree;
+        auto cut = [](std::string t) {
+            return t.substr(0, t.find("Workbook")) + t.substr(t.find('\n', t.find("Workbook")) + 1);
+        };
+        EXPECT_EQ(cut(saved), cut(original));
+
+        ASSERT_EQ(book.SaveToStreamType(biff5, xlsSaveBiff5), xlsOK);
+        const std::string tree5 = TreeOf(biff5);
+        EXPECT_EQ(tree5.find("_VBA"), std::string::npos) << tree5;
+        EXPECT_EQ(tree5.find("Ctls"), std::string::npos) << tree5;
+    }
+}
+
+} // namespace
