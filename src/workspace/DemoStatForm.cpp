@@ -8,6 +8,7 @@
 #include "workspace/TasksForm.h"
 #include "workspace/core/RunData.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using toolkit::mbOK;
@@ -35,8 +38,16 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name)
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setFont(QFont("Courier New", 9));
-    memo->setTabStopDistance(64);
+    // Tab stops every eight characters line the figures up under their heads.
+    memo->setTabStopDistance(8 * QFontMetricsF(memo->font()).horizontalAdvance(' '));
     return memo;
+}
+
+// A line at the end of a memo, shown from its first column.
+void AddLine(QPlainTextEdit* memo, const QString& line)
+{
+    memo->appendPlainText(line);
+    memo->horizontalScrollBar()->setValue(0);
 }
 
 } // namespace
@@ -55,7 +66,7 @@ TDemoStatForm::TDemoStatForm(TProgram& program, QWidget* parent)
     DemoHeadLab->setFont(QFont("Courier New", 9));
     layout->addWidget(DemoHeadLab);
     DemoMemo = Memo(this, "DemoMemo");
-    layout->addWidget(DemoMemo, 3);
+    layout->addWidget(DemoMemo, 1);
 
     auto* labels = new QHBoxLayout;
     for (auto [label, name] :
@@ -74,7 +85,9 @@ TDemoStatForm::TDemoStatForm(TProgram& program, QWidget* parent)
     layout->addLayout(labels);
 
     StatMemo = Memo(this, "StatMemo");
-    layout->addWidget(StatMemo, 2);
+    // The head, nine types and the totals without scrolling.
+    StatMemo->setMinimumHeight(15 * QFontMetrics(StatMemo->font()).lineSpacing());
+    layout->addWidget(StatMemo);
 }
 
 void TDemoStatForm::Button1Click()
@@ -107,12 +120,12 @@ void TDemoStatForm::RunSeries(const BenchmarkSeries& series)
     if (!tasks || running_)
         return;
     running_ = true;
-    move(tasks->mapToGlobal(QPoint(0, 0)) - QPoint(4, 16));
+    PlaceAtMainWindow();
     DemoMemo->clear();
     StatMemo->clear();
-    DemoMemo->appendPlainText(RunListHead);
+    AddLine(DemoMemo, RunListHead);
     DemoHeadLab->setText(RunListCaption);
-    StatMemo->appendPlainText(TypeTableHead);
+    AddLine(StatMemo, TypeTableHead);
     show();
 
     if (!tasks->Vela)
@@ -127,7 +140,7 @@ void TDemoStatForm::RunSeries(const BenchmarkSeries& series)
         const RandomTaskType& type = series.types[std::size_t(t - 1)];
         const double start = DemoClockMs();
         stats.StartType(t, RandomTaskDescription(type));
-        DemoMemo->appendPlainText(Q(TypeLine(t)));
+        AddLine(DemoMemo, Q(TypeLine(t)));
         for (int n = 1; n <= series.tasksPerType; ++n) {
             tasks->ColorTables(silver, silver);
             tasks->ClearVelaCallVars();
@@ -144,7 +157,7 @@ void TDemoStatForm::RunSeries(const BenchmarkSeries& series)
             ShowLayoutView();
             const BenchmarkRun run = ReadRun();
             stats.AddRun(run);
-            DemoMemo->appendPlainText(Q(RunLine(n, run)));
+            AddLine(DemoMemo, Q(RunLine(n, run)));
             CutsLab->setText("Cuts  " + QString::number(run.cuts));
             LaysLab->setText("Lays  " + QString::number(run.layouts));
             LastLab->setText("Last  " + QString::number(run.lastPieces));
@@ -156,11 +169,11 @@ void TDemoStatForm::RunSeries(const BenchmarkSeries& series)
             }
         }
         if (stats.Runs() > 0)
-            StatMemo->appendPlainText(Q(stats.EndType(DemoClockMs() - start)));
+            AddLine(StatMemo, Q(stats.EndType(DemoClockMs() - start)));
     }
-    StatMemo->appendPlainText(QString());
+    AddLine(StatMemo, QString());
     for (const std::string& line : stats.TotalLines(series.tasksPerType))
-        StatMemo->appendPlainText(Q(line));
+        AddLine(StatMemo, Q(line));
     running_ = false;
 }
 
@@ -180,6 +193,21 @@ BenchmarkRun TDemoStatForm::ReadRun() const
     if (b.ResUtilization > 0 && tasks.Solver && !tasks.SolverOverride)
         run.moveVariant = tasks.Solver->Records.Figures.moveVariant;
     return run;
+}
+
+void TDemoStatForm::PlaceAtMainWindow()
+{
+    TTasksForm& tasks = *Program.TasksForm;
+    QPoint at = tasks.mapToGlobal(QPoint(0, 0)) - QPoint(4, 16);
+    // Kept on the screen, where a main window without a frame would push it off.
+    if (const QScreen* screen = tasks.screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::max(at.x(), area.left()));
+        at.setY(std::max(at.y(), area.top()));
+    }
+    move(at);
+    // Down to the main window's lower edge, where the layout view starts.
+    resize(width(), std::max(minimumSizeHint().height(), tasks.frameGeometry().bottom() + 1 - at.y()));
 }
 
 void TDemoStatForm::ShowLayoutView()

@@ -44,6 +44,8 @@ protected:
 private:
     // The figures of the run just made, as the main window holds them.
     BenchmarkRun ReadRun() const;
+    // At the main window's client origin, 4 pixels left and 16 up.
+    void PlaceAtMainWindow();
     void ShowLayoutView();
     bool running_ = false;
 };
