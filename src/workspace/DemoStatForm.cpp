@@ -171,6 +171,9 @@ void TDemoStatForm::RunSeries(const BenchmarkSeries& series)
         if (stats.Runs() > 0)
             AddLine(StatMemo, Q(stats.EndType(DemoClockMs() - start)));
     }
+    // The last random task's layouts stay to look at, but never pass for the task's solution.
+    tasks->SolvedTaskStamp.clear();
+    tasks->ColorResults();
     AddLine(StatMemo, QString());
     for (const std::string& line : stats.TotalLines(series.tasksPerType))
         AddLine(StatMemo, Q(line));

@@ -8,7 +8,9 @@
 #include "engine/SilentHost.h"
 #include "toolkit/BgrColor.h"
 #include "workspace/core/BenchmarkSeries.h"
+#include "workspace/core/TaskFiles.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -263,6 +265,19 @@ TEST_F(DemoStat, RefusedTaskEndsTheSeriesWithItsMessage)
     const QStringList table = Lines(stat->StatMemo);
     ASSERT_EQ(table.size(), 1 + 1 + 3);
     EXPECT_TRUE(table[1].startsWith("1    "));
+}
+
+TEST_F(DemoStat, LastRandomResultIsNeverSavedAsTheTasksSolution)
+{
+    form->SolverOverride = SolveWith([](RunData& d) { SolveSmallTask(d); });
+    program.Settings.Ini.TaskFileName = "tasks/TestA.tsk";
+    QDir().mkpath("tasks");
+    form->GetOptSets();
+    stat->RunSeries(BenchmarkSeries{'A', 1, 1, {{20, 3, 1000, 0.7, 10, 5, 4000, 0.5}}});
+    EXPECT_TRUE(form->ResultPresent) << "still shown";
+    EXPECT_TRUE(form->ResultStale) << "but not the tables' solution";
+    ASSERT_TRUE(form->SaveVelaCallResult());
+    EXPECT_EQ(testsupport::readFile("tasks/TestA.res"), EmptySolutionFileBytes());
 }
 
 TEST_F(DemoStat, TestButtonRunsTheSeriesOfTheTaskPathOrSaysThereIsNone)
