@@ -42,6 +42,7 @@ bool CreateForms(TProgram& program)
     program.SeqNoForm = program.Create<TSeqNoForm>(program);
     program.TasksForm->Outputs.sequence = program.SeqNoForm;
     program.DemoStatForm = program.Create<TDemoStatForm>(program);
+    program.TasksForm->Outputs.benchmark = program.DemoStatForm;
     program.DemoMultiForm = program.Create<TDemoMultiForm>();
 
     // Without a printer only image printing is lost.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 LayoutColors ScreenColors()
 {
@@ -112,6 +114,57 @@ void Box(QPainter& p, int x1, int y1, int x2, int y2, const QColor& fill, const 
     p.fillRect(x1, y1, x2 - x1, y2 - y1, outline);
     if (x2 - x1 > 2 * w && y2 - y1 > 2 * w)
         p.fillRect(x1 + w, y1 + w, x2 - x1 - 2 * w, y2 - y1 - 2 * w, fill);
+}
+
+// A piece's text in the sizes/marks display, and the rows its piece leaves free between its cut
+// lines (first and last, inclusive).
+struct PieceLabel {
+    std::string text;
+    int top = 0; // where the text cell starts when it fits
+    int bandTop = 0, bandBottom = 0;
+};
+
+// Rows that a text's ink takes when its cell starts at top (first and last, inclusive).
+std::pair<int, int> InkRows(const QFontMetrics& fm, const std::string& text, int top)
+{
+    const QRect r = fm.tightBoundingRect(QString::fromStdString(text));
+    const int baseline = top + fm.ascent();
+    return {baseline + r.top(), baseline + r.bottom()};
+}
+
+// Writes the labels of one bar over its drawing, so that no cut line or kerf crosses them. A
+// label whose ink fits between its piece's cut lines stays where it was placed (centred on its
+// piece); one that does not is centred on its piece over the lines, moved to lie within the bar
+// (barTop..barBottom), and left out when that overlaps a label already written.
+void WriteLabels(QPainter& painter, int x, const std::vector<PieceLabel>& labels, int barTop, int barBottom)
+{
+    const QFontMetrics fm = painter.fontMetrics();
+    std::vector<std::pair<int, int>> taken;
+    std::vector<const PieceLabel*> squeezed;
+    for (const PieceLabel& label : labels) {
+        const auto ink = InkRows(fm, label.text, label.top);
+        if (ink.first >= label.bandTop && ink.second <= label.bandBottom) {
+            TextOut(painter, x, label.top, label.text);
+            taken.push_back(ink);
+        } else {
+            squeezed.push_back(&label);
+        }
+    }
+    for (const PieceLabel* label : squeezed) {
+        const auto ink = InkRows(fm, label->text, label->top);
+        const int height = ink.second - ink.first;
+        if (height > barBottom - barTop)
+            continue;
+        const int inkTop =
+            std::clamp((label->bandTop + label->bandBottom - height) / 2, barTop, barBottom - height);
+        const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const std::pair<int, int>& t) {
+            return inkTop <= t.second + 1 && inkTop + height >= t.first - 1;
+        });
+        if (overlaps)
+            continue;
+        TextOut(painter, x, label->top + inkTop - ink.first, label->text);
+        taken.emplace_back(inkTop, inkTop + height);
+    }
 }
 
 } // namespace
@@ -249,6 +302,7 @@ LayoutDrawResult DrawLayouts(QPainter& painter, int width, int height, const Lay
         int64_t position = start;
         HLine(painter, xb - k + 4 * p, xb + b - k - 4 * p, y(double(start)), p, cutColor);
         int previousEdge = y(double(start));
+        std::vector<PieceLabel> labels;
 
         const int pieceCount = int(d.partsByLength.size()) - 1;
         for (int n = 1; n <= pieceCount; ++n) {
@@ -268,8 +322,10 @@ LayoutDrawResult DrawLayouts(QPainter& painter, int width, int height, const Lay
                 setText(colors.cutText);
                 TextOut(painter, xb + p + 1, down ? yE - fm.height() - 2 : yE, text);
             } else {
-                setText(colors.text);
-                TextOut(painter, xb + p + 1, (previousEdge + yE + fontHeight) / 2 - 1, text);
+                // Rows between the cut line at the piece's end and the one it starts from.
+                const int upper = std::min(previousEdge, yE), lower = std::max(previousEdge, yE);
+                labels.push_back(
+                    {text, (previousEdge + yE + fontHeight) / 2 - 1, upper - p / 2 + p, lower - p / 2 - 1});
             }
             // Kerf band, then the cut lines on both of its edges.
             const int dir = yK > yE ? 1 : -1;
@@ -288,6 +344,8 @@ LayoutDrawResult DrawLayouts(QPainter& painter, int width, int height, const Lay
                 p);
         if (down)
             drawEndLine();
+        setText(colors.text);
+        WriteLabels(painter, xb + p + 1, labels, y(L) + p, y0 - p);
     }
 
     if (o.stale) {

@@ -385,6 +385,7 @@ void TTasksForm::RunSolver(bool writeBack)
     QApplication::processEvents();
     setEnabled(true);
     QApplication::restoreOverrideCursor();
+    RunAborted = AbortRequested || (Solver && Solver->Progress.AbortRequested);
     AbortRequested = false;
     if (Solver)
         Solver->Progress.AbortRequested = false;

@@ -295,6 +295,8 @@ public:
     bool RangeMode() const { return RangeModeOn(); }
     bool ShowLayoutNumbers = false;
     bool AbortRequested = false;
+    // Esc stopped the last engine call (kept after RunSolver resets the abort flags).
+    bool RunAborted = false;
     QString LargestOffcutText;
     int LayoutViewFormat() const;
     int LayoutShowFormat() const;

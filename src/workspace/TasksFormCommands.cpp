@@ -383,6 +383,8 @@ void TTasksForm::TestButClick()
         ShowMessageDialog("Open \"Test0..\" task", DialogKind::Information, mbOK);
         return;
     }
+    if (Program.TrackForm)
+        Program.TrackForm->ResetBinGrid();
     if (TrackBut)
         TrackBut->setEnabled(false);
     GetOptSets();

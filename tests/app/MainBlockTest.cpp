@@ -4,6 +4,7 @@
 #include "tests/workspace/ProgramHome.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/FileLock.h"
+#include "workspace/DemoStatForm.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 
@@ -48,6 +49,7 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
                            "SeqNoForm", "DemoStatForm", "DemoMultiForm", "ImageReport", "AboutForm"}));
     EXPECT_TRUE(program.StartupComplete);
     EXPECT_FALSE(program.ImageReportFailed);
+    EXPECT_EQ(program.TasksForm->Outputs.benchmark, program.DemoStatForm) << "the Test button's series";
     EXPECT_EQ(program.Title, "Stavrin");
     EXPECT_EQ(program.HelpFile, "stvrn.chm");
     for (const char* folder : {"tasks", "material", "samples", "import", "export"})

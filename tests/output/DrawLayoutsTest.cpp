@@ -323,3 +323,124 @@ TEST(DrawLayouts, NothingButTheBackgroundWithoutASolutionOrWithBrokenRows)
     EXPECT_FALSE(none.result.drawn);
     EXPECT_EQ(none.at(50, 50), QColor(Qt::blue));
 }
+
+namespace {
+
+// One bar of 1000 holding the given pieces (longest first), kerf 5, drawn upwards or downwards.
+LayoutDrawing OneBar(const std::vector<int32_t>& pieces, bool down)
+{
+    LayoutDrawing d;
+    d.layRows = d.layouts = 1;
+    d.stockGrLth = {0, 1000};
+    d.partGrLth = {0};
+    d.partGrMark = {""};
+    d.partItemGroup = d.partItemStock = d.partsByLength = {0};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        d.partGrLth.push_back(pieces[i]);
+        d.partGrMark.push_back("");
+        d.partItemGroup.push_back(int(i + 1));
+        d.partItemStock.push_back(1);
+        d.partsByLength.push_back(int(i + 1));
+    }
+    d.stockItemGroup = d.stockItemLayout = d.stockItemVariant = {0, 1};
+    d.rowFirstStock = d.rowMult = {0, 1};
+    d.layoutRowFlag = {0, uint8_t(down ? 1 : 0)};
+    d.maxUsedStockLength = 1000;
+    d.gapItIt = 5;
+    return d;
+}
+
+bool IsDrawingColour(const QColor& q)
+{
+    const LayoutColors c = ScreenColors();
+    for (const QColor& k : {c.background, c.barFill, c.offcut, c.outline, c.cut, c.lastCut, c.kerf})
+        if (q == k)
+            return true;
+    return false;
+}
+
+// Runs of rows (first, last) that hold text pixels between columns x1 and x2.
+std::vector<std::pair<int, int>> TextRows(const QImage& image, int x1, int x2, int y1, int y2)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int y = y1; y <= y2; ++y) {
+        bool text = false;
+        for (int x = x1; x <= x2 && !text; ++x)
+            text = !IsDrawingColour(image.pixelColor(x, y));
+        if (!text)
+            continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
+
+// A text written alone on the bar fill with its cell at row 20: the rows of its ink, and the
+// font's pixel height.
+struct LoneText {
+    int first = 0, last = 0, pixelSize = 0;
+    LoneText(const std::string& text, const LayoutDrawOptions& o)
+    {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(ScreenColors().barFill);
+        QPainter painter(&image);
+        painter.setFont(LayoutFont(o));
+        painter.setPen(ScreenColors().text);
+        pixelSize = QFontInfo(painter.font()).pixelSize();
+        painter.drawText(10, 20 + painter.fontMetrics().ascent(), QString::fromStdString(text));
+        painter.end();
+        const auto rows = TextRows(image, 0, 199, 0, 59);
+        EXPECT_EQ(rows.size(), 1u);
+        first = rows.front().first - 20;
+        last = rows.front().second - 20;
+    }
+    int height() const { return last - first + 1; }
+};
+
+} // namespace
+
+TEST(DrawLayouts, PieceLabelsAreNeverCutByTheLinesAndStayInsideTheBar)
+{
+    const LayoutDrawOptions o = ScreenOptions();
+    struct Case {
+        const char* what;
+        std::vector<int32_t> pieces;
+        bool down;
+        std::vector<std::string> shown; // labels from the top of the bar down
+    };
+    const Case cases[] = {
+        {"short piece under the offcut", {900, 15}, false, {"0.15", "9"}},
+        {"short piece at the top of a full bar", {984, 6}, false, {"0.06", "9.84"}},
+        {"short piece at the top, drawn downwards", {984, 6}, true, {"0.06", "9.84"}},
+        // The upper one's label would overlap the lower one's: it is left out.
+        {"two short pieces with room for one label", {900, 10, 11}, false, {"0.1", "9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutDrawing d = OneBar(c.pieces, c.down);
+        Canvas canvas(300, 500, d, o);
+        const Geometry g(canvas.image, d, o);
+        const int p = ScreenColors().penWidth;
+        const auto rows =
+            TextRows(canvas.image, g.xb(0) + p + 1, g.xb(0) + g.b - p - 2, g.y(1000) - 1, g.y0 + 1);
+        ASSERT_EQ(rows.size(), c.shown.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const LoneText lone(c.shown[i], o);
+            EXPECT_EQ(rows[i].second - rows[i].first + 1, lone.height()) << c.shown[i] << " whole";
+            EXPECT_GE(rows[i].first, g.y(1000) + p) << c.shown[i] << " inside the bar";
+            EXPECT_LE(rows[i].second, g.y0 - p) << c.shown[i] << " inside the bar";
+        }
+    }
+
+    // A label that fits its piece stays centred on it: the long piece of the first case.
+    const LayoutDrawing d = OneBar({900, 15}, false);
+    Canvas canvas(300, 500, d, o);
+    const Geometry g(canvas.image, d, o);
+    const LoneText lone("9", o);
+    const int top = (g.y(0) + g.y(900) - lone.pixelSize) / 2 - 1;
+    const auto rows = TextRows(canvas.image, g.xb(0) + 2, g.xb(0) + g.b - 3, g.y(900) + 1, g.y0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], std::make_pair(top + lone.first, top + lone.last));
+}
