@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include <map>
+#include <algorithm>
 
 namespace {
 
@@ -288,6 +288,61 @@ TEST_F(Exports, PrintingAsksThenPrintsThroughTheSetUpDialog)
     exports->PrintLabels(1);
     EXPECT_FALSE(QFile::exists(home.path + "/export/door-labels.pdf"));
     EXPECT_TRUE(dialogs.allAnswered());
+}
+
+TEST_F(Exports, AnInvalidTableStopsTheTaskExportBeforeTheDialog)
+{
+    Pieces({{"400", "2", "", "A"}, {"abc", "1", "", ""}});
+    Stock({{"1000", "3", "", "5"}});
+    Item("FileSolutComp")->trigger();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(LastDialog().type, ShownDialog::Message);
+    EXPECT_EQ(LastDialog().kind, toolkit::DialogKind::Error);
+    EXPECT_EQ(QDir(home.path + "/export").entryList(QDir::Files), QStringList());
+}
+
+TEST_F(Exports, MoreThanAThousandSawDataSetsAreAskedForAfterTheDialog)
+{
+    // 1001 bars of one layout, one piece each: 1001 data sets.
+    constexpr int n = 1001;
+    Pieces({{"100", std::to_string(n), "", ""}});
+    Stock({{"1000", std::to_string(n), "", "5"}});
+    form->SolverOverride = SolveWith([](RunData& d) {
+        engine::ExchangeBlock& b = d.Block;
+        for (int i = 1; i <= n; ++i) {
+            b.PartItemGroup[i] = 1;
+            b.PartItemStock[i] = int16_t(i);
+            b.StockItemGroup[i] = 1;
+            b.StockItemLayout[i] = 1;
+            b.StockItemVariant[i] = 1;
+            b.StockItemPieces[i] = 1;
+            b.StockItemWaste[i] = 90000;
+        }
+        FrameResults(b, n, n);
+        b.ResUtilization = 10000;
+        b.ResStocksUsed = b.ResPiecesCut = n;
+        b.ResLayouts = b.ResLayRows = 1;
+        b.ResCuts = 1;
+    });
+    form->GetOptSets();
+    ASSERT_TRUE(form->GetGridData(0));
+    form->RunSolver(true);
+    ASSERT_TRUE(form->ResultPresent);
+
+    dialogs.setNextAnswer(mrCancel);
+    Choose("FileElumatec", "many-EL.dgx");
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].type, ShownDialog::SaveFile);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Number of data sets to export (1001) exceeds 1000. Continue ?"});
+    EXPECT_FALSE(QFile::exists(home.path + "/export/many-EL.dgx"));
+
+    dialogs.setNextAnswer(mrOk);
+    Choose("FileElumatec", "many-EL.dgx");
+    const std::string file = Read("export/many-EL.dgx");
+    EXPECT_EQ(file.substr(0, 6), "\x02"
+                                 "11001");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), n + 1);
 }
 
 } // namespace

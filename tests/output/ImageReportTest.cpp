@@ -215,4 +215,18 @@ TEST_F(ImagePrinting, ThePagePaintsOnAnyDevice)
     EXPECT_EQ(Marked(sheet, 0.0, 0.92, 1.0, 1.0), 0);
 }
 
+TEST_F(ImagePrinting, APrinterThatFailsIsReportedAndTheViewComesBack)
+{
+    Open(25);
+    view->RightButClick();
+    const int first = view->ViewFirstLayout;
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextPrint(home.path + "/no such folder/layouts.pdf");
+    view->PrintLayoutImages(true);
+    EXPECT_EQ(dialogs.messages().back(), "Printer error: the layout images were not printed completely");
+    EXPECT_EQ(report->PrintedPages, std::vector<int>{1});
+    EXPECT_EQ(view->ViewFirstLayout, first);
+    EXPECT_TRUE(view->isEnabled());
+}
+
 } // namespace
