@@ -21,7 +21,6 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <exception>
 
 using toolkit::mbOK;
 using toolkit::mbOKCancel;
@@ -214,7 +213,7 @@ ExportFileResult TResultExports::WriteChosenFile(const std::function<bool(TextSi
 {
     try {
         return WriteExportFile(ProgramPath(Program.Settings.Ini.ExportFileName), writer);
-    } catch (const std::exception&) {
+    } catch (...) {
         return ExportFileResult::WriteFailed;
     }
 }
@@ -387,7 +386,7 @@ bool TResultExports::PrintText(bool choosePages, const std::string& pdfEnding,
         PrinterSink sink(text);
         try {
             printed = writer(sink, pages.firstPage, pages.lastPage);
-        } catch (const std::exception&) {
+        } catch (...) {
             printed = false;
         }
         printed = text.close() && printed;
