@@ -1,6 +1,7 @@
 #include "MainBlock.h"
 
 #include "engine/qt/DemoMultiForm.h"
+#include "output/Exports.h"
 #include "output/ImageReport.h"
 #include "output/SeqNoForm.h"
 #include "output/ViewForm.h"
@@ -41,6 +42,8 @@ bool CreateForms(TProgram& program)
     program.TrackForm = program.Create<TTrackForm>(program);
     program.SeqNoForm = program.Create<TSeqNoForm>(program);
     program.TasksForm->Outputs.sequence = program.SeqNoForm;
+    // Owned by the main window, whose menus call it.
+    program.TasksForm->Outputs.exports = new TResultExports(program, program.TasksForm);
     program.DemoStatForm = program.Create<TDemoStatForm>(program);
     program.TasksForm->Outputs.benchmark = program.DemoStatForm;
     program.DemoMultiForm = program.Create<TDemoMultiForm>();

@@ -1,6 +1,8 @@
 #include "output/ViewForm.h"
 
+#include "output/ImageReport.h"
 #include "output/SeqNoForm.h"
+#include "workspace/Messages.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
 
@@ -172,6 +174,14 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
     DecreaseFont = ViewPopup->addAction("Decrease Font");
     DefaultFont = ViewPopup->addAction("Default Font Size");
     SaveFont = ViewPopup->addAction("Save Font Size");
+    PrintPopup = new QMenu(this);
+    PrintPopup->setObjectName("PrintPopup");
+    PrintImageCur = PrintPopup->addAction("Print current view");
+    PrintImageCur->setObjectName("PrintImageCur");
+    PrintImageAll = PrintPopup->addAction("Print all layouts");
+    PrintImageAll->setObjectName("PrintImageAll");
+    connect(PrintImageCur, &QAction::triggered, this, [this] { PrintLayoutImages(false); });
+    connect(PrintImageAll, &QAction::triggered, this, [this] { PrintLayoutImages(true); });
     auto* display = new QActionGroup(this);
     auto* format = new QActionGroup(this);
     for (QAction* a : {DisplayCuts, DisplaySizes}) {
@@ -199,10 +209,7 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
     connect(AutoWidthCheck, &QCheckBox::clicked, this, [this] { AutoWidthCheckClick(); });
     connect(AutoCheck, &QCheckBox::clicked, this,
             [this](bool on) { Program.Settings.Ini.ImageAutoOpen = on; });
-    connect(PrintBut, &QPushButton::clicked, this, [this] {
-        if (OnPrint)
-            OnPrint();
-    });
+    connect(PrintBut, &QPushButton::clicked, this, [this] { PrintButClick(); });
     connect(CloseBut, &QPushButton::clicked, this, [this] { close(); });
     connect(FormatBut, &QPushButton::clicked, this,
             [this] { ViewPopup->popup(FormatBut->mapToGlobal(QPoint(0, FormatBut->height()))); });
@@ -323,6 +330,25 @@ QImage TViewForm::Picture() const
 {
     return Image1->Bitmap.copy(0, 0, std::min(Image1->width(), BitmapWidth),
                                std::min(Image1->height(), BitmapHeight));
+}
+
+void TViewForm::PrintButClick()
+{
+    if (Program.ImageReportFailed || !Program.ImageReport) {
+        ShowMessageDialog(
+            "Default printer was not found on program start.\rPlease turn on printer/server and "
+            "restart program.",
+            DialogKind::Error, toolkit::mbOK);
+        return;
+    }
+    PrintImageAll->setEnabled(Drawing.layRows >= ViewBarsFit || ViewFirstLayout > 1);
+    PrintPopup->popup(PrintBut->mapToGlobal(QPoint(0, 0)));
+}
+
+void TViewForm::PrintLayoutImages(bool all)
+{
+    if (Program.ImageReport)
+        Program.ImageReport->PrintLayoutImages(*this, all);
 }
 
 void TViewForm::RightButClick()

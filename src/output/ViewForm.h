@@ -75,8 +75,10 @@ public:
     LayoutDrawing Drawing;
     // Where the solution comes from (the main window's run by default); false: no solution.
     std::function<bool(LayoutDrawing&)> SolutionSource;
-    // Prints the view (the layout image report sets it).
-    std::function<void()> OnPrint;
+    // The print menu of "&Print".
+    QMenu* PrintPopup = nullptr;
+    QAction* PrintImageCur = nullptr;
+    QAction* PrintImageAll = nullptr;
 
     // Draws from a row on the view's picture (nothing unless visible, row >= 1 and CntPix >= 1).
     void DrawLayoutsOnView(int firstRow);
@@ -93,6 +95,10 @@ public:
     // The part of the picture now shown.
     QImage Picture() const;
 
+    // Refused without a report form; else the print menu, "Print all layouts" only when the
+    // layouts take more than one page.
+    void PrintButClick();
+    void PrintLayoutImages(bool all);
     void RightButClick();
     void LeftButClick();
     void Plus1ButClick();

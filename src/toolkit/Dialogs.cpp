@@ -8,8 +8,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace toolkit {
@@ -21,6 +24,11 @@ struct Script {
     std::deque<int> answers;
     std::deque<std::optional<QString>> fileNames;
     std::deque<std::optional<QString>> inputs;
+    struct Print {
+        QString pdfFile;
+        PageRange pages;
+    };
+    std::deque<Print> prints;
     std::vector<ShownDialog> shown;
     std::vector<unsigned> beeps;
 };
@@ -382,6 +390,49 @@ bool TFileDialog::execute(bool save)
     return true;
 }
 
+bool PrintSetupDialog(QPrinter& printer, const QString& title, bool choosePages, PageRange& pages)
+{
+    ShownDialog shown;
+    shown.type = ShownDialog::Print;
+    shown.caption = title;
+    shown.text = title;
+    shown.buttons = mbOKCancel;
+    shown.choosePages = choosePages;
+    pages = {};
+
+    Script& s = script();
+    if (s.active) {
+        bool accepted = false;
+        if (!s.prints.empty()) {
+            const Script::Print next = s.prints.front();
+            s.prints.pop_front();
+            shown.answered = true;
+            if (!next.pdfFile.isEmpty()) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(next.pdfFile);
+                if (choosePages)
+                    pages = next.pages;
+                accepted = true;
+            }
+        }
+        shown.result = accepted ? mrOk : mrCancel;
+        s.shown.push_back(shown);
+        return accepted;
+    }
+    if (noUserToAnswer(shown, mrCancel))
+        return false;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, choosePages);
+    if (choosePages)
+        dialog.setMinMax(1, 9999);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (choosePages && printer.printRange() == QPrinter::PageRange && printer.toPage() > 0)
+        pages = {std::max(1, printer.fromPage()), printer.toPage()};
+    return true;
+}
+
 void SetHelpContextHandler(std::function<void(int)> handler)
 {
     helpHandler() = std::move(handler);
@@ -414,6 +465,10 @@ void ScriptedDialogs::setNextInput(const QString& text)
 void ScriptedDialogs::setNextInputCancelled()
 {
     script().inputs.emplace_back(std::nullopt);
+}
+void ScriptedDialogs::setNextPrint(const QString& pdfFile, int firstPage, int lastPage)
+{
+    script().prints.push_back({pdfFile, {firstPage, lastPage}});
 }
 
 const std::vector<ShownDialog>& ScriptedDialogs::shown() const
@@ -448,6 +503,7 @@ void ScriptedDialogs::clear()
     s.answers.clear();
     s.fileNames.clear();
     s.inputs.clear();
+    s.prints.clear();
     s.shown.clear();
     s.beeps.clear();
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+class QPrinter;
+
 namespace toolkit {
 
 enum class DialogKind { Warning, Error, Information, Confirmation, Custom };
@@ -94,6 +96,16 @@ private:
     bool execute(bool save);
 };
 
+// Pages chosen in a print dialog; 0 and 0 when all pages are to be printed.
+struct PageRange {
+    int firstPage = 0;
+    int lastPage = 0;
+};
+
+// The printer set-up dialog on a printer: the user chooses the printer (or a PDF file) and, with
+// choosePages, a page range. False when cancelled.
+bool PrintSetupDialog(QPrinter& printer, const QString& title, bool choosePages, PageRange& pages);
+
 // Converts "Description|*.a;*.b|..." into Qt's "Description (*.a *.b);;...".
 QString QtFilter(const QString& filter);
 
@@ -102,16 +114,17 @@ void SetHelpContextHandler(std::function<void(int)> handler);
 
 // What a dialog showed, kept while dialogs are scripted.
 struct ShownDialog {
-    enum Type { Message, Input, OpenFile, SaveFile } type = Message;
+    enum Type { Message, Input, OpenFile, SaveFile, Print } type = Message;
     QString caption;
     QString text; // message text, input prompt, or file dialog title
     DialogKind kind = DialogKind::Information;
     DialogButtons buttons = mbNone;
     int helpContext = 0;
-    QString value;      // the input's initial value, or the file dialog's proposed name
-    QString filter;     // file dialogs
-    QString defaultExt; // file dialogs
-    QString initialDir; // file dialogs
+    QString value;            // the input's initial value, or the file dialog's proposed name
+    QString filter;           // file dialogs
+    QString defaultExt;       // file dialogs
+    QString initialDir;       // file dialogs
+    bool choosePages = false; // print dialogs
     int result = mrNone;
     bool answered = false; // false when no scripted answer was waiting
 };
@@ -119,7 +132,7 @@ struct ShownDialog {
 // While an object of this class lives, no dialog window opens: every dialog takes the next
 // scripted answer of its type and is recorded together with every beep. A message without a
 // waiting answer returns its default button, a file dialog or input query without one is
-// cancelled; both are recorded as unanswered.
+// cancelled; both are recorded as unanswered (a print dialog likewise).
 class ScriptedDialogs {
 public:
     ScriptedDialogs();
@@ -132,6 +145,9 @@ public:
     void setNextFileName(const QString& name);
     void setNextInput(const QString& text);
     void setNextInputCancelled();
+    // The next print dialog prints into this PDF file, the given pages (0, 0: all); an empty name
+    // cancels it.
+    void setNextPrint(const QString& pdfFile, int firstPage = 0, int lastPage = 0);
 
     const std::vector<ShownDialog>& shown() const;
     const std::vector<unsigned>& beeps() const;

@@ -32,14 +32,22 @@ public:
     virtual void SequenceCalled() = 0;
 };
 
-// Exports and printing of the task menu.
+// The result exports of the "Data" menu, the automatic export after a run and the printing of
+// the task menu.
 class ExportOutput {
 public:
     virtual ~ExportOutput() = default;
-    // One step of the automatic export after a run.
+    // One step of the automatic export after a run: no dialog, into the export folder.
     virtual void RunExport(AutoExport step) = 0;
-    virtual void PrintTaskReport() = 0;
-    virtual void PrintLabels() = 0;
+    // The same export chosen in the menu, with its save dialog.
+    virtual void MenuExport(AutoExport step) = 0;
+    // The saw machine files (always with the save dialog).
+    virtual void ExportElumatec() = 0;
+    virtual void ExportTigerStop() = 0;
+    // Form 0 compact, 1 normal.
+    virtual void PrintTaskReport(int form) = 0;
+    // Label sheet 1..4.
+    virtual void PrintLabels(int sheet) = 0;
     virtual void PrinterSetup() = 0;
 };
 

@@ -413,6 +413,12 @@ public:
     QAction* ImpStock = nullptr;
     QAction* ImpSettings = nullptr;
     void CreateImportControls();
+    // The export entries of the "&Data" menu; "Export &Layouts" needs a solution shown,
+    // "Export La&bels (.lab file)" a current one.
+    void CreateExportMenus();
+    QMenu* ExportTaskMenu = nullptr;
+    QMenu* ExportLaysMenu = nullptr;
+    QAction* FileLabels = nullptr;
     void ImportButClick();
     // Import a list file (relative to the program folder) into the pieces or stock table with the
     // current import settings, replacing or appending; false when a line was refused.

@@ -195,15 +195,24 @@ void TTasksForm::CreateTaskFileControls()
     item("&Clear all tables", {}, [this] { ClearAllTables(); });
     TaskPopup->addSeparator();
     // Printing belongs to the output layer, reached through its seam.
-    item("&Print task report", {}, [this] {
-        if (Outputs.exports)
-            Outputs.exports->PrintTaskReport();
-    });
-    PrintLabelsItem = item("Print &Labels", {}, [this] {
-        if (Outputs.exports)
-            Outputs.exports->PrintLabels();
-    });
+    QMenu* report = TaskPopup->addMenu("&Print task report");
+    report->setObjectName("PrintReportMenu");
+    QMenu* labels = TaskPopup->addMenu("Print &Labels");
+    labels->setObjectName("PrintLabelsMenu");
+    PrintLabelsItem = labels->menuAction();
     PrintLabelsItem->setEnabled(false);
+    auto printing = [this](QMenu* menu, const char* caption, auto action) {
+        connect(menu->addAction(caption), &QAction::triggered, this, [this, action] {
+            if (Outputs.exports)
+                action(*Outputs.exports);
+        });
+    };
+    printing(report, "&Compact", [](ExportOutput& e) { e.PrintTaskReport(0); });
+    printing(report, "&Normal", [](ExportOutput& e) { e.PrintTaskReport(1); });
+    const char* sheets[] = {"3 x 12 - full #&1, A4", "3 x 1&0 - full #&2, Letter",
+                            "3 x 10 - short #&3, Letter", "3 x 10 - short #&4, Letter"};
+    for (int sheet = 1; sheet <= 4; ++sheet)
+        printing(labels, sheets[sheet - 1], [sheet](ExportOutput& e) { e.PrintLabels(sheet); });
     item("Printer se&tup", {}, [this] {
         if (Outputs.exports)
             Outputs.exports->PrinterSetup();

@@ -9,6 +9,7 @@
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
 #include "workspace/core/ListImport.h"
+#include "workspace/core/RunData.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -93,11 +94,47 @@ void TTasksForm::CreateImportControls()
     connect(stockRepl, &QAction::triggered, this, [this] { ImpConts(true); });
     connect(stockAppd, &QAction::triggered, this, [this] { ImpConts(false); });
     connect(ImpSettings, &QAction::triggered, this, &TTasksForm::ImpSettingsClick);
-    connect(ImportPopup, &QMenu::aboutToShow, this, [this] { ImpStock->setEnabled(!RangeModeOn()); });
+    CreateExportMenus();
+    connect(ImportPopup, &QMenu::aboutToShow, this, [this] {
+        ImpStock->setEnabled(!RangeModeOn());
+        ExportLaysMenu->menuAction()->setEnabled(ResultPresent);
+        FileLabels->setEnabled(ResultPresent && !ResultStale);
+    });
     connect(ImportBut, &QPushButton::clicked, this, &TTasksForm::ImportButClick);
     if (CopyClpForm)
         connect(CopyClpForm, &QAction::triggered, this,
                 [this] { CopyLayoutsTable(false, Program.Settings.Ini.Format.CostColumnOn); });
+}
+
+void TTasksForm::CreateExportMenus()
+{
+    // Exports belong to the output layer, reached through its seam.
+    auto entry = [this](QMenu* menu, const char* caption, const char* name, auto action) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, action] {
+            if (Outputs.exports)
+                action(*Outputs.exports);
+        });
+        return a;
+    };
+    auto step = [](AutoExport s) { return [s](ExportOutput& e) { e.MenuExport(s); }; };
+    ImportPopup->addSeparator();
+    ExportTaskMenu = ImportPopup->addMenu("Export &Task / Solution");
+    ExportTaskMenu->setObjectName("ExportTaskMenu");
+    entry(ExportTaskMenu, "&Compact text (.sol file)", "FileSolutComp", step(AutoExport::CompactReport));
+    entry(ExportTaskMenu, "&Normal text (.sol file)", "FileSolutNorm", step(AutoExport::NormalReport));
+    ExportLaysMenu = ImportPopup->addMenu("Export &Layouts");
+    ExportLaysMenu->setObjectName("FileLays");
+    entry(ExportLaysMenu, "In &Line - to .lay file", "FileLaysComp", step(AutoExport::LaysLine));
+    entry(ExportLaysMenu, "In &Column - to .lay file", "FileLaysNorm", step(AutoExport::LaysColumn));
+    entry(ExportLaysMenu, "In Li&ne - to .csv file", "FileLaysCompCSV", step(AutoExport::LaysLineCsv));
+    entry(ExportLaysMenu, "ln Colu&mn - to .csv file", "FileLaysNormCSV", step(AutoExport::LaysColumnCsv));
+    QMenu* saws = ExportLaysMenu->addMenu("&Industrial templates");
+    saws->setObjectName("FileSaws");
+    entry(saws, "&Elumatec\u00AE [mm/1000]", "FileElumatec", [](ExportOutput& e) { e.ExportElumatec(); });
+    entry(saws, "&TigerStop\u00AE [decimals]", "FileTiger", [](ExportOutput& e) { e.ExportTigerStop(); });
+    FileLabels = entry(ImportPopup, "Export La&bels (.lab file)", "FileLabels", step(AutoExport::Labels));
 }
 
 void TTasksForm::ImportButClick()

@@ -1,0 +1,86 @@
+#include "output/core/ExportFiles.h"
+
+#include <algorithm>
+
+namespace {
+
+std::size_t LastSlash(const std::string& name)
+{
+    return name.find_last_of("/\\");
+}
+
+} // namespace
+
+std::string ExportFolder(const std::string& exportFileName)
+{
+    const std::size_t slash = LastSlash(exportFileName);
+    if (slash == std::string::npos || slash == 0)
+        return "export";
+    return exportFileName.substr(0, slash);
+}
+
+std::string ProposedExportName(const std::string& taskFileName, const std::string& ending)
+{
+    const std::size_t slash = LastSlash(taskFileName);
+    std::string name = slash == std::string::npos ? taskFileName : taskFileName.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + ending;
+}
+
+std::string AutomaticExportName(const std::string& exportFileName, const std::string& taskFileName,
+                                const std::string& ending)
+{
+    return ExportFolder(exportFileName) + "/" + ProposedExportName(taskFileName, ending);
+}
+
+ExportFileResult WriteExportFile(const std::string& path, const std::function<bool(TextSink&)>& writer)
+{
+    FileTextSink sink(path);
+    if (!sink.isOpen())
+        return ExportFileResult::NotCreated;
+    bool written = false;
+    try {
+        written = writer(sink);
+    } catch (...) {
+        sink.close();
+        throw;
+    }
+    const bool closed = sink.close();
+    return written && closed ? ExportFileResult::Written : ExportFileResult::WriteFailed;
+}
+
+ImagePageRange ImagePages(bool all, int viewFirst, int layRows, int barsFit, int firstPage, int lastPage)
+{
+    if (!all)
+        return {viewFirst, 0};
+    if (lastPage == 0)
+        return {1, layRows};
+    const long long step = std::max(barsFit - 1, 0);
+    const long long start = std::max(1LL, step * (firstPage - 1) + 1);
+    const long long stop = std::min<long long>(layRows, step * lastPage + 1);
+    return {int(std::min<long long>(start, layRows + 1LL)), int(stop)};
+}
+
+std::vector<int> PrintImagePages(const ImagePageRange& range, int layRows,
+                                 const std::function<int(int firstRow)>& printPage)
+{
+    std::vector<int> starts;
+    int start = range.start;
+    if (start < 1 || start > layRows || (range.stop != 0 && start > range.stop))
+        return starts;
+    for (;;) {
+        starts.push_back(start);
+        const int fit = printPage(start);
+        if (fit < 0)
+            break;
+        // The last, partly shown bar of a page starts the next one; a page of one bar (or none)
+        // shows that bar alone, so the next page starts one further.
+        const int last = start + std::max(fit, 1) - 1;
+        if (last >= range.stop)
+            break;
+        start = std::max(last, start + 1);
+    }
+    return starts;
+}

@@ -1,0 +1,150 @@
+#include "output/core/ExportFiles.h"
+
+#include "FileSizeLimit.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ExportNames, FolderOfTheLastExportAndTheTasksName)
+{
+    struct Case {
+        const char* lastExport;
+        const char* task;
+        const char* ending;
+        const char* automatic;
+    };
+    const Case cases[] = {
+        {"export/tempo.lay", "tasks/door.tsk", ".sol", "export/door.sol"},
+        {"export/tempo.lay", "tasks/door.tsk", ".lay", "export/door.lay"},
+        {"export/tempo.lay", "tasks/door.tsk", ".csv", "export/door.csv"},
+        {"export/tempo.lay", "tasks/door.tsk", ".lab", "export/door.lab"},
+        {"old exports/x.sol", "door.tsk", "-EL.dgx", "old exports/door-EL.dgx"},
+        {"/data/out/x.sol", "tasks/door", "-TS.csv", "/data/out/door-TS.csv"},
+        {"export/sub/x.lab", "tasks/my.door.tsk", ".sol", "export/sub/my.door.sol"},
+        // A last export without a folder (or in the root) goes to the export folder.
+        {"tempo.lay", "tasks/door.tsk", ".sol", "export/door.sol"},
+        {"", "tasks/door.tsk", ".lab", "export/door.lab"},
+        {"/tempo.lay", "tasks/door.tsk", ".lay", "export/door.lay"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutomaticExportName(c.lastExport, c.task, c.ending), c.automatic) << c.lastExport;
+    EXPECT_EQ(ProposedExportName("tasks/door.tsk", "-EL.dgx"), "door-EL.dgx");
+    EXPECT_EQ(ExportFolder("D:/work/exp/a.xls"), "D:/work/exp");
+}
+
+struct ExportFile : ::testing::Test {
+    testsupport::TempDir dir;
+    std::string path = (dir / "out.sol").string();
+};
+
+TEST_F(ExportFile, WritesReplacesAndReportsAFailedWriter)
+{
+    testsupport::writeFile(path, "an older and longer export");
+    auto lines = [](TextSink& sink) { return sink.write("one") && sink.endLine(); };
+    EXPECT_EQ(WriteExportFile(path, lines), ExportFileResult::Written);
+    EXPECT_EQ(testsupport::readFile(path), "one\r\n");
+
+    EXPECT_EQ(WriteExportFile(path, [](TextSink& sink) { return sink.write("part") && false; }),
+              ExportFileResult::WriteFailed);
+    EXPECT_EQ(testsupport::readFile(path), "part");
+}
+
+TEST_F(ExportFile, AFolderThatIsMissingIsNotCreatedAndTheWriterNotCalled)
+{
+    bool called = false;
+    const std::string missing = (dir / "no such folder" / "out.sol").string();
+    EXPECT_EQ(WriteExportFile(missing,
+                              [&](TextSink&) {
+                                  called = true;
+                                  return true;
+                              }),
+              ExportFileResult::NotCreated);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(ExportFile, AFullDiskFailsTheWriteAndTheFileIsClosed)
+{
+    {
+        FileSizeLimit full(4096);
+        const ExportFileResult result = WriteExportFile(path, [](TextSink& sink) {
+            for (int i = 0; i < 1000; ++i)
+                if (!sink.write("0123456789") || !sink.endLine())
+                    return false;
+            return true;
+        });
+        EXPECT_EQ(result, ExportFileResult::WriteFailed);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+    // Closed: the next export replaces it.
+    EXPECT_EQ(WriteExportFile(path, [](TextSink& sink) { return sink.write("x"); }),
+              ExportFileResult::Written);
+    EXPECT_EQ(testsupport::readFile(path), "x");
+}
+
+TEST_F(ExportFile, AnExceptionOfTheWriterClosesTheFileAndPassesOn)
+{
+    EXPECT_THROW(WriteExportFile(path,
+                                 [](TextSink& sink) -> bool {
+                                     sink.write("half");
+                                     throw std::runtime_error("writer");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(testsupport::readFile(path), "half");
+}
+
+// The pages printed for a range when every page holds fit bars.
+std::vector<int> Pages(const ImagePageRange& range, int rows, int fit)
+{
+    return PrintImagePages(range, rows, [fit](int) { return fit; });
+}
+
+TEST(ImagePageLoop, FirstRowsOfThePages)
+{
+    using V = std::vector<int>;
+    struct Case {
+        const char* what;
+        bool all;
+        int viewFirst, rows, viewFit, firstPage, lastPage, fit;
+        V pages;
+    };
+    const Case cases[] = {
+        {"all 25 rows, 10 a page", true, 1, 25, 10, 0, 0, 10, V{1, 10, 19}},
+        {"all from a later view", true, 7, 25, 10, 0, 0, 10, V{1, 10, 19}},
+        {"the current view is one page", false, 7, 25, 10, 0, 0, 10, V{7}},
+        {"pages 2 to 3", true, 1, 25, 10, 2, 3, 10, V{10, 19}},
+        {"pages 2 to 2", true, 1, 40, 10, 2, 2, 10, V{10}},
+        {"page 1 only", true, 1, 25, 10, 1, 1, 10, V{1}},
+        {"everything on one page", true, 1, 5, 10, 0, 0, 10, V{1}},
+        {"a page range past the last row", true, 1, 25, 10, 5, 6, 10, V{}},
+        {"a page range with the view's fit of one bar", true, 1, 25, 1, 2, 3, 10, V{1}},
+        {"a fit of one bar", true, 1, 4, 10, 0, 0, 1, V{1, 2, 3, 4}},
+        {"no bar fits", true, 1, 4, 10, 0, 0, 0, V{1, 2, 3, 4}},
+        {"two bars a page", true, 1, 4, 10, 0, 0, 2, V{1, 2, 3}},
+        {"no rows", true, 1, 0, 10, 0, 0, 10, V{}},
+    };
+    for (const Case& c : cases) {
+        const ImagePageRange range =
+            ImagePages(c.all, c.viewFirst, c.rows, c.viewFit, c.firstPage, c.lastPage);
+        EXPECT_EQ(Pages(range, c.rows, c.fit), c.pages) << c.what;
+    }
+}
+
+TEST(ImagePageLoop, AFailedPageEndsThePrinting)
+{
+    int calls = 0;
+    const std::vector<int> pages = PrintImagePages(ImagePages(true, 1, 25, 10, 0, 0), 25, [&](int) {
+        ++calls;
+        return calls == 2 ? -1 : 10;
+    });
+    EXPECT_EQ(pages, (std::vector<int>{1, 10}));
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
