@@ -2,6 +2,7 @@
 
 #include "engine/qt/DemoMultiForm.h"
 #include "output/ImageReport.h"
+#include "output/ResultWorkbookExport.h"
 #include "output/SeqNoForm.h"
 #include "output/ViewForm.h"
 #include "workspace/AboutForm.h"
@@ -41,6 +42,7 @@ bool CreateForms(TProgram& program)
     program.TrackForm = program.Create<TTrackForm>(program);
     program.SeqNoForm = program.Create<TSeqNoForm>(program);
     program.TasksForm->Outputs.sequence = program.SeqNoForm;
+    program.TasksForm->Outputs.workbook = new TResultWorkbookExport(program, program.TasksForm);
     program.DemoStatForm = program.Create<TDemoStatForm>(program);
     program.DemoMultiForm = program.Create<TDemoMultiForm>();
 

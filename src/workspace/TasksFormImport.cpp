@@ -95,6 +95,7 @@ void TTasksForm::CreateImportControls()
     connect(ImpSettings, &QAction::triggered, this, &TTasksForm::ImpSettingsClick);
     connect(ImportPopup, &QMenu::aboutToShow, this, [this] { ImpStock->setEnabled(!RangeModeOn()); });
     connect(ImportBut, &QPushButton::clicked, this, &TTasksForm::ImportButClick);
+    CreateWorkbookExportItems();
     if (CopyClpForm)
         connect(CopyClpForm, &QAction::triggered, this,
                 [this] { CopyLayoutsTable(false, Program.Settings.Ini.Format.CostColumnOn); });
