@@ -52,7 +52,8 @@ TaskReportInput TaskAsShown(const TProgram& program)
         return in;
     in.title = Text(form->TitleEdit);
     in.comment = Text(form->CommentEdit);
-    in.taskFileName = DisplayFileName(QString::fromStdString(program.Settings.Ini.TaskFileName)).toStdString();
+    in.taskFileName =
+        DisplayFileName(QString::fromStdString(program.Settings.Ini.TaskFileName)).toStdString();
 
     in.pieces = GridRows<4>(form->BoxGrid, form->PieceRowCount);
     in.pieceSizeTotal = Text(form->BoxSizeEd);

@@ -283,7 +283,8 @@ std::unique_ptr<TXLSWorkbook> BuildResultWorkbook(const ResultWorkbookInput& inp
     const char* pieceHeads[] = {"Piece Mark ", "Piece Size ", "Piece Q'ty ", "Left Q'ty "};
     const char* stockHeads[] = {"Stock Cost ", "Stock Size ", "Max Q'ty ", "Use Q'ty "};
     const char* rangeHeads[] = {"RANGE:   ", "Q'ty ", "Stock Size ", "Stock Cost "};
-    const char* layoutHeads[] = {"Lay No ", "Mult ", "Stock Size ", "Offcut", "Stock Cost", "  Pieces to cut out"};
+    const char* layoutHeads[] = {"Lay No ", "Mult ",      "Stock Size ",
+                                 "Offcut",  "Stock Cost", "  Pieces to cut out"};
     const char* sequenceHeads[] = {"Lay# ", "Piece Size "};
     for (int c = 0; c < 4; ++c)
         s[PiecesSheet].Put(1, c + 1, pieceHeads[c]);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints what xlrd (with formatting) reads of a workbook, one line each:
   "sheet NAME" for every sheet in order,
-  "NAME A1 |TEXT| LOOK" for every cell that holds a value or a format, where LOOK is "bold" or
+  "NAME A1 |TEXT| LOOK" for every text cell, "NAME A1 ~ LOOK" for a blank cell with a format,
+      "NAME A1 type N VALUE" for any other cell, where LOOK is "bold" or
       "plain", then "italic", "size=TWIPS" (when not 10 points), "fill=PATTERN/COLOUR" (when
       filled) and "align=left|centre|right" (when set),
   "NAME width A UNITS" for every column with a width.
@@ -39,12 +40,14 @@ def main():
                 cell = sheet.cell(r, c)
                 if cell.ctype == xlrd.XL_CELL_EMPTY:
                     continue
-                if cell.ctype in (xlrd.XL_CELL_TEXT, xlrd.XL_CELL_BLANK):
-                    value = cell.value
+                if cell.ctype == xlrd.XL_CELL_TEXT:
+                    value = "|%s|" % cell.value
+                elif cell.ctype == xlrd.XL_CELL_BLANK:
+                    value = "~"
                 else:
                     value = "type %d %r" % (cell.ctype, cell.value)
                 name = "%s%d" % (chr(65 + c), r + 1)
-                print("%s %s |%s| %s" % (sheet.name, name, value, look(book, book.xf_list[cell.xf_index])))
+                print("%s %s %s %s" % (sheet.name, name, value, look(book, book.xf_list[cell.xf_index])))
         for c, info in sorted(sheet.colinfo_map.items()):
             print("%s width %s %d" % (sheet.name, chr(65 + c), info.width))
     return 0
