@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 
 namespace {
 
@@ -84,7 +85,7 @@ void Bold(const IXLSRange& range, bool on)
     range->Font()->SetBold(on);
 }
 
-// The look of a head: filled, with the automatic border colour.
+// Heads are filled and carry the automatic border colour.
 void HeadLook(const IXLSRange& range)
 {
     range->Interior()->SetColorIndex(HeadFill);
