@@ -3,6 +3,7 @@
 #include "engine/qt/DemoMultiForm.h"
 #include "output/Exports.h"
 #include "output/ImageReport.h"
+#include "output/ResultWorkbookExport.h"
 #include "output/SeqNoForm.h"
 #include "output/ViewForm.h"
 #include "workspace/AboutForm.h"
@@ -42,8 +43,9 @@ bool CreateForms(TProgram& program)
     program.TrackForm = program.Create<TTrackForm>(program);
     program.SeqNoForm = program.Create<TSeqNoForm>(program);
     program.TasksForm->Outputs.sequence = program.SeqNoForm;
-    // Owned by the main window, whose menus call it.
+    // Owned by the main window, whose menus call them.
     program.TasksForm->Outputs.exports = new TResultExports(program, program.TasksForm);
+    program.TasksForm->Outputs.workbook = new TResultWorkbookExport(program, program.TasksForm);
     program.DemoStatForm = program.Create<TDemoStatForm>(program);
     program.TasksForm->Outputs.benchmark = program.DemoStatForm;
     program.DemoMultiForm = program.Create<TDemoMultiForm>();

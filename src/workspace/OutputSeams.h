@@ -51,6 +51,15 @@ public:
     virtual void PrinterSetup() = 0;
 };
 
+// The task-and-solution workbook, written from what the windows show.
+class WorkbookOutput {
+public:
+    virtual ~WorkbookOutput() = default;
+    // Writes ".htm" pages (html) or a ".xls" file under the stored name fileName; the solution
+    // goes in with withSolution. False when the save failed (an existing file is left as it was).
+    virtual bool WriteResultWorkbook(bool withSolution, bool html, const std::string& fileName) = 0;
+};
+
 // The stock page's lists, loaded by "Open with Matches".
 class StockListLoader {
 public:
@@ -78,6 +87,7 @@ struct OutputSeams {
     LayoutOutput* layout = nullptr;
     SequenceOutput* sequence = nullptr;
     ExportOutput* exports = nullptr;
+    WorkbookOutput* workbook = nullptr;
     StockListLoader* stockLists = nullptr;
     BenchmarkRunner* benchmark = nullptr;
 };

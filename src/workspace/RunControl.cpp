@@ -378,7 +378,9 @@ void TTasksForm::RunSolver(bool writeBack)
         SolvedTaskStamp = TaskStamp(true, false);
         ColorResults();
         for (AutoExport step : AutoExportSteps(Program.Settings.Ini.AutoExportMode))
-            if (Outputs.exports && step != AutoExport::Workbook && step != AutoExport::Html)
+            if (step == AutoExport::Workbook || step == AutoExport::Html)
+                TaskExportExcel(true, step == AutoExport::Html);
+            else if (Outputs.exports)
                 Outputs.exports->RunExport(step);
     }
 

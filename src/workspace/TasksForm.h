@@ -447,6 +447,16 @@ public:
     void CopyLayoutsTable(bool comma, bool withCost);
     // End of list import and clipboard
 
+    // Task-and-solution workbook (TasksFormExcel.cpp: the "&Data" menu's workbook and web page)
+    QAction* FileSolutExcel = nullptr;
+    QAction* FileSolutHTML = nullptr;
+    void CreateWorkbookExportItems();
+    // Checks the tables and settings, takes the file name (from the save dialog, or without one
+    // into the folder of the last export) and writes the task, with its solution when it is
+    // current, as a workbook (".xls") or web page (".htm").
+    void TaskExportExcel(bool automatic, bool html);
+    // End of task-and-solution workbook
+
     // Where CreateTables puts the grids.
     QWidget* TablesArea = nullptr;
 

@@ -101,6 +101,7 @@ void TTasksForm::CreateImportControls()
         FileLabels->setEnabled(ResultPresent && !ResultStale);
     });
     connect(ImportBut, &QPushButton::clicked, this, &TTasksForm::ImportButClick);
+    CreateWorkbookExportItems();
     if (CopyClpForm)
         connect(CopyClpForm, &QAction::triggered, this,
                 [this] { CopyLayoutsTable(false, Program.Settings.Ini.Format.CostColumnOn); });

@@ -56,6 +56,7 @@ TEST(MainBlock, CreatesTheWindowsInOrderAndCompletesTheStartup)
         EXPECT_TRUE(QDir(home.path).exists(folder)) << folder;
     EXPECT_TRUE(IsFileLocked(home.file("stvrn.ini"))) << "the running program holds its settings file";
     EXPECT_EQ(QDir::currentPath(), home.path);
+    EXPECT_TRUE(program.TasksForm->Outputs.workbook) << "the task's workbook is wired";
 
     program.TasksForm->show();
     EXPECT_TRUE(program.TasksForm->close());

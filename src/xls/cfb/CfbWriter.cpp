@@ -296,7 +296,8 @@ int Document::commit()
         return CfbFileError;
 
     if (!file.inMemory()) {
-        if (!file.finish(target) || ::rename(temp.c_str(), target.c_str()) != 0)
+        if (!file.finish(target) || SectorFile::heldElsewhere(target) ||
+            ::rename(temp.c_str(), target.c_str()) != 0)
             return CfbFileError;
         temp.clear();
         fsyncFolder(target);

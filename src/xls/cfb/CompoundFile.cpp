@@ -696,7 +696,7 @@ int createFile(const std::filesystem::path& path, Storage& root)
                 return static_cast<int>(CfbFileError);
             target = next.is_absolute() ? next : target.parent_path() / next;
         }
-        if (std::filesystem::is_directory(target, ec))
+        if (std::filesystem::is_directory(target, ec) || SectorFile::heldElsewhere(target))
             return static_cast<int>(CfbFileError);
         auto doc = newWritable();
         if (!doc->file.createTemp(target, doc->temp))

@@ -21,6 +21,9 @@ public:
     bool openRead(const std::filesystem::path& path);
     // Makes a new empty temporary file in the folder of target, for writing.
     bool createTemp(const std::filesystem::path& target, std::filesystem::path& temp);
+    // True when another holder keeps path locked (an advisory flock, as programs that open a
+    // file exclusively hold it); such a file is not replaced.
+    static bool heldElsewhere(const std::filesystem::path& path);
     // Works on bytes in memory.
     void useMemory(std::vector<std::uint8_t> bytes);
 

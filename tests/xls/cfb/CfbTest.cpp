@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace xls::cfb;
@@ -458,6 +461,41 @@ TEST(CfbTest, SavingToAFileReplacesItOnlyOnCommit)
     Storage back;
     ASSERT_EQ(openFile(target, back), CfbOk);
     EXPECT_EQ(streamBytes(back, u"Workbook"), pattern(20000, 10));
+}
+
+TEST(CfbTest, AFileThatAnotherHolderLocksIsNotReplaced)
+{
+    testsupport::TempDir dir;
+    const auto target = dir / "held.xls";
+    testsupport::writeFile(target, "old contents");
+    // Another holder takes the lock before the save starts, or while it is under way.
+    for (bool lockedFirst : {true, false}) {
+        Storage root;
+        int holder = -1;
+        auto hold = [&] {
+            holder = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        };
+        if (lockedFirst) {
+            hold();
+            EXPECT_EQ(createFile(target, root), CfbFileError);
+        } else {
+            ASSERT_EQ(createFile(target, root), CfbOk);
+            putStream(root, u"Workbook", pattern(1000, 3));
+            hold();
+            EXPECT_EQ(root.commit(), CfbFileError);
+            root.release();
+        }
+        ::close(holder);
+        EXPECT_EQ(testsupport::readFile(target), "old contents") << lockedFirst;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "temporary file left";
+    }
+    // Released: saved as usual.
+    Storage root;
+    ASSERT_EQ(createFile(target, root), CfbOk);
+    ASSERT_EQ(root.commit(), CfbOk);
+    EXPECT_NE(testsupport::readFile(target), "old contents");
 }
 
 TEST(CfbTest, SavedFilesKeepTheTargetsPermissions)
