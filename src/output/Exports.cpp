@@ -194,7 +194,7 @@ bool TResultExports::ChooseExportFile(bool automatic, const Target& target)
     std::string& exportName = Program.Settings.Ini.ExportFileName;
     const std::string& task = Program.Settings.Ini.TaskFileName;
     if (automatic) {
-        exportName = AutomaticExportName(exportName, task, target.ending);
+        exportName = AutomaticExportName(exportName, ProposedExportName(task, target.ending));
         return true;
     }
     toolkit::TFileDialog dialog;
@@ -375,7 +375,8 @@ bool TResultExports::PrintText(bool choosePages, const std::string& pdfEnding,
     QPrinter& printer = Printer();
     const IniSettings& ini = Program.Settings.Ini;
     toolkit::PrinterText::usePdfWhenNoPrinter(
-        printer, Q(ProgramPath(AutomaticExportName(ini.ExportFileName, ini.TaskFileName, pdfEnding))));
+        printer, Q(ProgramPath(AutomaticExportName(ini.ExportFileName,
+                                                   ProposedExportName(ini.TaskFileName, pdfEnding)))));
     toolkit::PageRange pages;
     if (!toolkit::PrintSetupDialog(printer, "Print", choosePages, pages))
         return false;
@@ -430,7 +431,8 @@ void TResultExports::PrinterSetup()
     QPrinter& printer = Printer();
     const IniSettings& ini = Program.Settings.Ini;
     toolkit::PrinterText::usePdfWhenNoPrinter(
-        printer, Q(ProgramPath(AutomaticExportName(ini.ExportFileName, ini.TaskFileName, ".pdf"))));
+        printer, Q(ProgramPath(
+                     AutomaticExportName(ini.ExportFileName, ProposedExportName(ini.TaskFileName, ".pdf")))));
     toolkit::PageRange pages;
     toolkit::PrintSetupDialog(printer, "Printer setup", false, pages);
 }

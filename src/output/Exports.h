@@ -8,6 +8,7 @@
 #include "output/core/LabelSheets.h"
 #include "output/core/TaskReport.h"
 #include "workspace/OutputSeams.h"
+#include "workspace/core/ExportNames.h"
 
 #include <QObject>
 #include <QString>

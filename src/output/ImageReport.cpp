@@ -108,8 +108,8 @@ void TImageReport::PrintLayoutImages(TViewForm& view, bool all)
     QPrinter& printer = Printer();
     const IniSettings& ini = Program.Settings.Ini;
     toolkit::PrinterText::usePdfWhenNoPrinter(
-        printer, QString::fromStdString(
-                     ProgramPath(AutomaticExportName(ini.ExportFileName, ini.TaskFileName, "-layouts.pdf"))));
+        printer, QString::fromStdString(ProgramPath(AutomaticExportName(
+                     ini.ExportFileName, ProposedExportName(ini.TaskFileName, "-layouts.pdf")))));
     toolkit::PageRange pages;
     if (!toolkit::PrintSetupDialog(printer, "Print", all, pages))
         return;

@@ -5,6 +5,7 @@
 // layouts. The page paints on any paint device; printing runs one page per image.
 
 #include "output/core/ExportFiles.h"
+#include "workspace/core/ExportNames.h"
 
 #include <QImage>
 #include <QString>

@@ -2,39 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::size_t LastSlash(const std::string& name)
-{
-    return name.find_last_of("/\\");
-}
-
-} // namespace
-
-std::string ExportFolder(const std::string& exportFileName)
-{
-    const std::size_t slash = LastSlash(exportFileName);
-    if (slash == std::string::npos || slash == 0)
-        return "export";
-    return exportFileName.substr(0, slash);
-}
-
-std::string ProposedExportName(const std::string& taskFileName, const std::string& ending)
-{
-    const std::size_t slash = LastSlash(taskFileName);
-    std::string name = slash == std::string::npos ? taskFileName : taskFileName.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name + ending;
-}
-
-std::string AutomaticExportName(const std::string& exportFileName, const std::string& taskFileName,
-                                const std::string& ending)
-{
-    return ExportFolder(exportFileName) + "/" + ProposedExportName(taskFileName, ending);
-}
-
 ExportFileResult WriteExportFile(const std::string& path, const std::function<bool(TextSink&)>& writer)
 {
     FileTextSink sink(path);

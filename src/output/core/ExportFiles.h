@@ -1,24 +1,13 @@
 #pragma once
 
-// What the exporters need without a window: the names of export files, writing one export file
-// with a result instead of an exception, and the page loop of layout image printing.
+// What the exporters need without a window: writing one export file with a result instead of an
+// exception, and the page loop of layout image printing (the names: workspace/core/ExportNames.h).
 
 #include "output/core/TextSink.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// The folder where export dialogs start and automatic exports go: the folder of the last export,
-// or "export" when that name has no folder (never the file system's root).
-std::string ExportFolder(const std::string& exportFileName);
-
-// The task file's name without its folder, its extension replaced by ending (".sol", "-EL.dgx").
-std::string ProposedExportName(const std::string& taskFileName, const std::string& ending);
-
-// The file an automatic export writes: the proposed name in the export folder.
-std::string AutomaticExportName(const std::string& exportFileName, const std::string& taskFileName,
-                                const std::string& ending);
 
 enum class ExportFileResult {
     Written,

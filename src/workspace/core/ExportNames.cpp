@@ -1,21 +1,33 @@
 #include "workspace/core/ExportNames.h"
 
-std::string FolderPart(const std::string& name)
+namespace {
+
+std::size_t LastSlash(const std::string& name)
 {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    return name.find_last_of("/\\");
 }
 
-std::string ProposedExportName(const std::string& taskFileName, const std::string& extension)
+} // namespace
+
+std::string ExportFolder(const std::string& exportFileName)
 {
-    std::string file = taskFileName.substr(FolderPart(taskFileName).size());
-    if (const std::size_t dot = file.find_last_of('.'); dot != std::string::npos)
-        file.erase(dot);
-    return file + extension;
+    const std::size_t slash = LastSlash(exportFileName);
+    if (slash == std::string::npos || slash == 0)
+        return ExportFolderName;
+    return exportFileName.substr(0, slash);
+}
+
+std::string ProposedExportName(const std::string& taskFileName, const std::string& ending)
+{
+    const std::size_t slash = LastSlash(taskFileName);
+    std::string name = slash == std::string::npos ? taskFileName : taskFileName.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + ending;
 }
 
 std::string AutomaticExportName(const std::string& exportFileName, const std::string& proposedName)
 {
-    const std::string folder = FolderPart(exportFileName);
-    return (folder.empty() ? std::string(ExportFolderName) + "/" : folder) + proposedName;
+    return ExportFolder(exportFileName) + "/" + proposedName;
 }

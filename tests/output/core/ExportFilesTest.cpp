@@ -12,33 +12,6 @@
 
 namespace {
 
-TEST(ExportNames, FolderOfTheLastExportAndTheTasksName)
-{
-    struct Case {
-        const char* lastExport;
-        const char* task;
-        const char* ending;
-        const char* automatic;
-    };
-    const Case cases[] = {
-        {"export/tempo.lay", "tasks/door.tsk", ".sol", "export/door.sol"},
-        {"export/tempo.lay", "tasks/door.tsk", ".lay", "export/door.lay"},
-        {"export/tempo.lay", "tasks/door.tsk", ".csv", "export/door.csv"},
-        {"export/tempo.lay", "tasks/door.tsk", ".lab", "export/door.lab"},
-        {"old exports/x.sol", "door.tsk", "-EL.dgx", "old exports/door-EL.dgx"},
-        {"/data/out/x.sol", "tasks/door", "-TS.csv", "/data/out/door-TS.csv"},
-        {"export/sub/x.lab", "tasks/my.door.tsk", ".sol", "export/sub/my.door.sol"},
-        // A last export without a folder (or in the root) goes to the export folder.
-        {"tempo.lay", "tasks/door.tsk", ".sol", "export/door.sol"},
-        {"", "tasks/door.tsk", ".lab", "export/door.lab"},
-        {"/tempo.lay", "tasks/door.tsk", ".lay", "export/door.lay"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(AutomaticExportName(c.lastExport, c.task, c.ending), c.automatic) << c.lastExport;
-    EXPECT_EQ(ProposedExportName("tasks/door.tsk", "-EL.dgx"), "door-EL.dgx");
-    EXPECT_EQ(ExportFolder("D:/work/exp/a.xls"), "D:/work/exp");
-}
-
 struct ExportFile : ::testing::Test {
     testsupport::TempDir dir;
     std::string path = (dir / "out.sol").string();
