@@ -417,11 +417,25 @@ TEST_F(StockPage, RowMenuKeysSortingAndEscOnTheLists)
     f.Stock.Grid->setCell(0, 2, "4444");
     QTest::keyClick(f.Stock.Grid, Qt::Key_Escape);
     EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
+    // Insert opens a row above the current one, Ctrl+Delete takes it away after asking.
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Insert);
+    EXPECT_EQ(f.Stock.RowCount, 4);
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), "");
+    script.setNextAnswer(mrOk);
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(f.Stock.RowCount, 3);
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
     // Outside edit mode typing into the size column does nothing.
     f.EditBut->click();
     QTest::keyClick(f.Stock.Grid, Qt::Key_7);
     EXPECT_FALSE(f.Stock.Grid->editing());
     EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
+
+    // Esc in the comment puts back what it held when entered.
+    f.Stock.CommEdit->setFocus();
+    QTest::keyClicks(f.Stock.CommEdit, "new");
+    QTest::keyClick(f.Stock.CommEdit, Qt::Key_Escape);
+    EXPECT_EQ(f.Stock.CommEdit->text(), "");
 
     // The file menu's keys act on the active tab's list.
     script.setNextAnswer(mrNo);
@@ -487,9 +501,18 @@ TEST_F(StockPage, PrintedListReadsBackFromThePdf)
     EXPECT_EQ(lines[4], "1000 1.5 1 2000 2.5 2");
     EXPECT_EQ(lines[7], "7000 7.5 7");
 
-    // A cancelled print dialog prints nothing.
+    // A cancelled print dialog prints nothing; a printer that fails is reported.
     SetPrintDialogHandler([](QPrinter&, bool) { return false; });
     script.setNextAnswer(mrOk);
     EXPECT_FALSE(f.StockPrinting(false));
+    SetPrintDialogHandler([&](QPrinter& printer, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(home.path + "/missing/folder/stock.pdf");
+        return true;
+    });
+    script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(f.StockPrinting(false));
+    EXPECT_EQ(script.messages().last(), "Stock List printing error");
     SetPrintDialogHandler(nullptr);
 }
