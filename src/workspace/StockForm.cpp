@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -188,6 +189,11 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
     page.FileEdit->setObjectName(prefix + "Edit");
     page.FileEdit->setReadOnly(true);
     page.FileEdit->setToolTip(stock ? "Current Stock List file name" : "Current Sample List file name");
+    // While the hint shows the file name, it follows the name.
+    connect(page.FileEdit, &QLineEdit::textChanged, this, [&page](const QString& text) {
+        if (!page.FileEdit->toolTip().startsWith('C'))
+            page.FileEdit->setToolTip(text);
+    });
     fileRow->addWidget(page.FileEdit, 1);
     page.FileBut = new QPushButton("...");
     page.FileBut->setObjectName(prefix + "FileBut");
@@ -223,8 +229,10 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
 
     page.FileMenu = new QMenu(this);
     page.FileMenu->setObjectName(prefix + "FileMenu");
+    // The title item opens the menu again.
     auto* head = page.FileMenu->addAction(stock ? "Stock List:" : "Sample List:");
-    head->setEnabled(false);
+    connect(head, &QAction::triggered, this,
+            [this, &page] { QTimer::singleShot(0, this, [this, &page] { PopupFileMenu(page); }); });
     page.FileMenu->addSeparator();
     connect(page.FileMenu->addAction("&New"), &QAction::triggered, this,
             [this, &page] { OpenList(page, true, true); });
@@ -1239,6 +1247,16 @@ bool TStockForm::eventFilter(QObject* watched, QEvent* event)
         if (watched == page->FileEdit && event->type() == QEvent::MouseButtonDblClick) {
             PopupFileMenu(*page);
             return true;
+        }
+        // A click shows the whole file name in the hint when the edit cuts it, and the fixed hint again.
+        if (watched == page->FileEdit && event->type() == QEvent::MouseButtonPress) {
+            const QString fixed = page->Kind == StockListKind::Stock ? "Current Stock List file name"
+                                                                     : "Current Sample List file name";
+            const QString name = page->FileEdit->text();
+            if (!page->FileEdit->toolTip().startsWith('C'))
+                page->FileEdit->setToolTip(fixed);
+            else if (name.size() * 7 > page->FileEdit->width())
+                page->FileEdit->setToolTip(name);
         }
         if (watched != page->CommEdit)
             continue;

@@ -437,6 +437,14 @@ TEST_F(StockPage, RowMenuKeysSortingAndEscOnTheLists)
     QTest::keyClick(f.Stock.CommEdit, Qt::Key_Escape);
     EXPECT_EQ(f.Stock.CommEdit->text(), "");
 
+    // A click on a file name that the edit cuts shows it in the hint, the next one the fixed hint.
+    f.Stock.FileEdit->setFixedWidth(60);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.Stock.FileEdit, Qt::LeftButton);
+    EXPECT_EQ(f.Stock.FileEdit->toolTip(), "material/material0.stc");
+    QTest::mouseClick(f.Stock.FileEdit, Qt::LeftButton);
+    EXPECT_EQ(f.Stock.FileEdit->toolTip(), "Current Stock List file name");
+
     // The file menu's keys act on the active tab's list.
     script.setNextAnswer(mrNo);
     QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
