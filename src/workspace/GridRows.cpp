@@ -3,6 +3,7 @@
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -356,4 +357,56 @@ int ValidateEditValue(QLineEdit& edit, const NumberFormat& nf, int accuracy, int
     if (result != 0 && messages)
         ShowMessageDialog(QString::fromStdString(RangeMessage(min, max, accuracy)), DialogKind::Error, mbOK);
     return result;
+}
+
+namespace {
+
+bool IsCtrlTab(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           (key->modifiers() & Qt::ControlModifier);
+}
+
+} // namespace
+
+bool TableKeyDown(const TableKeys& t, QKeyEvent* key, bool editing)
+{
+    StringGrid& grid = *t.grid;
+    if (IsCtrlTab(key)) {
+        t.ctrlTab();
+        return true;
+    }
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!editing)
+            return false;
+        grid.endEdit();
+        t.validCell(grid.curCol(), grid.curRow());
+        return true;
+    case Qt::Key_Escape:
+        if (!t.backup->isEmpty())
+            grid.setCell(grid.curCol(), grid.curRow(), *t.backup);
+        t.refresh();
+        // In the editor the key goes on and closes it without taking its text.
+        return !editing;
+    case Qt::Key_Insert:
+        if (!t.rowKeys)
+            return false;
+        if (t.validCell(grid.curCol(), grid.curRow()) == 1)
+            return true;
+        t.backup->clear();
+        if (InsertGridRow(grid, grid.curRow(), t.last, *t.count))
+            t.refresh();
+        return true;
+    case Qt::Key_Delete:
+        if (!t.rowKeys || !ctrl)
+            return false;
+        if (DeleteGridRow(grid, grid.curRow(), t.last, *t.count, true))
+            t.refresh();
+        return true;
+    default:
+        return false;
+    }
 }

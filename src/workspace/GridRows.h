@@ -5,9 +5,13 @@
 
 #include "workspace/core/NumberText.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 #include <limits>
 
+class QKeyEvent;
 class QLineEdit;
 class StringGrid;
 
@@ -75,3 +79,18 @@ int ValidateColumnCell(StringGrid& grid, const NumberFormat& nf, const ColumnRul
                        bool messages);
 // The same on an edit; an empty edit becomes "0".
 int ValidateEditValue(QLineEdit& edit, const NumberFormat& nf, int accuracy, int min, int max, bool messages);
+
+// The keys of a list table: Ctrl+Tab leaves it, Enter closes the editor and checks the cell, Esc
+// puts the backup text back, and with row keys Insert opens a row and Ctrl+Delete deletes one
+// after asking. True when the key was taken.
+struct TableKeys {
+    StringGrid* grid;
+    int* count;
+    QString* backup;
+    bool rowKeys;
+    std::function<int(int, int)> validCell;
+    std::function<void()> refresh;
+    std::function<void()> ctrlTab;
+    int last = 3;
+};
+bool TableKeyDown(const TableKeys& t, QKeyEvent* key, bool editing);

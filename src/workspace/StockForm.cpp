@@ -1,6 +1,9 @@
 #include "workspace/StockForm.h"
 
+#include "toolkit/Clipboard.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PrintSetup.h"
+#include "toolkit/PrinterText.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/GridRows.h"
 #include "workspace/MatchForm.h"
@@ -12,17 +15,23 @@
 #include "workspace/core/ListImport.h"
 #include "workspace/core/NumberText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,22 +116,33 @@ TStockForm::TStockForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
     CreatePage(Stock, StockListKind::Stock);
     CreatePage(Sampl, StockListKind::Sample);
 
+    auto* transfers = new QHBoxLayout;
     auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](const char* name, const QString& text) {
+    auto button = [this](QHBoxLayout* row, const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        buttons->addWidget(b);
+        row->addWidget(b);
         return b;
     };
-    EditBut = button("StockEditBut", "&Edit");
-    SubtrBut = button("SubtrBut", "&Subtract Used");
-    SubtrPlanBut = button("SubtrPlanBut", "&Subtract  Produced");
-    ReturnBut = button("ReturnBut", "&Add  Reusable");
+    EditBut = button(transfers, "StockEditBut", "&Edit");
+    StkCopBut = button(transfers, "StkCopBut", "C&opy");
+    StkCopBut->setToolTip("Add the \"Copy\" quantities to the task");
+    StkResBut = button(transfers, "StkResBut", "C&lear");
+    StkResBut->setToolTip("Clear the \"Copy\" column");
+    UpdatePlanBut = button(transfers, "UpdatePlanBut", "&Move Plan > Copy");
+    transfers->addStretch(1);
+    SubtrBut = button(buttons, "SubtrBut", "&Subtract Used");
+    SubtrPlanBut = button(buttons, "SubtrPlanBut", "&Subtract  Produced");
+    ReturnBut = button(buttons, "ReturnBut", "&Add  Reusable");
     buttons->addStretch(1);
-    CloseBut = button("CloseBut", "&Close");
+    CloseBut = button(buttons, "CloseBut", "&Close");
+    layout->addLayout(transfers);
     layout->addLayout(buttons);
 
     connect(EditBut, &QPushButton::clicked, this, [this] { EditMode(ActivePage(), !ActivePage().EditOn); });
+    connect(StkCopBut, &QPushButton::clicked, this, &TStockForm::StkCopButClick);
+    connect(StkResBut, &QPushButton::clicked, this, &TStockForm::StkResButClick);
+    connect(UpdatePlanBut, &QPushButton::clicked, this, &TStockForm::UpdatePlanButClick);
     connect(SubtrBut, &QPushButton::clicked, this, &TStockForm::SubtrButClick);
     connect(SubtrPlanBut, &QPushButton::clicked, this, &TStockForm::SubtrPlanButClick);
     connect(ReturnBut, &QPushButton::clicked, this, &TStockForm::ReturnButClick);
@@ -133,8 +153,21 @@ TStockForm::TStockForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
         SubtrBut->setVisible(stock);
         ReturnBut->setVisible(stock);
         SubtrPlanBut->setVisible(!stock);
+        UpdatePlanBut->setVisible(!stock);
+        RangeControls();
     });
     SubtrPlanBut->setVisible(false);
+    UpdatePlanBut->setVisible(false);
+
+    // Keys of the file menu, on the list of the active tab.
+    auto key = [this](QKeyCombination combination, std::function<void()> action) {
+        auto* shortcut = new QShortcut(QKeySequence(combination), this);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    key(Qt::CTRL | Qt::Key_N, [this] { OpenList(ActivePage(), true, true); });
+    key(Qt::CTRL | Qt::Key_O, [this] { OpenList(ActivePage(), true, false); });
+    key(Qt::CTRL | Qt::Key_S, [this] { SaveList(ActivePage(), false, true); });
+    key(Qt::ALT | Qt::Key_F, [this] { PopupFileMenu(ActivePage()); });
 
     resize(380, 520);
 }
@@ -156,6 +189,11 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
     page.FileEdit->setObjectName(prefix + "Edit");
     page.FileEdit->setReadOnly(true);
     page.FileEdit->setToolTip(stock ? "Current Stock List file name" : "Current Sample List file name");
+    // While the hint shows the file name, it follows the name.
+    connect(page.FileEdit, &QLineEdit::textChanged, this, [&page](const QString& text) {
+        if (!page.FileEdit->toolTip().startsWith('C'))
+            page.FileEdit->setToolTip(text);
+    });
     fileRow->addWidget(page.FileEdit, 1);
     page.FileBut = new QPushButton("...");
     page.FileBut->setObjectName(prefix + "FileBut");
@@ -191,8 +229,10 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
 
     page.FileMenu = new QMenu(this);
     page.FileMenu->setObjectName(prefix + "FileMenu");
+    // The title item opens the menu again.
     auto* head = page.FileMenu->addAction(stock ? "Stock List:" : "Sample List:");
-    head->setEnabled(false);
+    connect(head, &QAction::triggered, this,
+            [this, &page] { QTimer::singleShot(0, this, [this, &page] { PopupFileMenu(page); }); });
     page.FileMenu->addSeparator();
     connect(page.FileMenu->addAction("&New"), &QAction::triggered, this,
             [this, &page] { OpenList(page, true, true); });
@@ -202,8 +242,25 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
             [this, &page] { SaveList(page, false, false); });
     connect(page.FileMenu->addAction("Save &As..."), &QAction::triggered, this,
             [this, &page] { SaveAs(page); });
-    connect(page.FileBut, &QPushButton::clicked, this,
-            [&page] { page.FileMenu->popup(page.FileBut->mapToGlobal(QPoint(0, page.FileBut->height()))); });
+    page.FileMenu->addSeparator();
+    QMenu* print = page.FileMenu->addMenu("&Print");
+    print->setObjectName(prefix + "PrintMenu");
+    connect(print->addAction("&Single column"), &QAction::triggered, this,
+            [this, &page] { Print(page, false); });
+    connect(print->addAction("&Double columns"), &QAction::triggered, this,
+            [this, &page] { Print(page, true); });
+    connect(page.FileMenu->addAction("Printer Se&tup"), &QAction::triggered, this,
+            [this] { toolkit::ExecutePrinterSetup(this); });
+    page.FileMenu->addSeparator();
+    QMenu* import = page.FileMenu->addMenu("&Import Data");
+    import->setObjectName(prefix + "ImportMenu");
+    connect(import->addAction("&Replace"), &QAction::triggered, this,
+            [this, &page] { ChooseImport(page, true); });
+    connect(import->addAction("&Append"), &QAction::triggered, this,
+            [this, &page] { ChooseImport(page, false); });
+    connect(page.FileBut, &QPushButton::clicked, this, [this, &page] { PopupFileMenu(page); });
+    page.FileEdit->installEventFilter(this);
+    page.CommEdit->installEventFilter(this);
 
     StringGrid* grid = page.Grid;
     grid->setBackground(stock ? StockListColor : PieceListColor);
@@ -229,18 +286,28 @@ void TStockForm::CreatePage(ListPage& page, StockListKind kind)
         return true;
     };
     grid->onKeyDown = [this, &page, grid](QKeyEvent* key, bool editing) {
-        if (!page.EditOn || editing)
+        // Esc puts the text back only where typing is allowed.
+        if (key->key() == Qt::Key_Escape && !Editable(page))
             return false;
-        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
-            if (ValidCell(page, grid->curCol(), grid->curRow(), true) != 1)
-                InsertGridRow(*grid, grid->curRow(), ListColumns - 1, page.RowCount);
-        } else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            DeleteGridRow(*grid, grid->curRow(), ListColumns - 1, page.RowCount, true);
-        } else {
-            return false;
-        }
-        ShowRowCount(page);
-        return true;
+        TableKeys keys{grid,
+                       &page.RowCount,
+                       &page.CellBackup,
+                       page.EditOn,
+                       [this, &page](int c, int r) { return ValidCell(page, c, r, true); },
+                       [this, &page] {
+                           FitRowCount(*page.Grid, page.RowCount);
+                           ShowRowCount(page);
+                       },
+                       [this] { CloseBut->setFocus(Qt::TabFocusReason); }};
+        return TableKeyDown(keys, key, editing);
+    };
+    grid->onHeadDoubleClick = [this, &page](int col) { SortByHead(page, col); };
+    grid->onContextPopup = [this, &page] {
+        return !(Editable(page) && ValidCell(page, page.Grid->curCol(), page.Grid->curRow(), true) == 1);
+    };
+    grid->onExit = [this, &page] {
+        if (Program.StartupComplete)
+            LeaveGrid(page);
     };
     connect(grid, &QTableWidget::currentCellChanged, this, [this, &page] { FitEditing(page); });
     EditMode(page, false);
@@ -318,49 +385,139 @@ int TStockForm::ValidCell(ListPage& page, int col, int row, bool messages)
     }
 }
 
-bool TStockForm::ValidCellsAll(ListPage& page)
+bool TStockForm::Editable(const ListPage& page) const
+{
+    return page.EditOn || page.Grid->curCol() == ListCopyCol;
+}
+
+bool TStockForm::ValidCellsAll(ListPage& page, bool allRows)
 {
     bool ok = true;
-    for (int r = 1; r <= page.RowCount; ++r)
+    for (int r = 1; r <= page.RowCount; ++r) {
+        int copy = 0;
+        if (!allRows &&
+            !(ReadWholeNumber(TrimBlanks(page.Grid->cellText(ListCopyCol, r)), copy) && copy >= 1))
+            continue;
         for (int c = 0; c < ListColumns; ++c)
             ok = ValidCell(page, c, r, false) == 0 && ok;
+    }
     return ok;
 }
 
-bool TStockForm::AcceptList(ListPage& page)
+bool TStockForm::AcceptList(ListPage& page, bool allRows)
 {
     const ListTexts& t = TextsOf(page.Kind);
-    if (!ValidCellsAll(page)) {
+    if (!ValidCellsAll(page, allRows)) {
         ShowMessageDialog(QString(t.listName) + "\rdata are not quite correct", DialogKind::Error, mbOK);
         return false;
     }
+    const bool stock = page.Kind == StockListKind::Stock;
     for (int r = 1; r <= page.RowCount; ++r) {
+        int copy = 0;
+        if (!allRows &&
+            !(ReadWholeNumber(TrimBlanks(page.Grid->cellText(ListCopyCol, r)), copy) && copy >= 1))
+            continue;
         const bool noSize = CellBlank(*page.Grid, ListSizeCol, r);
-        const bool noAvail = page.Kind == StockListKind::Stock && CellBlank(*page.Grid, ListQuantityCol, r);
+        const bool noAvail = stock && CellBlank(*page.Grid, ListQuantityCol, r);
         if (noSize || noAvail) {
             ShowMessageDialog(QString(t.listName) + "\rdata are not quite complete", DialogKind::Warning,
                               mbOK);
             return false;
         }
-        if (CellBlank(*page.Grid, page.Kind == StockListKind::Stock ? ListThirdCol : ListQuantityCol, r))
-            page.Grid->setCell(page.Kind == StockListKind::Stock ? ListThirdCol : ListQuantityCol, r, "0");
+        if (CellBlank(*page.Grid, stock ? ListThirdCol : ListQuantityCol, r))
+            page.Grid->setCell(stock ? ListThirdCol : ListQuantityCol, r, "0");
+        if (CellBlank(*page.Grid, ListCopyCol, r))
+            page.Grid->setCell(ListCopyCol, r, QString());
     }
     return true;
+}
+
+bool TStockForm::ValidList(ListPage& page, bool merge)
+{
+    if (merge)
+        MergeList(page);
+    if (ValidCellsAll(page))
+        return true;
+    ShowMessageDialog(QString(TextsOf(page.Kind).listName) + "\rdata are not quite correct",
+                      DialogKind::Error, mbOK);
+    return false;
+}
+
+bool TStockForm::CheckList(ListPage& page)
+{
+    DropEmptyRows(*page.Grid, ListThirdCol, ListColumns - 1, page.RowCount);
+    MergeList(page);
+    const bool ok = AcceptList(page);
+    ShowRowCount(page);
+    return ok;
+}
+
+bool TStockForm::LeaveGrid(ListPage& page)
+{
+    StringGrid& grid = *page.Grid;
+    if (Editable(page) && ValidCell(page, grid.curCol(), grid.curRow(), true) == 1) {
+        grid.setFocus();
+        return false;
+    }
+    FitRowCount(grid, page.RowCount);
+    DropEmptyRows(grid, ListThirdCol, ListColumns - 1, page.RowCount);
+    MergeList(page);
+    AcceptList(page);
+    ShowRowCount(page);
+    return true;
+}
+
+TStockForm::ListPage* TStockForm::FocusedPage()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        focus = focusWidget();
+    for (ListPage* page : {&Stock, &Sampl})
+        if (focus && (focus == page->Grid || page->Grid->isAncestorOf(focus)))
+            return page;
+    return nullptr;
+}
+
+bool TStockForm::LeaveGrids()
+{
+    ListPage* page = FocusedPage();
+    return !page || LeaveGrid(*page);
+}
+
+void TStockForm::SortByHead(ListPage& page, int col)
+{
+    StringGrid& grid = *page.Grid;
+    if (Editable(page) && ValidCell(page, grid.curCol(), grid.curRow(), true) == 1)
+        return;
+    const NumberFormat& nf = Program.Number;
+    const int last = ListColumns - 1;
+    if (col == ListSizeCol)
+        SortRowsByNumber(grid, nf, nf.sizeAccuracy, ListSizeCol, page.RowCount, last);
+    else if (col == ListQuantityCol)
+        SortRowsByNumber(grid, nf, 0, ListQuantityCol, page.RowCount, last);
+    else if (col == ListThirdCol && page.Kind == StockListKind::Stock)
+        SortRowsByNumber(grid, nf, nf.costAccuracy, ListThirdCol, page.RowCount, last);
+    else if (col == ListThirdCol)
+        SortRowsByText(grid, nf, ListThirdCol, last, page.RowCount);
 }
 
 bool TStockForm::SelectCell(ListPage& page, int& col, int& row)
 {
     StringGrid& grid = *page.Grid;
-    const int cur = grid.curCol();
     const int curRow = grid.curRow();
-    if ((page.EditOn || cur == ListCopyCol) && curRow >= 1 && curRow <= page.RowCount + 1 &&
-        ValidCell(page, cur, curRow, true) == 1)
+    const bool checks = !Program.TasksForm || Program.TasksForm->CellLeaveChecks;
+    if (checks && Editable(page) && curRow >= 1 && curRow <= page.RowCount + 1 &&
+        ValidCell(page, grid.curCol(), curRow, true) == 1)
         return false;
     if (row > page.RowCount + 1)
         return false;
     FitRowCount(grid, page.RowCount);
+    // A row left empty apart from its Copy cell goes.
+    if (row != curRow && curRow >= 1 && DropRowIfEmpty(grid, ListCopyCol, ListColumns - 1, page.RowCount) &&
+        row > curRow)
+        --row;
     ShowRowCount(page);
-    (void)col;
+    page.CellBackup = grid.cell(col, row);
     return true;
 }
 
@@ -377,6 +534,8 @@ void TStockForm::FitEditing(ListPage& page)
 void TStockForm::EditMode(ListPage& page, bool on)
 {
     page.EditOn = on;
+    // The main window's row menu serves the list while it is edited.
+    page.Grid->popupMenu = on && Program.TasksForm ? Program.TasksForm->GridPopup : nullptr;
     page.Grid->setBackground(on ? QColor(Qt::white)
                                 : (page.Kind == StockListKind::Stock ? StockListColor : PieceListColor));
     FitEditing(page);
@@ -681,6 +840,357 @@ void TStockForm::ReturnButClick()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Transfers to the task and resets
+
+void TStockForm::CopyToTask(ListPage& page)
+{
+    TTasksForm* tasks = Program.TasksForm;
+    if (!tasks || tasks->RangeModeOn() || !CheckMatch(page) || !AcceptList(page, false))
+        return;
+    const bool stock = page.Kind == StockListKind::Stock;
+    if (ShowMessageDialog(stock ? "Add to Task page all Stock items\rspecified in a \"Copy\" column ?"
+                                : "Add to Task page all sample items\rspecified in a \"Copy\" column ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    StringGrid& grid = stock ? *tasks->CntGrid : *tasks->BoxGrid;
+    int& count = stock ? tasks->StockRowCount : tasks->PieceRowCount;
+    CellRows rows = grid.toRows();
+    const ListCopyResult result =
+        CopyListToTask(page.Kind, ListData(page), rows, count,
+                       stock ? TTasksForm::StockTypeLimit : TTasksForm::PieceKindLimit);
+    grid.fromRows(rows);
+    for (const std::string& size : result.notAdded)
+        ShowMessageDialog("The task table is full:\ritem of size  " + Q(size) + "  is not added",
+                          DialogKind::Warning, mbOK);
+    if (stock)
+        tasks->CntValidGrid(false);
+    else
+        tasks->BoxValidGrid();
+    tasks->ColorResults();
+    if (result.copiedRows == 0)
+        ShowMessageDialog("No items specified to copy", DialogKind::Warning, mbOK);
+}
+
+void TStockForm::StkCopButClick()
+{
+    CopyToTask(ActivePage());
+}
+
+void TStockForm::ClearCopy(ListPage& page)
+{
+    if (ShowMessageDialog(page.Kind == StockListKind::Stock ? "Clear Stock list \"Copy\" column ?"
+                                                            : "Clear Sample list \"Copy\" column ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    for (int r = 1; r < page.Grid->rows(); ++r)
+        page.Grid->setCell(ListCopyCol, r, QString());
+}
+
+void TStockForm::StkResButClick()
+{
+    ClearCopy(ActivePage());
+}
+
+void TStockForm::UpdatePlanButClick()
+{
+    TTasksForm* tasks = Program.TasksForm;
+    if ((tasks && tasks->RangeModeOn()) || !AcceptList(Sampl))
+        return;
+    if (ShowMessageDialog("Update \"Copy\" column data from \"Plan\" column ?", DialogKind::Confirmation,
+                          mbOKCancel) != mrOk)
+        return;
+    for (int r = 1; r <= Sampl.RowCount; ++r)
+        Sampl.Grid->setCell(ListCopyCol, r, Sampl.Grid->cell(ListQuantityCol, r));
+    ValidList(Sampl, false);
+}
+
+void TStockForm::ResetQuantity(ListPage& page)
+{
+    if (ShowMessageDialog(page.Kind == StockListKind::Stock ? "Reset Stock list \"Available\" column ?"
+                                                            : "Reset Sample list \"Plan\" column ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    for (int r = 1; r <= page.RowCount; ++r)
+        page.Grid->setCell(ListQuantityCol, r, "0");
+}
+
+void TStockForm::ZeroAvail()
+{
+    ResetQuantity(Stock);
+}
+
+void TStockForm::ZeroPlan()
+{
+    ResetQuantity(Sampl);
+}
+
+void TStockForm::AskClearList(ListPage& page)
+{
+    if (ShowMessageDialog(page.Kind == StockListKind::Stock ? "Clear all Stock Material Inventory List ?"
+                                                            : "Clear all Piece Samples Reference List ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    ClearList(page);
+    page.Grid->setFocus();
+}
+
+void TStockForm::StockClear()
+{
+    AskClearList(Stock);
+}
+
+void TStockForm::SamplClear()
+{
+    AskClearList(Sampl);
+}
+
+bool TStockForm::StockCheckGrid()
+{
+    return CheckList(Stock);
+}
+
+bool TStockForm::SamplCheckGrid()
+{
+    return CheckList(Sampl);
+}
+
+bool TStockForm::StockValidGrid(bool merge)
+{
+    return ValidList(Stock, merge);
+}
+
+bool TStockForm::SamplValidGrid(bool merge)
+{
+    return ValidList(Sampl, merge);
+}
+
+void TStockForm::CopyToClipboard(ListPage& page, bool comma)
+{
+    if (page.RowCount < 1)
+        return;
+    const bool stock = page.Kind == StockListKind::Stock;
+    if (ShowMessageDialog(stock ? "Copy current Stock List to the clipboard ?"
+                                : "Copy current Sample List to the clipboard ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return;
+    const std::string text =
+        ListRowsText(ImportRows(page), stock ? ListKind::StockList : ListKind::SampleList, comma ? ',' : '\t',
+                     Program.Settings.Ini.Format.ImportHeaderLine == 1);
+    toolkit::SetClipboardText(Q(text));
+}
+
+bool TStockForm::GridPopupOpen()
+{
+    ListPage* page = FocusedPage();
+    TTasksForm* tasks = Program.TasksForm;
+    if (!page || !tasks)
+        return false;
+    for (ListPage* p : {&Stock, &Sampl})
+        if (p->Grid->editing())
+            p->Grid->endEdit();
+    for (QAction* item : {tasks->InsRowPop, tasks->DelRowPop, tasks->SortTblPop, tasks->CopyTblSpace,
+                          tasks->CopyTblComma, tasks->PasteTblRepl, tasks->PasteTblAppd, tasks->ActionTblPop})
+        item->setEnabled(true);
+    tasks->ActionTblPop->setText(page->Kind == StockListKind::Stock ? "Reset \"Avail\" column"
+                                                                    : "Reset \"Plan\" column");
+    tasks->ActionTblPop->setVisible(true);
+    return true;
+}
+
+bool TStockForm::GridPopupCommand(QAction* item)
+{
+    ListPage* page = FocusedPage();
+    TTasksForm* tasks = Program.TasksForm;
+    if (!page || !tasks || !item)
+        return false;
+    StringGrid& grid = *page->Grid;
+    const int last = ListColumns - 1;
+    if (item == tasks->InsRowPop) {
+        InsertGridRow(grid, grid.curRow(), last, page->RowCount);
+    } else if (item == tasks->DelRowPop) {
+        DeleteGridRow(grid, grid.curRow(), last, page->RowCount, false);
+    } else if (item == tasks->ClrTblPop) {
+        AskClearList(*page);
+    } else if (item == tasks->ChkTblPop) {
+        if (CheckList(*page))
+            ShowMessageDialog("Table contents OK", DialogKind::Information, mbOK);
+    } else if (item == tasks->SortTblPop) {
+        SortRowsByNumber(grid, Program.Number, Program.Number.sizeAccuracy, ListSizeCol, page->RowCount,
+                         last);
+    } else if (item == tasks->CopyTblSpace || item == tasks->CopyTblComma) {
+        CopyToClipboard(*page, item == tasks->CopyTblComma);
+    } else if (item == tasks->PasteTblRepl || item == tasks->PasteTblAppd) {
+        Paste(*page, item == tasks->PasteTblRepl);
+    } else if (item == tasks->ActionTblPop) {
+        ResetQuantity(*page);
+    } else {
+        return false;
+    }
+    ShowRowCount(*page);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import, paste and printing
+
+std::vector<ListRow> TStockForm::ImportRows(const ListPage& page) const
+{
+    std::vector<ListRow> rows;
+    for (int r = 1; r <= page.RowCount; ++r)
+        rows.push_back({page.Grid->cellText(ListSizeCol, r), page.Grid->cellText(ListQuantityCol, r),
+                        page.Grid->cellText(ListThirdCol, r), page.Grid->cellText(ListCopyCol, r)});
+    return rows;
+}
+
+bool TStockForm::ImportListFile(ListPage& page, const std::string& fileName, const ListImportFormat& format,
+                                bool replace)
+{
+    const ListKind kind = page.Kind == StockListKind::Stock ? ListKind::StockList : ListKind::SampleList;
+    QFile file(Q(ProgramPath(fileName)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageDialog(Q(ListImportMessage(ImportFormatError, kind, Program.Number)), DialogKind::Error,
+                          mbOK);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+
+    Stock.WriteOffCount = Sampl.WriteOffCount = OffcutReturnCount = 0;
+    if (replace)
+        ClearList(page);
+    page.Grid->setFocus();
+    ListImportResult result =
+        ImportList(DecodeListText(bytes.toStdString()), kind, format, Program.Number, ImportRows(page));
+    if (readFailed && !result.stopped()) {
+        result.codes = {ImportFormatError};
+        result.dataLine = result.added + 1;
+    }
+    StockListData data = ListData(page);
+    data.RowCount = int(result.rows.size());
+    data.Rows.resize(1);
+    for (const ListRow& row : result.rows)
+        data.Rows.push_back({row.size, row.quantity, row.other, row.third});
+    ShowListData(page, data);
+
+    for (ListImportCode code : result.codes) {
+        const QString text = Q(ListImportReport(result, code, kind, Program.Number));
+        if (Program.TasksForm)
+            Program.TasksForm->ReportImportLine(*page.Grid, page.RowCount + 1, text);
+        else
+            ShowMessageDialog(text, DialogKind::Error, mbOK);
+    }
+    ValidList(page, false);
+    return !result.stopped();
+}
+
+bool TStockForm::ImportStocks(const std::string& fileName, const ListImportFormat& format, bool replace)
+{
+    return ImportListFile(Stock, fileName, format, replace);
+}
+
+bool TStockForm::ImportSamples(const std::string& fileName, const ListImportFormat& format, bool replace)
+{
+    return ImportListFile(Sampl, fileName, format, replace);
+}
+
+void TStockForm::ChooseImport(ListPage& page, bool replace)
+{
+    TTasksForm* tasks = Program.TasksForm;
+    if (!tasks)
+        return;
+    const bool stock = page.Kind == StockListKind::Stock;
+    const bool csv = Program.Settings.Ini.Format.ImportSeparatorCode >= 4;
+    const bool chosen = stock ? tasks->ChooseImportFile("Choose file to import Stock Material Inventory List",
+                                                        tasks->FilterStockBySep(), csv ? "csv" : "ims")
+                              : tasks->ChooseImportFile("Choose file to import Piece Samples Reference List",
+                                                        tasks->FilterPieceBySep(), csv ? "csv" : "imp");
+    if (chosen)
+        ImportListFile(
+            page, Program.Settings.Ini.ImportFileName,
+            ListFormatOf(Program.Settings.Ini.Format, stock ? ListKind::StockList : ListKind::SampleList),
+            replace);
+}
+
+void TStockForm::ImpStocks(bool replace)
+{
+    ChooseImport(Stock, replace);
+}
+
+void TStockForm::ImpSamples(bool replace)
+{
+    ChooseImport(Sampl, replace);
+}
+
+void TStockForm::Paste(ListPage& page, bool replace)
+{
+    const bool stock = page.Kind == StockListKind::Stock;
+    const QString name = TextsOf(page.Kind).listName;
+    const QString question =
+        replace ? "Are you sure to replace current\r" + name + " data\rby the current Clipboard contents ?"
+                : "Are you sure to append current\rClipboard contents to the current\r" + name + " ?";
+    const std::string log = stock ? "import/PasteMaterialsLog.ims" : "import/PasteSamplesLog.imp";
+    if (TTasksForm::ClipboardToPasteLog(question, log))
+        ImportListFile(
+            page, log,
+            ListFormatOf(Program.Settings.Ini.Format, stock ? ListKind::StockList : ListKind::SampleList),
+            replace);
+}
+
+void TStockForm::PasteStocks(bool replace)
+{
+    Paste(Stock, replace);
+}
+
+void TStockForm::PasteSampls(bool replace)
+{
+    Paste(Sampl, replace);
+}
+
+bool TStockForm::Print(ListPage& page, bool twoColumns)
+{
+    const bool stock = page.Kind == StockListKind::Stock;
+    EditMode(page, false);
+    if (!ValidList(page, false))
+        return false;
+    if (ShowMessageDialog(stock ? "Print current Stock List now ?" : "Print current Sample List now ?",
+                          DialogKind::Confirmation, mbOKCancel) != mrOk)
+        return false;
+    if (!toolkit::ExecutePrintDialog(this))
+        return false;
+    const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const std::vector<PrintLine> lines =
+        StockListPrintLines(page.Kind, ListData(page), DisplayFileName(Q(FileName(page))).toStdString(),
+                            date.toStdString(), Program.Number.markLengthQuads, twoColumns);
+    toolkit::PrinterText printer(toolkit::ProgramPrinter());
+    bool ok = printer.open();
+    for (const PrintLine& line : lines) {
+        for (const PrintPiece& piece : line) {
+            printer.setPointSize(piece.points);
+            printer.setStyle(true, piece.head, false);
+            printer.setBackground(piece.head ? QColor(0xDD, 0xDD, 0xDD) : QColor(Qt::white));
+            ok = ok && printer.write(Q(piece.text));
+        }
+        ok = ok && printer.endLine();
+    }
+    ok = printer.close() && ok;
+    if (!ok)
+        ShowMessageDialog(stock ? "Stock List printing error" : "Sample List printing error",
+                          DialogKind::Error, mbOK);
+    return ok;
+}
+
+bool TStockForm::StockPrinting(bool twoColumns)
+{
+    return Print(Stock, twoColumns);
+}
+
+bool TStockForm::SamplPrinting(bool twoColumns)
+{
+    return Print(Sampl, twoColumns);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Window events
 
 void TStockForm::showEvent(QShowEvent* event)
@@ -698,15 +1208,79 @@ void TStockForm::showEvent(QShowEvent* event)
     }
     for (ListPage* page : {&Stock, &Sampl})
         page->Grid->moveTo(ListSizeCol, 1);
+    RangeControls();
     CloseBut->setFocus();
     QWidget::showEvent(event);
 }
 
 void TStockForm::closeEvent(QCloseEvent* event)
 {
+    if (Program.StartupComplete && !LeaveGrids()) {
+        event->ignore();
+        return;
+    }
     EditMode(Stock, false);
     EditMode(Sampl, false);
     QWidget::closeEvent(event);
+}
+
+void TStockForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        RangeControls();
+        return;
+    }
+    // Leaving the window; a message box of the check itself takes the activation, not the user.
+    if (!isVisible() || !Program.StartupComplete || leaving_ || QApplication::activeModalWidget())
+        return;
+    leaving_ = true;
+    LeaveGrids();
+    leaving_ = false;
+}
+
+bool TStockForm::eventFilter(QObject* watched, QEvent* event)
+{
+    for (ListPage* page : {&Stock, &Sampl}) {
+        if (watched == page->FileEdit && event->type() == QEvent::MouseButtonDblClick) {
+            PopupFileMenu(*page);
+            return true;
+        }
+        // A click shows the whole file name in the hint when the edit cuts it, and the fixed hint again.
+        if (watched == page->FileEdit && event->type() == QEvent::MouseButtonPress) {
+            const QString fixed = page->Kind == StockListKind::Stock ? "Current Stock List file name"
+                                                                     : "Current Sample List file name";
+            const QString name = page->FileEdit->text();
+            if (!page->FileEdit->toolTip().startsWith('C'))
+                page->FileEdit->setToolTip(fixed);
+            else if (name.size() * 7 > page->FileEdit->width())
+                page->FileEdit->setToolTip(name);
+        }
+        if (watched != page->CommEdit)
+            continue;
+        if (event->type() == QEvent::FocusIn)
+            page->CommentBackup = page->CommEdit->text();
+        else if (event->type() == QEvent::KeyPress &&
+                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            page->CommEdit->setText(page->CommentBackup);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TStockForm::PopupFileMenu(ListPage& page)
+{
+    page.FileMenu->popup(page.FileBut->mapToGlobal(QPoint(0, page.FileBut->height())));
+}
+
+void TStockForm::RangeControls()
+{
+    const bool range = Program.TasksForm && Program.TasksForm->RangeModeOn();
+    for (QPushButton* b : {StkCopBut, UpdatePlanBut, SubtrPlanBut, SubtrBut, ReturnBut})
+        b->setEnabled(!range);
 }
 
 void TStockForm::LoadStock(const std::string&)

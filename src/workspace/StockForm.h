@@ -2,6 +2,7 @@
 
 #include "toolkit/FileLock.h"
 #include "workspace/OutputSeams.h"
+#include "workspace/core/ListImport.h"
 #include "workspace/core/StockLists.h"
 
 #include <QString>
@@ -9,7 +10,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -42,12 +45,17 @@ public:
         bool EditOn = false;
         int RowCount = 0;
         int WriteOffCount = 0;
+        QString CellBackup;    // the text of the cell last selected, for Esc
+        QString CommentBackup; // the comment when its edit was entered, for Esc
     };
     ListPage Stock, Sampl;
     int OffcutReturnCount = 0;
 
     QTabWidget* Pages = nullptr;
     QPushButton* EditBut = nullptr;
+    QPushButton* StkCopBut = nullptr;
+    QPushButton* StkResBut = nullptr;
+    QPushButton* UpdatePlanBut = nullptr;
     QPushButton* SubtrBut = nullptr;
     QPushButton* SubtrPlanBut = nullptr;
     QPushButton* ReturnBut = nullptr;
@@ -77,6 +85,41 @@ public:
     void SubtrPlanButClick();
     void ReturnButClick();
 
+    // Transfers to the task and resets of the list on the active tab (or the named one).
+    void StkCopButClick();
+    void StkResButClick();
+    void UpdatePlanButClick();
+    void ZeroAvail();
+    void ZeroPlan();
+    void StockClear();
+    void SamplClear();
+    // Drops empty rows, merges equal ones, checks and completes; false (with a message) when wrong.
+    bool StockCheckGrid();
+    bool SamplCheckGrid();
+    // Checks every cell, merging equal rows first when asked; false (with a message) when wrong.
+    bool StockValidGrid(bool merge);
+    bool SamplValidGrid(bool merge);
+
+    // Text lists into the lists: a file with the given layout, the import dialog, the clipboard.
+    // False when a line was refused or nothing was read.
+    bool ImportStocks(const std::string& fileName, const ListImportFormat& format, bool replace);
+    bool ImportSamples(const std::string& fileName, const ListImportFormat& format, bool replace);
+    void ImpStocks(bool replace);
+    void ImpSamples(bool replace);
+    void PasteStocks(bool replace);
+    void PasteSampls(bool replace);
+    // Prints the list after the question and the print dialog; false when not printed.
+    bool StockPrinting(bool twoColumns);
+    bool SamplPrinting(bool twoColumns);
+
+    // The leave-grid check of the list whose grid has the focus; false when its cell was refused.
+    bool LeaveGrids();
+    // The main window's table pop-up on a list: false when no list grid has the focus.
+    bool GridPopupOpen();
+    bool GridPopupCommand(QAction* item);
+    // Out of range mode only: the transfers to the task.
+    void RangeControls();
+
     // After a format change: rows that became equal are merged; every cell is checked again.
     void MergeList(ListPage& page);
     void RevalidateLists();
@@ -93,6 +136,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreatePage(ListPage& page, StockListKind kind);
@@ -105,12 +150,32 @@ private:
     void EditMode(ListPage& page, bool on);
     void ClearList(ListPage& page);
     int ValidCell(ListPage& page, int col, int row, bool messages);
-    bool ValidCellsAll(ListPage& page);
-    bool AcceptList(ListPage& page);
+    bool Editable(const ListPage& page) const;
+    // allRows false: only the rows whose Copy is at least 1.
+    bool ValidCellsAll(ListPage& page, bool allRows = true);
+    bool AcceptList(ListPage& page, bool allRows = true);
+    bool ValidList(ListPage& page, bool merge);
+    bool CheckList(ListPage& page);
+    bool LeaveGrid(ListPage& page);
+    void SortByHead(ListPage& page, int col);
+    void AskClearList(ListPage& page);
+    void ResetQuantity(ListPage& page);
+    void CopyToTask(ListPage& page);
+    void ClearCopy(ListPage& page);
+    void CopyToClipboard(ListPage& page, bool comma);
+    bool ImportListFile(ListPage& page, const std::string& fileName, const ListImportFormat& format,
+                        bool replace);
+    void ChooseImport(ListPage& page, bool replace);
+    void Paste(ListPage& page, bool replace);
+    bool Print(ListPage& page, bool twoColumns);
+    void PopupFileMenu(ListPage& page);
+    ListPage* FocusedPage();
+    std::vector<ListRow> ImportRows(const ListPage& page) const;
     bool CheckMatch(const ListPage& page);
     bool SelectCell(ListPage& page, int& col, int& row);
     void FitEditing(ListPage& page);
     void ShowRowCount(ListPage& page);
     ListPage& ActivePage();
     bool placed_ = false;
+    bool leaving_ = false;
 };

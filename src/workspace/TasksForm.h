@@ -439,6 +439,9 @@ public:
     void AutostartPieces();
     // The clipboard goes through a log file of the import folder and the list import.
     void PasteList(bool pieces, bool replace);
+    // Writes the clipboard text into the log (relative to the program folder) after the question;
+    // false when there was no text, the user cancelled or the log could not be written.
+    static bool ClipboardToPasteLog(const QString& question, const std::string& logName);
     void PasteBoxes(bool replace);
     void PasteConts(bool replace);
     void CopyTable(bool pieces, bool comma);

@@ -10,6 +10,7 @@
 #include "workspace/Messages.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
+#include "workspace/StockForm.h"
 #include "workspace/TrackForm.h"
 #include "workspace/core/RunData.h"
 
@@ -436,6 +437,9 @@ void TTasksForm::GridPopupOpen()
     for (StringGrid* grid : {BoxGrid, CntGrid, srsGrid})
         if (grid && grid->editing())
             grid->endEdit();
+    // The stock page's lists share the menu.
+    if (Program.StockForm && Program.StockForm->GridPopupOpen())
+        return;
     StringGrid* grid = PopupGrid();
     const bool range = grid && grid == srsGrid;
     for (QAction* item :
@@ -449,6 +453,8 @@ void TTasksForm::GridPopupOpen()
 
 void TTasksForm::GridPopupCommand(QAction* item)
 {
+    if (Program.StockForm && Program.StockForm->GridPopupCommand(item))
+        return;
     StringGrid* grid = PopupGrid();
     if (!grid || !item)
         return;

@@ -294,28 +294,34 @@ void TTasksForm::AutostartPieces()
     ClearResults(false);
 }
 
-void TTasksForm::PasteList(bool pieces, bool replace)
+bool TTasksForm::ClipboardToPasteLog(const QString& question, const std::string& logName)
 {
     const QString text = toolkit::ClipboardText();
     if (text.trimmed().isEmpty()) {
         ShowMessageDialog("There is no text data on the Clipboard", DialogKind::Information, mbOK);
-        return;
+        return false;
     }
-    const QString question =
-        replace ? "Are you sure to replace current table data\rby the current Clipboard contents ?"
-                : "Are you sure to append current Clipboard\rcontents to the current table data ?";
     if (ShowMessageDialog(question, DialogKind::Confirmation, mbOKCancel) != mrOk)
-        return;
-    const std::string log = pieces ? "import/PastePiecesLog.imp" : "import/PasteStocksLog.ims";
-    QFile file(QString::fromStdString(ProgramPath(log)));
+        return false;
+    QFile file(QString::fromStdString(ProgramPath(logName)));
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         ShowMessageDialog("Error proccessing Clipboard paste", DialogKind::Warning, mbOK);
-        return;
+        return false;
     }
     file.close();
-    ImportListFile(pieces, log, replace);
+    return true;
+}
+
+void TTasksForm::PasteList(bool pieces, bool replace)
+{
+    const QString question =
+        replace ? "Are you sure to replace current table data\rby the current Clipboard contents ?"
+                : "Are you sure to append current Clipboard\rcontents to the current table data ?";
+    const std::string log = pieces ? "import/PastePiecesLog.imp" : "import/PasteStocksLog.ims";
+    if (ClipboardToPasteLog(question, log))
+        ImportListFile(pieces, log, replace);
 }
 
 void TTasksForm::PasteBoxes(bool replace)

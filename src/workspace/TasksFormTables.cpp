@@ -116,12 +116,6 @@ bool EndsMarked(const QString& text)
     return text.endsWith('?') || text.endsWith('!');
 }
 
-bool IsCtrlTab(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-           (key->modifiers() & Qt::ControlModifier);
-}
-
 // Entering, Esc, leaving and clicking of the title edit.
 class TitleEditFilter : public QObject {
 public:
@@ -1118,62 +1112,6 @@ bool TTasksForm::srsGridSelectCell(int& col, int& row)
     RangeCellBackup = srsGrid->cell(col, row);
     return true;
 }
-
-namespace {
-
-struct TableKeys {
-    StringGrid* grid;
-    int* count;
-    QString* backup;
-    bool rowKeys;
-    std::function<int(int, int)> validCell;
-    std::function<void()> refresh;
-    std::function<void()> ctrlTab;
-};
-
-bool TableKeyDown(const TableKeys& t, QKeyEvent* key, bool editing)
-{
-    StringGrid& grid = *t.grid;
-    if (IsCtrlTab(key)) {
-        t.ctrlTab();
-        return true;
-    }
-    const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!editing)
-            return false;
-        grid.endEdit();
-        t.validCell(grid.curCol(), grid.curRow());
-        return true;
-    case Qt::Key_Escape:
-        if (!t.backup->isEmpty())
-            grid.setCell(grid.curCol(), grid.curRow(), *t.backup);
-        t.refresh();
-        // In the editor the key goes on and closes it without taking its text.
-        return !editing;
-    case Qt::Key_Insert:
-        if (!t.rowKeys)
-            return false;
-        if (t.validCell(grid.curCol(), grid.curRow()) == 1)
-            return true;
-        t.backup->clear();
-        if (InsertGridRow(grid, grid.curRow(), LastColumn, *t.count))
-            t.refresh();
-        return true;
-    case Qt::Key_Delete:
-        if (!t.rowKeys || !ctrl)
-            return false;
-        if (DeleteGridRow(grid, grid.curRow(), LastColumn, *t.count, true))
-            t.refresh();
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 bool TTasksForm::BoxGridKeyDown(QKeyEvent* key, bool editing)
 {

@@ -2,7 +2,9 @@
 #include "MainWindowFixture.h"
 #include "ProgramHome.h"
 
+#include "toolkit/Clipboard.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PrintSetup.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/AboutForm.h"
 #include "workspace/MatchForm.h"
@@ -11,9 +13,17 @@
 #include "workspace/StockForm.h"
 #include "workspace/TasksForm.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -58,6 +68,49 @@ void AnswerFirstStart(ScriptedDialogs& script)
     for (int i = 0; i < 4; ++i)
         script.setNextAnswer(mrOk);
 }
+
+// A started program in a fresh folder with its stock page shown and active.
+struct StockPage : ::testing::Test {
+    void SetUp() override
+    {
+        ClearUnexpectedDialogs();
+        AnswerFirstStart(script);
+        run = std::make_unique<RunningProgram>();
+        ASSERT_TRUE(run->program.StartupComplete);
+        script.clear();
+        QDir(home.path).mkpath("import");
+        form().show();
+        form().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.allAnswered()) << script.messages().join(" | ").toStdString();
+        form().hide();
+        run.reset();
+        EXPECT_TRUE(UnexpectedDialogs().empty());
+    }
+    TStockForm& form() { return run->stock(); }
+    std::string Messages(int from) { return script.messages().mid(from).join(" | ").toStdString(); }
+    TTasksForm& tasks() { return *run->program.TasksForm; }
+    QAction* MenuItem(QMenu* menu, const QString& path)
+    {
+        const QStringList parts = path.split('>');
+        for (int i = 0; i < parts.size(); ++i)
+            for (QAction* a : menu->actions())
+                if (a->text() == parts[i]) {
+                    if (i + 1 == parts.size())
+                        return a;
+                    menu = a->menu();
+                    break;
+                }
+        return nullptr;
+    }
+
+    ProgramHome home;
+    ScriptedDialogs script;
+    std::unique_ptr<RunningProgram> run;
+};
 
 } // namespace
 
@@ -191,4 +244,283 @@ TEST(StockForm, FormatApplyConvertsAndMergesTheLists)
     ASSERT_EQ(run.program.Settings.Ini.Format.SizeAccuracy, 0);
     EXPECT_EQ(Filled(form.Stock), (Rows{{"6000", "3", "1", "5.2"}, {"3000", "1", "", "7"}}));
     EXPECT_EQ(Filled(form.Sampl), (Rows{{"800", "3", "", "A"}}));
+}
+
+TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
+{
+    TStockForm& f = form();
+    testsupport::writeFile(home.file("import/samples.imp"),
+                           "Size Plan Mark\r\n800 -3 Door\r\n350.5 100000\r\n900 100001 X\r\n700 1 Y\r\n");
+    f.Sampl.WriteOffCount = 2;
+    f.OffcutReturnCount = 1;
+    // Chosen in the file menu's "&Import Data > &Replace".
+    script.setNextFileName(home.path + "/import/samples.imp");
+    script.setNextAnswer(mrOk);
+    MenuItem(f.Sampl.FileMenu, "&Import Data>&Replace")->trigger();
+    EXPECT_EQ(script.shown().at(0).text, "Choose file to import Piece Samples Reference List");
+    EXPECT_EQ(script.shown().at(0).defaultExt, "imp");
+    EXPECT_EQ(run->program.Settings.Ini.ImportFileName, "import/samples.imp");
+    EXPECT_EQ(script.messages().last(), "Sample quantity exceeds \rprogram limit:  100000\r"
+                                        "See sample file (list) line/row # 4:\r900 100001 X\r"
+                                        "All lines/rows below are omited.");
+    EXPECT_EQ(Filled(f.Sampl), (Rows{{"800", "-3", "", "Door"}, {"350.5", "100000", "", ""}}));
+    EXPECT_EQ(f.Sampl.WriteOffCount, 0);
+    EXPECT_EQ(f.OffcutReturnCount, 0);
+
+    // Appending keeps the rows and their Copy cells; past the task tables' limits.
+    f.Sampl.Grid->setCell(ListCopyCol, 1, "2");
+    std::string many = "Size Qty\n";
+    for (int i = 1; i <= 1001; ++i)
+        many += std::to_string(1000 + i) + " 5000\n";
+    testsupport::writeFile(home.file("import/many.imp"), many);
+    EXPECT_TRUE(f.ImportSamples("import/many.imp",
+                                ListFormatOf(run->program.Settings.Ini.Format, ListKind::SampleList), false));
+    EXPECT_EQ(f.Sampl.RowCount, 1003);
+    EXPECT_EQ(Filled(f.Sampl)[0], (std::vector<std::string>{"800", "-3", "2", "Door"}));
+
+    // The stock list from the clipboard through its log; a size of 0 stops it at that line.
+    ScriptedClipboard clipboard(
+        "Size\tAvail\tCost\r\n6000\t-7\t12.5\r\n4000\t2\r\n0\t1\t1\r\n5000\t1\t1\r\n");
+    script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
+    f.PasteStocks(true);
+    EXPECT_EQ(Messages(1),
+              (QStringList{"Are you sure to replace current\rStock Material Inventory List data\r"
+                           "by the current Clipboard contents ?",
+                           "Stock lengths must be positive.\rSee stock file (list) line/row # 4:\r0 1 1\r"
+                           "All lines/rows below are omited."}
+                   .join(" | ")
+                   .toStdString()));
+    EXPECT_EQ(testsupport::readFile(home.file("import/PasteMaterialsLog.ims")), clipboard.text.toStdString());
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "-7", "", "12.5"}, {"4000", "2", "", "0"}}));
+
+    // Cancelled, nothing changes; an empty clipboard is told.
+    clipboard.text = "7000\t1\r\n";
+    script.setNextAnswer(mrCancel);
+    f.PasteStocks(false);
+    clipboard.text = "  ";
+    script.setNextAnswer(mrOk);
+    f.PasteStocks(false);
+    EXPECT_EQ(Messages(3), (QStringList{"Are you sure to append current\rClipboard contents to the current\r"
+                                        "Stock Material Inventory List ?",
+                                        "There is no text data on the Clipboard"}
+                                .join(" | ")
+                                .toStdString()));
+    EXPECT_EQ(f.Stock.RowCount, 2);
+}
+
+TEST_F(StockPage, CopyAddsTheCopyQuantitiesToTheTask)
+{
+    TStockForm& f = form();
+    TTasksForm& t = tasks();
+    FillTable(t.CntGrid, t.StockRowCount, {{"1200.00", "2", "", "0"}, {"6000", "-1", "", "5"}});
+    FillTable(f.Stock.Grid, f.Stock.RowCount,
+              {{"1200", "5", "3", "0"}, {"6000", "5", "4", "5"}, {"3000", "1", "", "1"}});
+    script.setNextAnswer(mrOk);
+    f.StkCopBut->click();
+    EXPECT_EQ(script.messages(),
+              QStringList{"Add to Task page all Stock items\rspecified in a \"Copy\" column ?"});
+    Rows task = t.CntGrid->toRows();
+    EXPECT_EQ(Rows(task.begin() + 1, task.begin() + 1 + t.StockRowCount),
+              (Rows{{"1200", "2", "", "0"}, {"6000", "-1", "", "5"}, {"1200", "3", "", "0"}}))
+        << "sizes are matched as written, then the table shows them at its accuracy";
+
+    // The samples tab: nothing marked to copy.
+    f.Pages->setCurrentIndex(1);
+    FillTable(f.Sampl.Grid, f.Sampl.RowCount, {{"800", "4", "", "A"}});
+    script.clear();
+    script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
+    f.StkCopBut->click();
+    EXPECT_EQ(script.messages(),
+              (QStringList{"Add to Task page all sample items\rspecified in a \"Copy\" column ?",
+                           "No items specified to copy"}));
+    EXPECT_EQ(t.PieceRowCount, 0);
+
+    // "&Move Plan > Copy" fills the Copy column from Plan; then the pieces get them.
+    script.setNextAnswer(mrOk);
+    f.UpdatePlanBut->click();
+    EXPECT_EQ(f.Sampl.Grid->cell(ListCopyCol, 1), "4");
+    script.setNextAnswer(mrOk);
+    f.StkCopBut->click();
+    Rows pieces = t.BoxGrid->toRows();
+    EXPECT_EQ(Rows(pieces.begin() + 1, pieces.begin() + 1 + t.PieceRowCount), (Rows{{"800", "4", "", "A"}}));
+    EXPECT_EQ(t.BoxSumEd->text(), "4");
+
+    // "C&lear" empties the Copy column after asking; Cancel keeps it.
+    script.setNextAnswer(mrCancel);
+    f.StkResBut->click();
+    EXPECT_EQ(f.Sampl.Grid->cell(ListCopyCol, 1), "4");
+    script.setNextAnswer(mrOk);
+    f.StkResBut->click();
+    EXPECT_EQ(f.Sampl.Grid->cell(ListCopyCol, 1), "");
+    EXPECT_EQ(Messages(2),
+              (QStringList{"Update \"Copy\" column data from \"Plan\" column ?",
+                           "Add to Task page all sample items\rspecified in a \"Copy\" column ?",
+                           "Clear Sample list \"Copy\" column ?", "Clear Sample list \"Copy\" column ?"}
+                   .join(" | ")
+                   .toStdString()));
+
+    // In range mode the transfers are off.
+    t.srsCheck->click();
+    f.RangeControls();
+    EXPECT_FALSE(f.StkCopBut->isEnabled());
+    t.srsCheck->click();
+    f.RangeControls();
+    EXPECT_TRUE(f.StkCopBut->isEnabled());
+}
+
+TEST_F(StockPage, RowMenuKeysSortingAndEscOnTheLists)
+{
+    TStockForm& f = form();
+    TTasksForm& t = tasks();
+    FillTable(f.Stock.Grid, f.Stock.RowCount,
+              {{"6000", "5", "", "2"}, {"1200", "-2", "1", "9"}, {"3000", "7", "", "1"}});
+    // The row menu is the main window's, and only while editing.
+    EXPECT_EQ(f.Stock.Grid->popupMenu, nullptr);
+    f.EditBut->click();
+    EXPECT_EQ(f.Stock.Grid->popupMenu, t.GridPopup);
+    f.Stock.Grid->setFocus();
+    f.Stock.Grid->moveTo(0, 1);
+    t.GridPopupOpen();
+    EXPECT_EQ(t.ActionTblPop->text(), "Reset \"Avail\" column");
+    script.setNextAnswer(mrOk);
+    t.ActionTblPop->trigger();
+    EXPECT_EQ(script.messages().last(), "Reset Stock list \"Available\" column ?");
+    EXPECT_EQ(Filled(f.Stock),
+              (Rows{{"6000", "0", "", "2"}, {"1200", "0", "1", "9"}, {"3000", "0", "", "1"}}));
+    t.SortTblPop->trigger();
+    EXPECT_EQ(f.Stock.Grid->cell(0, 1), "1200");
+    // Copied as the list reads it back.
+    ScriptedClipboard clipboard;
+    script.setNextAnswer(mrOk);
+    t.CopyTblComma->trigger();
+    EXPECT_EQ(clipboard.text, "Size,Avail,Cost,Copy,\r\n1200,0,9,1,\r\n3000,0,1,\"\",\r\n6000,0,2,\"\",\r\n");
+    script.setNextAnswer(mrOk);
+    t.ChkTblPop->trigger();
+    EXPECT_EQ(script.messages().last(), "Table contents OK");
+
+    // A double click on the head sorts by that column; twice reverses.
+    QHeaderView* head = f.Stock.Grid->horizontalHeader();
+    const QPoint costHead(head->sectionViewportPosition(3) + 5, head->height() / 2);
+    QTest::mouseDClick(head->viewport(), Qt::LeftButton, {}, costHead);
+    EXPECT_EQ(f.Stock.Grid->cell(3, 1), "1");
+    QTest::mouseDClick(head->viewport(), Qt::LeftButton, {}, costHead);
+    EXPECT_EQ(f.Stock.Grid->cell(3, 1), "9");
+
+    // Esc puts the text of the selected cell back.
+    f.Stock.Grid->setFocus();
+    f.Stock.Grid->moveTo(0, 2);
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Down);
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Up);
+    const QString before = f.Stock.Grid->cell(0, 2);
+    f.Stock.Grid->setCell(0, 2, "4444");
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Escape);
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
+    // Insert opens a row above the current one, Ctrl+Delete takes it away after asking.
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Insert);
+    EXPECT_EQ(f.Stock.RowCount, 4);
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), "");
+    script.setNextAnswer(mrOk);
+    QTest::keyClick(f.Stock.Grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(f.Stock.RowCount, 3);
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
+    // Outside edit mode typing into the size column does nothing.
+    f.EditBut->click();
+    QTest::keyClick(f.Stock.Grid, Qt::Key_7);
+    EXPECT_FALSE(f.Stock.Grid->editing());
+    EXPECT_EQ(f.Stock.Grid->cell(0, 2), before);
+
+    // Esc in the comment puts back what it held when entered.
+    f.Stock.CommEdit->setFocus();
+    QTest::keyClicks(f.Stock.CommEdit, "new");
+    QTest::keyClick(f.Stock.CommEdit, Qt::Key_Escape);
+    EXPECT_EQ(f.Stock.CommEdit->text(), "");
+
+    // A click on a file name that the edit cuts shows it in the hint, the next one the fixed hint.
+    f.Stock.FileEdit->setFixedWidth(60);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.Stock.FileEdit, Qt::LeftButton);
+    EXPECT_EQ(f.Stock.FileEdit->toolTip(), "material/material0.stc");
+    QTest::mouseClick(f.Stock.FileEdit, Qt::LeftButton);
+    EXPECT_EQ(f.Stock.FileEdit->toolTip(), "Current Stock List file name");
+
+    // The file menu's keys act on the active tab's list.
+    script.setNextAnswer(mrNo);
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(script.messages().last(), "Save current Stock List state\rin:  material/material0.stc ?");
+}
+
+TEST_F(StockPage, LeavingTheWindowChecksTheFocusedList)
+{
+    TStockForm& f = form();
+    FillTable(f.Stock.Grid, f.Stock.RowCount,
+              {{"6000", "5", "", "2"}, {"6000", "1", "2", "2"}, {"", "", "", ""}});
+    f.EditBut->click();
+    f.Stock.Grid->setFocus();
+    f.Stock.Grid->moveTo(0, 1);
+    f.Stock.Grid->setCell(0, 1, "-5");
+    // A refused cell keeps the window open.
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(script.messages().size(), 1);
+    // Mended, the equal rows merge and the window closes.
+    f.Stock.Grid->setCell(0, 1, "6000");
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "6", "2", "2"}}));
+    EXPECT_FALSE(f.Stock.EditOn);
+}
+
+TEST_F(StockPage, PrintedListReadsBackFromThePdf)
+{
+    TStockForm& f = form();
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back({std::to_string(1000 * i), std::to_string(i), "", std::to_string(i) + ".5"});
+    FillTable(f.Stock.Grid, f.Stock.RowCount, rows);
+    f.Stock.CommEdit->setText("hall B");
+    const QString pdf = home.path + "/stock.pdf";
+    int dialogs = 0;
+    SetPrintDialogHandler([&](QPrinter& printer, bool setup) {
+        ++dialogs;
+        EXPECT_FALSE(setup);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    script.setNextAnswer(mrOk);
+    MenuItem(f.Stock.FileMenu, "&Print>&Double columns")->trigger();
+    SetPrintDialogHandler(nullptr);
+    EXPECT_EQ(script.messages(), QStringList{"Print current Stock List now ?"});
+    EXPECT_EQ(dialogs, 1);
+
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (!line.simplified().isEmpty())
+            lines.push_back(line.simplified().toStdString());
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "Stock list: material/material0.stc");
+    EXPECT_EQ(lines[1], "Comments: hall B");
+    EXPECT_EQ(lines[3], "Size Cost Avail Size Cost Avail");
+    EXPECT_EQ(lines[4], "1000 1.5 1 2000 2.5 2");
+    EXPECT_EQ(lines[7], "7000 7.5 7");
+
+    // A cancelled print dialog prints nothing; a printer that fails is reported.
+    SetPrintDialogHandler([](QPrinter&, bool) { return false; });
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(f.StockPrinting(false));
+    SetPrintDialogHandler([&](QPrinter& printer, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(home.path + "/missing/folder/stock.pdf");
+        return true;
+    });
+    script.setNextAnswer(mrOk);
+    script.setNextAnswer(mrOk);
+    EXPECT_FALSE(f.StockPrinting(false));
+    EXPECT_EQ(script.messages().last(), "Stock List printing error");
+    SetPrintDialogHandler(nullptr);
 }

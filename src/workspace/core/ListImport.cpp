@@ -1,6 +1,7 @@
 #include "workspace/core/ListImport.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -76,7 +77,7 @@ std::vector<ListImportCode> ReadLine(const std::string& line, ListKind kind, con
         return {WholeNumberTooLarge(quantity) ? ImportQuantityRange : ImportFormatError};
 
     const bool hasThird = thirdField >= 1 && thirdField <= int(fields.size());
-    if (kind == ListKind::Pieces) {
+    if (HasMarks(kind)) {
         item.mark = hasThird ? PieceMark(nf, fields[thirdField - 1]) : std::string();
     } else if (hasThird) {
         item.cost = ParseFixed(nf, fields[thirdField - 1], nf.costAccuracy, 0, code, true);
@@ -97,7 +98,7 @@ RowKey KeyOf(const ListRow& row, ListKind kind, const NumberFormat& nf)
 {
     int code = 0;
     RowKey key{ParseFixed(nf, row.size, nf.sizeAccuracy, NoValue, code, true), row.third};
-    if (kind == ListKind::Stock)
+    if (!HasMarks(kind))
         key.third = std::to_string(ParseFixed(nf, row.third, nf.costAccuracy, 0, code, true));
     return key;
 }
@@ -159,7 +160,44 @@ bool ValidUtf8(const std::string& text)
     return true;
 }
 
+// The checks of a line read: the tables' limits, or the lists' range of quantities.
+std::vector<ListImportCode> CheckLine(const LineItem& item, ListKind kind, const ListImportResult& sofar)
+{
+    std::vector<ListImportCode> codes;
+    if (IsStandingList(kind)) {
+        if (std::abs(int64_t(item.quantity)) > StandingListQuantityLimit)
+            codes.push_back(ImportListQuantity);
+        if (item.size <= 0)
+            codes.push_back(ImportSizeNotPositive);
+        if (kind == ListKind::StockList && item.cost < 0)
+            codes.push_back(ImportCostNegative);
+        return codes;
+    }
+    const bool pieces = kind == ListKind::Pieces;
+    if (item.quantity < (pieces ? 0 : -1))
+        codes.push_back(ImportQuantityNegative);
+    if (item.size <= 0)
+        codes.push_back(ImportSizeNotPositive);
+    if (!pieces && item.cost < 0)
+        codes.push_back(ImportCostNegative);
+    if (int(sofar.rows.size()) + 1 > (pieces ? PieceRowLimit : StockRowLimit))
+        codes.push_back(ImportRowLimit);
+    if (sofar.total + item.quantity > ListQuantityLimit)
+        codes.push_back(ImportTotalLimit);
+    return codes;
+}
+
 } // namespace
+
+bool HasMarks(ListKind kind)
+{
+    return kind == ListKind::Pieces || kind == ListKind::SampleList;
+}
+
+bool IsStandingList(ListKind kind)
+{
+    return kind == ListKind::SampleList || kind == ListKind::StockList;
+}
 
 ListImportFormat ListFormatOf(const FormatSettings& settings, ListKind kind)
 {
@@ -168,7 +206,7 @@ ListImportFormat ListFormatOf(const FormatSettings& settings, ListKind kind)
     format.separators = import.ImportSeparators;
     format.csvMode = import.ImportCsvMode == 1;
     format.headerLines = settings.ImportHeaderLine == 1 ? 1 : 0;
-    format.fields = kind == ListKind::Pieces ? import.PieceImportColumns : import.StockImportColumns;
+    format.fields = HasMarks(kind) ? import.PieceImportColumns : import.StockImportColumns;
     return format;
 }
 
@@ -196,8 +234,9 @@ bool SplitImportLine(const std::string& line, const std::string& separators, boo
 ListImportResult ImportList(const std::string& text, ListKind kind, const ListImportFormat& format,
                             const NumberFormat& nf, std::vector<ListRow> table)
 {
-    const bool pieces = kind == ListKind::Pieces;
-    const int rowLimit = pieces ? PieceRowLimit : StockRowLimit;
+    const bool marks = HasMarks(kind);
+    const bool list = IsStandingList(kind);
+    const int rowLimit = kind == ListKind::Pieces ? PieceRowLimit : StockRowLimit;
     ListImportResult result;
     result.rows = std::move(table);
     for (const ListRow& row : result.rows)
@@ -228,7 +267,7 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
             --headers;
             continue;
         }
-        if (int(result.rows.size()) >= rowLimit)
+        if (!list && int(result.rows.size()) >= rowLimit)
             result.merged = MergeRows(result.rows, kind, nf) || result.merged;
 
         LineItem item;
@@ -237,18 +276,10 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
             result.endMarker = true;
             break;
         }
-        if (codes.empty()) {
-            if (item.quantity < (pieces ? 0 : -1))
-                codes.push_back(ImportQuantityNegative);
-            if (item.size <= 0)
-                codes.push_back(ImportSizeNotPositive);
-            if (!pieces && item.cost < 0)
-                codes.push_back(ImportCostNegative);
-            if (int(result.rows.size()) + 1 > rowLimit)
-                codes.push_back(ImportRowLimit);
-            if (result.total + item.quantity > ListQuantityLimit)
-                codes.push_back(ImportTotalLimit);
-        }
+        if (codes.empty())
+            codes = CheckLine(item, kind, result);
+        else if (list && codes.front() == ImportQuantityRange)
+            codes.front() = ImportListQuantity;
         if (!codes.empty()) {
             result.codes = std::move(codes);
             result.lineNumber = lineNumber;
@@ -259,7 +290,7 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
         ListRow row;
         row.size = FormatFixed(nf, nf.sizeAccuracy, item.size);
         row.quantity = std::to_string(item.quantity);
-        row.third = pieces ? item.mark : FormatScaled(nf, nf.costAccuracy, item.cost);
+        row.third = marks ? item.mark : FormatScaled(nf, nf.costAccuracy, item.cost);
         result.rows.push_back(std::move(row));
         result.total += item.quantity;
         ++result.added;
@@ -270,16 +301,21 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
 std::string ListImportMessage(ListImportCode code, ListKind kind, const NumberFormat& nf)
 {
     const bool pieces = kind == ListKind::Pieces;
+    const bool samples = kind == ListKind::SampleList;
     switch (code) {
     case ImportFormatError:
-        return pieces ? "Piece import file format or reading error."
-                      : "Stock import file format or reading error.";
+        return samples                       ? "Piece samples import file format or reading error."
+               : kind == ListKind::StockList ? "Stock material import file format or reading error."
+               : pieces                      ? "Piece import file format or reading error."
+                                             : "Stock import file format or reading error.";
     case ImportQuantityNegative:
         return pieces ? "Piece quantities must be positive integers."
                       : "Stock quantities must be positive integers,\ror \"-1\" to stand for unlimited stock "
                         "number.";
     case ImportSizeNotPositive:
-        return pieces ? "Piece lengths must be positive." : "Stock lengths must be positive.";
+        return samples  ? "Sample lengths must be positive."
+               : pieces ? "Piece lengths must be positive."
+                        : "Stock lengths must be positive.";
     case ImportCostNegative:
         return "Stock costs must be positive.";
     case ImportRowLimit:
@@ -295,6 +331,10 @@ std::string ListImportMessage(ListImportCode code, ListKind kind, const NumberFo
         return IntRangeMessage(pieces ? 0 : -1, ListQuantityLimit);
     case ImportCostRange:
         return RangeMessage(0, FixedLimit, nf.costAccuracy);
+    case ImportListQuantity:
+        return (samples ? "Sample quantity exceeds \rprogram limit:  "
+                        : "Stock quantity exceeds \rprogram limit:  ") +
+               std::to_string(StandingListQuantityLimit);
     }
     return {};
 }
@@ -308,10 +348,11 @@ std::string ListImportReport(const ListImportResult& result, ListImportCode code
     for (char& c : line)
         if (c == '\t')
             c = ' ';
-    return ListImportMessage(code, kind, nf) + "\r" +
-           (kind == ListKind::Pieces ? "See piece file (list) line/row # "
-                                     : "See stock file (list) line/row # ") +
-           std::to_string(result.lineNumber) + ":\r" + line + "\r" + "All lines/rows below are omited.";
+    const char* see = kind == ListKind::Pieces       ? "See piece file (list) line/row # "
+                      : kind == ListKind::SampleList ? "See sample file (list) line/row # "
+                                                     : "See stock file (list) line/row # ";
+    return ListImportMessage(code, kind, nf) + "\r" + see + std::to_string(result.lineNumber) + ":\r" + line +
+           "\r" + "All lines/rows below are omited.";
 }
 
 std::string DecodeListText(const std::string& bytes)
@@ -337,7 +378,6 @@ std::string DecodeListText(const std::string& bytes)
 
 std::string ListRowsText(const std::vector<ListRow>& rows, ListKind kind, char separator, bool headLine)
 {
-    const bool pieces = kind == ListKind::Pieces;
     std::string text;
     auto line = [&text, separator](const std::string& a, const std::string& b, const std::string& c,
                                    const std::string& d) {
@@ -346,8 +386,22 @@ std::string ListRowsText(const std::vector<ListRow>& rows, ListKind kind, char s
             text += (f->empty() ? std::string("\"\"") : *f) + separator;
         text += "\r\n";
     };
-    if (headLine)
-        line("Size", pieces ? "Qty" : "Max", pieces ? "Mark" : "Cost", pieces ? "Left" : "Use");
+    if (headLine) {
+        switch (kind) {
+        case ListKind::Pieces:
+            line("Size", "Qty", "Mark", "Left");
+            break;
+        case ListKind::Stock:
+            line("Size", "Max", "Cost", "Use");
+            break;
+        case ListKind::SampleList:
+            line("Size", "Plan", "Mark", "Copy");
+            break;
+        case ListKind::StockList:
+            line("Size", "Avail", "Cost", "Copy");
+            break;
+        }
+    }
     for (const ListRow& row : rows)
         line(row.size, row.quantity, row.third, row.other);
     return text;

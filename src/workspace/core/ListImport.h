@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
-enum class ListKind { Pieces, Stock };
+// The main window's pieces and stock tables, and the stock page's sample and stock lists. The lists
+// keep no row or total limit, and their quantities may be negative.
+enum class ListKind { Pieces, Stock, SampleList, StockList };
+// Kinds whose third field is a mark (else a cost).
+bool HasMarks(ListKind kind);
+bool IsStandingList(ListKind kind);
 
 // How a list file is laid out.
 struct ListImportFormat {
@@ -24,7 +29,7 @@ struct ListImportFormat {
 ListImportFormat ListFormatOf(const FormatSettings& settings, ListKind kind);
 
 // A table row as its cell texts: size, quantity, mark or cost, and the column the import leaves
-// alone ("Left" of a piece, "Use" of a stock).
+// alone ("Left" of a piece, "Use" of a stock, "Copy" of a list row).
 struct ListRow {
     std::string size, quantity, third, other;
     bool operator==(const ListRow&) const = default;
@@ -34,6 +39,8 @@ struct ListRow {
 inline constexpr int PieceRowLimit = 1000;
 inline constexpr int StockRowLimit = 100;
 inline constexpr int ListQuantityLimit = 5000;
+// Avail and Plan of the stock page's lists, either sign.
+inline constexpr int StandingListQuantityLimit = 100000;
 // Fields a line may hold.
 inline constexpr int ImportFieldLimit = 50;
 
@@ -48,6 +55,7 @@ enum ListImportCode {
     ImportSizeRange,     // a size past the largest fixed-point value
     ImportQuantityRange, // a quantity past 32 bits
     ImportCostRange,     // a cost past the largest fixed-point value
+    ImportListQuantity,  // a list quantity past StandingListQuantityLimit in magnitude
 };
 
 struct ListImportResult {
@@ -88,7 +96,8 @@ std::string ListImportReport(const ListImportResult& result, ListImportCode code
 std::string DecodeListText(const std::string& bytes);
 
 // Rows as clipboard text: the head line when asked, each field followed by the separator, CRLF
-// after each line, an empty field as "". Pieces write size, quantity, mark, left; stock size, max, cost, use.
+// after each line, an empty field as "". Pieces write size, quantity, mark, left; stock size, max,
+// cost, use; the lists size, avail or plan, cost or mark, copy.
 std::string ListRowsText(const std::vector<ListRow>& rows, ListKind kind, char separator, bool headLine);
 
 // Rows of the results grid (No, Mult, Size, Offcut, pieces, Cost) as clipboard text: the head line,

@@ -73,6 +73,15 @@ void WriteOff(StockListData& list, const std::string& size, const std::string& t
         AddListRow(list, {size, "-" + std::to_string(n), "", third});
 }
 
+// Text right-justified in width characters (UTF-8), never cut.
+std::string RightIn(const std::string& text, int width)
+{
+    int chars = 0;
+    for (unsigned char c : text)
+        chars += (c & 0xC0) != 0x80;
+    return std::string(std::size_t(std::max(0, width - chars)), ' ') + text;
+}
+
 void AddText(std::string& out, const std::string& text)
 {
     out += std::to_string(text.size());
@@ -257,6 +266,97 @@ int ReturnReusableOffcuts(StockListData& list, const NumberFormat& nf,
             AddListRow(list, {size, std::to_string(count), "", "0"});
     }
     return returned;
+}
+
+ListCopyResult CopyListToTask(StockListKind kind, const StockListData& list, CellRows& task,
+                              int& taskRowCount, int rowLimit)
+{
+    ListCopyResult result;
+    auto fit = [&task, &taskRowCount] {
+        task.resize(std::size_t(std::max(6, taskRowCount + 1 + ListExtraRows)));
+        for (auto& row : task)
+            row.resize(std::max<std::size_t>(row.size(), ListColumns));
+    };
+    fit();
+    for (int r = 1; r <= list.RowCount; ++r) {
+        const int64_t copy = WholeOf(Cell(list, r, ListCopyCol));
+        if (copy <= 0)
+            continue;
+        ++result.copiedRows;
+        const std::string size = TrimBlanks(Cell(list, r, ListSizeCol));
+        const std::string third = TrimBlanks(Cell(list, r, ListThirdCol));
+        int found = 0;
+        for (int t = 1; t <= taskRowCount && !found; ++t)
+            if (Trimmed(task, t, ListSizeCol) == size && Trimmed(task, t, ListThirdCol) == third)
+                found = t;
+        if (found) {
+            std::string& quantity = task[std::size_t(found)][ListQuantityCol];
+            const int64_t had = WholeOf(quantity);
+            if (!(kind == StockListKind::Stock && had == -1))
+                quantity = std::to_string(had + copy);
+        } else if (taskRowCount < rowLimit) {
+            ++taskRowCount;
+            fit();
+            task[std::size_t(taskRowCount)] = {size, std::to_string(copy), "", third};
+        } else {
+            result.notAdded.push_back(size);
+        }
+    }
+    return result;
+}
+
+int PrintColumns(const StockListData& list, bool twoColumns)
+{
+    return twoColumns && list.RowCount >= 6 ? 2 : 1;
+}
+
+std::vector<PrintLine> StockListPrintLines(StockListKind kind, const StockListData& list,
+                                           const std::string& fileName, const std::string& date,
+                                           int markLengthQuads, bool twoColumns)
+{
+    const bool stock = kind == StockListKind::Stock;
+    const std::string margin(5, ' ');
+    const int columns = PrintColumns(list, twoColumns);
+    const int w = markLengthQuads <= 2 ? 8 : 4 * markLengthQuads;
+    std::vector<PrintLine> lines(3);
+    lines.push_back({{margin}, {(stock ? "Stock list: " : "Sample list: ") + fileName, false, 12}});
+    lines.push_back({{margin + "Comments:  " + TrimBlanks(list.Comment)}});
+    const int dateIndent = stock ? (columns == 2 ? 62 : 40) : 2 * w + (columns == 2 ? 41 : 27);
+    lines.push_back({{margin + std::string(std::size_t(dateIndent), ' ') + date}});
+    lines.emplace_back();
+
+    PrintLine heads{{margin}};
+    for (int c = 0; c < columns; ++c) {
+        if (stock)
+            heads.push_back({"             Size       Cost   Avail ", true});
+        else
+            heads.push_back({(c > 0 ? std::string(5, ' ') : std::string()) +
+                                 std::string(std::size_t(w - 4), ' ') + "Mark            Size   Plan",
+                             true});
+    }
+    lines.push_back(heads);
+    lines.emplace_back();
+
+    std::string text = margin;
+    for (int r = 1; r <= list.RowCount; ++r) {
+        const bool endsLine = r % columns == 0;
+        if (stock)
+            text += RightIn(TrimBlanks(Cell(list, r, ListSizeCol)), 17) +
+                    RightIn(TrimBlanks(Cell(list, r, ListThirdCol)), 11) +
+                    RightIn(TrimBlanks(Cell(list, r, ListQuantityCol)), 7) + "  ";
+        else
+            text += RightIn(TrimBlanks(Cell(list, r, ListThirdCol)), w) +
+                    RightIn(TrimBlanks(Cell(list, r, ListSizeCol)), 17) +
+                    RightIn(TrimBlanks(Cell(list, r, ListQuantityCol)), 6) + (endsLine ? "" : "     ");
+        if (endsLine) {
+            lines.push_back({{text}});
+            text = margin;
+        }
+    }
+    // The line in progress ends, then one empty line.
+    lines.push_back({{text}});
+    lines.emplace_back();
+    return lines;
 }
 
 std::string WriteOffRepeatSuffix(int n)

@@ -81,5 +81,33 @@ bool IsReusableOffcut(const NumberFormat& nf, const LayoutOffcut& layout, int mi
 int ReturnReusableOffcuts(StockListData& list, const NumberFormat& nf,
                           const std::vector<LayoutOffcut>& layouts, int minimum);
 
+// Copying into the task: every list row whose Copy is above 0, in list order, adds Copy to the
+// quantity (column 1, 0 when not a whole number) of the first task row whose trimmed size and
+// column 3 texts equal the list row's, or is added as a task row (size, Copy, blank, cost or mark)
+// while the task holds fewer than rowLimit rows. An unlimited stock quantity (-1) stays unlimited.
+struct ListCopyResult {
+    int copiedRows = 0;                // list rows with Copy above 0
+    std::vector<std::string> notAdded; // sizes of the rows the task had no room for
+};
+ListCopyResult CopyListToTask(StockListKind kind, const StockListData& list, CellRows& task,
+                              int& taskRowCount, int rowLimit);
+
+// A printed list: lines of pieces of text, each in the body look (bold on white) or the head look
+// (bold italic on light grey), at a point size.
+struct PrintPiece {
+    std::string text;
+    bool head = false;
+    int points = 10;
+    bool operator==(const PrintPiece&) const = default;
+};
+using PrintLine = std::vector<PrintPiece>;
+// The lines of a printed list: three empty lines, the file name, the comment, the date, the heads
+// and the rows, in two columns when asked and the list holds at least 6 rows.
+std::vector<PrintLine> StockListPrintLines(StockListKind kind, const StockListData& list,
+                                           const std::string& fileName, const std::string& date,
+                                           int markLengthQuads, bool twoColumns);
+// Columns a print uses.
+int PrintColumns(const StockListData& list, bool twoColumns);
+
 // The end of a write-off question for its n-th time: "?", " (2-nd time)?", " (3-rd time)?", " (n-th time)?".
 std::string WriteOffRepeatSuffix(int n);

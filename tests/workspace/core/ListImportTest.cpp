@@ -41,10 +41,26 @@ struct Case {
 
 const ListKind P = ListKind::Pieces;
 const ListKind S = ListKind::Stock;
+const ListKind SL = ListKind::SampleList;
+const ListKind KL = ListKind::StockList;
+
+void ExpectCases(const std::vector<Case>& cases)
+{
+    const NumberFormat nf = Decimals();
+    for (const Case& c : cases) {
+        ListImportResult r =
+            ImportList(c.text, c.kind, Format(c.kind, c.separatorCode, c.headerLine, c.columnOrder), nf, {});
+        EXPECT_EQ(Shown(r.rows), c.rows) << c.name;
+        EXPECT_EQ(r.endMarker, std::string(c.name).find("end line") != std::string::npos) << c.name;
+        EXPECT_EQ(r.codes.empty() ? 0 : int(r.codes.front()), c.code) << c.name;
+        EXPECT_EQ(r.lineNumber, c.line) << c.name;
+        EXPECT_EQ(r.added, int(r.rows.size())) << c.name;
+    }
+}
 
 TEST(ListImport, ReadsEverySeparatorCodeColumnOrderAndLineEnd)
 {
-    const Case cases[] = {
+    ExpectCases({
         // Separator codes 0 and 3: blank and tab, runs count as one.
         {"code 3 CRLF", P, 3, 1, 0, "Size Qty Mark\r\n1200  4\tDoor\r\n", "1200|4|Door"},
         {"code 3 LF", P, 3, 1, 0, "Size Qty Mark\n1200  4\tDoor\n", "1200|4|Door"},
@@ -93,17 +109,52 @@ TEST(ListImport, ReadsEverySeparatorCodeColumnOrderAndLineEnd)
         {"stock huge cost", S, 4, 0, 0, "6000,3,99999999999\n", "", ImportCostRange, 1},
         {"stock total", S, 3, 0, 0, "6000 5000\n6000 -1\n6000 1\n", "6000|5000|0;6000|-1|0;6000|1|0"},
         {"stock total over", S, 3, 0, 0, "6000 5000\n6000 2\n", "6000|5000|0", ImportTotalLimit, 2},
-    };
+    });
+}
+
+TEST(ListImport, TheStockPageListsKeepTheirOwnLimits)
+{
+    std::string many;
+    for (int i = 1; i <= 1001; ++i)
+        many += std::to_string(i) + " 5000 X\n";
+    std::string expected;
+    for (int i = 1; i <= 1001; ++i)
+        expected += (i > 1 ? ";" : "") + std::to_string(i) + "|5000|X";
+    ExpectCases({
+        // No row or total limit, either sign, marks and costs as the tables read them.
+        {"samples past the table limits", SL, 3, 0, 0, many, expected.c_str()},
+        {"negative plan", SL, 2, 1, 0, "Size\tPlan\tMark\n800\t-100000\tBig door\n", "800|-100000|Big_door"},
+        {"plan past limit", SL, 3, 0, 0, "800 1\n800 100001\n", "800|1|", ImportListQuantity, 2},
+        {"plan far past limit", SL, 3, 0, 0, "800 -99999999999\n", "", ImportListQuantity, 1},
+        {"sample zero size", SL, 3, 0, 0, "0 1\n", "", ImportSizeNotPositive, 1},
+        {"sample bad size", SL, 3, 0, 0, "8x0 1\n", "", ImportFormatError, 1},
+        {"sample order 4", SL, 3, 0, 4, "Door 1200 4\n", "1200|4|Door"},
+        {"stock list negative avail", KL, 4, 0, 0, "6000,-7,12.5\n6000,100000\n",
+         "6000|-7|12.5;6000|100000|0"},
+        {"stock list -100001", KL, 4, 0, 0, "6000,-100001,1\n", "", ImportListQuantity, 1},
+        {"stock list cost negative", KL, 4, 0, 0, "6000,1,-1\n", "", ImportCostNegative, 1},
+        {"stock list order 3", KL, 4, 0, 3, "10,12.5,6000\n", "6000|10|12.5"},
+        {"list end line", KL, 3, 1, 0, "head\n6000 1\n555 555\n7000 1\n", "6000|1|0"},
+    });
+}
+
+TEST(ListImport, ListMessagesNameTheList)
+{
     const NumberFormat nf = Decimals();
-    for (const Case& c : cases) {
-        ListImportResult r =
-            ImportList(c.text, c.kind, Format(c.kind, c.separatorCode, c.headerLine, c.columnOrder), nf, {});
-        EXPECT_EQ(Shown(r.rows), c.rows) << c.name;
-        EXPECT_EQ(r.endMarker, std::string(c.name) == "end line") << c.name;
-        EXPECT_EQ(r.codes.empty() ? 0 : int(r.codes.front()), c.code) << c.name;
-        EXPECT_EQ(r.lineNumber, c.line) << c.name;
-        EXPECT_EQ(r.added, int(r.rows.size())) << c.name;
-    }
+    ListImportResult s = ImportList("800 1\n0 200000 X\n", SL, Format(SL, 3, 0, 0), nf, {});
+    ASSERT_EQ(s.codes, (std::vector<ListImportCode>{ImportListQuantity, ImportSizeNotPositive}));
+    EXPECT_EQ(ListImportReport(s, s.codes[0], SL, nf),
+              "Sample quantity exceeds \rprogram limit:  100000\rSee sample file (list) line/row # 2:\r"
+              "0 200000 X\rAll lines/rows below are omited.");
+    EXPECT_EQ(ListImportMessage(ImportSizeNotPositive, SL, nf), "Sample lengths must be positive.");
+    EXPECT_EQ(ListImportMessage(ImportFormatError, SL, nf),
+              "Piece samples import file format or reading error.");
+    ListImportResult k = ImportList("6000 x\n", KL, Format(KL, 3, 0, 0), nf, {});
+    EXPECT_EQ(ListImportReport(k, k.codes[0], KL, nf),
+              "Stock material import file format or reading error.\rSee stock file (list) line/row # 1:\r"
+              "6000 x\rAll lines/rows below are omited.");
+    EXPECT_EQ(ListImportMessage(ImportListQuantity, KL, nf),
+              "Stock quantity exceeds \rprogram limit:  100000");
 }
 
 TEST(ListImport, OneLineCanFailSeveralChecks)
@@ -189,15 +240,21 @@ TEST(ListImport, CopiedRowsReadBackWithTheDefaultColumnOrders)
     const NumberFormat nf = Decimals();
     const std::vector<ListRow> pieces{{"1200", "4", "Door", "0"}, {"850.5", "12", "", "3"}};
     const std::vector<ListRow> stock{{"6000", "-1", "12.5", "2"}, {"4000", "3", "0", ""}};
+    const std::vector<ListRow> samples{{"800", "-3", "A_1", ""}, {"350", "0", "", "2"}};
+    const std::vector<ListRow> list{{"6000", "-7", "12.5", "1"}};
     EXPECT_EQ(ListRowsText(pieces, P, '\t', true), "Size\tQty\tMark\tLeft\t\r\n1200\t4\tDoor\t0\t\r\n"
                                                    "850.5\t12\t\"\"\t3\t\r\n");
+    EXPECT_EQ(ListRowsText(samples, SL, ',', true),
+              "Size,Plan,Mark,Copy,\r\n800,-3,A_1,\"\",\r\n350,0,\"\",2,\r\n");
+    EXPECT_EQ(ListRowsText(list, KL, '\t', true), "Size\tAvail\tCost\tCopy\t\r\n6000\t-7\t12.5\t1\t\r\n");
     struct Way {
         int separatorCode;
         char separator;
         int headerLine;
     } ways[] = {{2, '\t', 1}, {2, '\t', 0}, {4, ',', 1}, {4, ',', 0}};
     for (const Way& w : ways) {
-        for (const auto& [kind, rows] : {std::pair{P, pieces}, std::pair{S, stock}}) {
+        for (const auto& [kind, rows] :
+             {std::pair{P, pieces}, std::pair{S, stock}, std::pair{SL, samples}, std::pair{KL, list}}) {
             const std::string text = ListRowsText(rows, kind, w.separator, w.headerLine == 1);
             ListImportResult r =
                 ImportList(text, kind, Format(kind, w.separatorCode, w.headerLine, 0), nf, {});

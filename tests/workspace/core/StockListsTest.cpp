@@ -299,3 +299,159 @@ TEST(StockListMerge, EqualRowsAreFoldedIntoTheFirst)
     EXPECT_EQ(filled(s),
               (std::vector<std::vector<std::string>>{{"800", "4", "", "A"}, {"800", "2", "", "a"}}));
 }
+
+TEST(StockListCopy, CopyRowsGoIntoTheTaskMatchedAsText)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        StockListKind kind;
+        Rows list, task;
+        int rowLimit;
+        Rows expected;
+        int copied;
+        std::vector<std::string> notAdded;
+    };
+    const StockListKind K = StockListKind::Stock, S = StockListKind::Sample;
+    const Case cases[] = {
+        {"added to the matching row",
+         K,
+         {{"6000", "9", "3", "12.5"}},
+         {{"6000", "2", "1", "12.5"}},
+         100,
+         {{"6000", "5", "1", "12.5"}},
+         1,
+         {}},
+        {"sizes compared as text",
+         K,
+         {{"1200", "9", "3", "0"}},
+         {{"1200.00", "2", "", "0"}},
+         100,
+         {{"1200.00", "2", "", "0"}, {"1200", "3", "", "0"}},
+         1,
+         {}},
+        {"cost must match too",
+         K,
+         {{"6000", "9", "1", "5"}},
+         {{"6000", "2", "", "4"}},
+         100,
+         {{"6000", "2", "", "4"}, {"6000", "1", "", "5"}},
+         1,
+         {}},
+        {"blanks trimmed",
+         K,
+         {{" 6000", "9", " 2", "5 "}},
+         {{"6000 ", "x", "", " 5"}},
+         100,
+         {{"6000 ", "2", "", " 5"}},
+         1,
+         {}},
+        {"unlimited stays unlimited",
+         K,
+         {{"6000", "0", "4", "5"}},
+         {{"6000", "-1", "", "5"}},
+         100,
+         {{"6000", "-1", "", "5"}},
+         1,
+         {}},
+        {"rows without copy skipped",
+         S,
+         {{"800", "4", "", "A"}, {"900", "4", "0", "B"}},
+         {},
+         1000,
+         {},
+         0,
+         {}},
+        {"first match only, list order",
+         S,
+         {{"800", "1", "2", "A"}, {"800", "1", "3", "A"}},
+         {{"800", "1", "", "A"}, {"800", "7", "", "A"}},
+         1000,
+         {{"800", "6", "", "A"}, {"800", "7", "", "A"}},
+         2,
+         {}},
+        {"no room in the task",
+         S,
+         {{"800", "1", "2", "A"}, {"700", "1", "1", "B"}, {"600", "1", "1", ""}},
+         {{"800", "1", "", "A"}},
+         2,
+         {{"800", "3", "", "A"}, {"700", "1", "", "B"}},
+         3,
+         {"600"}},
+    };
+    for (const Case& c : cases) {
+        StockListData l = list(c.list);
+        CellRows task = table(c.task);
+        int count = int(c.task.size());
+        const ListCopyResult r = CopyListToTask(c.kind, l, task, count, c.rowLimit);
+        EXPECT_EQ(Rows(task.begin() + 1, task.begin() + 1 + count), c.expected) << c.name;
+        EXPECT_GE(int(task.size()), std::max(6, count + 3)) << c.name;
+        EXPECT_EQ(r.copiedRows, c.copied) << c.name;
+        EXPECT_EQ(r.notAdded, c.notAdded) << c.name;
+    }
+}
+
+TEST(StockListPrint, RowsGoSideBySideOnlyFromSixRows)
+{
+    auto text = [](const std::vector<PrintLine>& lines) {
+        std::vector<std::string> out;
+        for (const PrintLine& line : lines) {
+            std::string joined;
+            for (const PrintPiece& p : line)
+                joined += p.text;
+            out.push_back(joined);
+        }
+        return out;
+    };
+    StockListData five = list({{"6000", "3", "", "12.5"},
+                               {"1200.25", "-4", "", "0"},
+                               {"1", "1", "", "1"},
+                               {"2", "2", "", "2"},
+                               {"3", "3", "", "3"}},
+                              " offcuts");
+    const std::vector<PrintLine> one =
+        StockListPrintLines(StockListKind::Stock, five, "material/m.stc", "12/12/2026", 2, true);
+    const std::string m(5, ' ');
+    const std::vector<std::string> expected{"",
+                                            "",
+                                            "",
+                                            m + "Stock list: material/m.stc",
+                                            m + "Comments:  offcuts",
+                                            m + std::string(40, ' ') + "12/12/2026",
+                                            "",
+                                            m + "             Size       Cost   Avail ",
+                                            "",
+                                            m + "             6000       12.5      3  ",
+                                            m + "          1200.25          0     -4  ",
+                                            m + "                1          1      1  ",
+                                            m + "                2          2      2  ",
+                                            m + "                3          3      3  ",
+                                            m,
+                                            ""};
+    EXPECT_EQ(text(one), expected);
+    // The file name at 12 points, the heads in their own look.
+    EXPECT_EQ(one[3][1], (PrintPiece{"Stock list: material/m.stc", false, 12}));
+    EXPECT_TRUE(one[7][1].head);
+    EXPECT_FALSE(one[9][0].head);
+
+    StockListData samples = list({{"800", "10", "2", "A-1"},
+                                  {"350", "-2", "", ""},
+                                  {"1", "1", "", "Türe"},
+                                  {"2", "2", "", "B"},
+                                  {"3", "3", "", "C"},
+                                  {"4", "4", "", "D"},
+                                  {"5", "5", "", "E"}});
+    const std::vector<std::string> two =
+        text(StockListPrintLines(StockListKind::Sample, samples, "s.spl", "d", 2, true));
+    ASSERT_EQ(two.size(), 14u);
+    EXPECT_EQ(two[5], m + std::string(2 * 8 + 41, ' ') + "d");
+    EXPECT_EQ(two[7], m + "    Mark            Size   Plan" + "     " + "    Mark            Size   Plan");
+    EXPECT_EQ(two[9], m + "     A-1              800    10" + "     " + std::string(8, ' ') +
+                          "              350    -2");
+    EXPECT_EQ(two[10], m + "    Türe                1     1" + "     " + "       B                2     2");
+    EXPECT_EQ(two[12], m + "       E                5     5     ");
+    EXPECT_EQ(two[13], "");
+    // A longer mark widens its column.
+    EXPECT_EQ(text(StockListPrintLines(StockListKind::Sample, samples, "s.spl", "d", 3, false))[7],
+              m + std::string(8, ' ') + "Mark            Size   Plan");
+}
