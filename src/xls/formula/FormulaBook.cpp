@@ -1,5 +1,6 @@
 #include "xls/formula/FormulaBook.h"
 
+#include "xls/formula/FormulaText.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -37,6 +38,11 @@ TXLSFormulaBook::TXLSFormulaBook(TXLSWorkbook& workbook)
     : workbook_(workbook), externSheet_(workbookHandlers(workbook, names_)), compiler_(&externSheet_),
       names_(std::make_unique<TXLSCustomNames>(nullptr, *this, 0))
 {
+    // Name tokens of streams this workbook wrote refer to its names by record index.
+    compiler_.SetNameResolver([this](std::int32_t index) {
+        const std::int32_t id = names_->NameIdOfRecordIndex(index);
+        return id > 0 ? id : index;
+    });
 }
 
 TXLSFormulaBook::~TXLSFormulaBook() = default;
@@ -59,6 +65,74 @@ int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion
         return -1;
     compiler_.SetBiffVersion(version);
     return compiler_.Compile(*formula.tree, row, column, topClass, out);
+}
+
+int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row,
+                                     int column, std::vector<std::uint8_t>& out)
+{
+    if (const TXLSArrayFormula* link = formula.arrayLink.get()) {
+        out = {5, 0, 0x01};
+        for (std::int32_t v : {link->masterRow, link->masterColumn}) {
+            out.push_back(static_cast<std::uint8_t>(v));
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        return 1;
+    }
+    if (BuildTokens(formula, version, row, column, classValue, out) != 1)
+        return -1;
+    const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
+    out.insert(out.end(), arrays.begin(), arrays.end());
+    return 1;
+}
+
+int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
+                                      std::vector<std::uint8_t>& out)
+{
+    const TXLSArrayFormula* link = master.arrayLink.get();
+    out.clear();
+    std::vector<std::uint8_t> tokens;
+    if (!link || !link->master ||
+        BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
+        return -1;
+    auto u16 = [&out](std::int32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    u16(link->firstRow);
+    u16(link->lastRow);
+    out.push_back(static_cast<std::uint8_t>(link->firstColumn));
+    out.push_back(static_cast<std::uint8_t>(link->lastColumn));
+    u16(2);
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), tokens.begin(), tokens.end());
+    const std::vector<std::uint8_t> arrays = master.WriteArrays(version);
+    out.insert(out.end(), arrays.begin(), arrays.end());
+    return 1;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
+                                                                    BiffVersion version)
+{
+    std::size_t position = 0;
+    auto tree = compiler_.DecodeCounted(data, position, version);
+    if (!tree)
+        return nullptr;
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    formula->tree = std::move(tree);
+    if (position < data.size()) {
+        auto arrays = std::make_unique<TXLSFormulatArrays>();
+        if (arrays->Read(data, position, version) == 1)
+            formula->arrays = std::move(arrays);
+    }
+    return formula;
+}
+
+int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
+                                 std::u16string& text)
+{
+    text.clear();
+    return formula.tree ? FormulaToText(*formula.tree, &externSheet_, row, column, text, formula.arrays.get())
+                        : -1;
 }
 
 namespace {
