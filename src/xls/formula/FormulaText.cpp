@@ -197,6 +197,11 @@ struct Writer {
             out += u"%";
             return true;
         case nodeRefSubexpression:
+            // An empty one (size 0 in the file) refers to nothing.
+            if (node.Count() == 0) {
+                out += u"#REF!";
+                return true;
+            }
             return node.Count() == 1 && Node(*node.GetItem(1));
         case nodeFunction:
             out += node.Text() + u"(";

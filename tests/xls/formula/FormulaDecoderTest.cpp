@@ -193,6 +193,9 @@ TEST(FormulaDecoder, ForeignTokens)
         {"4C FF FF 00 C0", BiffVersion::Biff8, "#REF!", 0, 0},
         {"4A 00 00 00 00", BiffVersion::Biff8, "#REF!"},
         {"4B 00 00 00 00 00 00", BiffVersion::Biff5, "#REF!"},
+        // A reference sub-expression: the part it holds, or nothing.
+        {"29 0B 00 3B 00 00 00 00 01 00 00 00 FF 00", BiffVersion::Biff8, "'Sheet1'!$1:$2"},
+        {"29 00 00", BiffVersion::Biff8, "#REF!"},
         // A variable-count call to a function the table lacks keeps its number, no name.
         {"42 00 FF 00", BiffVersion::Biff8, "()"},
         // Unicode and compressed strings.
