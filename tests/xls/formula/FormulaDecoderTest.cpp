@@ -196,6 +196,9 @@ TEST(FormulaDecoder, ForeignTokens)
         // A reference sub-expression: the part it holds, or nothing.
         {"29 0B 00 3B 00 00 00 00 01 00 00 00 FF 00", BiffVersion::Biff8, "'Sheet1'!$1:$2"},
         {"29 00 00", BiffVersion::Biff8, "#REF!"},
+        // The union of title columns and title rows that Print_Titles holds.
+        {"29 17 00 3B 00 00 00 00 FF FF 01 00 02 00 3B 00 00 00 00 01 00 00 00 FF 00 10", BiffVersion::Biff8,
+         "'Sheet1'!$B:$C,'Sheet1'!$1:$2"},
         // A variable-count call to a function the table lacks keeps its number, no name.
         {"42 00 FF 00", BiffVersion::Biff8, "()"},
         // Unicode and compressed strings.
