@@ -64,6 +64,14 @@ public:
     // The EXTERNSHEET index (1-based) after the last rebuild; -1 when unknown.
     std::int32_t GetExternIndex(std::int32_t item) const;
     std::int32_t IndexCount() const { return static_cast<std::int32_t>(index_.size()); }
+    // The item of an EXTERNSHEET index after the last rebuild; without a rebuild the index itself
+    // (tables read from a file number their items as the file does).
+    std::int32_t ItemOfIndex(std::int32_t index) const
+    {
+        if (index_.empty())
+            return index;
+        return index >= 1 && index <= IndexCount() ? index_[index - 1] : -1;
+    }
     // Current 1-based sheet positions of an item, ascending; 1, or -1 when it does not resolve.
     int GetSheetRange(std::int32_t item, std::int32_t& supBook, std::int32_t& first,
                       std::int32_t& last) const;

@@ -4,8 +4,11 @@
 #include "xls/formula/FunctionTable.h"
 #include "xls/formula/SyntaxTree.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +33,21 @@ public:
     int Compile(const TXLSSyntaxItem& tree, int row, int column, std::int32_t topClass,
                 std::vector<std::uint8_t>& out) const;
 
+    // The tree of size bytes of tokens from the position, which moves past what was read; nullptr
+    // for a stream cut short, an unknown token, or one that does not leave exactly one node.
+    // Array constants' values are not read: they follow the whole stream.
+    std::unique_ptr<TXLSSyntaxItem> Decode(std::span<const std::uint8_t> data, std::size_t& position,
+                                           BiffVersion version, std::size_t size) const;
+    // The same after a 16-bit size at the position.
+    std::unique_ptr<TXLSSyntaxItem> DecodeCounted(std::span<const std::uint8_t> data, std::size_t& position,
+                                                  BiffVersion version) const;
+    // Turns the NAME record index of a name token into the name's id; without one the index is
+    // kept.
+    void SetNameResolver(std::function<std::int32_t(std::int32_t index)> resolver)
+    {
+        nameResolver_ = std::move(resolver);
+    }
+
     void SetBiffVersion(BiffVersion version) { version_ = version; }
     BiffVersion Version() const { return version_; }
     // 'A' positions (cells), 'B' offsets (conditional formats, validations).
@@ -38,10 +56,18 @@ public:
 
 private:
     struct Emitter;
+    struct Decoder;
     int ReferenceLength(const TXLSRangeItem& range) const;
 
     THashFunc functions_;
     TXLSExternSheet* extern_;
     BiffVersion version_ = BiffVersion::Biff8;
     char mode_ = 'A';
+    std::function<std::int32_t(std::int32_t)> nameResolver_;
 };
+
+// The BIFF version of a sub-stream by the version word of its BOF record.
+inline BiffVersion BiffVersionOfBof(std::uint16_t bofVersion)
+{
+    return bofVersion < 0x0600 ? BiffVersion::Biff5 : BiffVersion::Biff8;
+}

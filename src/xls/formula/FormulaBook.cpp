@@ -1,5 +1,6 @@
 #include "xls/formula/FormulaBook.h"
 
+#include "xls/formula/FormulaText.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -37,6 +38,11 @@ TXLSFormulaBook::TXLSFormulaBook(TXLSWorkbook& workbook)
     : workbook_(workbook), externSheet_(workbookHandlers(workbook, names_)), compiler_(&externSheet_),
       names_(std::make_unique<TXLSCustomNames>(nullptr, *this, 0))
 {
+    // Name tokens of streams this workbook wrote refer to its names by record index.
+    compiler_.SetNameResolver([this](std::int32_t index) {
+        const std::int32_t id = names_->NameIdOfRecordIndex(index);
+        return id > 0 ? id : index;
+    });
 }
 
 TXLSFormulaBook::~TXLSFormulaBook() = default;
@@ -61,15 +67,83 @@ int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion
     return compiler_.Compile(*formula.tree, row, column, topClass, out);
 }
 
+int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row,
+                                     int column, std::vector<std::uint8_t>& out)
+{
+    if (const TXLSArrayFormula* link = formula.arrayLink.get()) {
+        out = {5, 0, 0x01};
+        for (std::int32_t v : {link->masterRow, link->masterColumn}) {
+            out.push_back(static_cast<std::uint8_t>(v));
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        return 1;
+    }
+    if (BuildTokens(formula, version, row, column, classValue, out) != 1)
+        return -1;
+    const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
+    out.insert(out.end(), arrays.begin(), arrays.end());
+    return 1;
+}
+
+int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
+                                      std::vector<std::uint8_t>& out)
+{
+    const TXLSArrayFormula* link = master.arrayLink.get();
+    out.clear();
+    std::vector<std::uint8_t> tokens;
+    if (!link || !link->master ||
+        BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
+        return -1;
+    auto u16 = [&out](std::int32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    u16(link->firstRow);
+    u16(link->lastRow);
+    out.push_back(static_cast<std::uint8_t>(link->firstColumn));
+    out.push_back(static_cast<std::uint8_t>(link->lastColumn));
+    u16(2);
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), tokens.begin(), tokens.end());
+    const std::vector<std::uint8_t> arrays = master.WriteArrays(version);
+    out.insert(out.end(), arrays.begin(), arrays.end());
+    return 1;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
+                                                                    BiffVersion version)
+{
+    std::size_t position = 0;
+    auto tree = compiler_.DecodeCounted(data, position, version);
+    if (!tree)
+        return nullptr;
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    formula->tree = std::move(tree);
+    if (position < data.size()) {
+        auto arrays = std::make_unique<TXLSFormulatArrays>();
+        if (arrays->Read(data, position, version) == 1)
+            formula->arrays = std::move(arrays);
+    }
+    return formula;
+}
+
+int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
+                                 std::u16string& text)
+{
+    text.clear();
+    return formula.tree ? FormulaToText(*formula.tree, &externSheet_, row, column, text, formula.arrays.get())
+                        : -1;
+}
+
 namespace {
 
-// Sheets that have a print area, in the order of their names.
-std::vector<IXLSWorksheet*> printAreaSheets(TXLSWorkbook& book)
+// Sheets whose page setup passes the test, in the order of their names.
+template <class Test> std::vector<IXLSWorksheet*> sheetsByName(TXLSWorkbook& book, Test test)
 {
     std::vector<IXLSWorksheet*> sheets;
     for (int i = 1; i <= book.Worksheets().Count(); ++i) {
         IXLSWorksheet* sheet = book.Worksheets().Item(i);
-        if (sheet->PageSetup().printAreaFirstRow >= 0)
+        if (test(sheet->PageSetup()))
             sheets.push_back(sheet);
     }
     std::sort(sheets.begin(), sheets.end(),
@@ -77,14 +151,85 @@ std::vector<IXLSWorksheet*> printAreaSheets(TXLSWorkbook& book)
     return sheets;
 }
 
+bool hasPrintArea(const TXLSPageSetup& setup)
+{
+    return setup.printAreaFirstRow >= 0;
+}
+
+bool hasPrintTitles(const TXLSPageSetup& setup)
+{
+    return setup.HasPrintTitles();
+}
+
+// 0-based rows and columns of one area.
+struct Area {
+    int firstRow, lastRow, firstColumn, lastColumn;
+};
+
+// A 3-D area token on the sheet at position, to its EXTERNSHEET index (BIFF8).
+void addArea(TXLSBlob& r, BiffVersion version, std::uint16_t position, std::int32_t index, const Area& a,
+             std::uint16_t biff5Flags)
+{
+    r.AddByte(0x3B);
+    if (version == BiffVersion::Biff5) {
+        for (std::uint16_t w : {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
+                                std::uint16_t{0x1087}, biff5Flags, static_cast<std::uint16_t>(position - 1),
+                                static_cast<std::uint16_t>(position - 1)})
+            r.AddWord(w);
+        r.AddWord(static_cast<std::uint16_t>(std::min(a.firstRow, 16383)));
+        r.AddWord(static_cast<std::uint16_t>(std::min(a.lastRow, 16383)));
+        r.AddByte(static_cast<std::uint8_t>(a.firstColumn));
+        r.AddByte(static_cast<std::uint8_t>(a.lastColumn));
+    } else {
+        r.AddWord(static_cast<std::uint16_t>(index - 1));
+        r.AddWord(static_cast<std::uint16_t>(a.firstRow));
+        r.AddWord(static_cast<std::uint16_t>(a.lastRow));
+        r.AddWord(static_cast<std::uint16_t>(a.firstColumn));
+        r.AddWord(static_cast<std::uint16_t>(a.lastColumn));
+    }
+}
+
+// A built-in NAME (Print_Area 6, Print_Titles 7) over one area, or over the union of two.
+std::unique_ptr<TXLSBlob> builtInName(BiffVersion version, std::uint8_t code, std::uint16_t position,
+                                      std::int32_t index, const Area& first, const Area* second)
+{
+    const bool biff5 = version == BiffVersion::Biff5;
+    const std::uint16_t areaSize = biff5 ? 21 : 11;
+    auto r = biff::record(rid::NAME);
+    r->AddWord(0x0020);
+    r->AddByte(0);
+    r->AddByte(1);
+    r->AddWord(second ? 2 * areaSize + 4 : areaSize);
+    r->AddWord(biff5 || second ? position : 0);
+    r->AddWord(position);
+    r->AddDWord(0);
+    if (!biff5)
+        r->AddByte(0);
+    r->AddByte(code);
+    if (!second) {
+        addArea(*r, version, position, index, first, 0x8005);
+    } else {
+        r->AddByte(0x29);
+        r->AddWord(2 * areaSize + 1);
+        addArea(*r, version, position, index, first, 0x8008);
+        addArea(*r, version, position, index, *second, 0x8008);
+        r->AddByte(0x10);
+    }
+    return biff::finish(std::move(r));
+}
+
 } // namespace
 
 void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 {
-    for (IXLSWorksheet* sheet : printAreaSheets(workbook_)) {
+    auto registerSheet = [this](IXLSWorksheet* sheet) {
         const auto id = static_cast<std::int32_t>(sheet->SheetId());
         externSheet_.AddRefBySheetIds(-1, id, id);
-    }
+    };
+    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintArea))
+        registerSheet(sheet);
+    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintTitles))
+        registerSheet(sheet);
     compiler_.SetBiffVersion(version);
     if (version == BiffVersion::Biff8)
         externSheet_.Rebuild();
@@ -93,44 +238,35 @@ void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
 {
     std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
-    for (IXLSWorksheet* sheet : printAreaSheets(workbook_)) {
-        const TXLSPageSetup& setup = sheet->PageSetup();
+    const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
+    // The sheet's position and EXTERNSHEET index; false when BIFF8 has no index for it.
+    auto locate = [&](IXLSWorksheet* sheet, std::uint16_t& position, std::int32_t& index) {
         const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        const std::uint16_t position = sheet->Index();
-        const std::int32_t item = externSheet_.AddRefBySheetIds(-1, id, id);
-        const std::int32_t index = externSheet_.GetExternIndex(item);
-        if (version == BiffVersion::Biff8 && index < 1)
-            break;
-        auto r = biff::record(rid::NAME);
-        r->AddWord(0x0020);
-        r->AddByte(0);
-        r->AddByte(1);
-        r->AddWord(version == BiffVersion::Biff5 ? 21 : 11);
-        r->AddWord(version == BiffVersion::Biff5 ? position : 0);
-        r->AddWord(position);
-        r->AddDWord(0);
-        if (version == BiffVersion::Biff8)
-            r->AddByte(0);
-        r->AddByte(6); // Print_Area
-        r->AddByte(0x3B);
-        if (version == BiffVersion::Biff5) {
-            for (std::uint16_t w :
-                 {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
-                  std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
-                  static_cast<std::uint16_t>(position - 1)})
-                r->AddWord(w);
-            r->AddWord(static_cast<std::uint16_t>(std::min(setup.printAreaFirstRow, 16383)));
-            r->AddWord(static_cast<std::uint16_t>(std::min(setup.printAreaLastRow, 16383)));
-            r->AddByte(static_cast<std::uint8_t>(setup.printAreaFirstColumn));
-            r->AddByte(static_cast<std::uint8_t>(setup.printAreaLastColumn));
-        } else {
-            r->AddWord(static_cast<std::uint16_t>(index - 1));
-            r->AddWord(static_cast<std::uint16_t>(setup.printAreaFirstRow));
-            r->AddWord(static_cast<std::uint16_t>(setup.printAreaLastRow));
-            r->AddWord(static_cast<std::uint16_t>(setup.printAreaFirstColumn));
-            r->AddWord(static_cast<std::uint16_t>(setup.printAreaLastColumn));
-        }
-        records.push_back(biff::finish(std::move(r)));
+        position = sheet->Index();
+        index = externSheet_.GetExternIndex(externSheet_.AddRefBySheetIds(-1, id, id));
+        return version != BiffVersion::Biff8 || index >= 1;
+    };
+    std::uint16_t position;
+    std::int32_t index;
+    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintArea)) {
+        if (!locate(sheet, position, index))
+            return records;
+        const TXLSPageSetup& s = sheet->PageSetup();
+        const Area area{s.printAreaFirstRow, s.printAreaLastRow, s.printAreaFirstColumn,
+                        s.printAreaLastColumn};
+        records.push_back(builtInName(version, 6, position, index, area, nullptr));
+    }
+    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintTitles)) {
+        if (!locate(sheet, position, index))
+            return records;
+        const TXLSPageSetup& s = sheet->PageSetup();
+        const Area columns{0, lastRow, s.printTitleFirstColumn - 1, s.printTitleLastColumn - 1};
+        const Area rows{s.printTitleFirstRow - 1, s.printTitleLastRow - 1, 0, 255};
+        if (s.printTitleFirstColumn > 0 && s.printTitleFirstRow > 0)
+            records.push_back(builtInName(version, 7, position, index, columns, &rows));
+        else
+            records.push_back(
+                builtInName(version, 7, position, index, s.printTitleFirstRow > 0 ? rows : columns, nullptr));
     }
     return records;
 }

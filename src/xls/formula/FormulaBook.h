@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,20 @@ public:
     // class; 1 or -1.
     int BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
+    // The token stream of a FORMULA record for the cell: a cell of an array formula refers to the
+    // array's master cell, any other formula has its tokens in the value class followed by the
+    // values of its array constants; 1 or -1.
+    int BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
+                        std::vector<std::uint8_t>& out);
+    // The body of the ARRAY record of an array formula's master; 1, or -1 for any other formula.
+    int BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
+                         std::vector<std::uint8_t>& out);
+    // A formula from a size word, its tokens and the values of its array constants up to the end of
+    // the data; nullptr when the tokens do not decode (values that do not read are left out).
+    std::unique_ptr<TXLSCompiledFormula> DecodeFormula(std::span<const std::uint8_t> data,
+                                                       BiffVersion version);
+    // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
+    int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
     // Before a write: the references of the built-in names, the compiler's version and, for
     // BIFF8, the EXTERNSHEET numbering.
     void PrepareWrite(BiffVersion version);

@@ -148,6 +148,16 @@ std::int32_t TXLSCustomNames::GetNameRecordIndex(std::int32_t id) const
     return name ? name->recordIndex : -1;
 }
 
+std::int32_t TXLSCustomNames::NameIdOfRecordIndex(std::int32_t index) const
+{
+    if (index < 1)
+        return -1;
+    for (const auto& [id, name] : Root().byId_)
+        if (name->recordIndex == index)
+            return id;
+    return -1;
+}
+
 std::int32_t TXLSCustomNames::FindName(const std::u16string& text, std::int32_t sheetId) const
 {
     const TXLSCustomNames* scope = &Root();

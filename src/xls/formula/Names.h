@@ -60,6 +60,8 @@ public:
     std::u16string GetNameText(std::int32_t id) const;
     std::int32_t GetNameScope(std::int32_t id) const;
     std::int32_t GetNameRecordIndex(std::int32_t id) const;
+    // The id of the name written with this NAME record index in the last write; -1 when none.
+    std::int32_t NameIdOfRecordIndex(std::int32_t index) const;
     // A sheet's names hide workbook names of the same text for formulas on that sheet; -1 unknown.
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
 

@@ -80,6 +80,7 @@ constexpr std::uint16_t BOOLERR = 0x0205;
 constexpr std::uint16_t MERGECELLS = 0x00E5;
 constexpr std::uint16_t FORMULA = 0x0006;
 constexpr std::uint16_t STRING = 0x0207;
+constexpr std::uint16_t ARRAY = 0x0221;
 } // namespace rid
 
 // Largest record body the writers produce for BIFF8 (BIFF5: 2080).

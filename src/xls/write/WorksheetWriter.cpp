@@ -355,8 +355,14 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
 {
     const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
     TXLSFormulaBook& book = context_.workbook->Formulas();
-    std::vector<std::uint8_t> tokens;
-    if (!formula || book.BuildTokens(*formula, version_, row, column, classValue, tokens) != 1)
+    std::vector<std::uint8_t> tokens, array;
+    if (!formula || book.BuildCellTokens(*formula, version_, row, column, tokens) != 1)
+        return;
+    // The master of an array formula carries the array's tokens in an ARRAY record after it.
+    if (formula->arrayLink && formula->arrayLink->master &&
+        book.BuildArrayRecord(*formula, version_, array) != 1)
+        return;
+    if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
         return;
     const Variant& value = formula->lastValue;
     std::uint8_t result[8] = {};
@@ -396,6 +402,13 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
     std::memcpy(p + 24, tokens.data(), tokens.size());
     out.Commit(size);
     Touch(row, column);
+    if (!array.empty()) {
+        std::uint8_t* q = out.Reserve(4 + static_cast<std::uint32_t>(array.size()));
+        biff::put16(q, rid::ARRAY);
+        biff::put16(q + 2, static_cast<std::uint32_t>(array.size()));
+        std::memcpy(q + 4, array.data(), array.size());
+        out.Commit(4 + static_cast<std::uint32_t>(array.size()));
+    }
     if (text.empty())
         return;
     if (version_ == BiffVersion::Biff5) {

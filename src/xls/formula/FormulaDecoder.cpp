@@ -1,0 +1,370 @@
+#include "xls/formula/ExternSheet.h"
+#include "xls/formula/Formula.h"
+#include "xls/formula/FormulaBytes.h"
+#include "xls/formula/FormulaParser.h"
+
+#include <vector>
+
+// Reverse Polish tokens to a tree: operands push a node, operators pop theirs.
+struct TXLSFormula::Decoder {
+    const TXLSFormula& f;
+    BiffVersion version;
+    TXLSFormulaBytes& in;
+    std::vector<std::unique_ptr<TXLSSyntaxItem>> stack;
+
+    bool biff8() const { return version == BiffVersion::Biff8; }
+
+    bool Push(std::unique_ptr<TXLSSyntaxItem> node)
+    {
+        // Deep trees would only strain the recursive walks over them.
+        if (!in.Ok() || node->Height() > formulaMaxHeight)
+            return false;
+        stack.push_back(std::move(node));
+        return true;
+    }
+
+    // The top count nodes in their original order, appended to parent.
+    bool PopInto(TXLSSyntaxItem& parent, std::size_t count)
+    {
+        if (stack.size() < count)
+            return false;
+        const auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
+        for (auto it = first; it != stack.end(); ++it)
+            parent.Add(std::move(*it));
+        stack.erase(first, stack.end());
+        return true;
+    }
+
+    bool Operator(std::int32_t kind, std::size_t operands)
+    {
+        auto node = std::make_unique<TXLSSyntaxItem>(kind);
+        return PopInto(*node, operands) && Push(std::move(node));
+    }
+
+    bool Function(std::int32_t number, std::size_t count)
+    {
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeFunction);
+        node->SetInteger(number);
+        node->SetText(f.functions_.GetName(number));
+        return PopInto(*node, count) && Push(std::move(node));
+    }
+
+    // One corner's row and column with their absolute marks; relative parts of the offset form
+    // are signed.
+    void Corner(std::uint16_t rowField, std::uint16_t columnField, bool offsetForm, std::int32_t& row,
+                std::int32_t& column, bool& rowAbsolute, bool& columnAbsolute) const
+    {
+        const std::uint16_t marks = biff8() ? columnField : rowField;
+        rowAbsolute = (marks & 0x8000) == 0;
+        columnAbsolute = (marks & 0x4000) == 0;
+        column = columnField & 0xFF;
+        if (biff8()) {
+            row = rowField;
+            if (offsetForm && !rowAbsolute)
+                row = static_cast<std::int16_t>(rowField);
+        } else {
+            row = rowField & 0x3FFF;
+            if (offsetForm && !rowAbsolute && (row & 0x2000))
+                row -= 0x4000;
+        }
+        if (offsetForm && !columnAbsolute)
+            column = static_cast<std::int8_t>(columnField & 0xFF);
+    }
+
+    // Row and column fields of a cell or an area in the version's layout.
+    void Fields(TXLSRangeItem& r, bool area)
+    {
+        std::uint16_t r1 = in.U16(), r2 = 0, c1, c2 = 0;
+        if (area)
+            r2 = in.U16();
+        if (biff8()) {
+            c1 = in.U16();
+            if (area)
+                c2 = in.U16();
+        } else {
+            c1 = in.U8();
+            if (area)
+                c2 = in.U8();
+        }
+        Corner(r1, c1, r.offsetForm, r.row1, r.col1, r.row1Absolute, r.col1Absolute);
+        if (area) {
+            Corner(r2, c2, r.offsetForm, r.row2, r.col2, r.row2Absolute, r.col2Absolute);
+        } else {
+            r.row2 = r.row1;
+            r.col2 = r.col1;
+            r.row2Absolute = r.row1Absolute;
+            r.col2Absolute = r.col1Absolute;
+        }
+    }
+
+    bool Reference(std::uint8_t token)
+    {
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeReference);
+        node->SetInteger(token);
+        TXLSRangeItem& r = node->EnsureRange();
+        const std::uint8_t base = token & 0x1F;
+        const bool area = base == 0x05 || base == 0x0B || base == 0x0D;
+        if (base == 0x0A || base == 0x0B) {
+            // A reference that was deleted: its fields carry nothing.
+            r.kind = (area ? refArea : refCell) + refInvalid;
+            r.row1Absolute = r.row2Absolute = r.col1Absolute = r.col2Absolute = true;
+            in.Skip(biff8() ? (area ? 8 : 4) : (area ? 6 : 3));
+        } else {
+            r.kind = area ? refArea : refCell;
+            r.offsetForm = (token & 0x08) != 0;
+            Fields(r, area);
+        }
+        return Push(std::move(node));
+    }
+
+    bool Reference3D(std::uint8_t token)
+    {
+        if (!f.extern_)
+            return false;
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeReference);
+        node->SetInteger(token);
+        TXLSRangeItem& r = node->EnsureRange();
+        const std::uint8_t base = token & 0x1F;
+        const bool area = base == 0x1B || base == 0x1D;
+        std::int32_t supBook, first, last;
+        if (biff8()) {
+            r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
+            if (!in.Ok() || f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
+                return false;
+        } else {
+            const auto index = static_cast<std::int16_t>(in.U16());
+            in.Skip(8);
+            const std::uint16_t firstSheet = in.U16();
+            const std::uint16_t lastSheet = in.U16();
+            // Another workbook, or a sheet that was deleted.
+            if (!in.Ok() || index > 0 || firstSheet == 0xFFFF || lastSheet == 0xFFFF)
+                return false;
+            r.externItem = f.extern_->GetRefBySheetPositions(firstSheet + 1, lastSheet + 1);
+            if (r.externItem < 1)
+                return false;
+        }
+        Fields(r, area);
+        r.kind = area ? refArea3D : refCell3D;
+        if (base >= 0x1C)
+            r.kind += refInvalid;
+        return Push(std::move(node));
+    }
+
+    std::int32_t NameId(std::uint16_t index) const
+    {
+        return f.nameResolver_ ? f.nameResolver_(index) : index;
+    }
+
+    bool Name()
+    {
+        const std::uint16_t index = in.U16();
+        in.Skip(biff8() ? 2 : 12);
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
+        node->SetInteger(NameId(index));
+        node->EnsureRange().externItem = 0;
+        return Push(std::move(node));
+    }
+
+    bool SheetName()
+    {
+        if (!f.extern_)
+            return false;
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
+        TXLSRangeItem& r = node->EnsureRange();
+        if (biff8()) {
+            r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
+            std::int32_t supBook, first, last;
+            if (!in.Ok() || f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
+                return false;
+            node->SetInteger(NameId(in.U16()));
+            in.Skip(2);
+        } else {
+            const std::uint16_t index = in.U16();
+            in.Skip(8);
+            const std::uint16_t name = in.U16();
+            in.Skip(12);
+            if (!in.Ok() || !(index & 0x8000))
+                return false;
+            node->SetInteger(NameId(name));
+            const std::int32_t item = f.extern_->GetNameSheetRef(node->Integer());
+            r.externItem = item < 0 ? 0 : item;
+        }
+        return Push(std::move(node));
+    }
+
+    // Attributes pass over, except the sum of one argument.
+    bool Attribute()
+    {
+        const std::uint8_t flags = in.U8();
+        const std::uint16_t data = in.U16();
+        if (flags & 0x04)
+            in.Skip(2 * (static_cast<std::size_t>(data) + 1));
+        if (!in.Ok())
+            return false;
+        if (flags == 0x10)
+            return Function(4, 1);
+        return true;
+    }
+
+    bool Subexpression(int depth)
+    {
+        const std::uint16_t size = in.U16();
+        if (!in.Ok())
+            return false;
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeRefSubexpression);
+        if (size != 0) {
+            if (size > in.Left() || depth >= formulaMaxNesting)
+                return false;
+            TXLSFormulaBytes inner(in.Data(), in.Position(), in.Position() + size);
+            Decoder nested{f, version, inner, {}};
+            auto child = nested.Run(depth + 1);
+            if (!child)
+                return false;
+            in.Skip(size);
+            node->Add(std::move(child));
+        }
+        return Push(std::move(node));
+    }
+
+    bool Step(int depth)
+    {
+        const std::uint8_t token = in.U8();
+        if (!in.Ok())
+            return false;
+        switch (token) {
+        case 0x03:
+            return Operator(nodeAdd, 2);
+        case 0x04:
+            return Operator(nodeSubtract, 2);
+        case 0x05:
+            return Operator(nodeMultiply, 2);
+        case 0x06:
+            return Operator(nodeDivide, 2);
+        case 0x07:
+            return Operator(nodePower, 2);
+        case 0x08:
+            return Operator(nodeConcat, 2);
+        case 0x09:
+            return Operator(nodeLess, 2);
+        case 0x0A:
+            return Operator(nodeLessEqual, 2);
+        case 0x0B:
+            return Operator(nodeEqual, 2);
+        case 0x0C:
+            return Operator(nodeGreaterEqual, 2);
+        case 0x0D:
+            return Operator(nodeGreater, 2);
+        case 0x0E:
+            return Operator(nodeNotEqual, 2);
+        case 0x10:
+            return Operator(nodeList, 2);
+        case 0x12:
+            return Operator(nodeUnaryPlus, 1);
+        case 0x13:
+            return Operator(nodeUnaryMinus, 1);
+        case 0x14:
+            return Operator(nodePercent, 1);
+        case 0x15:
+            return Operator(nodeParenthesis, 1);
+        case 0x17: {
+            auto node = std::make_unique<TXLSSyntaxItem>(nodeString);
+            const std::uint8_t count = in.U8();
+            node->SetText(in.Text(count, version));
+            return Push(std::move(node));
+        }
+        case 0x19:
+            return Attribute();
+        case 0x1D: {
+            auto node = std::make_unique<TXLSSyntaxItem>(nodeBoolean);
+            node->SetInteger(in.U8() ? 1 : 0);
+            return Push(std::move(node));
+        }
+        case 0x1E: {
+            auto node = std::make_unique<TXLSSyntaxItem>(nodeNumber);
+            node->SetNumber(in.U16());
+            return Push(std::move(node));
+        }
+        case 0x1F: {
+            auto node = std::make_unique<TXLSSyntaxItem>(nodeNumber);
+            node->SetNumber(in.F64());
+            return Push(std::move(node));
+        }
+        default:
+            break;
+        }
+        if (token < 0x20 || token > 0x7F)
+            return false;
+        switch (token & 0x1F) {
+        case 0x00:
+            in.Skip(7);
+            return Push(std::make_unique<TXLSSyntaxItem>(nodeArray));
+        case 0x01: {
+            const std::uint16_t number = in.U16();
+            const std::int32_t count = f.functions_.GetArgCount(number);
+            return in.Ok() && count >= 0 && Function(number, static_cast<std::size_t>(count));
+        }
+        case 0x02: {
+            const std::uint8_t count = in.U8();
+            const std::uint16_t number = in.U16();
+            return in.Ok() && Function(number, count);
+        }
+        case 0x03:
+            return Name();
+        case 0x04:
+        case 0x05:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+            return Reference(token);
+        case 0x09:
+            return Subexpression(depth);
+        case 0x19:
+            return SheetName();
+        case 0x1A:
+        case 0x1B:
+        case 0x1C:
+        case 0x1D:
+            return Reference3D(token);
+        default:
+            return false;
+        }
+    }
+
+    std::unique_ptr<TXLSSyntaxItem> Run(int depth)
+    {
+        while (!in.AtEnd()) {
+            if (!Step(depth))
+                return nullptr;
+        }
+        if (stack.size() != 1)
+            return nullptr;
+        return std::move(stack.back());
+    }
+};
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormula::Decode(std::span<const std::uint8_t> data, std::size_t& position,
+                                                    BiffVersion version, std::size_t size) const
+{
+    if (position > data.size() || size > data.size() - position)
+        return nullptr;
+    TXLSFormulaBytes in(data, position, position + size);
+    Decoder decoder{*this, version, in, {}};
+    auto tree = decoder.Run(0);
+    if (tree)
+        position = in.Position();
+    return tree;
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormula::DecodeCounted(std::span<const std::uint8_t> data,
+                                                           std::size_t& position, BiffVersion version) const
+{
+    if (position > data.size() || data.size() - position < 2)
+        return nullptr;
+    const std::size_t size = data[position] | data[position + 1] << 8;
+    std::size_t at = position + 2;
+    auto tree = Decode(data, at, version, size);
+    if (tree)
+        position = at;
+    return tree;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "xls/cfb/CompoundFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+// The records of the workbook stream of an .xls file, for tests that pull records out of files
+// other programs wrote. CONTINUE records are joined to the record before them.
+struct WalkedRecord {
+    std::uint16_t id = 0;
+    std::vector<std::uint8_t> data;
+
+    std::uint16_t u16(std::size_t at) const
+    {
+        return at + 1 < data.size() ? static_cast<std::uint16_t>(data[at] | data[at + 1] << 8) : 0;
+    }
+};
+
+// The records of the "Workbook" (BIFF8) or "Book" (BIFF5) stream; empty when there is none.
+inline std::vector<WalkedRecord> WalkWorkbook(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    xls::cfb::Storage root;
+    xls::cfb::Stream stream;
+    if (xls::cfb::openMemory(bytes.data(), bytes.size(), root) != 1 ||
+        (root.openStream(u"Workbook", stream) != 1 && root.openStream(u"Book", stream) != 1))
+        return {};
+    std::vector<std::uint8_t> data(stream.size());
+    std::size_t done = 0;
+    stream.read(data.data(), data.size(), &done);
+    data.resize(done);
+    std::vector<WalkedRecord> records;
+    std::size_t at = 0;
+    while (at + 4 <= data.size()) {
+        const auto id = static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+        const std::size_t length = data[at + 2] | data[at + 3] << 8;
+        if (at + 4 + length > data.size())
+            break;
+        const auto first = data.begin() + static_cast<long>(at + 4);
+        const auto last = first + static_cast<long>(length);
+        if (id == 0x003C && !records.empty()) {
+            records.back().data.insert(records.back().data.end(), first, last);
+        } else {
+            records.push_back({id, {first, last}});
+        }
+        at += 4 + length;
+    }
+    return records;
+}

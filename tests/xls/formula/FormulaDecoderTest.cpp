@@ -1,0 +1,331 @@
+#include "xls/core/XLSCodePage.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/formula/FormulaText.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+
+#include "../HexBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sheets "Sheet1", "Sheet2", "My Sheet"; the names Rate (workbook), Local (workbook, and on
+// Sheet2 a second one) and Block.
+struct Book {
+    TXLSWorkbook workbook;
+    Book()
+    {
+        IXLSWorkSheets& sheets = workbook.Worksheets();
+        sheets.Add();
+        sheets.Add();
+        sheets.Add()->SetName(u"My Sheet");
+        TXLSCustomNames& names = formulas().Names();
+        names.AddName(u"Rate", u"=Sheet1!$A$1", true);
+        names.AddName(u"Local", u"=Sheet1!$B$1", true);
+        names.AddName(u"Block", u"=Sheet1!$A$1:$B$3", true);
+        names.EnsureSheetNames(sheetId(2)).AddName(u"Local", u"=Sheet2!$C$1", true);
+    }
+    TXLSFormulaBook& formulas() { return workbook.Formulas(); }
+    std::int32_t sheetId(int position)
+    {
+        return static_cast<std::int32_t>(workbook.Worksheets().Item(position)->SheetId());
+    }
+    // What a write does first: the reference table and the NAME record indexes.
+    void Prepare(BiffVersion version)
+    {
+        formulas().PrepareWrite(version);
+        formulas().NameRecords(version);
+    }
+    // Tokens of a formula text on Sheet2 at (row, column), with their size word; empty on failure.
+    std::vector<std::uint8_t> Compile(const std::string& text, BiffVersion version, int row = 0,
+                                      int column = 0)
+    {
+        std::vector<std::uint8_t> out;
+        auto formula = formulas().CompileFormula(Utf8ToWide(text), sheetId(2));
+        Prepare(version);
+        if (!formula || formulas().BuildCellTokens(*formula, version, row, column, out) != 1)
+            out.clear();
+        return out;
+    }
+    // The text of a token stream (size word first) at (row, column); "decode" or "text" on failure.
+    std::string Text(const std::vector<std::uint8_t>& tokens, BiffVersion version, int row = 0,
+                     int column = 0)
+    {
+        auto formula = formulas().DecodeFormula(tokens, version);
+        if (!formula)
+            return "decode";
+        std::u16string text;
+        if (formulas().FormulaText(*formula, row, column, text) != 1)
+            return "text";
+        return WideToUtf8(text);
+    }
+};
+
+const BiffVersion versions[] = {BiffVersion::Biff5, BiffVersion::Biff8};
+
+// Tokens given as hex, with their size word put before them.
+std::vector<std::uint8_t> Stream(const std::string& hex)
+{
+    std::vector<std::uint8_t> tokens = HexBytes(hex);
+    const auto size = static_cast<std::uint16_t>(tokens.size());
+    tokens.insert(tokens.begin(), {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)});
+    return tokens;
+}
+
+} // namespace
+
+// Compiling, decoding and writing the text back gives the text (in its written form), and the
+// text compiles to the same tokens again.
+TEST(FormulaDecoder, CompileDecodeGivesTheText)
+{
+    struct Case {
+        const char* text;
+        const char* written = nullptr; // when it differs from text
+    };
+    const Case cases[] = {
+        // Every operator; parentheses and unary signs stay where they were written.
+        {"1+2*3"},
+        {"(1+2)*3"},
+        {"2^3^2"},
+        {"-2^2"},
+        {"+3- -2", "+3--2"},
+        {"10/4-1"},
+        {"50%"},
+        {"-A1%"},
+        {"1<2"},
+        {"1<=2"},
+        {"1=2=3"},
+        {"1>=2"},
+        {"1>2"},
+        {"1<>2"},
+        {"\"x\"&\"y\""},
+        // Constants.
+        {"1.5"},
+        {"0.1+123456789012345"},
+        {"TRUE"},
+        {"false", "FALSE"},
+        {"\"say \"\"hi\"\"\""},
+        {"\"\""},
+        {"\"äöü €\""},
+        // References: relative, absolute, mixed, areas, whole rows and columns.
+        {"A1+$B$2+C$3+$D4"},
+        {"IV16384"},
+        {"A1:B2"},
+        {"$A$1:B$2"},
+        {"B2:A1", "A1:B2"},
+        {"1:3"},
+        {"$1:$3"},
+        {"A:C"},
+        {"$A:$C"},
+        {"a1", "A1"},
+        // Functions of every argument class, fixed and variable counts.
+        {"PI()"},
+        {"TRUE()"},
+        {"ROUND(2.567;2)"},
+        {"sum(a1:b2)", "SUM(A1:B2)"},
+        {"SUM(A1;B2;3)"},
+        {"IF(A1>1;\"big\";\"small\")"},
+        {"CHOOSE(2;A1;B1)"},
+        {"INDEX(A1:B3;2;1)"},
+        {"VLOOKUP(4;A1:B3;2;FALSE)"},
+        {"SUMPRODUCT(A1:A3;B1:B3)"},
+        {"MMULT(A1:B2;C1:D2)"},
+        {"TRANSPOSE(A1:B2)"},
+        {"OFFSET(A1;1;1)"},
+        {"FORECAST(1;A1:A3;B1:B3)"},
+        {"UPPER(MID(\"abcdef\";2;3))"},
+        {"AND(TRUE;NOT(FALSE))"},
+        {"ROWS(A1:B3)*COLUMNS(A1:B3)"},
+        // 3-D references over one sheet and over a range of sheets.
+        {"Sheet1!A1", "'Sheet1'!A1"},
+        {"'My Sheet'!$B$2:C3"},
+        {"SUM(Sheet1:'My Sheet'!A1:B2)", "SUM('Sheet1':'My Sheet'!A1:B2)"},
+        {"'Sheet1'!1:2+1"},
+        // Names: workbook level, the sheet's own name hiding the workbook's, one named by sheet.
+        {"Rate*2"},
+        {"Local"},
+        {"Sheet2!Local", "'Sheet2'!Local"},
+        {"SUM(Block)"},
+    };
+    Book book;
+    for (BiffVersion version : versions) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (version == BiffVersion::Biff8 ? " BIFF8" : " BIFF5"));
+            const std::vector<std::uint8_t> tokens = book.Compile(c.text, version, 4, 2);
+            ASSERT_FALSE(tokens.empty());
+            const std::string text = book.Text(tokens, version, 4, 2);
+            EXPECT_EQ(text, c.written ? c.written : c.text);
+            EXPECT_EQ(ToHex(book.Compile(text, version, 4, 2)), ToHex(tokens));
+        }
+    }
+}
+
+// Token streams as other programs write them.
+TEST(FormulaDecoder, ForeignTokens)
+{
+    struct Case {
+        const char* hex;
+        BiffVersion version;
+        const char* text;
+        int row = 0, column = 0;
+    };
+    const Case cases[] = {
+        // Short integers.
+        {"1E 05 00 1E 03 00 03", BiffVersion::Biff8, "5+3"},
+        // The sum attribute turns the reference before it into SUM of it; IF, skip and space
+        // attributes pass over.
+        {"25 00 00 01 00 00 C0 01 C0 19 10 00 00", BiffVersion::Biff8, "SUM(A1:B2)"},
+        {"44 00 00 00 C0 19 02 04 00 1E 01 00 19 08 03 00 1E 02 00 19 08 03 00 42 03 01 00",
+         BiffVersion::Biff8, "IF(A1;1;2)"},
+        {"19 40 00 01 1E 01 00 1E 02 00 03", BiffVersion::Biff8, "1+2"},
+        // CHOOSE with its jump table of 3 offsets.
+        {"1E 02 00 19 04 02 00 08 00 0E 00 14 00 1E 0A 00 19 08 03 00 1E 14 00 42 03 64 00",
+         BiffVersion::Biff8, "CHOOSE(2;10;20)"},
+        // BIFF5 fixed-count function: a 16-bit number as in BIFF8.
+        {"1E 02 00 41 1A 00", BiffVersion::Biff5, "SIGN(2)"},
+        // Offset forms of shared formulas: -1 row and +1 column from the cell D5.
+        {"4C FF FF 01 C0", BiffVersion::Biff8, "E4", 4, 3},
+        {"4C FF FF 01", BiffVersion::Biff5, "E4", 4, 3},
+        {"2D 00 00 02 00 FF C0 00 40", BiffVersion::Biff8, "C5:D$3", 4, 3},
+        // A relative offset that leaves the sheet, and a deleted reference.
+        {"4C FF FF 00 C0", BiffVersion::Biff8, "#REF!", 0, 0},
+        {"4A 00 00 00 00", BiffVersion::Biff8, "#REF!"},
+        {"4B 00 00 00 00 00 00", BiffVersion::Biff5, "#REF!"},
+        // A reference sub-expression: the part it holds, or nothing.
+        {"29 0B 00 3B 00 00 00 00 01 00 00 00 FF 00", BiffVersion::Biff8, "'Sheet1'!$1:$2"},
+        {"29 00 00", BiffVersion::Biff8, "#REF!"},
+        // The union of title columns and title rows that Print_Titles holds.
+        {"29 17 00 3B 00 00 00 00 FF FF 01 00 02 00 3B 00 00 00 00 01 00 00 00 FF 00 10", BiffVersion::Biff8,
+         "'Sheet1'!$B:$C,'Sheet1'!$1:$2"},
+        // A variable-count call to a function the table lacks keeps its number, no name.
+        {"42 00 FF 00", BiffVersion::Biff8, "()"},
+        // Unicode and compressed strings.
+        {"17 02 00 61 62", BiffVersion::Biff8, "\"ab\""},
+        {"17 02 01 61 00 62 00", BiffVersion::Biff8, "\"ab\""},
+        {"17 02 E4 FC", BiffVersion::Biff5, "\"äü\""},
+    };
+    Book book;
+    book.Prepare(BiffVersion::Biff8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(book.Text(Stream(c.hex), c.version, c.row, c.column), c.text);
+    }
+}
+
+// Every defect gives a failure, never a crash or a partial tree.
+TEST(FormulaDecoder, MalformedStreamsFail)
+{
+    const char* cases[] = {
+        "1E 05 00 03",                // operator with one operand
+        "1E 05 00 1E 03 00",          // two nodes left
+        "",                           // nothing
+        "16",                         // missing argument
+        "1C 07",                      // error constant
+        "0F",                         // intersection
+        "11",                         // range operator
+        "FF",                         // unknown token
+        "01",                         // a shared formula's reference is no formula
+        "41 04 00",                   // SUM has no fixed count
+        "41 FF 00",                   // nor has an unknown number
+        "42 02 04 00",                // SUM of two arguments with none there
+        "1E 05 00 42",                // call cut short
+        "3A 63 00 00 00",             // 3-D reference to an unknown EXTERNSHEET index
+        "1E 05 00 1E 03 00 03 1E 01", // number cut short
+        "29 05 00 1E 01 00",          // sub-expression longer than the stream
+    };
+    Book book;
+    book.Prepare(BiffVersion::Biff8);
+    for (const char* hex : cases) {
+        SCOPED_TRACE(hex);
+        EXPECT_EQ(book.Text(Stream(hex), BiffVersion::Biff8), "decode");
+    }
+    // A size word beyond the data fails; a stream cut anywhere and sized to fit decodes to
+    // something or fails, but never reads past its end (the sanitizer builds watch).
+    for (BiffVersion version : versions) {
+        for (const char* text : {"SUM(A1:B2;'My Sheet'!C3;Rate)*-2.5%", "IF(A1=\"x\";Sheet2!Local;TRUE)"}) {
+            const std::vector<std::uint8_t> tokens = book.Compile(text, version);
+            ASSERT_FALSE(tokens.empty());
+            for (std::size_t n = 2; n < tokens.size(); ++n) {
+                std::vector<std::uint8_t> cut(tokens.begin(), tokens.begin() + static_cast<long>(n));
+                EXPECT_EQ(book.Text(cut, version), "decode") << text << " cut to " << n;
+                cut[0] = static_cast<std::uint8_t>(n - 2);
+                std::vector<std::uint8_t> exact(cut.begin(), cut.end());
+                EXPECT_NE(book.Text(exact, version), book.Text(tokens, version)) << text << " cut to " << n;
+            }
+        }
+    }
+}
+
+// BIFF5 3-D references to another workbook or a deleted sheet fail; those of the own one resolve
+// by sheet positions.
+TEST(FormulaDecoder, Biff5SheetReferences)
+{
+    Book book;
+    book.Prepare(BiffVersion::Biff5);
+    const char* own = "3A FE FF 00 00 00 00 00 00 00 00 01 00 02 00 00 C0 01";
+    EXPECT_EQ(book.Text(Stream(own), BiffVersion::Biff5), "'Sheet2':'My Sheet'!B1");
+    EXPECT_EQ(book.Text(Stream("3A 01 00 00 00 00 00 00 00 00 00 01 00 02 00 00 C0 01"), BiffVersion::Biff5),
+              "decode");
+    EXPECT_EQ(book.Text(Stream("3A FE FF 00 00 00 00 00 00 00 00 FF FF 02 00 00 C0 01"), BiffVersion::Biff5),
+              "decode");
+}
+
+// Array constants: their values follow the tokens.
+TEST(FormulaDecoder, ArrayConstants)
+{
+    TXLSFormulatArray array(2, 2);
+    array.Set(1, 1, {Variant(1.0), arrayItemNumber});
+    array.Set(1, 2, {Variant(u"ab"), arrayItemString});
+    array.Set(2, 1, {Variant(true), arrayItemBoolean});
+    array.Set(2, 2, {Variant(0x2A), arrayItemError});
+    TXLSFormulatArrays arrays;
+    arrays.Add(array);
+    std::vector<std::uint8_t> bytes;
+    arrays.Write(bytes, BiffVersion::Biff8);
+    EXPECT_EQ(ToHex(bytes), ToHex(HexBytes("01 01 00"                       // 2 columns, 2 rows
+                                           "01 00 00 00 00 00 00 F0 3F"     // 1.0
+                                           "02 02 00 01 61 00 62 00"        // "ab"
+                                           "04 01 00 00 00 00 00 00 00"     // TRUE
+                                           "10 2A 00 00 00 00 00 00 00"))); // #N/A
+    EXPECT_EQ(arrays.Size(BiffVersion::Biff8), bytes.size());
+
+    // 256 columns in BIFF5 are the column byte 0.
+    TXLSFormulatArrays wide;
+    wide.Add(TXLSFormulatArray(1, 256));
+    std::vector<std::uint8_t> wideBytes;
+    wide.Write(wideBytes, BiffVersion::Biff5);
+    ASSERT_EQ(wideBytes.size(), 3u + 256 * 9);
+    EXPECT_EQ(ToHex({wideBytes.begin(), wideBytes.begin() + 3}), "00 01 00");
+    TXLSFormulatArrays wideBack;
+    std::size_t at = 0;
+    ASSERT_EQ(wideBack.Read(wideBytes, at, BiffVersion::Biff5), 1);
+    EXPECT_EQ(wideBack.Get(1)->Columns(), 256);
+
+    // A formula with two arrays, compiled, written with its values, decoded and shown.
+    Book book;
+    for (BiffVersion version : versions) {
+        TXLSCompiledFormula formula;
+        formula.tree = std::make_unique<TXLSSyntaxItem>(nodeAdd);
+        auto sum = std::make_unique<TXLSSyntaxItem>(nodeFunction);
+        sum->SetText(u"SUM");
+        sum->Add(std::make_unique<TXLSSyntaxItem>(nodeArray));
+        formula.tree->Add(std::move(sum));
+        formula.tree->Add(std::make_unique<TXLSSyntaxItem>(nodeArray));
+        formula.arrays = std::make_unique<TXLSFormulatArrays>(arrays);
+        TXLSFormulatArray row(1, 3);
+        row.Set(1, 1, {Variant(2.5), arrayItemNumber});
+        row.Set(1, 3, {Variant(false), arrayItemBoolean});
+        formula.arrays->Add(row);
+        book.Prepare(version);
+        std::vector<std::uint8_t> tokens;
+        ASSERT_EQ(book.formulas().BuildCellTokens(formula, version, 0, 0, tokens), 1);
+        EXPECT_EQ(book.Text(tokens, version), "SUM({1,\"ab\";TRUE,#N/A})+{2.5,,FALSE}");
+        // Values cut short: the formula stays, without its arrays.
+        tokens.pop_back();
+        auto cut = book.formulas().DecodeFormula(tokens, version);
+        ASSERT_TRUE(cut);
+        EXPECT_FALSE(cut->HasArrayConstants());
+    }
+}
