@@ -137,6 +137,13 @@ std::uint32_t TMSOPicture::EntrySize() const
 
 void TMSOPicture::WriteTo(TXLSBlob& blob) const
 {
+    WriteHeadTo(blob);
+    if (type != msoPictureNone && data)
+        blob.AppendBlob(*data);
+}
+
+void TMSOPicture::WriteHeadTo(TXLSBlob& blob) const
+{
     const std::uint32_t size = EntrySize();
     WriteMsoHeader(blob, 2, type, size - 8, fbt::BSE);
     blob.AddByte(type);
@@ -165,8 +172,6 @@ void TMSOPicture::WriteTo(TXLSBlob& blob) const
     } else {
         blob.AddByte(0);
     }
-    if (data)
-        blob.AppendBlob(*data);
 }
 
 int TMSOPicture::ReadFrom(const TMSOHeader& header, const TXLSBlobList& pieces, std::uint32_t offset)
@@ -349,14 +354,22 @@ int TMSODrawingGroup::WriteRecords(TXLSBlobList& pieces, std::uint16_t maximum) 
     const std::uint32_t total = GetSize();
     TXLSBiffWriter writer(pieces, maximum);
     writer.StartRecord(rid::MSODRAWINGGROUP, total);
-    TXLSBlob blob(total);
+    // The picture data go to the pieces straight from the store.
+    TXLSBlob blob(256);
     WriteMsoHeader(blob, 0xF, 0, total - 8, fbt::DggContainer);
     dgg_.WriteTo(blob);
     if (pictures_.Count() > 0) {
         WriteMsoHeader(blob, 0xF, static_cast<std::uint16_t>(pictures_.Count()), pictures_.StoreSize() - 8,
                        fbt::BStoreContainer);
-        for (int i = 0; i < pictures_.Count(); ++i)
-            pictures_.Get(i)->WriteTo(blob);
+        for (int i = 0; i < pictures_.Count(); ++i) {
+            const TMSOPicture& picture = *pictures_.Get(i);
+            picture.WriteHeadTo(blob);
+            if (picture.type != msoPictureNone && picture.data) {
+                writer.Append(&blob);
+                blob.Reset();
+                writer.Append(picture.data.get());
+            }
+        }
     }
     opt_.WriteTo(blob);
     splitMenuColors_.WriteTo(blob);

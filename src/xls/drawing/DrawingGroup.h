@@ -76,6 +76,8 @@ struct TMSOPicture {
     // Bytes of the BSE record with its blip.
     std::uint32_t EntrySize() const;
     void WriteTo(TXLSBlob& blob) const;
+    // The entry without its data bytes.
+    void WriteHeadTo(TXLSBlob& blob) const;
     // The BSE whose header is read; 1, or -1 and the entry is unusable.
     int ReadFrom(const TMSOHeader& header, const TXLSBlobList& pieces, std::uint32_t offset);
 };
