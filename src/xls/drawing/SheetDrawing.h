@@ -26,6 +26,7 @@ public:
     TMsoDrawing& operator=(const TMsoDrawing&) = delete;
 
     TMSODrawingGroup& Group() const { return group_; }
+    std::uint32_t SheetId() const { return sheetId_; }
     const TXLSDrawingGeometry& Geometry() const { return geometry_; }
     // The notes of the sheet by cell, and its pictures.
     TXLSComments& Comments() { return comments_; }
