@@ -73,11 +73,13 @@ struct Saved {
     testsupport::TempDir dir;
     fs::path plain = dir / "drawing.xls";
     fs::path locked = dir / "locked.xls";
+    fs::path biff5 = dir / "biff5.xls";
     Saved()
     {
         TXLSWorkbook wb;
         Build(wb);
         EXPECT_EQ(wb.SaveAsType(plain, xlsSaveBiff8), 1);
+        EXPECT_EQ(wb.SaveAsType(biff5, xlsSaveBiff5), 2) << "characters outside the code page become '?'";
         TXLSWorkbook protectedBook;
         Build(protectedBook);
         protectedBook.ProtectWithPassword("secret");
@@ -137,6 +139,16 @@ bool ColourBoxes(const fs::path& ppm, Box& red, Box& blue, int& pageWidth)
 TEST(DrawingInterop, XlrdReadsNotesWithTextsAndAuthors)
 {
     EXPECT_EQ(Notes(Files().plain), expectedNotes);
+}
+
+TEST(DrawingInterop, Biff5CarriesNoteTextsWithoutDrawings)
+{
+    EXPECT_EQ(Notes(Files().biff5), "sheet Drawing\n"
+                                    "1 1 '' 'first line\\nsecond line'\n"
+                                    "1 7 '' 'shown as a box'\n"
+                                    "4 3 '' 'Größe – ?\?'\n"
+                                    "sheet More\n"
+                                    "0 0 '' 'on the second sheet'\n");
 }
 
 TEST(DrawingInterop, PasswordProtectionLeavesNoteTextsAlone)
