@@ -228,3 +228,38 @@ TEST(SheetDrawing, MalformedRecordsFailWithoutCrashingAndKeepWhatWasRead)
         EXPECT_EQ(read.Comments().Get(1)->GetText(), u"first") << d.name;
     }
 }
+
+TEST(SheetDrawing, AutofilterDropDownIsAComboBoxOverItsCell)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    drawing.AddComboBox(4, 2);
+    const auto records = Write(drawing);
+    const std::vector<std::uint16_t> expected = {0xEC, 0x5D};
+    ASSERT_EQ(Ids(records), expected);
+    const auto& d = records[0].data;
+    const std::size_t anchor = d.size() - 8 - 26 + 8;
+    EXPECT_EQ(ToHex({d.begin() + anchor + 2, d.begin() + anchor + 18}),
+              "02 00 00 00 04 00 00 00 03 00 00 00 05 00 00 00")
+        << "column 2 to 3, row 4 to 5, no offsets";
+    EXPECT_EQ(ToHex(records[1].data),
+              "15 00 12 00 14 00 01 00 21 01 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "0C 00 14 00 00 00 00 00 00 00 00 00 64 00 01 00 0A 00 00 00 10 00 01 00 "
+              "13 00 EE 1F 00 00 00 00 04 00 01 03 00 00 02 00 08 00 A2 00 00 00 00 00")
+        << "ftCmo, default ftSbs, default ftLbsData, no ftEnd";
+
+    TMsoDrawing read(group, 2);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(read.ShapeCount(), 1);
+    ASSERT_EQ(read.Shape(0)->Kind(), TMsoShapeKind::ComboBox);
+    const auto& combo = static_cast<const TMSOShapeComboBox&>(*read.Shape(0));
+    EXPECT_TRUE(combo.autofilter);
+    EXPECT_EQ(combo.row, 4);
+    EXPECT_EQ(combo.column, 2);
+    const auto again = Write(read);
+    ASSERT_EQ(again.size(), 2u);
+    std::string kept = ToHex(records[1].data);
+    kept.replace(kept.find("13 00 EE 1F"), 11, "13 00 DE 1F");
+    EXPECT_EQ(ToHex(again[1].data), kept) << "list data kept as read, under the length field of a read one";
+}
