@@ -7,6 +7,7 @@
 #include "xls/convert/RtfExport.h"
 #include "xls/convert/SeparatedValues.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/DrawingGroup.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
@@ -16,8 +17,9 @@
 #include "xls/write/WorkbookWriter.h"
 
 TXLSWorkbook::TXLSWorkbook()
-    : xfList_(std::make_unique<TXLSXFList>()), strings_(std::make_unique<TXLSStringTable>()),
-      sheets_(std::make_unique<IXLSWorkSheets>(this)), formulas_(std::make_unique<TXLSFormulaBook>(*this))
+    : drawingGroup_(std::make_unique<TMSODrawingGroup>()), xfList_(std::make_unique<TXLSXFList>()),
+      strings_(std::make_unique<TXLSStringTable>()), sheets_(std::make_unique<IXLSWorkSheets>(this)),
+      formulas_(std::make_unique<TXLSFormulaBook>(*this))
 {
     xfList_->SetDefaults();
 }
@@ -34,6 +36,7 @@ void TXLSWorkbook::Clear()
     // The sheets go first: their cells hand strings and formats back to the old tables.
     sheets_.reset();
     sheets_ = std::make_unique<IXLSWorkSheets>(this);
+    drawingGroup_->Clear();
     formulas_ = std::make_unique<TXLSFormulaBook>(*this);
     protection_ = TXLSProtect();
     xfList_->ResetForReading();

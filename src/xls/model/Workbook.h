@@ -13,6 +13,7 @@
 class IXLSWorkSheets;
 class TXLSFileItem;
 class IXLSWorksheet;
+class TMSODrawingGroup;
 class TXLSFormulaBook;
 class TXLSStringTable;
 class TXLSXFList;
@@ -47,6 +48,8 @@ public:
     const std::u16string& SheetNamePrefix() const { return prefix_; }
     // 3-D references, the formula compiler and the defined names.
     TXLSFormulaBook& Formulas() { return *formulas_; }
+    // What the sheets' drawings share: shape ids and the picture store.
+    TMSODrawingGroup& DrawingGroup() { return *drawingGroup_; }
 
     int Close() { return 1; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
@@ -124,6 +127,7 @@ public:
     int DefaultSaveType() const { return defaultSaveType_; }
 
 private:
+    std::unique_ptr<TMSODrawingGroup> drawingGroup_; // outlives the sheets' drawings
     std::unique_ptr<TXLSXFList> xfList_;
     std::unique_ptr<TXLSStringTable> strings_;
     std::unique_ptr<IXLSWorkSheets> sheets_;

@@ -1,5 +1,6 @@
 #include "xls/model/Worksheet.h"
 
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/Workbook.h"
@@ -14,6 +15,14 @@ IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
 }
 
 IXLSWorksheet::~IXLSWorksheet() = default;
+
+TMsoDrawing* IXLSWorksheet::Drawing()
+{
+    if (!drawing_ && workbook_)
+        drawing_ = std::make_unique<TMsoDrawing>(workbook_->DrawingGroup(), sheetId_,
+                                                 TXLSDrawingGeometry::Of(*this));
+    return drawing_.get();
+}
 
 void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula)
 {

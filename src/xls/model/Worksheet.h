@@ -13,6 +13,7 @@
 #include <vector>
 
 class IXLSRange;
+class TMsoDrawing;
 class TXLSWorkbook;
 struct TXLSCompiledFormula;
 class TXLSXFList;
@@ -120,6 +121,11 @@ public:
     // The formula of a cell record that moved.
     void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
 
+    // The drawing layer (notes by cell, pictures, controls), created on first use; nullptr for a
+    // sheet without a workbook.
+    TMsoDrawing* Drawing();
+    TMsoDrawing* DrawingIfAny() const { return drawing_.get(); }
+
 private:
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;
@@ -132,6 +138,7 @@ private:
     std::unique_ptr<TXLSOutline> outline_;
     std::vector<int> hBreaks_, vBreaks_;
     std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
+    std::unique_ptr<TMsoDrawing> drawing_;
     std::u16string name_;
     std::uint16_t index_ = 0;
     std::uint16_t zoom_ = 100;

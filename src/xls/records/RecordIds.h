@@ -81,6 +81,13 @@ constexpr std::uint16_t MERGECELLS = 0x00E5;
 constexpr std::uint16_t FORMULA = 0x0006;
 constexpr std::uint16_t STRING = 0x0207;
 constexpr std::uint16_t ARRAY = 0x0221;
+// Drawing layer and kept charts.
+constexpr std::uint16_t NOTE = 0x001C;
+constexpr std::uint16_t OBJ = 0x005D;
+constexpr std::uint16_t MSODRAWINGGROUP = 0x00EB;
+constexpr std::uint16_t MSODRAWING = 0x00EC;
+constexpr std::uint16_t TXO = 0x01B6;
+constexpr std::uint16_t BRAI = 0x1051;
 } // namespace rid
 
 // Largest record body the writers produce for BIFF8 (BIFF5: 2080).

@@ -2,6 +2,8 @@
 
 #include "xls/cfb/CompoundFile.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -92,12 +94,16 @@ int TXLSWorkbookWriter::Prepare()
     if (version_ == BiffVersion::Biff5)
         context_.ansiNames = AnsiSheetNames(sheets);
     selectedCount_ = 0;
+    if (version_ == BiffVersion::Biff8)
+        workbook_.DrawingGroup().ResetIds();
     for (int i = 1; i <= sheets.Count(); ++i) {
         IXLSWorksheet* sheet = sheets.Item(i);
         if (LastUsedRow(*sheet) > context_.limits.lastRow)
             return xlsRowsBeyondVersion;
         if (sheet->Selected())
             ++selectedCount_;
+        if (version_ == BiffVersion::Biff8 && sheet->DrawingIfAny())
+            sheet->DrawingIfAny()->AssignShapeIds();
         sheets_.push_back(std::make_unique<TXLSSheetWriter>(context_, *sheet));
     }
     if (version_ == BiffVersion::Biff8) {
@@ -198,6 +204,7 @@ int TXLSWorkbookWriter::BuildGlobals()
         add(second_, formulas.ExternSheet().BuildRecord());
         for (auto& name : formulas.NameRecords(version))
             add(second_, std::move(name));
+        workbook_.DrawingGroup().WriteRecords(second_, context_.limits.maxData);
     }
     add(second_, words(rid::EOF_, {}));
     return xlsOK;

@@ -1,5 +1,6 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -124,6 +125,11 @@ int TXLSSheetWriter::BuildLists(std::uint32_t offset)
 {
     offset_ = offset;
     BuildListB();
+    if (TMsoDrawing* drawing = sheet_.DrawingIfAny()) {
+        if (version_ == BiffVersion::Biff8)
+            drawing->WriteRecords(d_, context_.limits.maxData);
+        drawing->WriteNotes(d_, context_.limits.bofVersion);
+    }
     BuildListE();
     context_.AddRecord(a_, BuildBof());
     const std::uint32_t cellsStart = offset + static_cast<std::uint32_t>(a_.Total()) + index_.Size(version_) +

@@ -1,0 +1,328 @@
+#include "xls/drawing/Shapes.h"
+
+#include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
+#include "xls/records/RecordIds.h"
+#include "xls/write/WorksheetWriter.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// OBJ sub-record types.
+constexpr std::uint16_t ftEnd = 0x00, ftCf = 0x07, ftPioGrbit = 0x08, ftPictFmla = 0x09, ftSbs = 0x0C,
+                        ftSbsFmla = 0x0E, ftLbsData = 0x13, ftCmo = 0x15;
+
+// Visits the sub-records of an OBJ body until ftEnd or the end of the body. The list data
+// sub-record runs to the end of the body whatever its length field says.
+void WalkObj(const TXLSBlob& body,
+             const std::function<void(std::uint16_t, std::uint32_t, std::uint32_t)>& visit)
+{
+    const std::uint32_t length = body.GetLength();
+    std::uint32_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint16_t ft = body.GetWord(at);
+        std::uint32_t cb = body.GetWord(at + 2);
+        if (ft == ftEnd)
+            return;
+        if (ft == ftLbsData)
+            cb = length - at - 4;
+        if (cb > length - at - 4)
+            return;
+        visit(ft, at + 4, cb);
+        at += 4 + cb;
+    }
+}
+
+std::unique_ptr<TXLSBlob> Part(const TXLSBlob& body, std::uint32_t at, std::uint32_t count)
+{
+    auto part = std::make_unique<TXLSBlob>(count);
+    if (count)
+        part->AppendBlobPart(body, at, count);
+    return part;
+}
+
+void AddSub(TXLSBlob& obj, std::uint16_t ft, std::uint16_t cb, const TXLSBlob* body)
+{
+    obj.AddWord(ft);
+    obj.AddWord(cb);
+    if (body)
+        obj.AppendBlob(*body);
+}
+
+void Flush(TXLSBlobList& pieces, std::unique_ptr<TXLSRecord> record, std::uint16_t maxData)
+{
+    record->Finish();
+    AddSplitRecord(pieces, std::move(record), maxData);
+}
+
+} // namespace
+
+TMsoShapeContainer::~TMsoShapeContainer() = default;
+
+TMsoFbtOpt& TMsoShapeContainer::Opt()
+{
+    if (!opt_)
+        opt_ = std::make_unique<TMsoFbtOpt>();
+    return *opt_;
+}
+
+TMsoFbtOpt& TMsoShapeContainer::SecondOpt()
+{
+    if (!opt2_)
+        opt2_ = std::make_unique<TMsoFbtOpt>(fbt::TertiaryOpt);
+    return *opt2_;
+}
+
+TMsoFbtClientAnchor& TMsoShapeContainer::Anchor()
+{
+    if (!anchor_)
+        anchor_ = std::make_unique<TMsoFbtClientAnchor>();
+    return *anchor_;
+}
+
+std::uint32_t TMsoShapeContainer::GetSize() const
+{
+    const std::uint32_t opt = opt_ ? opt_->GetSize() : 8;
+    return 8 + 16 + opt + 26 + 8 + (opt2_ ? opt2_->GetSize() : 0);
+}
+
+int TMsoShapeContainer::ReadObj(const TXLSBlob& body)
+{
+    int result = xlsFail;
+    WalkObj(body, [&](std::uint16_t ft, std::uint32_t at, std::uint32_t cb) {
+        if (ft == ftCmo && cb >= 6) {
+            objectType = body.GetWord(at);
+            objectId = body.GetWord(at + 2);
+            objectOptions = body.GetWord(at + 4);
+            result = xlsOK;
+        } else if (ft == ftPictFmla) {
+            pictureFormula = std::make_unique<TObjFormula>();
+            pictureFormula->type = ft;
+            pictureFormula->body = Part(body, at, cb);
+        }
+    });
+    objectRead = result == xlsOK;
+    return result;
+}
+
+bool TMsoShapeContainer::GetVisible() const
+{
+    return !opt_ || (opt_->GetValue(0x03BF) & 0x2) == 0;
+}
+
+void TMsoShapeContainer::SetVisible(bool visible)
+{
+    const std::uint32_t v = Opt().GetValue(0x03BF);
+    Opt().SetValue(0x03BF, visible ? v & ~0x2u : v | 0x2u);
+}
+
+void TMsoShapeContainer::WriteDrawing(TXLSBlob& blob) const
+{
+    WriteMsoHeader(blob, 0xF, 0, GetSize() - 8, fbt::SpContainer);
+    sp_.WriteTo(blob);
+    if (opt_)
+        opt_->WriteTo(blob);
+    else
+        TMsoFbtOpt().WriteTo(blob);
+    if (opt2_)
+        opt2_->WriteTo(blob);
+    if (anchor_)
+        anchor_->WriteTo(blob);
+    else
+        TMsoFbtClientAnchor().WriteTo(blob);
+    WriteMsoHeader(blob, 0, 0, 0, fbt::ClientData);
+}
+
+void TMsoShapeContainer::TakeRecords(TMsoShapeContainer& from)
+{
+    sp_ = from.sp_;
+    opt_ = std::move(from.opt_);
+    opt2_ = std::move(from.opt2_);
+    anchor_ = std::move(from.anchor_);
+    pictureFormula = std::move(from.pictureFormula);
+    objectId = from.objectId;
+    objectType = from.objectType;
+    objectOptions = from.objectOptions;
+    objectRead = from.objectRead;
+    width = from.width;
+    height = from.height;
+}
+
+std::unique_ptr<TXLSRecord> TMsoShapeContainer::StartObj(std::uint16_t options) const
+{
+    auto obj = std::make_unique<TXLSRecord>(rid::OBJ, 26);
+    obj->AddWord(ftCmo);
+    obj->AddWord(18);
+    obj->AddWord(objectType);
+    obj->AddWord(objectId);
+    obj->AddWord(options);
+    for (int i = 0; i < 6; ++i)
+        obj->AddWord(0);
+    return obj;
+}
+
+void TMsoShapeContainer::WriteSimpleObj(TXLSBlobList& pieces, std::uint16_t options, std::int32_t cf,
+                                        std::int32_t pioGrbit) const
+{
+    auto obj = StartObj(options);
+    if (cf >= 0) {
+        AddSub(*obj, ftCf, 2, nullptr);
+        obj->AddWord(static_cast<std::uint16_t>(cf));
+    }
+    if (pioGrbit >= 0) {
+        AddSub(*obj, ftPioGrbit, 2, nullptr);
+        obj->AddWord(static_cast<std::uint16_t>(pioGrbit));
+    }
+    if (pictureFormula && pictureFormula->body)
+        AddSub(*obj, pictureFormula->type, static_cast<std::uint16_t>(pictureFormula->body->GetLength()),
+               pictureFormula->body.get());
+    AddSub(*obj, ftEnd, 0, nullptr);
+    Flush(pieces, std::move(obj), biff8MaxRecordData);
+}
+
+void TMsoShapeContainer::WriteText(TXLSBlobList& pieces, std::uint16_t maxData, const std::u16string& text,
+                                   std::uint16_t options)
+{
+    auto box = std::make_unique<TXLSRecord>(rid::MSODRAWING, 8);
+    WriteMsoHeader(*box, 0, 0, 0, fbt::ClientTextbox);
+    Flush(pieces, std::move(box), maxData);
+    const std::u16string shown = text.substr(0, std::min<std::size_t>(text.size(), 32767));
+    const auto count = static_cast<std::uint16_t>(shown.size());
+    auto txo = std::make_unique<TXLSRecord>(rid::TXO, 18);
+    txo->AddWord(options);
+    txo->AddWord(0);
+    for (int i = 0; i < 3; ++i)
+        txo->AddWord(0);
+    txo->AddWord(count);
+    txo->AddWord(count ? 16 : 0);
+    txo->AddDWord(0);
+    Flush(pieces, std::move(txo), maxData);
+    if (!count)
+        return;
+    // Each text CONTINUE carries its own option byte.
+    const std::size_t perRecord = (maxData - 1u) / 2;
+    for (std::size_t at = 0; at < shown.size(); at += perRecord) {
+        const std::u16string part = shown.substr(at, perRecord);
+        auto piece =
+            std::make_unique<TXLSRecord>(rid::CONTINUE, static_cast<std::uint32_t>(1 + 2 * part.size()));
+        piece->AddByte(1);
+        piece->AddWideString(part);
+        Flush(pieces, std::move(piece), maxData);
+    }
+    auto runs = std::make_unique<TXLSRecord>(rid::CONTINUE, 16);
+    for (std::uint16_t at : {std::uint16_t{0}, count}) {
+        runs->AddWord(at);
+        runs->AddWord(0);
+        runs->AddDWord(0);
+    }
+    Flush(pieces, std::move(runs), maxData);
+}
+
+void TMSOShapeTextBox::SetVisible(bool visible)
+{
+    TMsoShapeContainer::SetVisible(visible);
+    noteOptions = static_cast<std::uint16_t>(visible ? noteOptions | 0x2 : noteOptions & ~0x2);
+}
+
+void TMSOShapeTextBox::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
+{
+    auto obj = StartObj(0x6011);
+    AddSub(*obj, ftEnd, 0, nullptr);
+    Flush(pieces, std::move(obj), maxData);
+    WriteText(pieces, maxData, text, 0x0012);
+}
+
+int TMSOShapePictureFrame::ReadObj(const TXLSBlob& body)
+{
+    const int r = TMsoShapeContainer::ReadObj(body);
+    cf = pioGrbit = -1;
+    WalkObj(body, [&](std::uint16_t ft, std::uint32_t at, std::uint32_t cb) {
+        if (ft == ftCf && cb >= 2)
+            cf = body.GetWord(at);
+        else if (ft == ftPioGrbit && cb >= 2)
+            pioGrbit = body.GetWord(at);
+    });
+    return r;
+}
+
+void TMSOShapePictureFrame::SetVisible(bool visible)
+{
+    const TMsoFbtOptItem* item = Opt().Find(0x03BF);
+    const std::uint32_t v = item ? item->value : 0x00080000;
+    Opt().SetValue(0x03BF, visible ? v & ~0x00020002u : v | 0x00020002u);
+}
+
+void TMSOShapePictureFrame::WriteObjects(TXLSBlobList& pieces, std::uint16_t) const
+{
+    WriteSimpleObj(pieces, 0x6011, cf, pioGrbit);
+}
+
+TMSOShapeChart::~TMSOShapeChart() = default;
+
+void TMSOShapeChart::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
+{
+    WriteSimpleObj(pieces, 0x6011, -1, -1);
+    if (chart)
+        chart->WriteRecords(pieces, BiffVersion::Biff8, maxData);
+}
+
+void TMSOShapeCheckBox::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
+{
+    WriteSimpleObj(pieces, objectOptions, -1, -1);
+    WriteText(pieces, maxData, text, 0x0222);
+}
+
+int TMSOShapePicture::ReadObj(const TXLSBlob& body)
+{
+    const int r = TMsoShapeContainer::ReadObj(body);
+    WalkObj(body, [&](std::uint16_t ft, std::uint32_t at, std::uint32_t cb) {
+        if (ft == ftCf && cb >= 2)
+            cf = body.GetWord(at);
+        else if (ft == ftPioGrbit && cb >= 2)
+            pioGrbit = body.GetWord(at);
+    });
+    return r;
+}
+
+void TMSOShapePicture::WriteObjects(TXLSBlobList& pieces, std::uint16_t) const
+{
+    WriteSimpleObj(pieces, objectOptions, cf, pioGrbit);
+}
+
+int TMSOShapeListControl::ReadObj(const TXLSBlob& body)
+{
+    const int r = TMsoShapeContainer::ReadObj(body);
+    WalkObj(body, [&](std::uint16_t ft, std::uint32_t at, std::uint32_t cb) {
+        if (ft == ftSbs)
+            sbs = Part(body, at, cb);
+        else if (ft == ftSbsFmla)
+            sbsFormula = Part(body, at, cb);
+        else if (ft == ftLbsData)
+            lbsData = Part(body, at, cb);
+    });
+    return r;
+}
+
+void TMSOShapeListControl::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
+{
+    auto obj = StartObj(objectOptions);
+    if (sbs) {
+        AddSub(*obj, ftSbs, static_cast<std::uint16_t>(sbs->GetLength()), sbs.get());
+    } else {
+        AddSub(*obj, ftSbs, 20, nullptr);
+        for (std::uint16_t v : {0, 0, 0, 0, 100, 1, 10, 0, 16, 1})
+            obj->AddWord(v);
+    }
+    if (sbsFormula)
+        AddSub(*obj, ftSbsFmla, static_cast<std::uint16_t>(sbsFormula->GetLength()), sbsFormula.get());
+    if (lbsData) {
+        AddSub(*obj, ftLbsData, 0x1FDE, lbsData.get());
+    } else {
+        AddSub(*obj, ftLbsData, 0x1FEE, nullptr);
+        for (std::uint16_t v : {0, 0, 4, 0x0301, 0, 2, 8, 0xA2, 0, 0})
+            obj->AddWord(v);
+    }
+    Flush(pieces, std::move(obj), maxData);
+}

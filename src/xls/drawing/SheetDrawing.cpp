@@ -1,0 +1,591 @@
+#include "xls/drawing/SheetDrawing.h"
+
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/write/WorksheetWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+// The pixel size of a PNG or JPEG picture; false when the header does not tell.
+bool PixelSize(std::uint8_t type, const std::uint8_t* p, std::uint32_t n, std::uint32_t& w, std::uint32_t& h)
+{
+    auto be16 = [&](std::uint32_t at) { return std::uint32_t{p[at]} << 8 | p[at + 1]; };
+    auto be32 = [&](std::uint32_t at) { return be16(at) << 16 | be16(at + 2); };
+    if (type == msoPicturePNG) {
+        if (n < 24 || p[12] != 'I' || p[13] != 'H' || p[14] != 'D' || p[15] != 'R')
+            return false;
+        w = be32(16);
+        h = be32(20);
+        return w > 0 && h > 0;
+    }
+    if (type == msoPictureJPEG) {
+        std::uint32_t at = 2;
+        while (at + 9 < n) {
+            if (p[at] != 0xFF)
+                return false;
+            const std::uint8_t marker = p[at + 1];
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                h = be16(at + 5);
+                w = be16(at + 7);
+                return w > 0 && h > 0;
+            }
+            at += 2 + be16(at + 2);
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<TXLSBlob> Body(const TXLSBlobList& pieces, std::int32_t index)
+{
+    const TXLSBlob* piece = pieces.GetBlob(index);
+    auto copy = std::make_unique<TXLSBlob>(piece ? piece->GetLength() : 0);
+    if (piece)
+        copy->AppendBlob(*piece);
+    return copy;
+}
+
+} // namespace
+
+TMsoDrawing::TMsoDrawing(TMSODrawingGroup& group, std::uint32_t sheetId, TXLSDrawingGeometry geometry)
+    : group_(group), sheetId_(sheetId), geometry_(std::move(geometry)), comments_(*this)
+{
+}
+
+TMsoDrawing::~TMsoDrawing()
+{
+    group_.ReleaseDrawing(drawingId_);
+}
+
+TMsoShapeContainer* TMsoDrawing::FindObject(std::uint16_t objectId) const
+{
+    auto found = byObjectId_.find(objectId);
+    return found == byObjectId_.end() ? nullptr : found->second;
+}
+
+TMsoShapeContainer* TMsoDrawing::Append(std::unique_ptr<TMsoShapeContainer> shape)
+{
+    TMsoShapeContainer* s = shape.get();
+    shapes_.push_back(std::move(shape));
+    byObjectId_[s->objectId] = s;
+    return s;
+}
+
+TMSOShapeTextBox* TMsoDrawing::AddNoteBox(int row, int column)
+{
+    auto box = std::make_unique<TMSOShapeTextBox>(this, TMsoFbtSp(2, 0x0A00, msoShapeTextBox));
+    box->objectType = objNote;
+    box->objectId = NextObjectId();
+    box->row = static_cast<std::uint16_t>(row);
+    box->column = static_cast<std::uint16_t>(column);
+    box->width = 96.0;
+    box->height = 55.5;
+    box->Anchor();
+    TMsoFbtOpt& opt = box->Opt();
+    opt.SetValue(0x0080, 0x00BF0000);
+    opt.SetValue(0x008B, 2);
+    opt.SetValue(0x00BF, 0x00080008);
+    opt.SetValue(0x0181, 0x08000050);
+    opt.SetValue(0x0183, 0x08000050);
+    opt.SetValue(0x01BF, 0x00100010);
+    opt.SetValue(0x0201, 0);
+    opt.SetValue(0x023F, 0x00030003);
+    opt.SetValue(0x03BF, 0x00020002);
+    return static_cast<TMSOShapeTextBox*>(Append(std::move(box)));
+}
+
+TMSOShapeComboBox* TMsoDrawing::AddComboBox(int row, int column)
+{
+    auto box = std::make_unique<TMSOShapeComboBox>(this, TMsoFbtSp(2, 0x0A00, msoShapeHostControl));
+    box->objectType = objComboBox;
+    box->objectId = NextObjectId();
+    box->objectOptions = 0x0121;
+    box->autofilter = true;
+    box->row = static_cast<std::uint16_t>(row);
+    box->column = static_cast<std::uint16_t>(column);
+    TMsoFbtOpt& opt = box->Opt();
+    opt.SetValue(0x007F, 0x01040104);
+    opt.SetValue(0x00BF, 0x00080008);
+    opt.SetValue(0x01FF, 0x00080000);
+    opt.SetValue(0x03BF, 0x00020000);
+    box->Anchor();
+    return static_cast<TMSOShapeComboBox*>(Append(std::move(box)));
+}
+
+TMSOShapePictureFrame* TMsoDrawing::AddPictureFrame(int row, int column, std::uint8_t type,
+                                                    const std::uint8_t* data, std::uint32_t length,
+                                                    double width, double height)
+{
+    if (row < 0 || row > 65535 || column < 0 || column > 255)
+        return nullptr;
+    TMSOPicture* picture = group_.AddPicture(type, data, length);
+    if (!picture)
+        return nullptr;
+    auto frame = std::make_unique<TMSOShapePictureFrame>(this, TMsoFbtSp(2, 0x0A00, msoShapePictureFrame));
+    frame->objectType = objPicture;
+    frame->objectId = NextObjectId();
+    frame->picture = picture;
+    std::uint32_t w = 0, h = 0;
+    const bool known = PixelSize(type, data, length, w, h);
+    frame->width = width > 0 ? width : (known ? w * 0.75 : 100);
+    frame->height = height > 0 ? height : (known ? h * 0.75 : 100);
+    TMsoFbtOpt& opt = frame->Opt();
+    opt.SetValue(0x007F, 0x00800080);
+    opt.SetItem(0x0104, 1, true);
+    opt.SetValue(0x03BF, 0x00080000);
+    TMsoFbtClientAnchor& anchor = frame->Anchor();
+    anchor.flags = 2;
+    anchor.row1 = static_cast<std::uint16_t>(row);
+    anchor.col1 = static_cast<std::uint16_t>(column);
+    auto* added = static_cast<TMSOShapePictureFrame*>(Append(std::move(frame)));
+    pictures_.Add(added);
+    return added;
+}
+
+std::unique_ptr<TMsoShapeContainer> TMsoDrawing::RemoveShape(TMsoShapeContainer* shape)
+{
+    for (auto it = shapes_.begin(); it != shapes_.end(); ++it) {
+        if (it->get() != shape)
+            continue;
+        std::unique_ptr<TMsoShapeContainer> taken = std::move(*it);
+        shapes_.erase(it);
+        auto keyed = byObjectId_.find(taken->objectId);
+        if (keyed != byObjectId_.end() && keyed->second == shape)
+            byObjectId_.erase(keyed);
+        if (current_ == shape)
+            current_ = nullptr;
+        return taken;
+    }
+    return nullptr;
+}
+
+void TMsoDrawing::AssignShapeIds()
+{
+    if (shapes_.empty())
+        return;
+    TMsoFbtDGG& dgg = group_.Dgg();
+    dgg.RegisterDrawing(drawingId_);
+    auto allocate = [&] {
+        lastShapeId_ = dgg.AllocateShapeId(drawingId_);
+        return lastShapeId_;
+    };
+    if (patriarchId_ == 0)
+        patriarchId_ = allocate();
+    dgg.RegisterShapeId(patriarchId_);
+    for (auto& shape : shapes_) {
+        if (shape->Sp().shapeId == 0)
+            shape->Sp().shapeId = allocate();
+        dgg.RegisterShapeId(shape->Sp().shapeId);
+        lastShapeId_ = std::max(lastShapeId_, shape->Sp().shapeId);
+    }
+}
+
+void TMsoDrawing::Place(TMsoShapeContainer& shape) const
+{
+    TMsoFbtClientAnchor& anchor = shape.Anchor();
+    switch (shape.Kind()) {
+    case TMsoShapeKind::Note: {
+        const auto& box = static_cast<const TMSOShapeTextBox&>(shape);
+        geometry_.PlaceNote(anchor, box.row, box.column, box.width, box.height);
+        break;
+    }
+    case TMsoShapeKind::ComboBox: {
+        const auto& combo = static_cast<const TMSOShapeComboBox&>(shape);
+        if (combo.autofilter) {
+            anchor.col1 = combo.column;
+            anchor.row1 = combo.row;
+            anchor.col2 = static_cast<std::uint16_t>(std::min(combo.column + 1, 255));
+            anchor.row2 = static_cast<std::uint16_t>(std::min(combo.row + 1, 65535));
+            anchor.dx1 = anchor.dy1 = anchor.dx2 = anchor.dy2 = 0;
+            break;
+        }
+        geometry_.SizeToAnchor(anchor, shape.width, shape.height);
+        break;
+    }
+    default:
+        geometry_.SizeToAnchor(anchor, shape.width, shape.height);
+        break;
+    }
+}
+
+void TMsoDrawing::WriteRecords(TXLSBlobList& pieces, std::uint16_t maxData)
+{
+    if (shapes_.empty())
+        return;
+    std::uint32_t total = 80;
+    for (const auto& shape : shapes_)
+        total += shape->GetSize();
+    auto record = std::make_unique<TXLSRecord>(rid::MSODRAWING, 80);
+    WriteMsoHeader(*record, 0xF, 0, total - 8, fbt::DgContainer);
+    WriteMsoHeader(*record, 0, drawingId_, 8, fbt::Dg);
+    record->AddDWord(static_cast<std::uint32_t>(shapes_.size() + 1));
+    record->AddDWord(lastShapeId_);
+    WriteMsoHeader(*record, 0xF, 0, total - 32, fbt::SpgrContainer);
+    WriteMsoHeader(*record, 0xF, 0, 40, fbt::SpContainer);
+    WriteMsoHeader(*record, 1, 0, 16, fbt::Spgr);
+    for (int i = 0; i < 4; ++i)
+        record->AddDWord(0);
+    TMsoFbtSp patriarch(2, 0x5, 0);
+    patriarch.shapeId = patriarchId_;
+    patriarch.WriteTo(*record);
+    for (auto& shape : shapes_) {
+        // The picture a frame shows is named by its position in the store as written.
+        if (shape->Kind() == TMsoShapeKind::PictureFrame) {
+            const auto& frame = static_cast<const TMSOShapePictureFrame&>(*shape);
+            const int index = group_.Pictures().IndexOf(frame.picture);
+            if (index >= 0)
+                shape->Opt().SetItem(0x0104, static_cast<std::uint32_t>(index + 1), true);
+            else
+                shape->Opt().Remove(0x0104);
+        }
+        Place(*shape);
+        if (!record)
+            record = std::make_unique<TXLSRecord>(rid::MSODRAWING, shape->GetSize());
+        shape->WriteDrawing(*record);
+        record->Finish();
+        // A shape's records longer than one record continue in CONTINUE records.
+        AddSplitRecord(pieces, std::move(record), maxData);
+        shape->WriteObjects(pieces, maxData);
+    }
+}
+
+void TMsoDrawing::WriteNotes(TXLSBlobList& pieces, std::uint16_t bofVersion) const
+{
+    for (const auto& shape : shapes_) {
+        if (shape->Kind() != TMsoShapeKind::Note)
+            continue;
+        const auto& box = static_cast<const TMSOShapeTextBox&>(*shape);
+        TXLSRecord note(rid::NOTE, 12);
+        note.AddWord(box.row);
+        note.AddWord(box.column);
+        if (bofVersion < 0x0600) {
+            if (box.text.size() >= 2048)
+                continue;
+            const std::string text = WideToAnsi(box.text);
+            note.AddWord(static_cast<std::uint16_t>(text.size()));
+            note.AddAnsiString(text);
+        } else {
+            note.AddWord(box.noteOptions);
+            note.AddWord(box.objectId);
+            const std::u16string author = box.author.substr(0, std::min<std::size_t>(box.author.size(), 255));
+            const bool wide = std::any_of(author.begin(), author.end(), [](char16_t c) { return c > 0xFF; });
+            note.AddWord(static_cast<std::uint16_t>(author.size()));
+            note.AddByte(wide ? 1 : 0);
+            if (wide)
+                note.AddWideString(author);
+            else
+                for (char16_t c : author)
+                    note.AddByte(static_cast<std::uint8_t>(c));
+            note.AddByte(0);
+        }
+        note.Finish();
+        pieces.AppendBlob(note);
+    }
+}
+
+void TMsoDrawing::ResetRead()
+{
+    parser_.reset();
+    states_.clear();
+    pending_.reset();
+    current_ = nullptr;
+}
+
+int TMsoDrawing::Walk(const TXLSBlobList& pieces, std::int32_t from)
+{
+    if (!parser_) {
+        parser_ = std::make_unique<TXLSDrawingParser>();
+        parser_->OnHeader = [this](TXLSDrawingParser&, const TMSOHeader& h, bool& skip, bool) {
+            OnHeader(h, skip);
+        };
+        parser_->OnRecord = [this](TXLSDrawingParser&, const TMSOHeader& h, const TXLSBlob& body) {
+            OnRecord(h, body);
+        };
+        parser_->OnRecordEnd = [this](TXLSDrawingParser&, const TMSOHeader& h, bool) { OnRecordEnd(h); };
+        states_.assign(1, ReadState::Outside);
+    }
+    int r = xlsFail;
+    try {
+        r = parser_->ParseFrom(pieces, from);
+    } catch (const std::exception&) {
+        r = xlsFail;
+    }
+    if (r != xlsOK) {
+        ResetRead();
+        return xlsFail;
+    }
+    // The walk is back outside every container: the next MSODRAWING starts a new one.
+    if (!parser_->Open()) {
+        parser_.reset();
+        states_.clear();
+    }
+    return xlsOK;
+}
+
+void TMsoDrawing::OnHeader(const TMSOHeader& header, bool& skip)
+{
+    const ReadState state = states_.back();
+    const std::uint16_t type = header.Type();
+    ReadState next = state;
+    skip = true;
+    if (state == ReadState::Outside && type == fbt::DgContainer)
+        next = ReadState::Drawing, skip = false;
+    else if (state == ReadState::Drawing && type == fbt::Dg)
+        next = ReadState::DgRecord, skip = false;
+    else if (state == ReadState::Drawing && type == fbt::SpgrContainer)
+        next = ReadState::Group, skip = false;
+    else if (state == ReadState::Group && type == fbt::SpContainer)
+        next = ReadState::Shape, skip = false;
+    else if (state == ReadState::Group && type == fbt::SpgrContainer)
+        pending_.reset(); // a nested group is passed over
+    else if (state == ReadState::Shape &&
+             (type == fbt::Sp || type == fbt::Opt || type == fbt::TertiaryOpt || type == fbt::ClientAnchor))
+        next = ReadState::ShapeRecord, skip = false;
+    if (!skip)
+        states_.push_back(next);
+}
+
+void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
+{
+    switch (header.Type()) {
+    case fbt::Dg:
+        drawingId_ = header.Instance();
+        group_.Dgg().RegisterDrawing(drawingId_);
+        break;
+    case fbt::Sp: {
+        TMsoFbtSp sp(header, &body);
+        if (pending_ && !pending_->objectRead)
+            throw EMsoDrawing("Previous Shape is not parsed completely");
+        pending_.reset();
+        current_ = nullptr;
+        if (sp.shapeType == 0) {
+            if (patriarchId_ == 0)
+                patriarchId_ = sp.shapeId;
+        } else if (sp.shapeType == msoShapePictureFrame) {
+            pending_ = std::make_unique<TMSOShapePictureFrame>(this, sp);
+        } else if (sp.shapeType == msoShapeHostControl) {
+            pending_ = std::make_unique<TMSOShapeHostControl>(this, sp);
+        } else if (sp.shapeType == msoShapeTextBox) {
+            pending_ = std::make_unique<TMSOShapeTextBox>(this, sp);
+        }
+        if (sp.shapeId >= 1024)
+            lastShapeId_ = std::max(lastShapeId_, sp.shapeId);
+        break;
+    }
+    case fbt::Opt:
+        if (pending_ && pending_->Opt().ReadFromBlob(header, body) != xlsOK)
+            throw EMsoDrawing("Invalid OPT");
+        break;
+    case fbt::TertiaryOpt:
+        if (pending_ && pending_->SecondOpt().ReadFromBlob(header, body) != xlsOK)
+            throw EMsoDrawing("Invalid tertiary OPT");
+        break;
+    case fbt::ClientAnchor:
+        if (pending_) {
+            TXLSBlobList one;
+            one.AppendBlob(body);
+            if (pending_->Anchor().ReadFrom(header, one, body.GetLength(), 0) != xlsOK)
+                throw EMsoDrawing("Invalid MsoFbtClientAnchor size");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMsoDrawing::OnRecordEnd(const TMSOHeader&)
+{
+    if (states_.size() <= 1)
+        throw EMsoDrawing("psNone!!!");
+    states_.pop_back();
+}
+
+int TMsoDrawing::ReadDrawing(const TXLSBlobList& pieces)
+{
+    return Walk(pieces, 0);
+}
+
+int TMsoDrawing::ReadObj(const TXLSBlobList& pieces)
+{
+    if (pieces.Count() == 0)
+        return xlsFail;
+    // The text that may follow belongs to this object, read or not.
+    current_ = nullptr;
+    if (pending_) {
+        std::unique_ptr<TMsoShapeContainer> shape = std::move(pending_);
+        const std::unique_ptr<TXLSBlob> body = Body(pieces, 0);
+        int r = shape->ReadObj(*body);
+        if (r == xlsOK && shape->Kind() == TMsoShapeKind::HostControl) {
+            std::unique_ptr<TMsoShapeContainer> kind;
+            switch (shape->objectType) {
+            case objChart:
+                kind = std::make_unique<TMSOShapeChart>(this, shape->Sp());
+                break;
+            case objPicture:
+                kind = std::make_unique<TMSOShapePicture>(this, shape->Sp());
+                break;
+            case objCheckBox:
+                kind = std::make_unique<TMSOShapeCheckBox>(this, shape->Sp());
+                break;
+            case objListBox:
+                kind = std::make_unique<TMSOShapeListBox>(this, shape->Sp());
+                break;
+            case objComboBox:
+                kind = std::make_unique<TMSOShapeComboBox>(this, shape->Sp());
+                break;
+            default:
+                break;
+            }
+            if (kind) {
+                kind->TakeRecords(*shape);
+                kind->ReadObj(*body);
+                if (kind->Kind() == TMsoShapeKind::ComboBox && (kind->objectOptions & 0x0100)) {
+                    auto& combo = static_cast<TMSOShapeComboBox&>(*kind);
+                    combo.autofilter = true;
+                    combo.row = combo.Anchor().row1;
+                    combo.column = combo.Anchor().col1;
+                }
+            }
+            shape = std::move(kind);
+        }
+        if (r != xlsOK) {
+            // Without its common part the shape stays unfinished.
+            pending_ = std::move(shape);
+        } else if (shape && shape->objectType != objText) {
+            objectCounter_ = std::max(objectCounter_, shape->objectId);
+            current_ = Append(std::move(shape));
+        }
+    }
+    if (pieces.Count() > 1)
+        return Walk(pieces, 1);
+    return xlsOK;
+}
+
+int TMsoDrawing::ReadTxo(const TXLSBlobList& pieces)
+{
+    const TXLSBlob* txo = pieces.GetBlob(0);
+    if (!txo || txo->GetLength() < 14)
+        return xlsFail;
+    const TXLSBlob* second = pieces.GetBlob(1);
+    if (second && second->GetLength() > 0 && second->GetByte(0) == 0x0F)
+        return Walk(pieces, 1);
+    const std::uint32_t count = txo->GetWord(10);
+    const std::uint32_t runBytes = txo->GetWord(12);
+    std::u16string text;
+    std::int32_t used = 1;
+    // The text runs over as many CONTINUE pieces as it needs, each with its own option byte.
+    while (text.size() < count && used < pieces.Count()) {
+        const TXLSBlob& piece = *pieces.GetBlob(used++);
+        if (piece.GetLength() < 1)
+            continue;
+        const bool wide = piece.GetByte(0) & 1;
+        const std::uint32_t available = (piece.GetLength() - 1) / (wide ? 2 : 1);
+        const std::uint32_t n =
+            std::min<std::uint32_t>(available, count - static_cast<std::uint32_t>(text.size()));
+        if (wide)
+            text += piece.ReadWideChars(1, 2 * n);
+        else
+            text += Latin1ToWide(piece.ReadAnsiChars(1, n));
+    }
+    if (runBytes > 0 && used < pieces.Count())
+        ++used;
+    if (current_) {
+        switch (current_->Kind()) {
+        case TMsoShapeKind::Note:
+            static_cast<TMSOShapeTextBox*>(current_)->text = text;
+            break;
+        case TMsoShapeKind::CheckBox:
+            static_cast<TMSOShapeCheckBox*>(current_)->text = text;
+            break;
+        case TMsoShapeKind::Picture:
+            static_cast<TMSOShapePicture*>(current_)->text = text;
+            break;
+        default:
+            break;
+        }
+    }
+    if (pieces.Count() > used)
+        return Walk(pieces, used);
+    return xlsOK;
+}
+
+int TMsoDrawing::ReadNote(std::uint16_t objectId, std::uint16_t row, std::uint16_t column,
+                          const std::u16string& author, std::uint16_t options)
+{
+    TMsoShapeContainer* shape = FindObject(objectId);
+    if (!shape || shape->Kind() != TMsoShapeKind::Note)
+        return xlsFail;
+    auto* box = static_cast<TMSOShapeTextBox*>(shape);
+    box->row = row;
+    box->column = std::min<std::uint16_t>(column, 255);
+    box->author = author;
+    box->noteOptions = options;
+    return xlsOK;
+}
+
+int TMsoDrawing::AttachChart(std::unique_ptr<TXLSCustomChart> chart)
+{
+    TMSOShapeChart* target = nullptr;
+    if (current_ && current_->Kind() == TMsoShapeKind::Chart &&
+        !static_cast<TMSOShapeChart*>(current_)->chart)
+        target = static_cast<TMSOShapeChart*>(current_);
+    for (auto it = shapes_.rbegin(); !target && it != shapes_.rend(); ++it)
+        if ((*it)->Kind() == TMsoShapeKind::Chart && !static_cast<TMSOShapeChart&>(**it).chart)
+            target = static_cast<TMSOShapeChart*>(it->get());
+    if (!target)
+        return xlsFail;
+    target->chart = std::move(chart);
+    return xlsOK;
+}
+
+void TMsoDrawing::FinishRead()
+{
+    ResetRead();
+    current_ = nullptr;
+    for (auto& shape : shapes_) {
+        geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
+        if (shape->Kind() == TMsoShapeKind::Note) {
+            auto* box = static_cast<TMSOShapeTextBox*>(shape.get());
+            if (comments_.Find(box->row, box->column) == nullptr)
+                comments_.Add(box);
+        } else if (shape->Kind() == TMsoShapeKind::PictureFrame) {
+            auto* frame = static_cast<TMSOShapePictureFrame*>(shape.get());
+            const std::uint32_t blip = frame->Opt().GetValue(0x0104);
+            if (!frame->picture && blip > 0)
+                frame->picture = group_.Pictures().AtPosition(static_cast<std::int32_t>(blip - 1));
+            pictures_.Add(frame);
+        }
+    }
+}
+
+int TMsoDrawing::ReadRecord(std::uint16_t id, const TXLSBlobList& pieces)
+{
+    switch (id) {
+    case rid::MSODRAWING:
+        return ReadDrawing(pieces);
+    case rid::OBJ:
+        return ReadObj(pieces);
+    case rid::TXO:
+        return ReadTxo(pieces);
+    case rid::NOTE: {
+        const TXLSBlob* body = pieces.GetBlob(0);
+        if (!body)
+            return xlsFail;
+        try {
+            std::u16string author;
+            if (body->GetLength() >= 11) {
+                std::uint32_t at = 8;
+                author = body->GetBiffString(at, false, true);
+            }
+            return ReadNote(body->GetWord(6), body->GetWord(0), body->GetWord(2), author, body->GetWord(4));
+        } catch (const std::exception&) {
+            return xlsFail;
+        }
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,128 @@
+#include "xls/drawing/Chart.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+
+#include "../BiffRecords.h"
+#include "../HexBytes.h"
+#include "DrawingRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A series link: id 1, type 2 (reference), options, format, then a token stream.
+const char* brai = "01 02 00 00 00 00 07 00 3B 00 00 00 00 02 00 00 00";
+
+std::vector<std::uint8_t> Bytes(const TXLSBlobList& list)
+{
+    return list.Bytes();
+}
+
+void Add(TXLSCustomChart& chart, std::uint16_t id, const std::string& hex)
+{
+    const auto body = HexBytes(hex);
+    chart.AddRecord(id, static_cast<std::uint32_t>(body.size()), body.data());
+}
+
+} // namespace
+
+TEST(Chart, RecordsAreWrittenBackAsRead)
+{
+    TXLSCustomChart chart(nullptr, 0x0600);
+    Add(chart, 0x0809, "00 06 20 00 AF 18 CD 07 C9 80 00 00 06 01 00 00");
+    Add(chart, 0x1002, "00 00 00 00 00 00 00 00 00 00 40 01 00 00 F0 00");
+    Add(chart, 0x003C, "01 02 03");
+    Add(chart, 0x1033, "");
+    Add(chart, 0x1051, brai);
+    EXPECT_EQ(chart.Count(), 5);
+    TXLSBlobList list;
+    chart.WriteRecords(list, BiffVersion::Biff8, 8224);
+    EXPECT_EQ(ToHex(Bytes(list)), "09 08 10 00 00 06 20 00 AF 18 CD 07 C9 80 00 00 06 01 00 00 "
+                                  "02 10 10 00 00 00 00 00 00 00 00 00 00 00 40 01 00 00 F0 00 "
+                                  "3C 00 03 00 01 02 03 "
+                                  "33 10 00 00 "
+                                  "51 10 11 00 " +
+                                      std::string(brai))
+        << "without a decoder the series link keeps its tokens";
+}
+
+TEST(Chart, SeriesLinkThatDoesNotDecodeLosesOnlyItsFormula)
+{
+    int calls = 0;
+    TXLSCustomChart chart(nullptr, 0x0600, [&](const TXLSBlob& tokens, std::uint16_t version) {
+        ++calls;
+        EXPECT_EQ(version, 0x0600);
+        EXPECT_EQ(tokens.GetWord(0), 7) << "the size word comes first";
+        return std::unique_ptr<TXLSCompiledFormula>();
+    });
+    Add(chart, 0x1051, brai);
+    EXPECT_EQ(calls, 1);
+    TXLSBlobList list;
+    chart.WriteRecords(list, BiffVersion::Biff8, 8224);
+    EXPECT_EQ(ToHex(Bytes(list)), "51 10 08 00 01 02 00 00 00 00 00 00");
+}
+
+TEST(Chart, SeriesLinkIsCompiledForTheSheetsAsWritten)
+{
+    TXLSWorkbook wb;
+    IXLSWorksheet& first = *wb.Worksheets().Add();
+    wb.Worksheets().Add();
+    IXLSWorksheet& third = *wb.Worksheets().Add();
+    third.SetName(u"Data");
+    first.SetValue(0, 0, Variant(1.0));
+
+    // A chart shape as a file brings it: a host control whose OBJ says chart.
+    TMSODrawingGroup sourceGroup;
+    TMsoDrawing source(sourceGroup, 1);
+    const std::uint8_t data[] = {1};
+    source.AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 200, 100);
+    sourceGroup.ResetIds();
+    source.AssignShapeIds();
+    TXLSBlobList written;
+    source.WriteRecords(written, 8224);
+    auto records = RecordsOf(written);
+    ASSERT_EQ(records.size(), 2u);
+    records[0].data[80 + 8 + 1] = 0x0C; // Sp instance 201
+    records[0].data[80 + 8] = 0x92;
+    records[1].data[4] = 5; // ot chart
+    TMsoDrawing& drawing = *first.Drawing();
+    for (int r : Replay(drawing, records))
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(drawing.ShapeCount(), 1);
+    ASSERT_EQ(drawing.Shape(0)->Kind(), TMsoShapeKind::Chart);
+
+    TXLSFormulaBook& formulas = wb.Formulas();
+    auto chart = std::make_unique<TXLSCustomChart>(&formulas, 0x0600, [&](const TXLSBlob&, std::uint16_t) {
+        return formulas.CompileFormula(u"Data!$A$1:$A$3", 0);
+    });
+    Add(*chart, 0x0809, "00 06 20 00 AF 18 CD 07 C9 80 00 00 06 01 00 00");
+    Add(*chart, 0x1051, brai);
+    ASSERT_EQ(drawing.AttachChart(std::move(chart)), 1);
+    EXPECT_EQ(drawing.AttachChart(std::make_unique<TXLSCustomChart>(nullptr, 0x0600)), -1)
+        << "a second chart finds no shape";
+
+    int result = 0;
+    const BiffStream stream = SaveAndRead(wb, xlsSaveBiff8, &result);
+    ASSERT_EQ(result, 1);
+    const int obj = stream.Find(0x005D);
+    ASSERT_GE(obj, 0);
+    EXPECT_EQ(stream.records[obj].u16(4), 5);
+    ASSERT_EQ(stream.records[obj + 1].id, 0x0809) << "the chart follows its OBJ";
+    const BiffRecord& link = stream.records[obj + 2];
+    ASSERT_EQ(link.id, 0x1051);
+    EXPECT_EQ(ToHex({link.data.begin(), link.data.begin() + 6}), "01 02 00 00 00 00");
+    ASSERT_GE(link.data.size(), 11u);
+    EXPECT_EQ(link.u16(6), link.data.size() - 8) << "size word";
+    EXPECT_EQ(link.data[8] & 0x1F, 0x1B) << "a 3-D area";
+    const std::uint16_t ixti = link.u16(9);
+    const int externSheet = stream.Find(0x0017);
+    ASSERT_GE(externSheet, 0);
+    const BiffRecord& xti = stream.records[externSheet];
+    ASSERT_LT(ixti, xti.u16(0));
+    EXPECT_EQ(xti.u16(2 + 6 * ixti + 2), 2) << "first sheet: Data, the third";
+    EXPECT_EQ(xti.u16(2 + 6 * ixti + 4), 2);
+}

@@ -1,0 +1,265 @@
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/drawing/DrawingGroup.h"
+
+#include "../HexBytes.h"
+#include "DrawingRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint16_t> Ids(const std::vector<DrawingRecord>& records)
+{
+    std::vector<std::uint16_t> ids;
+    for (const auto& r : records)
+        ids.push_back(r.id);
+    return ids;
+}
+
+std::uint16_t U16(const std::vector<std::uint8_t>& d, std::size_t at)
+{
+    return static_cast<std::uint16_t>(d.at(at) | d.at(at + 1) << 8);
+}
+
+std::vector<DrawingRecord> Write(TMsoDrawing& drawing, std::uint16_t bofVersion = 0x0600)
+{
+    drawing.Group().ResetIds();
+    drawing.AssignShapeIds();
+    TXLSBlobList list;
+    if (bofVersion >= 0x0600)
+        drawing.WriteRecords(list, 8224);
+    drawing.WriteNotes(list, bofVersion);
+    return RecordsOf(list);
+}
+
+// A small PNG header: 8-byte signature, IHDR of 40 x 20 pixels; the rest does not matter here.
+std::vector<std::uint8_t> Png(std::uint8_t fill)
+{
+    std::vector<std::uint8_t> png =
+        HexBytes("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52 00 00 00 28 00 00 00 14");
+    png.resize(64, fill);
+    return png;
+}
+
+} // namespace
+
+TEST(SheetDrawing, OneNoteWritesDrawingObjTextAndNote)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    TMSOShapeTextBox* box = drawing.AddNoteBox(3, 1);
+    box->text = u"Hi";
+    box->author = u"Ann";
+    const auto records = Write(drawing);
+    const std::vector<std::uint16_t> expected = {0xEC, 0x5D, 0xEC, 0x1B6, 0x3C, 0x3C, 0x1C};
+    ASSERT_EQ(Ids(records), expected);
+    const auto& first = records[0].data;
+    ASSERT_EQ(first.size(), 80u + 120);
+    EXPECT_EQ(ToHex({first.begin(), first.begin() + 8}), "0F 00 02 F0 C8 00 00 00")
+        << "DgContainer: 80 + 128 - 8";
+    EXPECT_EQ(ToHex({first.begin() + 8, first.begin() + 24}),
+              "10 00 08 F0 08 00 00 00 02 00 00 00 01 04 00 00")
+        << "Dg: drawing 1, two shapes, last id 1025";
+    EXPECT_EQ(ToHex({first.begin() + 80, first.begin() + 96}),
+              "0F 00 04 F0 78 00 00 00 A2 0C 0A F0 08 00 00 00");
+    EXPECT_EQ(ToHex(records[1].data),
+              "15 00 12 00 19 00 01 00 11 60 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")
+        << "OBJ: note, object 1, options 0x6011, then ftEnd";
+    EXPECT_EQ(ToHex(records[2].data), "00 00 0D F0 00 00 00 00");
+    EXPECT_EQ(ToHex(records[3].data), "12 00 00 00 00 00 00 00 00 00 02 00 10 00 00 00 00 00");
+    EXPECT_EQ(ToHex(records[4].data), "01 48 00 69 00");
+    EXPECT_EQ(ToHex(records[5].data), "00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00");
+    EXPECT_EQ(ToHex(records[6].data), "03 00 01 00 00 00 01 00 03 00 00 41 6E 6E 00")
+        << "NOTE: cell, hidden, object 1, author";
+}
+
+TEST(SheetDrawing, EmptyNoteTextHasNoContinueRecords)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    drawing.AddNoteBox(0, 0);
+    const auto records = Write(drawing);
+    const std::vector<std::uint16_t> expected = {0xEC, 0x5D, 0xEC, 0x1B6, 0x1C};
+    ASSERT_EQ(Ids(records), expected);
+    EXPECT_EQ(U16(records[3].data, 10), 0);
+    EXPECT_EQ(U16(records[3].data, 12), 0);
+    EXPECT_EQ(records[4].data.size(), 12u) << "an empty author";
+}
+
+TEST(SheetDrawing, Biff5WritesOnlyNotesAndLeavesOutLongOnes)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    drawing.AddNoteBox(0, 0)->text = std::u16string(2047, u'x');
+    drawing.AddNoteBox(1, 0)->text = std::u16string(2048, u'y');
+    const auto records = Write(drawing, 0x0500);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, 0x1C);
+    EXPECT_EQ(records[0].data.size(), 6u + 2047);
+    EXPECT_EQ(U16(records[0].data, 4), 2047);
+}
+
+TEST(SheetDrawing, LongShapeRecordsAndTextsContinueAndReadBack)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    TMSOShapeTextBox* box = drawing.AddNoteBox(2, 2);
+    std::u16string text;
+    for (int i = 0; i < 10000; ++i)
+        text += static_cast<char16_t>(u'a' + i % 26);
+    box->text = text;
+    auto big = std::make_unique<TXLSBlob>();
+    for (int i = 0; i < 10000; ++i)
+        big->AddByte(static_cast<std::uint8_t>(i));
+    box->Opt().SetComplex(0x0380, std::move(big));
+    const auto records = Write(drawing);
+    for (const auto& r : records)
+        EXPECT_LE(r.data.size(), 8224u);
+    const std::vector<std::uint16_t> expected = {0xEC, 0x3C, 0x5D, 0xEC, 0x1B6, 0x3C, 0x3C, 0x3C, 0x3C, 0x1C};
+    ASSERT_EQ(Ids(records), expected) << "drawing data and text over one record continue";
+    for (int piece : {5, 6, 7})
+        EXPECT_EQ(records[piece].data[0], 1) << "each text piece starts with its option byte";
+
+    TMsoDrawing read(group, 2);
+    const auto results = Replay(read, records);
+    for (int r : results)
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(read.Comments().Count(), 1);
+    EXPECT_EQ(read.Comments().Get(1)->GetText(), text);
+    EXPECT_EQ(read.Comments().Get(1)->Box()->Opt().Find(0x0380)->data->GetLength(), 10000u);
+}
+
+TEST(SheetDrawing, NotesAndPicturesReadBackAndWriteAgainByteForByte)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    TXLSComment* note = drawing.Comments().FindOrAdd(4, 2);
+    note->SetText(u"Первая строка\nsecond line 日本");
+    note->SetAuthor(u"Jürgen Ω");
+    TXLSComment* shown = drawing.Comments().FindOrAdd(0, 5);
+    shown->SetText(u"always shown");
+    shown->SetVisible(true);
+    const auto png = Png(7);
+    TMSOShapePictureFrame* frame = drawing.AddPictureFrame(10, 3, msoPicturePNG, png.data(), 64);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_DOUBLE_EQ(frame->width, 30.0) << "40 pixels at 96 dpi";
+    EXPECT_DOUBLE_EQ(frame->height, 15.0);
+    const auto records = Write(drawing);
+    TXLSBlobList groupRecords;
+    group.WriteRecords(groupRecords, 8224);
+
+    // Read as a reader would: the group first, then the sheet's records.
+    TMSODrawingGroup readGroup;
+    TXLSBlobList groupBody;
+    for (const auto& r : RecordsOf(groupRecords)) {
+        auto blob = std::make_unique<TXLSBlob>();
+        blob->AddBytes(r.data.data(), static_cast<std::uint32_t>(r.data.size()));
+        groupBody.AddPiece(std::move(blob));
+    }
+    ASSERT_EQ(readGroup.ReadRecords(groupBody), 1);
+    TMsoDrawing read(readGroup, 1);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(read.Comments().Count(), 2);
+    const TXLSComment* n = read.Comments().Find(4, 2);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetText(), u"Первая строка\nsecond line 日本");
+    EXPECT_EQ(n->GetAuthor(), u"Jürgen Ω");
+    EXPECT_FALSE(n->GetVisible());
+    ASSERT_NE(read.Comments().Find(0, 5), nullptr);
+    EXPECT_TRUE(read.Comments().Find(0, 5)->GetVisible());
+    ASSERT_EQ(read.Pictures().Count(), 1);
+    EXPECT_EQ(read.Pictures().Get(1)->Row(), 10);
+    EXPECT_EQ(read.Pictures().Get(1)->Column(), 3);
+    ASSERT_NE(read.Pictures().Get(1)->Picture(), nullptr);
+    EXPECT_EQ(read.Pictures().Get(1)->Picture()->data->Bytes(), png);
+    EXPECT_NEAR(read.Pictures().Get(1)->Frame()->width, 30.0, 0.1);
+
+    // The ids read are kept, so the second write is the first one.
+    const auto again = Write(read);
+    ASSERT_EQ(again.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(ToHex(again[i].data), ToHex(records[i].data)) << "record " << i;
+}
+
+TEST(SheetDrawing, MalformedRecordsFailWithoutCrashingAndKeepWhatWasRead)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    source.AddNoteBox(0, 0)->text = u"first";
+    source.AddNoteBox(1, 0)->text = u"second";
+    source.AddNoteBox(2, 0)->text = u"third";
+    const auto good = Write(source);
+    // Per note: MSODRAWING, OBJ, MSODRAWING, TXO, two CONTINUE records; then the three NOTE records.
+    ASSERT_EQ(good.size(), 21u);
+    ASSERT_EQ(good[6].id, 0xEC);
+
+    struct Defect {
+        const char* name;
+        std::function<void(std::vector<DrawingRecord>&)> spoil;
+    };
+    const Defect defects[] = {
+        {"OBJ without its common part, then the next shape",
+         [](auto& r) { r[7].data = HexBytes("00 00 00 00"); }},
+        {"anchor of 17 bytes",
+         [](auto& r) {
+             auto& d = r[6].data;
+             const std::size_t at = d.size() - 8 - 26;
+             d[at + 4] = 17;
+         }},
+        {"shape record of 4 bytes", [](auto& r) { r[6].data[8 + 4] = 4; }},
+        {"drawing data cut short", [](auto& r) { r[6].data.resize(20); }},
+        {"TXO cut short", [](auto& r) { r[9].data.resize(6); }},
+        {"NOTE naming no note", [](auto& r) { r[19].data[6] = 99; }},
+        {"NOTE author longer than the record", [](auto& r) { r[19].data[8] = 200; }},
+    };
+    for (const auto& d : defects) {
+        auto records = good;
+        d.spoil(records);
+        TMsoDrawing read(group, 2);
+        const auto results = Replay(read, records);
+        EXPECT_NE(std::find(results.begin(), results.end(), -1), results.end()) << d.name;
+        ASSERT_GE(read.Comments().Count(), 1) << d.name;
+        EXPECT_EQ(read.Comments().Get(1)->GetText(), u"first") << d.name;
+    }
+}
+
+TEST(SheetDrawing, AutofilterDropDownIsAComboBoxOverItsCell)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    drawing.AddComboBox(4, 2);
+    const auto records = Write(drawing);
+    const std::vector<std::uint16_t> expected = {0xEC, 0x5D};
+    ASSERT_EQ(Ids(records), expected);
+    const auto& d = records[0].data;
+    const std::size_t anchor = d.size() - 8 - 26 + 8;
+    EXPECT_EQ(ToHex({d.begin() + anchor + 2, d.begin() + anchor + 18}),
+              "02 00 00 00 04 00 00 00 03 00 00 00 05 00 00 00")
+        << "column 2 to 3, row 4 to 5, no offsets";
+    EXPECT_EQ(ToHex(records[1].data),
+              "15 00 12 00 14 00 01 00 21 01 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "0C 00 14 00 00 00 00 00 00 00 00 00 64 00 01 00 0A 00 00 00 10 00 01 00 "
+              "13 00 EE 1F 00 00 00 00 04 00 01 03 00 00 02 00 08 00 A2 00 00 00 00 00")
+        << "ftCmo, default ftSbs, default ftLbsData, no ftEnd";
+
+    TMsoDrawing read(group, 2);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(read.ShapeCount(), 1);
+    ASSERT_EQ(read.Shape(0)->Kind(), TMsoShapeKind::ComboBox);
+    const auto& combo = static_cast<const TMSOShapeComboBox&>(*read.Shape(0));
+    EXPECT_TRUE(combo.autofilter);
+    EXPECT_EQ(combo.row, 4);
+    EXPECT_EQ(combo.column, 2);
+    const auto again = Write(read);
+    ASSERT_EQ(again.size(), 2u);
+    std::string kept = ToHex(records[1].data);
+    kept.replace(kept.find("13 00 EE 1F"), 11, "13 00 DE 1F");
+    EXPECT_EQ(ToHex(again[1].data), kept) << "list data kept as read, under the length field of a read one";
+}
