@@ -3,6 +3,7 @@
 #include "xls/core/Variant.h"
 #include "xls/formula/SyntaxTree.h"
 
+#include <cstdint>
 #include <memory>
 
 // A formula as a cell or a defined name keeps it: its tree and the last value known for it
@@ -10,6 +11,11 @@
 struct TXLSCompiledFormula {
     std::unique_ptr<TXLSSyntaxItem> tree;
     Variant lastValue;
+    // Calculation state: the pass (calculation id, 0 none) that gave lastValue and its result
+    // code, and the flag set while the formula is being evaluated.
+    std::int32_t calcId = 0;
+    std::int32_t lastCode = 1;
+    bool busy = false;
 
     // The tree copied; the value is not.
     std::unique_ptr<TXLSCompiledFormula> Clone() const

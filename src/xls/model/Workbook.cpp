@@ -1,5 +1,6 @@
 #include "xls/model/Workbook.h"
 
+#include "xls/calc/WorkbookCells.h"
 #include "xls/cfb/CompoundFile.h"
 #include "xls/convert/HtmlExport.h"
 #include "xls/convert/RtfExport.h"
@@ -23,12 +24,14 @@ TXLSWorkbook::TXLSWorkbook()
 TXLSWorkbook::~TXLSWorkbook()
 {
     Close();
+    calculator_.reset();
     // Sheets release their strings and formats while the tables still exist.
     sheets_.reset();
 }
 
 void TXLSWorkbook::Clear()
 {
+    calculator_.reset();
     // The sheets go first: their cells hand strings and formats back to the old tables.
     sheets_.reset();
     sheets_ = std::make_unique<IXLSWorkSheets>(this);
@@ -37,6 +40,34 @@ void TXLSWorkbook::Clear()
     xfList_->ResetForReading();
     strings_ = std::make_unique<TXLSStringTable>();
     refModeA1_ = 1;
+}
+
+TXLSCalculator& TXLSWorkbook::Calculator()
+{
+    if (!calculator_)
+        calculator_ = CreateWorkbookCalculator(*this);
+    return *calculator_;
+}
+
+int TXLSWorkbook::CalculateFormula(int sheetIndex, int row, int column, TXLSCompiledFormula& formula,
+                                   Variant& value)
+{
+    const int code = Calculator().Calculate(sheetIndex, formula, calcId_, value, row, column);
+    if (code != 1)
+        value = Variant::null();
+    return code;
+}
+
+Variant TXLSWorkbook::Evaluate(const std::u16string& formulaText)
+{
+    IXLSWorksheet* sheet = ActiveSheet();
+    auto formula =
+        formulas_->CompileFormula(formulaText, sheet ? static_cast<std::int32_t>(sheet->SheetId()) : 0);
+    if (!formula)
+        return Variant::null();
+    Variant value;
+    CalculateFormula(sheet ? sheet->Index() : -1, 0, 0, *formula, value);
+    return value;
 }
 
 IXLSWorksheet* TXLSWorkbook::ActiveSheet() const

@@ -12,6 +12,8 @@
 
 class IXLSWorkSheets;
 class IXLSWorksheet;
+class TXLSCalculator;
+struct TXLSCompiledFormula;
 class TXLSFormulaBook;
 class TXLSStringTable;
 class TXLSXFList;
@@ -46,6 +48,18 @@ public:
     const std::u16string& SheetNamePrefix() const { return prefix_; }
     // 3-D references, the formula compiler and the defined names.
     TXLSFormulaBook& Formulas() { return *formulas_; }
+
+    // The formula calculator, made on first use.
+    TXLSCalculator& Calculator();
+    // A formula of the sheet at a 1-based position, in a 0-based cell, calculated with the current
+    // calculation id: its result code; value is Null for any code but 1.
+    int CalculateFormula(int sheetIndex, int row, int column, TXLSCompiledFormula& formula, Variant& value);
+    // A formula text (without "=") calculated for the active sheet's cell A1; Null when it does
+    // not compile or calculate.
+    Variant Evaluate(const std::u16string& formulaText);
+    std::int32_t CalcId() const { return calcId_; }
+    // A new calculation id: every change of cell values calls it, so formulas are calculated again.
+    void NextCalcId() { calcId_ = calcId_ >= 0x7FFFFFFF || calcId_ < 1 ? 1 : calcId_ + 1; }
 
     int Close() { return 1; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
@@ -130,4 +144,7 @@ private:
     std::int32_t refModeA1_ = 1;
     int defaultSaveType_ = xlsSaveBiff8;
     int version_ = 0;
+    std::int32_t calcId_ = 1;
+    // Last, so it goes before the formula book it reads.
+    std::unique_ptr<TXLSCalculator> calculator_;
 };
