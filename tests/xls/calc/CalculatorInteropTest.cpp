@@ -38,6 +38,9 @@ struct Check {
 const Check checks[] = {
     // Operators, conversions and the comparison rule.
     {"=0.1+0.2-0.3"},
+    {"=(0.1+0.2-0.3)*1", "0"}, // the cancellation rule holds for the top item only
+    {"=Data!B1:B3", "12"},     // an area as a value is the sum of its numbers (no intersection)
+    {"=LEFT(\"\")", ""},       // an empty result is the number 0
     {"=1+\"2\""},
     {"=1+\"abc\""},
     {"=\"abc\"=\"ABC\""},
@@ -213,7 +216,7 @@ bool SameValue(const std::string& got, const std::string& want)
     if (want.empty() || *end)
         return false;
     const double g = std::strtod(got.c_str(), &end);
-    return !got.empty() && !*end && std::fabs(g - w) <= 1e-12 * std::max(1.0, std::fabs(w));
+    return !got.empty() && !*end && std::fabs(g - w) <= 1e-12 * std::max(std::fabs(g), std::fabs(w));
 }
 
 } // namespace

@@ -240,6 +240,42 @@ TEST(Calculator, WorkedValues)
     }
 }
 
+TEST(Calculator, ReferencesAcrossSheetsAndNames)
+{
+    Book b;
+    TXLSCustomNames& names = b.book.Formulas().Names();
+    ASSERT_TRUE(names.AddName(u"Block", u"=Data!$B$1:$B$5", true));
+    ASSERT_TRUE(names.AddName(u"Both", u"=Data:Calc!$A$1", true));
+    ASSERT_TRUE(names.AddName(u"Fixed", u"=5", true));
+    ASSERT_TRUE(names.AddName(u"Alias", u"=Block", true));
+    b.calc->SetValue(0, 0, 10); // Calc!A1
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"SUM(Data:Calc!A1)", "11"},
+        {"SUM(Calc:Data!A1:A3)", "13"},
+        {"Data:Calc!A1", "11"},
+        {"A1*2", "20"},
+        {"SUM(Block)", "47"},
+        {"ROWS(Block)", "5"},
+        {"SUM(Alias)", "47"},
+        {"Both", "-1"},  // a name over two sheets is no single area
+        {"Fixed", "-1"}, // nor is a value
+    };
+    for (const Row& r : rows) {
+        const std::string got = b.Eval(r.formula);
+        EXPECT_TRUE(Same(got, r.want)) << r.formula << ": " << got << ", expected " << r.want;
+    }
+    // A formula in another sheet's cell is calculated on demand.
+    b.data->SetValue(9, 0, u"=Calc!A1+1");
+    EXPECT_EQ(b.Eval("Data!A10*2"), "22");
+    auto f = b.book.Formulas().CompileFormula(u"SUM(Block;Data!A1:B2;'Calc'!$C$3)", 0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(b.book.Calculator().GetFormulaText(*f, 0, 0), u"=SUM(Block;'Data'!A1:B2;'Calc'!$C$3)");
+}
+
 TEST(Calculator, CircularReferencesGiveTheirCodeOnEveryCellOfTheCircle)
 {
     Book b;
