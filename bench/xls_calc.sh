@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Calculation speed: 100,000 formula cells of simple arithmetic over references, and SUMIF over a
 # 10,000-row range in 1,000 formula cells, each calculated by our xlsbench calc (the calculation
-# alone, as it reports it) and by LibreOffice headless (loading the same workbook saved as .xls,
-# which recalculates it, and writing CSV; the time of the same conversion of an empty workbook is
-# subtracted). Environment: XLSBENCH (the xlsbench binary), ROUNDS (3 by default).
+# alone, as it reports it) and by LibreOffice headless: a Basic macro loads the same workbook
+# saved as .xls and times a full recalculation (calculateAll) of it.
+# Environment: XLSBENCH (the xlsbench binary), ROUNDS (3 by default).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
@@ -21,34 +21,46 @@ awk 'BEGIN { for (r = 1; r <= 50000; ++r) {
 awk 'BEGIN { for (r = 1; r <= 10000; ++r) printf "S!A%d\t%d\nS!B%d\t%d\n", r, r % 100, r, r;
     for (r = 1; r <= 1000; ++r) printf "S!D%d\t=SUMIF($A$1:$A$10000;\"<%d\";$B$1:$B$10000)\n", r, r % 100 }' \
     >"$work/sumif.txt"
-printf 'S!A1\t1\n' >"$work/empty.txt"
-
-lo_profile="file://$work/profile"
-lo_convert() {
-    soffice -env:UserInstallation="$lo_profile" --headless --convert-to csv --outdir "$work/lo" "$1" >/dev/null 2>&1
-}
+# A LibreOffice profile whose Standard library holds the timing macro.
+profile="$work/profile"
+if command -v soffice >/dev/null; then
+    soffice -env:UserInstallation="file://$profile" --headless --terminate_after_init >/dev/null 2>&1 || true
+    cat >"$profile/user/basic/Standard/Module1.xba" <<'XBA'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub Bench(path As String)
+  Dim args(0) As New com.sun.star.beans.PropertyValue
+  args(0).Name = &quot;Hidden&quot;
+  args(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(path), &quot;_blank&quot;, 0, args())
+  t0 = GetSystemTicks()
+  doc.calculateAll()
+  t1 = GetSystemTicks()
+  f = FreeFile
+  Open path &amp; &quot;.ms&quot; For Output As #f
+  Print #f, t1 - t0
+  Close #f
+  doc.close(True)
+End Sub
+</script:module>
+XBA
+fi
 
 echo "median of $rounds; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for name in simple sumif; do
-    ours=()
+    ours=() lo=()
     for ((i = 0; i < rounds; ++i)); do
         "$xlsbench" calc "$work/$name.txt" --save "$work/$name.xls" >"$work/$name.json" 2>"$work/$name.err"
         ours+=("$(sed -E 's/.* in ([0-9.]+) s/\1/' "$work/$name.err")")
     done
-    printf '%-7s xlsbench calc: %s s (rounds: %s)\n' "$name" "$(printf '%s\n' "${ours[@]}" | median)" "${ours[*]}"
-    if command -v soffice >/dev/null; then
-        "$xlsbench" calc "$work/empty.txt" --save "$work/empty.xls" >/dev/null 2>&1
-        lo_convert "$work/empty.xls" # the profile is made once
-        lo=()
-        for ((i = 0; i < rounds; ++i)); do
-            t0=$(date +%s.%N)
-            lo_convert "$work/empty.xls"
-            t1=$(date +%s.%N)
-            lo_convert "$work/$name.xls"
-            t2=$(date +%s.%N)
-            lo+=("$(awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "%.3f", (c - b) - (b - a) }')")
-        done
-        printf '%-7s LibreOffice:   %s s (load, recalculation and CSV, less an empty file; rounds: %s)\n' "$name" \
-            "$(printf '%s\n' "${lo[@]}" | median)" "${lo[*]}"
-    fi
+    printf '%-7s xlsbench calc:           %s s (rounds: %s)\n' "$name" "$(printf '%s\n' "${ours[@]}" | median)" "${ours[*]}"
+    command -v soffice >/dev/null || continue
+    for ((i = 0; i < rounds; ++i)); do
+        rm -f "$work/$name.xls.ms"
+        soffice -env:UserInstallation="file://$profile" --headless \
+            "macro:///Standard.Module1.Bench(\"$work/$name.xls\")" >/dev/null 2>&1 || true
+        lo+=("$(awk '{ printf "%.3f", $1 / 1000 }' "$work/$name.xls.ms" 2>/dev/null || echo nan)")
+    done
+    printf '%-7s LibreOffice calculateAll: %s s (rounds: %s)\n' "$name" "$(printf '%s\n' "${lo[@]}" | median)" "${lo[*]}"
 done
