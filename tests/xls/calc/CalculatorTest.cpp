@@ -268,6 +268,11 @@ TEST(Calculator, ReferencesAcrossSheetsAndNames)
         const std::string got = b.Eval(r.formula);
         EXPECT_TRUE(Same(got, r.want)) << r.formula << ": " << got << ", expected " << r.want;
     }
+    // A formula over a name follows the name's new area.
+    b.calc->SetValue(1, 0, u"=SUM(Block)");
+    EXPECT_EQ(b.Cell(b.calc, 1, 0), "47");
+    names.SetRefersTo(names.FindByText(u"Block"), u"=Data!$B$1:$B$2");
+    EXPECT_EQ(b.Cell(b.calc, 1, 0), "15");
     // A formula in another sheet's cell is calculated on demand.
     b.data->SetValue(9, 0, u"=Calc!A1+1");
     EXPECT_EQ(b.Eval("Data!A10*2"), "22");
