@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Running the independent tools that judge the library's files (python with xlrd, LibreOffice,
 // gnumeric, poppler) from tests.
@@ -35,6 +36,37 @@ inline std::string Quote(const std::filesystem::path& p)
 inline bool Have(const char* tool)
 {
     return Shell(std::string("command -v ") + tool + " >/dev/null && echo yes") == "yes\n";
+}
+
+// The fields of one line of comma-separated values with double quotes, as LibreOffice and
+// gnumeric write them.
+inline std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
 }
 
 } // namespace externaltools

@@ -27,6 +27,11 @@ struct TXLSCompiledFormula {
     std::unique_ptr<TXLSFormulatArrays> arrays;
     Variant lastValue;
     std::unique_ptr<TXLSArrayFormula> arrayLink;
+    // Calculation state: the pass (calculation id, 0 none) that gave lastValue and its result
+    // code, and the flag set while the formula is being evaluated.
+    std::int32_t calcId = 0;
+    std::int32_t lastCode = 1;
+    bool busy = false;
 
     bool HasArrayConstants() const { return arrays != nullptr; }
     bool IsArrayMember() const { return arrayLink != nullptr; }

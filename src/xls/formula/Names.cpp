@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
 #include "xls/records/RecordIds.h"
 #include "xls/write/BiffWrite.h"
 
@@ -93,6 +94,7 @@ int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& for
     if (!formula)
         return -1;
     name->formula = std::move(formula);
+    book_.Workbook().NextCalcId(); // formulas over the name are calculated again
     return 1;
 }
 
@@ -110,6 +112,7 @@ void TXLSCustomNames::Delete(int position)
         return;
     Root().byId_.erase(name->id);
     names_.erase(names_.begin() + (position - 1));
+    book_.Workbook().NextCalcId();
 }
 
 TXLSCustomNames* TXLSCustomNames::SheetNames(std::int32_t sheetId) const

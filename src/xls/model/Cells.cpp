@@ -1,5 +1,6 @@
 #include "xls/model/Cells.h"
 
+#include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -148,6 +149,8 @@ void TXLSCellHeap::PutCell(int row, int column, const TXLSCellRef& record)
         return;
     if (GetCell(row, column))
         RemoveCell(row, column);
+    if (sheet_ && sheet_->Workbook())
+        sheet_->Workbook()->NextCalcId();
     TXLSCellRef* cell = Slot(row, column);
     *cell = record;
     cell->Present = 1;
@@ -167,6 +170,8 @@ void TXLSCellHeap::RemoveCell(int row, int column)
     TXLSCellRef* cell = GetCell(row, column);
     if (!cell)
         return;
+    if (sheet_ && sheet_->Workbook())
+        sheet_->Workbook()->NextCalcId();
     ReleaseContent(*cell);
     if (cell->CellType == cellFormula && sheet_)
         sheet_->RemoveCellFormula(row, column);
@@ -380,6 +385,7 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
 {
     if (!cell || isHiddenMergedCell(cell, sheet, row, column))
         return;
+    sheet->Workbook()->NextCalcId();
     if (cell->CellType == cellString) {
         if (cell->StringIndex > 0)
             sheet->Strings().Release(cell->StringIndex);
@@ -463,6 +469,11 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
     case cellBoolean:
         value = Variant(cell->Value > 0);
         return 1;
+    case cellFormula:
+        if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column))
+            return sheet->Workbook()->CalculateFormula(sheet->Index(), row, column, *formula, value);
+        value = Variant::null();
+        return -1;
     default:
         return -1;
     }
@@ -567,6 +578,7 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
     }
 
     if (parts & cellPartContents) {
+        target->Workbook()->NextCalcId();
         if (from) {
             TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
             if (sameBook) {

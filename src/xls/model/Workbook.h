@@ -14,6 +14,8 @@ class IXLSWorkSheets;
 class TXLSFileItem;
 class IXLSWorksheet;
 class TMSODrawingGroup;
+class TXLSCalculator;
+struct TXLSCompiledFormula;
 class TXLSFormulaBook;
 class TXLSStringTable;
 class TXLSXFList;
@@ -50,6 +52,18 @@ public:
     TXLSFormulaBook& Formulas() { return *formulas_; }
     // What the sheets' drawings share: shape ids and the picture store.
     TMSODrawingGroup& DrawingGroup() { return *drawingGroup_; }
+
+    // The formula calculator, made on first use.
+    TXLSCalculator& Calculator();
+    // A formula of the sheet at a 1-based position, in a 0-based cell, calculated with the current
+    // calculation id: its result code; value is Null for any code but 1.
+    int CalculateFormula(int sheetIndex, int row, int column, TXLSCompiledFormula& formula, Variant& value);
+    // A formula text (without "=") calculated for the active sheet's cell A1; Null when it does
+    // not compile or calculate.
+    Variant Evaluate(const std::u16string& formulaText);
+    std::int32_t CalcId() const { return calcId_; }
+    // A new calculation id: every change of cell values calls it, so formulas are calculated again.
+    void NextCalcId() { calcId_ = calcId_ >= 0x7FFFFFFF || calcId_ < 1 ? 1 : calcId_ + 1; }
 
     int Close() { return 1; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
@@ -144,4 +158,7 @@ private:
     std::int32_t refModeA1_ = 1;
     int defaultSaveType_ = xlsSaveBiff8;
     int version_ = 0;
+    std::int32_t calcId_ = 1;
+    // Last, so it goes before the formula book it reads.
+    std::unique_ptr<TXLSCalculator> calculator_;
 };

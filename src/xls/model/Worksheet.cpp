@@ -57,6 +57,7 @@ void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetR
         return;
     std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
     formulas_.erase(it);
+    workbook_->NextCalcId();
     formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using externaltools::CsvFields;
 using externaltools::Have;
 using externaltools::Quote;
 using externaltools::Shell;
@@ -141,35 +142,6 @@ Files& Books()
 {
     static Files files;
     return files;
-}
-
-std::vector<std::string> CsvFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(field);
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    return fields;
 }
 
 // Booleans may show as 1 and 0.

@@ -1,0 +1,436 @@
+#include "xls/calc/Calculator.h"
+#include "xls/calc/WorkbookCells.h"
+#include "xls/convert/ValueFormat.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+
+#include "CalcFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A calculated value as text: numbers in general form, texts quoted, BIFF errors by their text,
+// other codes as numbers.
+std::string Show(int code, const Variant& v)
+{
+    if (code > 1)
+        return CalcResultText(code);
+    if (code != 1)
+        return std::to_string(code);
+    switch (v.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+        return "empty";
+    case Variant::Type::Boolean:
+        return v.asBoolean() ? "TRUE" : "FALSE";
+    case Variant::Type::String:
+        return "\"" + WideToUtf8(v.asString()) + "\"";
+    default:
+        return WideToUtf8(FloatToText(v.asDouble()));
+    }
+}
+
+// Same text, or numbers within 1e-12 relative ("~x" within 5e-7).
+bool Same(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return true;
+    const bool loose = !want.empty() && want[0] == '~';
+    const std::string w = loose ? want.substr(1) : want;
+    char* end = nullptr;
+    const double a = std::strtod(got.c_str(), &end);
+    if (got.empty() || *end)
+        return false;
+    const double b = std::strtod(w.c_str(), &end);
+    if (w.empty() || *end)
+        return false;
+    return std::fabs(a - b) <= (loose ? 5e-7 : 1e-12 * std::fabs(b));
+}
+
+// A workbook with a "Data" sheet of fixtures and a "Calc" sheet for the formulas under test.
+struct Book {
+    TXLSWorkbook book;
+    IXLSWorksheet* data;
+    IXLSWorksheet* calc;
+
+    Book()
+    {
+        data = book.Worksheets().Add();
+        calc = book.Worksheets().Add();
+        data->SetName(u"Data");
+        calc->SetName(u"Calc");
+        // A1:A3 a number, a text, a number; B1:B5 for SUMIF; C1:C4 for COUNTIF with a mask.
+        calcfixture::FillColumn(data, 0, {Variant(1), Variant(u"x"), Variant(2)});
+        calcfixture::FillColumn(data, 1,
+                                {Variant(5), Variant(10), Variant(12), Variant(u"abc"), Variant(20)});
+        calcfixture::FillColumn(data, 2, {Variant(u"ABc"), Variant(u"xab"), Variant(u"ab"), Variant(5)});
+        calcfixture::FillLookupTable(data);
+    }
+
+    // A formula calculated in Calc!A1 with the workbook's calculation id.
+    std::string Eval(const std::string& formula)
+    {
+        auto compiled =
+            book.Formulas().CompileFormula(Utf8ToWide(formula), static_cast<std::int32_t>(calc->SheetId()));
+        if (!compiled)
+            return "no parse";
+        Variant v;
+        const int code = book.Calculator().Calculate(calc->Index(), *compiled, book.CalcId(), v, 0, 0);
+        return Show(code, v);
+    }
+
+    std::string Cell(IXLSWorksheet* sheet, int row, int column)
+    {
+        Variant v;
+        const int code = GetCellValue(sheet->CellHeap().GetCell(row, column), sheet, row, column, v);
+        return Show(code, v);
+    }
+};
+
+} // namespace
+
+TEST(Calculator, WorkedValues)
+{
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        // The cancellation rule holds only for the top item.
+        {"0.1+0.2-0.3", "0"},
+        {"(0.1+0.2-0.3)*1", "5.55111512312578E-17"},
+        {"1-0.9", "0.1"},
+        {"1/0", "#DIV/0!"},
+        {"1+\"abc\"", "#VALUE!"},
+        {"1+\"2\"", "3"},
+        {"1+\" -2.5e1 \"", "-24"},
+        {"\"abc\"=\"ABC\"", "TRUE"},
+        {"1<\"a\"", "TRUE"},
+        {"\"z\"<TRUE", "TRUE"},
+        {"Data!Z9=0", "TRUE"},
+        {"Data!Z9=\"\"", "TRUE"},
+        {"Data!A1:A3", "3"},
+        {"Data!Z9", "0"},
+        {"-Data!Z9&\"\"", "\"0\""},
+        {"50%", "0.5"},
+        {"2^10", "1024"},
+        {"\"a\"&1.5&TRUE", "\"a1.5TRUE\""},
+        {"ROUND(2.675;2)", "2.68"},
+        {"NORMSINV(0.975)", "~1.959964"},
+        {"NORMSINV(0.5)", "0"},
+        {"NORMSINV(0)", "#NUM!"},
+        {"NORMSINV(1)", "#NUM!"},
+        {"SUMIF(Data!B1:B5;\">=10\")", "42"},
+        {"SUMIF(Data!B1:B5;\"<>10\")", "37"},
+        {"SUMIF(Data!D1:D4;\">2\";Data!B1:B4)", "22"},
+        {"COUNTIF(Data!C1:C4;\"ab*\")", "2"},
+        {"COUNTIF(Data!C1:C4;\"?b\")", "1"},
+        {"COUNTIF(Data!B1:B5;\"abc\")", "1"},
+        {"COUNTIF(Data!B1:B5;10)", "1"},
+        {"COUNTIF(Data!C1:C4;\"ab*\";1)", "#N/A"},
+        {"COUNTIF(Data!C1:C4;\"[b\")", "0"},
+        {"VLOOKUP(5;Data!D1:E4;2)", "\"three\""},
+        {"VLOOKUP(9;Data!D1:E4;2)", "\"nine\""},
+        {"VLOOKUP(0;Data!D1:E4;2)", "#N/A"},
+        {"VLOOKUP(5;Data!D1:E4;2;FALSE)", "#N/A"},
+        {"VLOOKUP(5;Data!D1:E4;3)", "#VALUE!"},
+        {"VLOOKUP(0.30000001;Data!F1:F1;1;FALSE)", "0.3"},
+        {"HLOOKUP(5;Data!B1:C5;2)", "10"},
+        {"HLOOKUP(3;Data!B1:C5;2)", "#N/A"},
+        {"LOOKUP(8;Data!D1:E4)", "\"seven\""},
+        {"LOOKUP(8;Data!D1:D4;Data!B1:B4)", "12"},
+        {"CEILING(2.5;1)", "3"},
+        {"CEILING(-2.5;1)", "#VALUE!"},
+        {"FLOOR(5;0)", "#DIV/0!"},
+        {"FLOOR(0;0)", "0"},
+        {"FLOOR(-2.5;-2)", "-2"},
+        {"POWER(0;-1)", "0"},
+        {"ROUND(2.5;0)", "3"},
+        {"ROUND(-2.5;0)", "-3"},
+        {"ROUNDDOWN(-2.7;0)", "-2"},
+        {"ROUNDUP(1.21;1)", "1.3"},
+        {"ROUND(1234;-2)", "1200"},
+        {"ROUND(1)", "#VALUE!"},
+        {"TRUNC(-8.9)", "-8"},
+        {"INT(-0.5)", "-1"},
+        {"INT(2.9999999999999996)", "3"},
+        {"DATE(99;1;1)", "36161"},
+        {"DATE(2024;2;29)", "45351"},
+        {"DATE(2023;2;29)", "#VALUE!"},
+        {"DATE(2024;13;1)", "#VALUE!"},
+        {"YEAR(45351)*10000+MONTH(45351)*100+DAY(45351)", "20240229"},
+        {"WEEKDAY(DATE(2024;1;1);2)", "1"},
+        {"WEEKDAY(DATE(2024;1;1))", "2"},
+        {"WEEKDAY(DATE(2024;1;1);1)", "2"},
+        {"WEEKDAY(DATE(2024;1;7);3)", "6"},
+        {"SUM(\"3\";4)", "4"},
+        {"SUM(1/0;2)", "#DIV/0!"},
+        {"MIN(Data!C1:C3)", "0"},
+        {"MAX(Data!A1:A3;-5)", "2"},
+        {"AVERAGE(Data!B1:B5)", "11.75"},
+        {"COUNT(Data!A1:C5)", "7"},
+        {"COUNTA(Data!A1:C5;\"\")", "13"},
+        {"NPV(0.1;100;Data!Z9;110)", "~181.818182"},
+        {"NPV(-1;1)", "#DIV/0!"},
+        {"NPV(0.1)", "#N/A"},
+        {"SUMPRODUCT(Data!A1:A3;Data!B1:B3)", "29"},
+        {"SUMPRODUCT(Data!A1:A3;Data!B1:B2)", "#VALUE!"},
+        {"SUMPRODUCT(Data!A1:A3)", "#N/A"},
+        {"NA()", "-100"},
+        {"OFFSET(Data!A1;1;1)", "-100"},
+        {"MATCH(1;Data!A1:A3;0)", "-100"},
+        // MOD takes the divisor's sign.
+        {"MOD(-7;3)", "2"},
+        {"MOD(7;-3)", "-2"},
+        {"MOD(-7;-3)", "-1"},
+        {"MOD(5.5;2)", "1.5"},
+        {"MOD(-5.5;2)", "0.5"},
+        {"MOD(1;0)", "#DIV/0!"},
+        {"IF(1>2;1/0;\"no\")", "\"no\""},
+        {"IF(FALSE;1)", "FALSE"},
+        {"IF(\"x\";1;2)", "#VALUE!"},
+        {"AND(TRUE;Data!Z9;1)", "TRUE"},
+        {"OR(FALSE;0)", "FALSE"},
+        {"AND(\"x\")", "#VALUE!"},
+        {"NOT(0)", "TRUE"},
+        {"ROW()+COLUMN()", "2"},
+        {"ROW(Data!B3:C9)*100+COLUMN(Data!B3:C9)", "302"},
+        {"ROWS(Data!B3:C9)*100+COLUMNS(Data!B3:C9)", "702"},
+        {"ROW(5)", "-100"},
+        {"MID(\"abcdef\";2;3)", "\"bcd\""},
+        {"MID(\"abc\";5;1)", "\"\""},
+        {"MID(\"abc\";0;1)", "#VALUE!"},
+        {"LEFT(\"abc\")&RIGHT(\"abc\";2)", "\"abc\""},
+        {"LEFT(\"\")", "0"},
+        {"LEN(12.5)", "4"},
+        {"VALUE(\"12.5\")", "12.5"},
+        {"VALUE(\"x\")", "#VALUE!"},
+        {"UPPER(\"straße\")&LOWER(\"ÄB\")", "\"STRAßEäb\""},
+        {"PROPER(\"hello wORLD-x\")", "\"Hello World-X\""},
+        {"ISTEXT(Data!A2)", "TRUE"},
+        {"ISBLANK(Data!Z9)", "TRUE"},
+        {"CONCATENATE(\"a\";1;TRUE)", "\"a1TRUE\""},
+        {"TEXT(0.5;\"0.00%\")", "\"50.00%\""},
+        {"TEXT(45351;\"yyyy-mm-dd\")", "\"2024-02-29\""},
+        {"LOG(8;2)", "3"},
+        {"LOG(100)", "2"},
+        {"LN(0)", "#DIV/0!"},
+        {"SQRT(-1)", "#DIV/0!"},
+        {"ABS(-2)+SIGN(-3)", "1"},
+        {"PI()", "3.14159265358979"},
+    };
+    Book b;
+    for (const Row& r : rows) {
+        const std::string got = b.Eval(r.formula);
+        EXPECT_TRUE(Same(got, r.want)) << r.formula << ": " << got << ", expected " << r.want;
+    }
+    // An empty or zero result is the integer 0; a small one is kept.
+    for (const char16_t* text : {u"0.1+0.2-0.3", u"Data!Z9", u"-0", u"LEFT(\"\")"}) {
+        auto f = b.book.Formulas().CompileFormula(text, static_cast<std::int32_t>(b.calc->SheetId()));
+        Variant v;
+        EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *f, 0, v, 0, 0), 1);
+        EXPECT_EQ(v.type(), Variant::Type::Integer);
+    }
+}
+
+TEST(Calculator, ReferencesAcrossSheetsAndNames)
+{
+    Book b;
+    TXLSCustomNames& names = b.book.Formulas().Names();
+    ASSERT_TRUE(names.AddName(u"Block", u"=Data!$B$1:$B$5", true));
+    ASSERT_TRUE(names.AddName(u"Both", u"=Data:Calc!$A$1", true));
+    ASSERT_TRUE(names.AddName(u"Fixed", u"=5", true));
+    ASSERT_TRUE(names.AddName(u"Alias", u"=Block", true));
+    b.calc->SetValue(0, 0, 10); // Calc!A1
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"SUM(Data:Calc!A1)", "11"},
+        {"SUM(Calc:Data!A1:A3)", "13"},
+        {"Data:Calc!A1", "11"},
+        {"A1*2", "20"},
+        {"SUM(Block)", "47"},
+        {"ROWS(Block)", "5"},
+        {"SUM(Alias)", "47"},
+        {"Both", "-1"},  // a name over two sheets is no single area
+        {"Fixed", "-1"}, // nor is a value
+    };
+    for (const Row& r : rows) {
+        const std::string got = b.Eval(r.formula);
+        EXPECT_TRUE(Same(got, r.want)) << r.formula << ": " << got << ", expected " << r.want;
+    }
+    // A formula over a name follows the name's new area.
+    b.calc->SetValue(1, 0, u"=SUM(Block)");
+    EXPECT_EQ(b.Cell(b.calc, 1, 0), "47");
+    names.SetRefersTo(names.FindByText(u"Block"), u"=Data!$B$1:$B$2");
+    EXPECT_EQ(b.Cell(b.calc, 1, 0), "15");
+    // A formula in another sheet's cell is calculated on demand.
+    b.data->SetValue(9, 0, u"=Calc!A1+1");
+    EXPECT_EQ(b.Eval("Data!A10*2"), "22");
+    auto f = b.book.Formulas().CompileFormula(u"SUM(Block;Data!A1:B2;'Calc'!$C$3)", 0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(b.book.Calculator().GetFormulaText(*f, 0, 0), u"=SUM(Block;'Data'!A1:B2;'Calc'!$C$3)");
+}
+
+TEST(Calculator, CircularReferencesGiveTheirCodeOnEveryCellOfTheCircle)
+{
+    Book b;
+    IXLSWorksheet* s = b.calc;
+    s->SetValue(0, 0, u"=B1+1");     // A1
+    s->SetValue(0, 1, u"=A1+1");     // B1
+    s->SetValue(0, 2, u"=C1");       // C1 refers to itself
+    s->SetValue(0, 3, u"=A1*2");     // D1 depends on the circle
+    s->SetValue(0, 4, u"=SUM(A:A)"); // E1 through a whole column
+    s->SetValue(1, 0, 4);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(b.Cell(s, 0, c), "-101") << c;
+    // Asked the other way round, and again in the same pass: still the circle.
+    EXPECT_EQ(b.Cell(s, 0, 1), "-101");
+    EXPECT_EQ(b.Eval("A1+B1"), "-101");
+    // Broken up, a new pass calculates again.
+    s->SetValue(0, 1, 5);
+    EXPECT_EQ(b.Cell(s, 0, 0), "6");
+    EXPECT_EQ(b.Cell(s, 0, 3), "12");
+    EXPECT_EQ(b.Cell(s, 0, 4), "10");
+}
+
+TEST(Calculator, ResultsAreKeptForOneCalculationId)
+{
+    Book b;
+    IXLSWorksheet* s = b.calc;
+    s->SetValue(0, 0, u"=RAND()");
+    const std::string first = b.Cell(s, 0, 0);
+    EXPECT_EQ(b.Cell(s, 0, 0), first);
+    TXLSCompiledFormula* f = s->GetCellFormula(0, 0);
+    EXPECT_EQ(f->calcId, b.book.CalcId());
+    s->SetValue(5, 5, 1); // any change starts a new pass
+    EXPECT_NE(b.Cell(s, 0, 0), first);
+    // A failure is kept for the pass too, with an empty value.
+    s->SetValue(1, 0, u"=1/0");
+    EXPECT_EQ(b.Cell(s, 1, 0), "#DIV/0!");
+    EXPECT_TRUE(s->GetCellFormula(1, 0)->lastValue.isEmpty());
+    EXPECT_EQ(s->GetCellFormula(1, 0)->lastCode, calcDivByZero);
+    // Null through a range read for any code but 1.
+    EXPECT_TRUE(b.book.Evaluate(u"Calc!A2").isNull());
+    EXPECT_EQ(b.book.Evaluate(u"1+1"), Variant(2.0));
+}
+
+namespace {
+
+// Cell i of a long chain: 0-based positions down column A, then B, ...
+std::pair<int, int> ChainCell(int i)
+{
+    return {i % 65536, i / 65536};
+}
+
+std::u16string ChainText(int i)
+{
+    const auto [row, column] = ChainCell(i);
+    return Utf8ToWide(std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1));
+}
+
+} // namespace
+
+TEST(Calculator, ChainsOfAHundredThousandFormulasNeedNoDeepStack)
+{
+    constexpr int n = 100000;
+    Book b;
+    IXLSWorksheet* s = b.calc;
+    for (int i = 0; i + 1 < n; ++i) {
+        const auto [row, column] = ChainCell(i);
+        s->SetValue(row, column, u"=" + ChainText(i + 1) + u"+1");
+    }
+    const auto [lastRow, lastColumn] = ChainCell(n - 1);
+    s->SetValue(lastRow, lastColumn, 1);
+    // The first cell needs every other one first.
+    EXPECT_EQ(b.Cell(s, 0, 0), std::to_string(n));
+    EXPECT_EQ(b.Cell(s, 1000, 1), std::to_string(n - 66536));
+    // Closed into a circle, every cell of it reports the circle.
+    s->SetValue(lastRow, lastColumn, u"=A1+1");
+    EXPECT_EQ(b.Cell(s, 0, 0), "-101");
+    int circular = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto [row, column] = ChainCell(i);
+        circular += b.Cell(s, row, column) == "-101";
+    }
+    EXPECT_EQ(circular, n);
+}
+
+namespace {
+
+// Counts what the calculator asks of the workbook's cells.
+class CountingCells : public IXLSCalcCells {
+public:
+    explicit CountingCells(std::unique_ptr<IXLSCalcCells> inner) : inner_(std::move(inner)) {}
+    int CellValue(int sheet, int row, int column, bool& beyondUsed, Variant& value) override
+    {
+        ++cellValues;
+        return inner_->CellValue(sheet, row, column, beyondUsed, value);
+    }
+    int WalkCells(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                  const Visitor& visit) override
+    {
+        return inner_->WalkCells(sheet, firstRow, firstColumn, lastRow, lastColumn,
+                                 [&](int row, int column, const Variant& v) {
+                                     ++visits;
+                                     return visit(row, column, v);
+                                 });
+    }
+    TXLSCompiledFormula* NameFormula(std::int32_t id) override { return inner_->NameFormula(id); }
+
+    long cellValues = 0, visits = 0;
+
+private:
+    std::unique_ptr<IXLSCalcCells> inner_;
+};
+
+} // namespace
+
+TEST(Calculator, WholeColumnsVisitOnlyTheCellsThatExist)
+{
+    Book b;
+    IXLSWorksheet* s = b.calc;
+    s->SetValue(0, 0, 1);
+    s->SetValue(1, 0, u"abc");
+    s->SetValue(2, 0, 2);
+    s->SetValue(60000, 7, 9); // the used area reaches row 60001
+    auto counting = std::make_unique<CountingCells>(CreateWorkbookCells(b.book));
+    CountingCells& cells = *counting;
+    TXLSCalculator calculator(&b.book.Formulas().ExternSheet(), std::move(counting));
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"SUM(A:A)", "3"},
+        {"COUNTA(A:A)", "3"},
+        {"COUNTIF(A:A;\"\")", "65533"},
+        {"COUNTIF(A:A;\"<>1\")", "65535"},
+        {"SUMIF(A:A;\"\";H:H)", "9"},
+        {"SUMPRODUCT(A:A;A:A)", "5"},
+        {"VLOOKUP(10;H:H;1)", "9"},
+        {"A:A", "3"},
+    };
+    for (const Row& r : rows) {
+        cells.cellValues = cells.visits = 0;
+        auto f =
+            b.book.Formulas().CompileFormula(Utf8ToWide(r.formula), static_cast<std::int32_t>(s->SheetId()));
+        ASSERT_TRUE(f) << r.formula;
+        Variant v;
+        const int code = calculator.Calculate(s->Index(), *f, 0, v, 5, 5);
+        EXPECT_EQ(Show(code, v), r.want) << r.formula;
+        // VLOOKUP reads its first column cell by cell, up to the end of the used area.
+        EXPECT_LE(cells.cellValues + cells.visits,
+                  std::string(r.formula).rfind("VLOOKUP", 0) == 0 ? 60003 : 10)
+            << r.formula;
+    }
+}
