@@ -12,20 +12,6 @@ int SignValue(const Variant& value, Variant& out)
     return 1;
 }
 
-std::u16string ColumnLetters(int column, bool absolute)
-{
-    if (column < 0 || column > 255)
-        return {};
-    std::u16string text = absolute ? u"$" : u"";
-    if (column < 26) {
-        text += static_cast<char16_t>(u'A' + column);
-    } else {
-        text += static_cast<char16_t>(u'A' + column / 26 - 1);
-        text += static_cast<char16_t>(u'A' + column % 26);
-    }
-    return text;
-}
-
 namespace {
 
 std::u16string decimal(int value)
@@ -37,13 +23,6 @@ std::u16string decimal(int value)
 }
 
 } // namespace
-
-std::u16string CellText(int row, int column, bool rowAbsolute, bool columnAbsolute)
-{
-    if (row < 0 || row > 65535 || column < 0 || column > 255)
-        return {};
-    return ColumnLetters(column, columnAbsolute) + (rowAbsolute ? u"$" : u"") + decimal(row + 1);
-}
 
 std::u16string RowRangeText(int firstRow, int lastRow, bool firstAbsolute, bool lastAbsolute)
 {

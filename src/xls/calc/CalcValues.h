@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/formula/FormulaText.h"
 
 #include <string>
 
@@ -28,10 +29,7 @@ inline bool IsTextValue(const Variant& v)
 // -1, 0 or 1 as an integer and 1; 15 (#VALUE!) for a value that is no number.
 int SignValue(const Variant& value, Variant& out);
 
-// Column 0..255 as letters A..IV ("$" first when absolute); empty outside.
-std::u16string ColumnLetters(int column, bool absolute);
-// "B3", "$B$3"; empty for a position outside the sheet.
-std::u16string CellText(int row, int column, bool rowAbsolute, bool columnAbsolute);
+// Columns and cells as A1 texts: ColumnLetters, CellText (xls/formula/FormulaText.h).
 // "2:5" for whole rows; empty outside 0..65535.
 std::u16string RowRangeText(int firstRow, int lastRow, bool firstAbsolute, bool lastAbsolute);
 // "C:E" for whole columns; empty outside 0..255.
