@@ -19,4 +19,7 @@ struct TXLSCompiledFormula {
             copy->tree = tree->Clone();
         return copy;
     }
+    // A copy for a cell that lies rowDelta rows and columnDelta columns away: relative references
+    // move by the distance.
+    std::unique_ptr<TXLSCompiledFormula> CloneOffset(int rowDelta, int columnDelta) const;
 };

@@ -5,6 +5,7 @@
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
 #include "xls/formula/Names.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     // class; 1 or -1.
     int BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
+    // References into the sheet with this id follow inserted or deleted rows or columns: those of
+    // every cell formula of the workbook and of every defined name.
+    void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
     // Before a write: the references of the built-in names, the compiler's version and, for
     // BIFF8, the EXTERNSHEET numbering.
     void PrepareWrite(BiffVersion version);
