@@ -1,6 +1,7 @@
 #include "xls/sheet/CondFormats.h"
 
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
 #include "xls/records/RecordIds.h"
 #include "xls/write/BiffWrite.h"
 
@@ -26,9 +27,10 @@ TCondFormat& TCondFormatter::Add()
     return *formats_.back();
 }
 
-std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
+std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass)
 {
+    TXLSFormulaBook& formulas = workbook.Formulas();
     std::vector<std::uint8_t> tokens;
     if (!formula)
         return tokens;
@@ -59,8 +61,8 @@ int TCondFormatter::WriteRecords(TXLSBlobList& list)
         total += static_cast<int>(blob->GetLength());
         list.AddBlob(std::move(blob));
         for (const auto& rule : format->rules) {
-            const auto t1 = RuleTokens(formulas_, rule->formula1.get(), 1);
-            const auto t2 = RuleTokens(formulas_, rule->formula2.get(), 1);
+            const auto t1 = RuleTokens(workbook_, rule->formula1.get(), 1);
+            const auto t2 = RuleTokens(workbook_, rule->formula2.get(), 1);
             auto cf = biff::record(rid::CF);
             cf->AddByte(rule->conditionType);
             cf->AddByte(rule->comparison);

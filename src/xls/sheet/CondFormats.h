@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class TXLSFormulaBook;
+class TXLSWorkbook;
 
 // One rule of a conditional format: a condition with up to two formulas and the raw formatting
 // blocks its option flags announce.
@@ -34,9 +34,7 @@ struct TCondFormat {
 // The conditional formats of one sheet.
 class TCondFormatter {
 public:
-    TCondFormatter(TXLSFormulaBook& formulas, std::int32_t sheetId) : formulas_(formulas), sheetId_(sheetId)
-    {
-    }
+    explicit TCondFormatter(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
     int Count() const { return static_cast<int>(formats_.size()); }
     TCondFormat& Item(int i) { return *formats_.at(static_cast<std::size_t>(i)); }
@@ -50,12 +48,11 @@ public:
                    std::int32_t col2, std::int32_t row2);
 
 private:
-    TXLSFormulaBook& formulas_;
-    std::int32_t sheetId_;
+    TXLSWorkbook& workbook_;
     std::vector<std::unique_ptr<TCondFormat>> formats_;
 };
 
 // The tokens of a conditional-format or validation formula without their size word, compiled with
 // offsets for the given operand class; empty when it cannot be built.
-std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
+std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass);

@@ -58,8 +58,8 @@ int TDataValidator::WriteRecords(TXLSBlobList& list)
         addValidationText(*dv, v->errorTitle);
         addValidationText(*dv, v->promptText);
         addValidationText(*dv, v->errorText);
-        addFormula(*dv, RuleTokens(formulas_, v->formula1.get(), operandClass));
-        addFormula(*dv, RuleTokens(formulas_, v->formula2.get(), operandClass));
+        addFormula(*dv, RuleTokens(workbook_, v->formula1.get(), operandClass));
+        addFormula(*dv, RuleTokens(workbook_, v->formula2.get(), operandClass));
         dv->AddWord(static_cast<std::uint16_t>(v->ranges.Count()));
         for (const TDVRange& r : v->ranges.Ranges())
             r.Write(*dv);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class TXLSFormulaBook;
+class TXLSWorkbook;
 
 // Validation types in the low four bits of the option flags.
 enum : std::uint32_t {
@@ -31,7 +31,7 @@ struct TDataValidation {
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
 class TDataValidator {
 public:
-    explicit TDataValidator(TXLSFormulaBook& formulas) : formulas_(formulas) {}
+    explicit TDataValidator(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
     int Count() const { return static_cast<int>(validations_.size()); }
     TDataValidation& Item(int i) { return *validations_.at(static_cast<std::size_t>(i)); }
@@ -48,6 +48,6 @@ public:
     std::int32_t promptX = 0, promptY = 0;
 
 private:
-    TXLSFormulaBook& formulas_;
+    TXLSWorkbook& workbook_;
     std::vector<std::unique_ptr<TDataValidation>> validations_;
 };

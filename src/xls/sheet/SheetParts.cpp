@@ -4,8 +4,7 @@
 #include "xls/model/Worksheet.h"
 
 TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
-    : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())),
-      validations_(sheet.Workbook()->Formulas()), hyperlinks_(sheet)
+    : sheet_(sheet), condFormats_(*sheet.Workbook()), validations_(*sheet.Workbook()), hyperlinks_(sheet)
 {
 }
 
