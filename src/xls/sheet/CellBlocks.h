@@ -3,6 +3,7 @@
 #include "xls/core/XLSBlob.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,21 +54,37 @@ private:
 };
 using TDVRangeList = TCondRangeList;
 
-// Cuts a block out of (or moves it within) the ranges of every item of a list of owned items that
-// keep their ranges in `ranges`, and drops the items left without any.
-template <class Items>
-void DeleteBlockOf(Items& items, std::int32_t r1, std::int32_t c1, std::int32_t c2, std::int32_t r2)
-{
-    for (auto& item : items)
-        item->ranges.DeleteBlock(r1, c1, c2, r2);
-    std::erase_if(items, [](const auto& item) { return item->ranges.IsEmpty(); });
-}
+// Owned items that keep their cells in a range list `ranges` (conditional formats, validations):
+// cutting or moving a block reaches every item, and items left without ranges go.
+template <class T> class TRangedItems {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    T& Item(int i) { return *items_.at(static_cast<std::size_t>(i)); }
+    T& Add()
+    {
+        items_.push_back(std::make_unique<T>());
+        return *items_.back();
+    }
+    // The block (a negative bound open) leaves every item.
+    void DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
+    {
+        for (auto& item : items_)
+            item->ranges.DeleteBlock(row1, col1, col2, row2);
+        DropEmpty();
+    }
+    void MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
+                   std::int32_t col2, std::int32_t row2)
+    {
+        for (auto& item : items_)
+            item->ranges.MoveBlock(row1, col1, dCol, dRow, col2, row2);
+        DropEmpty();
+    }
 
-template <class Items>
-void MoveBlockOf(Items& items, std::int32_t r1, std::int32_t c1, std::int32_t dCol, std::int32_t dRow,
-                 std::int32_t c2, std::int32_t r2)
-{
-    for (auto& item : items)
-        item->ranges.MoveBlock(r1, c1, dCol, dRow, c2, r2);
-    std::erase_if(items, [](const auto& item) { return item->ranges.IsEmpty(); });
-}
+protected:
+    void DropEmpty()
+    {
+        std::erase_if(items_, [](const auto& item) { return item->ranges.IsEmpty(); });
+    }
+
+    std::vector<std::unique_ptr<T>> items_;
+};

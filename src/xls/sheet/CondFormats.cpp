@@ -21,12 +21,6 @@ std::uint32_t TCondFormatRule::FormattingSize(std::uint32_t options)
     return size;
 }
 
-TCondFormat& TCondFormatter::Add()
-{
-    formats_.push_back(std::make_unique<TCondFormat>());
-    return *formats_.back();
-}
-
 std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass)
 {
@@ -47,7 +41,7 @@ std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledF
 int TCondFormatter::WriteRecords(TXLSBlobList& list)
 {
     int total = 0;
-    for (const auto& format : formats_) {
+    for (const auto& format : items_) {
         if (format->ranges.IsEmpty() || format->rules.empty())
             continue;
         auto condfmt = biff::record(rid::CONDFMT);
@@ -82,15 +76,4 @@ int TCondFormatter::WriteRecords(TXLSBlobList& list)
         }
     }
     return total;
-}
-
-void TCondFormatter::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
-{
-    DeleteBlockOf(formats_, row1, col1, col2, row2);
-}
-
-void TCondFormatter::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                               std::int32_t col2, std::int32_t row2)
-{
-    MoveBlockOf(formats_, row1, col1, dCol, dRow, col2, row2);
 }

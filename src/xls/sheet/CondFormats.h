@@ -32,24 +32,15 @@ struct TCondFormat {
 };
 
 // The conditional formats of one sheet.
-class TCondFormatter {
+class TCondFormatter : public TRangedItems<TCondFormat> {
 public:
     explicit TCondFormatter(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
-    int Count() const { return static_cast<int>(formats_.size()); }
-    TCondFormat& Item(int i) { return *formats_.at(static_cast<std::size_t>(i)); }
-    TCondFormat& Add();
-
     // CONDFMT and its CF records per format with ranges and rules (BIFF8); the bytes appended.
     int WriteRecords(TXLSBlobList& list);
-    // The block (a negative bound open) leaves every format; formats left without ranges go.
-    void DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2);
-    void MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                   std::int32_t col2, std::int32_t row2);
 
 private:
     TXLSWorkbook& workbook_;
-    std::vector<std::unique_ptr<TCondFormat>> formats_;
 };
 
 // The tokens of a conditional-format or validation formula without their size word, compiled with

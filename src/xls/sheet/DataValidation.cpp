@@ -4,12 +4,6 @@
 #include "xls/sheet/CondFormats.h"
 #include "xls/write/BiffWrite.h"
 
-TDataValidation& TDataValidator::Add()
-{
-    validations_.push_back(std::make_unique<TDataValidation>());
-    return *validations_.back();
-}
-
 namespace {
 
 // A 16-bit counted UTF-16 text; an empty one (or a lone NUL) is one zero byte.
@@ -38,18 +32,18 @@ void addFormula(TXLSBlob& r, const std::vector<std::uint8_t>& tokens)
 
 int TDataValidator::WriteRecords(TXLSBlobList& list)
 {
-    if (validations_.empty())
+    if (items_.empty())
         return 0;
     auto dval = biff::record(rid::DVAL, 18);
     dval->AddWord(options);
     dval->AddDWord(static_cast<std::uint32_t>(promptX));
     dval->AddDWord(static_cast<std::uint32_t>(promptY));
     dval->AddDWord(0xFFFFFFFF);
-    dval->AddDWord(static_cast<std::uint32_t>(validations_.size()));
+    dval->AddDWord(static_cast<std::uint32_t>(items_.size()));
     auto blob = biff::finish(std::move(dval));
     int total = static_cast<int>(blob->GetLength());
     list.AddBlob(std::move(blob));
-    for (const auto& v : validations_) {
+    for (const auto& v : items_) {
         // A list is a reference or a text; every other type compares values.
         const std::int32_t operandClass = (v->options & dvTypeMask) == dvTypeList ? 0 : 1;
         auto dv = biff::record(rid::DV);
@@ -68,15 +62,4 @@ int TDataValidator::WriteRecords(TXLSBlobList& list)
         list.AddBlob(std::move(rec));
     }
     return total;
-}
-
-void TDataValidator::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
-{
-    DeleteBlockOf(validations_, row1, col1, col2, row2);
-}
-
-void TDataValidator::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                               std::int32_t col2, std::int32_t row2)
-{
-    MoveBlockOf(validations_, row1, col1, dCol, dRow, col2, row2);
 }

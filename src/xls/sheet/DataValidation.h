@@ -29,19 +29,12 @@ struct TDataValidation {
 };
 
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
-class TDataValidator {
+class TDataValidator : public TRangedItems<TDataValidation> {
 public:
     explicit TDataValidator(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
-    int Count() const { return static_cast<int>(validations_.size()); }
-    TDataValidation& Item(int i) { return *validations_.at(static_cast<std::size_t>(i)); }
-    TDataValidation& Add();
-
     // The bytes appended; 0 when the sheet has no validation.
     int WriteRecords(TXLSBlobList& list);
-    void DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2);
-    void MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                   std::int32_t col2, std::int32_t row2);
 
     // DVAL fields kept from a file.
     std::uint16_t options = 0;
@@ -49,5 +42,4 @@ public:
 
 private:
     TXLSWorkbook& workbook_;
-    std::vector<std::unique_ptr<TDataValidation>> validations_;
 };
