@@ -92,13 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             range->EntireColumn()->Insert(shift);
             break;
         case 4:
-            range->Merge(Variant(in.Next() % 2 == 0));
+            // The store keeps every merged cell: whole-sheet merges only cost time.
+            if (range->Count() <= 4096)
+                range->Merge(Variant(in.Next() % 2 == 0));
             break;
         case 5:
             range->Clear();
             break;
         case 6: {
             IXLSRange to = sheet.RangeRC(in.Row() + 1, in.Column() + 1, in.Column() + 1, in.Row() + 1);
+            // Copies visit every cell of both rectangles: keep them small.
+            if (range->Count() > 4096 || to->Count() > 4096)
+                break;
             if (in.Next() % 2)
                 range->MoveCells(*to);
             else
