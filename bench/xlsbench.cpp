@@ -1,4 +1,4 @@
-// links: xls xls_cfb
+// links: xls xls_cfb xls_read
 // xlsbench: a driver for the spreadsheet library. "xlsbench SUBCOMMAND ARGS..."; each
 // subcommand lives in xlsbench/<Name>.cpp and registers itself (see xlsbench/XlsBench.h).
 

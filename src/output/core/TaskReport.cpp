@@ -44,6 +44,31 @@ void Head(TextLines& out)
     out.style(TextStyle::Head);
 }
 
+// The used count of a row, blank before a solution.
+void UsedField(TextLines& out, const std::string& used, bool solution)
+{
+    if (solution)
+        out.field(used, 6);
+    else
+        out.blanks(6);
+}
+
+// Writes rows side by side, `columns` to a line, and pads a short last line to the last column.
+template <class WriteRow>
+void SideBySide(TextLines& out, int rows, int columns, int gap, int pitch, WriteRow writeRow)
+{
+    for (int r = 1; r <= rows; ++r) {
+        writeRow(r - 1);
+        if (r % columns == 0)
+            out.end();
+        else
+            out.blanks(gap);
+    }
+    const int shift = (columns - 1 - rows % columns) * pitch;
+    if (shift > 0)
+        out.blanks(shift);
+}
+
 void Pieces(TextLines& out, const TaskReportInput& in, const Widths& w, bool solution, int form)
 {
     Title(out, "Pieces to cut out");
@@ -65,23 +90,13 @@ void Pieces(TextLines& out, const TaskReportInput& in, const Widths& w, bool sol
     }
     out.style(TextStyle::Body);
     out.end();
-    for (int r = 1; r <= rows; ++r) {
-        const auto& row = in.pieces[std::size_t(r - 1)];
+    SideBySide(out, rows, columns, w.gp, pitch, [&](int r) {
+        const auto& row = in.pieces[std::size_t(r)];
         out.field(row[3], w.m);
         out.field(row[0], w.z + 10);
         out.field(row[1], 6);
-        if (solution)
-            out.field(row[2], 6);
-        else
-            out.blanks(6);
-        if (r % columns == 0)
-            out.end();
-        else
-            out.blanks(w.gp);
-    }
-    const int shift = (columns - 1 - rows % columns) * pitch;
-    if (shift > 0)
-        out.blanks(shift);
+        UsedField(out, row[2], solution);
+    });
     out.text(std::string(std::size_t(w.z + 22 + w.m), '_'));
     out.end();
     out.blanks((columns - 1) * pitch + w.m - 7);
@@ -147,23 +162,13 @@ void Stock(TextLines& out, const TaskReportInput& in, const Widths& w, bool solu
     }
     out.style(TextStyle::Body);
     out.end();
-    for (int r = 1; r <= rows; ++r) {
-        const auto& row = in.stock[std::size_t(r - 1)];
+    SideBySide(out, rows, columns, w.gs, pitch, [&](int r) {
+        const auto& row = in.stock[std::size_t(r)];
         out.field(row[0], k + 10);
         out.field(row[3], 11);
         out.field(row[1], 6);
-        if (solution)
-            out.field(row[2], 6);
-        else
-            out.blanks(6);
-        if (r % columns == 0)
-            out.end();
-        else
-            out.blanks(w.gs);
-    }
-    const int shift = (columns - 1 - rows % columns) * pitch;
-    if (shift > 0)
-        out.blanks(shift);
+        UsedField(out, row[2], solution);
+    });
     out.text(std::string(std::size_t(k + 33), '_'));
     out.end();
     if (columns > 1) {

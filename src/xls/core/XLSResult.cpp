@@ -21,6 +21,18 @@ const char* XLSResultText(int code)
         return "too many cell formats for the file";
     case xlsRowsBeyondVersion:
         return "a sheet uses rows the file version cannot hold";
+    case xlsFilepassShort:
+        return "the encryption record is too short";
+    case xlsUnknownEncryption:
+        return "unknown encryption";
+    case xlsPasswordNeeded:
+        return "the workbook is protected with a password";
+    case xlsPasswordTooLong:
+        return "the password is too long";
+    case xlsWrongPassword:
+        return "wrong password";
+    case xlsEncryptionNotSupported:
+        return "the workbook's encryption is not supported";
     default:
         return code >= -1111 && code <= -1101 ? xls::cfb::cfbResultText(code) : "unknown result";
     }

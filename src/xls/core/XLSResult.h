@@ -10,5 +10,13 @@ constexpr int xlsNoFileOrVersion = -4;    // save without a remembered file name
 constexpr int xlsTooManyFormats = -5;     // a new format (XF) beyond what the file holds was refused
 constexpr int xlsRowsBeyondVersion = -6;  // a sheet uses rows the file version cannot hold (BIFF5)
 
+// Reading protected workbooks.
+constexpr int xlsFilepassShort = -1001;          // the FILEPASS record is too short for its scheme
+constexpr int xlsUnknownEncryption = -1002;      // the FILEPASS record names an unknown scheme
+constexpr int xlsPasswordNeeded = -1003;         // the default password does not fit, none was given
+constexpr int xlsPasswordTooLong = -1004;        // longer than the scheme allows
+constexpr int xlsWrongPassword = -1005;          // the password does not fit the verifier
+constexpr int xlsEncryptionNotSupported = -1006; // a CryptoAPI cipher or hash other than RC4 and SHA-1
+
 // A short English text naming a result code ("unknown result" for codes nobody defined).
 const char* XLSResultText(int code);

@@ -1,0 +1,204 @@
+// xlsbench read FILE [--password P]: reads a workbook and prints what the library holds as one
+// JSON object:
+//   {"result": 1, "biff": 5|8, "date1904": false, "names": [...],
+//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "xf"}}, "merged": ["A1:B2"], "notes": {}}]}
+// "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
+// A file the library refuses: exit status 1 and {"result": code}.
+// xlsbench resave IN OUT [--password P]: reads IN and saves it again in the same BIFF version.
+// xlsbench readtime FILE: times the reading alone: {"ms", "cells", "peak_rss_kb"}.
+
+#include "XlsBench.h"
+
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
+#include "xls/model/CellRef.h"
+#include "xls/model/Cells.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/read/Reader.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+std::string Json(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (unsigned char c : WideToUtf8(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(double v)
+{
+    char t[32];
+    std::snprintf(t, sizeof t, "%.17g", v);
+    return t;
+}
+
+// The file, the output (for resave) and the password of the command line; false on a bad line.
+bool Arguments(int argc, char** argv, int files, std::vector<const char*>& paths,
+               std::optional<std::u16string>& password)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--password")) {
+            if (++i >= argc)
+                return false;
+            password = Utf8ToWide(argv[i]);
+        } else {
+            paths.push_back(argv[i]);
+        }
+    }
+    return int(paths.size()) == files;
+}
+
+std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
+{
+    std::string out =
+        "{\"name\": " + Json(sheet.Name()) + ", \"visible\": " + (sheet.Visible() == 0 ? "true" : "false");
+    out += ", \"cells\": {";
+    const TXLSCellHeap& heap = sheet.CellHeap();
+    bool first = true;
+    for (int row = heap.MinRow(); heap.RowCount() > 0 && row <= heap.MaxRow(); ++row) {
+        for (const auto* s = heap.FirstSegment(row); s; s = s->next) {
+            for (int k = 0; k < s->count; ++k) {
+                const TXLSCellRef& cell = s->cells()[k];
+                if (!cell.Present)
+                    continue;
+                const int column = s->first + k;
+                std::string t, v;
+                switch (cell.CellType) {
+                case cellString:
+                    t = "text";
+                    v = Json(book.Strings().GetString(cell.StringIndex));
+                    break;
+                case cellNumber:
+                case cellDate: {
+                    double value = cell.Value;
+                    if (book.GetDate1904() && book.XFList().IsDateTimeXF(sheet.GetCellXF(row, column)))
+                        value -= 1462;
+                    t = "number";
+                    v = Number(value);
+                    break;
+                }
+                case cellBoolean:
+                    t = "bool";
+                    v = cell.Value > 0 ? "true" : "false";
+                    break;
+                default:
+                    t = "blank";
+                    v = "\"\"";
+                    break;
+                }
+                out += std::string(first ? "" : ", ") + "\"" +
+                       CellName(std::uint16_t(row), std::uint8_t(column)) + "\": {\"t\": \"" + t +
+                       "\", \"v\": " + v + ", \"xf\": " + std::to_string(cell.XFIndex) + "}";
+                first = false;
+            }
+        }
+    }
+    out += "}, \"merged\": [";
+    first = true;
+    for (const auto& [key, area] : heap.MergeAreas()) {
+        const std::string from = CellName(area.MasterRow, area.MasterColumn);
+        const std::string to = CellName(std::uint16_t(area.MasterRow + area.MergeRows - 1),
+                                        std::uint8_t(area.MasterColumn + area.MergeColumns - 1));
+        out += std::string(first ? "" : ", ") + "\"" + from + ":" + to + "\"";
+        first = false;
+    }
+    return out + "], \"notes\": {}}";
+}
+
+int runRead(int argc, char** argv)
+{
+    std::vector<const char*> paths;
+    std::optional<std::u16string> password;
+    if (!Arguments(argc, argv, 1, paths, password)) {
+        std::fprintf(stderr, "usage: xlsbench read FILE [--password P]\n");
+        return 2;
+    }
+    TXLSWorkbook book;
+    int version = 0;
+    const int result = ReadWorkbookFile(book, paths[0], password, version);
+    if (result != xlsOK) {
+        std::printf("{\"result\": %d}\n", result);
+        return 1;
+    }
+    std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
+                      ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
+                      ", \"names\": [], \"sheets\": [";
+    for (int i = 1; i <= book.Worksheets().Count(); ++i)
+        out += (i > 1 ? ", " : "") + SheetJson(book, *book.Worksheets().Item(i));
+    std::printf("%s]}\n", out.c_str());
+    return 0;
+}
+
+int runResave(int argc, char** argv)
+{
+    std::vector<const char*> paths;
+    std::optional<std::u16string> password;
+    if (!Arguments(argc, argv, 2, paths, password)) {
+        std::fprintf(stderr, "usage: xlsbench resave IN OUT [--password P]\n");
+        return 2;
+    }
+    TXLSWorkbook book;
+    int version = 0;
+    int result = ReadWorkbookFile(book, paths[0], password, version);
+    if (result == xlsOK)
+        result = book.SaveAsType(paths[1], version == 2 ? xlsSaveBiff8 : xlsSaveBiff5);
+    std::printf("{\"result\": %d}\n", result);
+    return result == xlsOK || result == xlsTextReplaced ? 0 : 1;
+}
+
+int runReadTime(int argc, char** argv)
+{
+    std::vector<const char*> paths;
+    std::optional<std::u16string> password;
+    if (!Arguments(argc, argv, 1, paths, password)) {
+        std::fprintf(stderr, "usage: xlsbench readtime FILE\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TXLSWorkbook book;
+    int version = 0;
+    const int result = ReadWorkbookFile(book, paths[0], password, version);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    long cells = 0;
+    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
+        const TXLSCellHeap& heap = book.Worksheets().Item(i)->CellHeap();
+        for (int row = heap.MinRow(); heap.RowCount() > 0 && row <= heap.MaxRow(); ++row)
+            for (const auto* s = heap.FirstSegment(row); s; s = s->next)
+                for (int k = 0; k < s->count; ++k)
+                    cells += s->cells()[k].Present;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("{\"result\": %d, \"ms\": %.1f, \"cells\": %ld, \"peak_rss_kb\": %ld}\n", result, ms, cells,
+                usage.ru_maxrss);
+    return result == xlsOK ? 0 : 1;
+}
+
+const bool registered = registerCommand({"read", "FILE [--password P]", runRead}) &&
+                        registerCommand({"resave", "IN OUT [--password P]", runResave}) &&
+                        registerCommand({"readtime", "FILE", runReadTime});
+
+} // namespace

@@ -1,0 +1,557 @@
+#include "xls/read/Reader.h"
+
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/ColRowInfo.h"
+#include "xls/records/SST.h"
+#include "xls/records/XF.h"
+#include "xls/write/RK.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum : std::uint16_t {
+    idBlank = 0x0201,
+    idBof = 0x0809,
+    idBoolErr = 0x0205,
+    idBoundSheet = 0x0085,
+    idCodeName = 0x01BA,
+    idCodePage = 0x0042,
+    idColInfo = 0x007D,
+    idContinue = 0x003C,
+    idDateMode = 0x0022,
+    idDefaultRowHeight = 0x0225,
+    idDefColWidth = 0x0055,
+    idEof = 0x000A,
+    idFilePass = 0x002F,
+    idFont = 0x0031,
+    idFormat = 0x041E,
+    idFormula = 0x0006,
+    idFormulaBiff4 = 0x0406,
+    idLabel = 0x0204,
+    idLabelSst = 0x00FD,
+    idMergeCells = 0x00E5,
+    idMsoDrawingGroup = 0x00EB,
+    idMulBlank = 0x00BE,
+    idMulRk = 0x00BD,
+    idNumber = 0x0203,
+    idPalette = 0x0092,
+    idPassword = 0x0013,
+    idProtect = 0x0012,
+    idRefMode = 0x000F,
+    idRk = 0x027E,
+    idRow = 0x0208,
+    idRString = 0x00D6,
+    idScl = 0x00A0,
+    idSst = 0x00FC,
+    idStandardWidth = 0x0099,
+    idString = 0x0207,
+    idStyle = 0x0293,
+    idWindow1 = 0x003D,
+    idWindow2 = 0x023E,
+    idXF = 0x00E0,
+};
+
+constexpr int endOfStream = 100;
+// Days between the 1904 and the 1900 date systems.
+constexpr double days1904 = 1462;
+
+std::uint16_t Word(const TXLSBlob& b, std::uint32_t at)
+{
+    return b.GetWord(at);
+}
+
+} // namespace
+
+TXLSReader::TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream) : workbook_(workbook), stream_(stream)
+{
+}
+
+int TXLSReader::Read()
+{
+    workbook_.Clear();
+    workbook_.ResetPalette();
+    workbook_.SetDate1904(false);
+
+    Pieces pieces;
+    std::uint16_t id = 0, length = 0;
+    std::uint16_t gathered = 0;
+    bool have = false;
+    int result = xlsOK;
+    for (;;) {
+        int r = stream_.ReadHeader(id, length);
+        if (r == xlsOK) {
+            TXLSBlob body;
+            if ((r = stream_.ReadBody(length, body)) != xlsOK) {
+                result = r;
+                break;
+            }
+            const bool joins =
+                have && state_ != ChartSheet &&
+                (id == idContinue || (id == idMsoDrawingGroup && gathered == idMsoDrawingGroup));
+            if (joins) {
+                pieces.push_back(std::move(body));
+                continue;
+            }
+            if (have && (result = Dispatch(gathered, pieces)) != xlsOK)
+                break;
+            pieces.clear();
+            pieces.push_back(std::move(body));
+            gathered = id;
+            have = true;
+            // FILEPASS must take effect before the next body is read.
+            if (id == idFilePass && state_ == Globals) {
+                have = false;
+                if ((result = stream_.SetupDecryption(
+                         std::span(pieces[0].GetData(), pieces[0].GetLength()))) != xlsOK)
+                    break;
+            }
+            continue;
+        }
+        if (have && (result = Dispatch(gathered, pieces)) != xlsOK)
+            break;
+        result = state_ == Outside ? xlsOK : endOfStream;
+        break;
+    }
+    if (result != xlsOK)
+        return result;
+
+    auto& sheets = workbook_.Worksheets();
+    if (firstVisibleTab_ < sheets.Count())
+        workbook_.SetFirstVisibleTab(firstVisibleTab_);
+    if (activeSheet_ < sheets.Count())
+        sheets.Item(activeSheet_ + 1)->Activate();
+    return xlsOK;
+}
+
+int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
+{
+    if (id == idEof) {
+        if (state_ == Globals)
+            EndOfGlobals();
+        state_ = state_ == EmbeddedChart ? Worksheet : Outside;
+        return xlsOK;
+    }
+    try {
+        switch (state_) {
+        case Outside:
+            return id == idBof ? Bof(pieces[0]) : xlsOK;
+        case Globals:
+            if (id == idBof) {
+                EndOfGlobals();
+                state_ = Outside;
+                return Bof(pieces[0]);
+            }
+            return GlobalRecord(id, pieces);
+        case Worksheet:
+            if (id == idBof && pieces[0].GetLength() >= 4 && Word(pieces[0], 2) == 0x0020)
+                state_ = EmbeddedChart;
+            else
+                return SheetRecord(id, pieces);
+            return xlsOK;
+        case ChartSheet:
+        case EmbeddedChart:
+            return xlsOK;
+        }
+    } catch (const EXLSBlobOverflow&) {
+        // a body shorter than its record's fields: the record is passed over
+    }
+    return xlsOK;
+}
+
+int TXLSReader::Bof(const TXLSBlob& body)
+{
+    if (body.GetLength() <= 4)
+        return xlsOK;
+    const std::uint16_t version = Word(body, 0);
+    const std::uint16_t type = Word(body, 2);
+    if (type == 0x0005 && (version == 0x0500 || version == 0x0600))
+        version_ = version;
+    if (version_ == 0)
+        return xlsFail;
+    switch (type) {
+    case 0x0005:
+        state_ = Globals;
+        break;
+    case 0x0010: {
+        state_ = Worksheet;
+        ++sheetCounter_;
+        auto& sheets = workbook_.Worksheets();
+        while (sheets.Count() < sheetCounter_)
+            sheets.Add();
+        sheet_ = sheets.Item(sheetCounter_);
+        break;
+    }
+    case 0x0020:
+        state_ = ChartSheet;
+        ++sheetCounter_;
+        break;
+    default:
+        break;
+    }
+    return xlsOK;
+}
+
+void TXLSReader::EndOfGlobals()
+{
+    auto& fonts = workbook_.XFList().Fonts();
+    if (fontCounter_ > 5)
+        fonts.SetFixedCount(fontCounter_ - 1);
+}
+
+int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
+{
+    const TXLSBlob& body = pieces[0];
+    const std::uint32_t size = body.GetLength();
+    const BiffVersion version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
+    switch (id) {
+    case idRefMode:
+        if (size >= 2)
+            workbook_.SetRefModeA1(Word(body, 0) == 1);
+        break;
+    case idDateMode:
+        if (size >= 2)
+            workbook_.SetDate1904(Word(body, 0) == 1);
+        break;
+    case idCodePage:
+        if (size >= 2) {
+            codePage_ = Word(body, 0);
+            workbook_.SetCodePage(codePage_);
+        }
+        break;
+    case idFont:
+        return Font(body);
+    case idWindow1:
+        Window1(body);
+        break;
+    case idBoundSheet:
+        BoundSheet(body);
+        break;
+    case idPalette:
+        Palette(body);
+        break;
+    case idXF:
+        workbook_.XFList().SetKey(xfCounter_++, TXLSXFList::KeyFromRecord(body, version));
+        break;
+    case idSst:
+        Sst(pieces);
+        break;
+    case idStyle:
+        workbook_.XFList().Styles().ReadRecord(body, version, xfCounter_);
+        break;
+    case idFormat:
+        workbook_.XFList().NumFormats().ReadRecord(body, version);
+        break;
+    default:
+        break;
+    }
+    return xlsOK;
+}
+
+int TXLSReader::Font(const TXLSBlob& body)
+{
+    auto& fonts = workbook_.XFList().Fonts();
+    try {
+        fonts.SetKey(fontCounter_++,
+                     TXLSFontList::KeyFromRecord(body, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5));
+    } catch (const EXLSBlobOverflow&) {
+        fonts.SetKey(fontCounter_ - 1, defaultFontKey);
+        return xlsFail;
+    }
+    return xlsOK;
+}
+
+void TXLSReader::Window1(const TXLSBlob& body)
+{
+    if (body.GetLength() <= 15)
+        return;
+    activeSheet_ = Word(body, 10);
+    firstVisibleTab_ = Word(body, 12);
+}
+
+void TXLSReader::BoundSheet(const TXLSBlob& body)
+{
+    const std::uint8_t type = body.GetByte(5);
+    if (type != 0 && type != 2)
+        return;
+    IXLSWorksheet* sheet = workbook_.Worksheets().Add();
+    sheet->AssignName(ByteString(body, 6));
+    sheet->SetVisible(Variant(int(body.GetByte(4))));
+}
+
+void TXLSReader::Palette(const TXLSBlob& body)
+{
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint16_t i = 0; i < count && 2 + 4u * (i + 1) <= body.GetLength(); ++i) {
+        const std::uint32_t at = 2 + 4u * i;
+        workbook_.SetPaletteColor(i + 1,
+                                  body.GetByte(at) | body.GetByte(at + 1) << 8 | body.GetByte(at + 2) << 16);
+    }
+}
+
+void TXLSReader::Sst(const Pieces& pieces)
+{
+    strings_.clear();
+    TXLSStringTable::ReadRecords(pieces, strings_);
+}
+
+std::u16string TXLSReader::EightBit(const std::uint8_t* chars, std::uint32_t count) const
+{
+    const std::string_view text(reinterpret_cast<const char*>(chars), count);
+    return Biff8() ? Latin1ToWide(text) : AnsiToWide(text);
+}
+
+std::u16string TXLSReader::ByteString(const TXLSBlob& body, std::uint32_t at) const
+{
+    const std::uint32_t count = body.GetByte(at);
+    if (!Biff8()) {
+        const std::string chars = body.ReadAnsiChars(at + 1, count);
+        return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    }
+    const bool wide = body.GetByte(at + 1) & 1;
+    if (wide)
+        return body.ReadWideChars(at + 2, 2 * count);
+    const std::string chars = body.ReadAnsiChars(at + 2, count);
+    return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+}
+
+std::u16string TXLSReader::WordString(const TXLSBlob& body, std::uint32_t at) const
+{
+    const std::uint32_t count = Word(body, at);
+    if (!Biff8()) {
+        const std::string chars = body.ReadAnsiChars(at + 2, count);
+        return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    }
+    const std::uint8_t options = body.GetByte(at + 2);
+    if (options & 1)
+        return body.ReadWideChars(at + 3, 2 * count);
+    const std::string chars = body.ReadAnsiChars(at + 3, count);
+    return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+}
+
+int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
+{
+    const TXLSBlob& body = pieces[0];
+    const std::uint32_t size = body.GetLength();
+    switch (id) {
+    case idNumber:
+        Number(Word(body, 0), Word(body, 2), Word(body, 4), body.GetDouble(6));
+        break;
+    case idRk:
+        Number(Word(body, 0), Word(body, 2), Word(body, 4), DecodeRK(body.GetDWord(6)));
+        break;
+    case idMulRk: {
+        const int row = Word(body, 0);
+        const int first = Word(body, 2);
+        for (std::uint32_t i = 0; size >= 6 && i < (size - 6) / 6; ++i)
+            Number(row, first + int(i), Word(body, 4 + 6 * i), DecodeRK(body.GetDWord(6 + 6 * i)));
+        break;
+    }
+    case idBlank:
+        sheet_->SetValue(Word(body, 0), Word(body, 2), Variant());
+        sheet_->SetCellXF(Word(body, 0), Word(body, 2), Word(body, 4));
+        break;
+    case idMulBlank: {
+        const int row = Word(body, 0);
+        const int first = Word(body, 2);
+        for (std::uint32_t i = 0; size >= 6 && i < (size - 6) / 2; ++i) {
+            sheet_->SetValue(row, first + int(i), Variant());
+            sheet_->SetCellXF(row, first + int(i), Word(body, 4 + 2 * i));
+        }
+        break;
+    }
+    case idLabel:
+        if (Biff8() && body.GetByte(8) > 1)
+            Text(Word(body, 0), Word(body, 2), Word(body, 4), u"");
+        else
+            Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
+        break;
+    case idRString:
+        Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
+        break;
+    case idLabelSst: {
+        const std::uint32_t index = body.GetDWord(6);
+        Text(Word(body, 0), Word(body, 2), Word(body, 4), index < strings_.size() ? strings_[index] : u"");
+        break;
+    }
+    case idBoolErr: {
+        const int row = Word(body, 0), column = Word(body, 2);
+        if (body.GetByte(7) == 0)
+            sheet_->SetValue(row, column, Variant(body.GetByte(6) == 1));
+        sheet_->SetCellXF(row, column, Word(body, 4));
+        break;
+    }
+    case idFormula:
+    case idFormulaBiff4:
+        Formula(body, pieces);
+        break;
+    case idString:
+        if (stringRow_ >= 0)
+            Text(stringRow_, stringColumn_, stringXF_, WordString(body, 0));
+        break;
+    case idRow:
+        Row(body);
+        break;
+    case idColInfo:
+        ColInfo(body);
+        break;
+    case idMergeCells:
+        MergeCells(body);
+        break;
+    case idDefColWidth:
+        // in whole characters, padding left out: 8 is the standard width
+        sheet_->SetStandardWidth(WidthUnitsToChars(defaultColumnWidth + (Word(body, 0) - 8) * 256.0));
+        break;
+    case idStandardWidth:
+        sheet_->SetStandardWidth(WidthUnitsToChars(Word(body, 0)));
+        break;
+    case idDefaultRowHeight:
+        if (Word(body, 2) != 0)
+            sheet_->SetStandardHeight(TwipsToPoints(Word(body, 2)));
+        break;
+    case idWindow2:
+        Window2(body);
+        break;
+    case idScl:
+        if (Word(body, 2) != 0)
+            sheet_->SetZoom(Variant(int(std::lround(100.0 * Word(body, 0) / Word(body, 2)))));
+        break;
+    case idProtect:
+        sheet_->Protection().SetProtected(Word(body, 0) == 1);
+        break;
+    case idPassword:
+        sheet_->Protection().SetPasswordHash(Word(body, 0));
+        break;
+    default:
+        break;
+    }
+    if (id != idFormula && id != idFormulaBiff4 && id != idString)
+        stringRow_ = -1;
+    return xlsOK;
+}
+
+void TXLSReader::Number(int row, int column, std::int32_t xf, double value)
+{
+    sheet_->SetValue(row, column, Variant(value));
+    sheet_->SetCellXF(row, column, xf);
+    if (workbook_.GetDate1904()) {
+        const std::int32_t inForce = xf != 0 ? xf : sheet_->GetCellXF(row, column);
+        if (workbook_.XFList().IsDateTimeXF(inForce))
+            sheet_->SetValue(row, column, Variant(value + days1904));
+    }
+}
+
+void TXLSReader::Text(int row, int column, std::int32_t xf, const std::u16string& text)
+{
+    sheet_->SetValue(row, column, Variant(u"'" + text));
+    sheet_->SetCellXF(row, column, xf);
+}
+
+void TXLSReader::Formula(const TXLSBlob& body, const Pieces&)
+{
+    const int row = Word(body, 0), column = Word(body, 2);
+    const std::int32_t xf = Word(body, 4);
+    // The result the file keeps: a number, or a marker with the kind in the byte at 6.
+    if (Word(body, 12) != 0xFFFF) {
+        Number(row, column, xf, body.GetDouble(6));
+        return;
+    }
+    switch (body.GetByte(6)) {
+    case 0: // the text follows in a STRING record
+        stringRow_ = row;
+        stringColumn_ = column;
+        stringXF_ = xf;
+        break;
+    case 1:
+        sheet_->SetValue(row, column, Variant(body.GetByte(8) != 0));
+        break;
+    case 3:
+        sheet_->SetValue(row, column, Variant(u"'"));
+        break;
+    default:
+        break;
+    }
+    sheet_->SetCellXF(row, column, xf);
+}
+
+void TXLSReader::Row(const TXLSBlob& body)
+{
+    const std::uint16_t height = Word(body, 6);
+    const std::uint32_t options = body.GetDWord(12);
+    sheet_->RowInfo().SetRowInfo(Word(body, 0), height & 0x7FFF, options & 0x40, int(options & 7) + 1,
+                                 options & 0x20, options & 0x80, std::int32_t(options >> 16 & 0x0FFF),
+                                 !(height & 0x8000));
+}
+
+void TXLSReader::ColInfo(const TXLSBlob& body)
+{
+    const int first = Word(body, 0), last = Word(body, 2);
+    const std::uint16_t width = Word(body, 4);
+    const std::int32_t xf = Word(body, 6);
+    const std::uint16_t options = Word(body, 8);
+    for (int column = first; column <= last && column <= 255; ++column)
+        sheet_->ColumnInfo().SetColumnInfo(column, width, (options >> 8 & 7) + 1, xf, options & 1);
+}
+
+void TXLSReader::MergeCells(const TXLSBlob& body)
+{
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint32_t i = 0; i < count && 2 + 8 * (i + 1) <= body.GetLength(); ++i) {
+        const std::uint32_t at = 2 + 8 * i;
+        const int firstRow = Word(body, at), lastRow = Word(body, at + 2);
+        const int firstColumn = Word(body, at + 4), lastColumn = Word(body, at + 6);
+        if (firstRow <= lastRow && firstColumn <= lastColumn && lastColumn <= 255)
+            sheet_->MergeCells(firstRow, firstColumn, lastRow, lastColumn);
+    }
+}
+
+void TXLSReader::Window2(const TXLSBlob& body)
+{
+    const std::uint16_t options = Word(body, 0);
+    sheet_->SetDisplayGridlines(options >> 1 & 1);
+    sheet_->SetDisplayZeros(options >> 4 & 1);
+    sheet_->SetRightToLeft(options >> 6 & 1);
+    if (options & 0x0200)
+        sheet_->Select(false);
+    sheet_->SetTopRow(Word(body, 2) + 1);
+    sheet_->SetLeftColumn(Word(body, 4) + 1);
+}
+
+namespace {
+
+int ReadFrom(TXLSWorkbook& workbook, TXLSReadStream& stream, int opened, int& version)
+{
+    version = 0;
+    if (opened != xlsOK)
+        return opened;
+    TXLSReader reader(workbook, stream);
+    const int result = reader.Read();
+    stream.CloseStream();
+    stream.CloseStorage();
+    if (result == xlsOK)
+        version = reader.Version() == 0x0600 ? 2 : 1;
+    return result;
+}
+
+} // namespace
+
+int ReadWorkbookFile(TXLSWorkbook& workbook, const std::filesystem::path& fileName,
+                     const std::optional<std::u16string>& password, int& version)
+{
+    TXLSReadStream stream(password);
+    const int opened = stream.OpenFile(fileName);
+    return ReadFrom(workbook, stream, opened, version);
+}
+
+int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& source,
+                       const std::optional<std::u16string>& password, int& version)
+{
+    TXLSReadStream stream(password);
+    const int opened = stream.OpenStream(source);
+    return ReadFrom(workbook, stream, opened, version);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "xls/read/ReadStream.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+class IXLSWorksheet;
+class TXLSWorkbook;
+
+// Reads a BIFF5 or BIFF8 workbook into the model. Results: 1; -3 no workbook in the source; -1 a
+// record cut short, no known BIFF version or an unreadable FONT record; 100 the stream ended inside
+// a sheet; -1001 .. -1006 for protected workbooks. On 1, version is 1 for BIFF5 and 2 for BIFF8.
+int ReadWorkbookFile(TXLSWorkbook& workbook, const std::filesystem::path& fileName,
+                     const std::optional<std::u16string>& password, int& version);
+int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& stream,
+                       const std::optional<std::u16string>& password, int& version);
+
+// Follows the sub-streams of a workbook stream and hands each record, joined with its CONTINUE
+// records, to the part of the model it describes.
+class TXLSReader {
+public:
+    TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream);
+    int Read();
+    // 0x0500 or 0x0600 once the globals BOF was read.
+    std::uint16_t Version() const { return version_; }
+
+private:
+    enum State { Outside, Globals, Worksheet, ChartSheet, EmbeddedChart };
+    using Pieces = std::vector<TXLSBlob>;
+
+    int Dispatch(std::uint16_t id, Pieces& pieces);
+    int Bof(const TXLSBlob& body);
+    void EndOfGlobals();
+    int GlobalRecord(std::uint16_t id, Pieces& pieces);
+    int SheetRecord(std::uint16_t id, Pieces& pieces);
+
+    int Font(const TXLSBlob& body);
+    void BoundSheet(const TXLSBlob& body);
+    void Sst(const Pieces& pieces);
+    void Palette(const TXLSBlob& body);
+    void Window1(const TXLSBlob& body);
+    void Window2(const TXLSBlob& body);
+    void Number(int row, int column, std::int32_t xf, double value);
+    void Text(int row, int column, std::int32_t xf, const std::u16string& text);
+    void Formula(const TXLSBlob& body, const Pieces& next);
+    void Row(const TXLSBlob& body);
+    void ColInfo(const TXLSBlob& body);
+    void MergeCells(const TXLSBlob& body);
+
+    // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
+    std::u16string ByteString(const TXLSBlob& body, std::uint32_t at) const;
+    std::u16string WordString(const TXLSBlob& body, std::uint32_t at) const;
+    std::u16string EightBit(const std::uint8_t* chars, std::uint32_t count) const;
+    bool Biff8() const { return version_ == 0x0600; }
+
+    TXLSWorkbook& workbook_;
+    TXLSReadStream& stream_;
+    std::uint16_t version_ = 0;
+    State state_ = Outside;
+    IXLSWorksheet* sheet_ = nullptr;
+    int sheetCounter_ = 0;
+    std::vector<std::u16string> strings_;
+    std::uint16_t activeSheet_ = 0;
+    std::uint16_t firstVisibleTab_ = 0;
+    std::uint16_t codePage_ = 0;
+    std::int32_t fontCounter_ = 0;
+    std::int32_t xfCounter_ = 0;
+    // A FORMULA record whose text value follows in a STRING record.
+    int stringRow_ = -1, stringColumn_ = -1;
+    std::int32_t stringXF_ = 0;
+};

@@ -1,0 +1,228 @@
+// Reading workbooks into the model: our own files back to the model that wrote them, and the
+// reader's rules on hand-made record streams.
+#include "xls/read/Reader.h"
+#include "../HexBytes.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
+#include "xls/model/Cells.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/ColRowInfo.h"
+#include "xls/records/XF.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+std::string Bytes(const std::vector<std::uint8_t>& v)
+{
+    return {v.begin(), v.end()};
+}
+
+int Read(TXLSWorkbook& book, const std::vector<std::uint8_t>& file, int& version)
+{
+    std::istringstream in(Bytes(file));
+    return ReadWorkbookStream(book, in, std::nullopt, version);
+}
+
+// Everything a sheet holds that the reader restores, as text.
+std::string Describe(TXLSWorkbook& book)
+{
+    std::ostringstream out;
+    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
+        IXLSWorksheet& s = *book.Worksheets().Item(i);
+        out << "sheet " << std::string(s.Name().begin(), s.Name().end()) << " visible " << int(s.Visible())
+            << "\n";
+        const TXLSCellHeap& heap = s.CellHeap();
+        for (int r = heap.MinRow(); heap.RowCount() > 0 && r <= heap.MaxRow(); ++r)
+            for (int c = heap.MinColumn(); c <= heap.MaxColumn(); ++c) {
+                const Variant v = s.GetValue(r, c);
+                if (!v.isEmptyOrNull())
+                    out << r << "," << c << " " << int(v.type()) << " " << WideToUtf8(v.asString())
+                        << v.asDouble() << " bold " << book.XFList().GetFontBold(s.GetCellXF(r, c)) << " fmt "
+                        << WideToUtf8(book.XFList().GetFormatText(s.GetCellXF(r, c))) << "\n";
+            }
+        for (const auto& [key, area] : heap.MergeAreas())
+            out << "merge " << area.MasterRow << "," << int(area.MasterColumn) << " " << area.MergeRows << "x"
+                << area.MergeColumns << "\n";
+        for (int c = 0; c < 8; ++c)
+            out << "width " << c << " " << s.ColumnInfo().GetColumnWidth(c) << "\n";
+        for (int r = 0; r < 8; ++r)
+            out << "height " << r << " " << s.RowInfo().GetRowHeight(r) << "\n";
+    }
+    return out.str();
+}
+
+// Random workbooks of numbers, texts, booleans, formats, merged areas, widths and heights, saved
+// in both versions, read back: the model describes itself the same (BIFF5 keeps fewer characters),
+// and a second save and read changes nothing.
+TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        TXLSWorkbook book;
+        const int sheets = 1 + int(random() % 3);
+        for (int i = 0; i < sheets; ++i) {
+            IXLSWorksheet& s = *book.Worksheets().Add();
+            if (i == 1)
+                s.SetVisible(Variant(1));
+            for (int k = 0; k < 60; ++k) {
+                const int r = int(random() % 40), c = int(random() % 8);
+                switch (random() % 5) {
+                case 0:
+                    s.SetValue(r, c, Variant(double(std::int32_t(random())) / 8));
+                    break;
+                case 1:
+                    s.SetValue(r, c,
+                               Variant(u"'text " + std::u16string(1, char16_t(0x400 + random() % 200))));
+                    break;
+                case 2:
+                    s.SetValue(r, c, Variant(random() % 2 == 0));
+                    break;
+                case 3:
+                    s.SetCellXF(r, c, book.XFList().SetFontBold(s.GetCellXF(r, c), true, false));
+                    s.SetValue(r, c, Variant(double(k)));
+                    break;
+                default:
+                    s.SetCellXF(r, c, book.XFList().SetNumberFormat(s.GetCellXF(r, c), u"0.000", false));
+                    s.SetValue(r, c, Variant(k + 0.125));
+                    break;
+                }
+            }
+            s.MergeCells(50 + i, 1, 51 + i, 3);
+            s.ColumnInfo().SetColumnWidth(int(random() % 8), 5 + double(random() % 20));
+            s.RowInfo().SetRowHeight(int(random() % 8), 10 + double(random() % 30));
+        }
+        const std::string before = Describe(book);
+        for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+            std::vector<std::uint8_t> first, second;
+            ASSERT_EQ(book.SaveToStreamType(first, type) > 0, true);
+            TXLSWorkbook back;
+            int version = 0;
+            ASSERT_EQ(Read(back, first, version), xlsOK) << "round " << round;
+            EXPECT_EQ(version, type == xlsSaveBiff8 ? 2 : 1);
+            if (type == xlsSaveBiff8) {
+                EXPECT_EQ(Describe(back), before) << "round " << round;
+            }
+            // saved again and read again: nothing drifts
+            ASSERT_EQ(back.SaveToStreamType(second, type) > 0, true);
+            TXLSWorkbook again;
+            ASSERT_EQ(Read(again, second, version), xlsOK);
+            EXPECT_EQ(Describe(again), Describe(back)) << "round " << round << " type " << type;
+        }
+    }
+}
+
+// A bare BIFF stream from records given as (id, body hex).
+std::vector<std::uint8_t> Stream(const std::vector<std::pair<std::uint16_t, std::string>>& records)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& [id, hex] : records) {
+        const auto body = HexBytes(hex);
+        out.push_back(std::uint8_t(id));
+        out.push_back(std::uint8_t(id >> 8));
+        out.push_back(std::uint8_t(body.size()));
+        out.push_back(std::uint8_t(body.size() >> 8));
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+const std::string globals8 = "0006 0500 0000 0000 0000 0000 0006 0000";
+const std::string sheet8 = "0006 1000 0000 0000 0000 0000 0006 0000";
+
+TEST(Reader, VersionsEndsAndSkippedSheets)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint16_t, std::string>> records;
+        int result;
+        int sheets;
+    };
+    const std::string boundSheet = "0000 0000 0000 01 00 41"; // worksheet "A"
+    const std::string macroSheet = "0000 0000 0001 01 00 4d"; // macro sheet "M"
+    const Case cases[] = {
+        {"BIFF8",
+         {{0x0809, globals8}, {0x0085, boundSheet}, {0x000A, ""}, {0x0809, sheet8}, {0x000A, ""}},
+         xlsOK,
+         1},
+        {"BIFF5",
+         {{0x0809, "0005 0500 0000 0000"}, {0x0085, "0000 0000 0000 01 41"}, {0x000A, ""}},
+         xlsOK,
+         1},
+        {"BIFF4 globals", {{0x0809, "0004 0500 0000 0000"}, {0x000A, ""}}, xlsFail, 0},
+        {"ends inside a sheet",
+         {{0x0809, globals8}, {0x000A, ""}, {0x0809, sheet8}, {0x0203, "0000 0000 0f00 0000000000000040"}},
+         100,
+         1},
+        {"macro sheet skipped",
+         {{0x0809, globals8},
+          {0x0085, macroSheet},
+          {0x0085, boundSheet},
+          {0x000A, ""},
+          {0x0809, "0006 4000 0000 0000 0000 0000 0006 0000"},
+          {0x0203, "0000 0000 0f00 0000000000000040"},
+          {0x000A, ""},
+          {0x0809, sheet8},
+          {0x000A, ""}},
+         xlsOK,
+         1},
+    };
+    for (const auto& c : cases) {
+        TXLSWorkbook book;
+        int version = 0;
+        EXPECT_EQ(Read(book, Stream(c.records), version), c.result) << c.what;
+        EXPECT_EQ(book.Worksheets().Count(), c.sheets) << c.what;
+    }
+}
+
+TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
+{
+    // DATEMODE 1904, XF 16 with the date format 14, a NUMBER 0 with it and one without.
+    std::string xfs;
+    std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8}, {0x0022, "0100"}};
+    for (int i = 0; i < 16; ++i)
+        records.push_back({0x00E0, "0000 0000 f5ff 20 00 00 00 00000000 00000000 c020"});
+    records.push_back({0x00E0, "0000 0e00 0100 20 00 00 fc 00000000 00000000 c020"});
+    records.push_back({0x0085, "0000 0000 0000 01 00 41"});
+    records.push_back({0x000A, ""});
+    records.push_back({0x0809, sheet8});
+    records.push_back({0x0203, "0000 0000 1000 0000000000000000"});
+    records.push_back({0x0203, "0100 0000 0f00 0000000000000000"});
+    records.push_back({0x000A, ""});
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    IXLSWorksheet& s = *book.Worksheets().Item(1);
+    EXPECT_TRUE(book.GetDate1904());
+    EXPECT_EQ(s.CellHeap().GetCell(0, 0)->Value, 1462);
+    EXPECT_EQ(s.GetValue(1, 0).asDouble(), 0);
+}
+
+TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
+{
+    // Bodies cut short inside fields, a LABELSST past the strings, a MULRK of odd length.
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 ff 00 41"},
+        {0x00E0, "0000"},
+        {0x0031, "c800"},
+        {0x00FC, "0500 0000 0500 0000 0300 00 616263"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00FD, "0000 0000 0f00 ff000000"},
+        {0x00BD, "0000 0000 0f00 00"},
+        {0x0203, "0000"},
+        {0x00E5, "ff00 0000 0100"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    const int r = Read(book, Stream(records), version);
+    EXPECT_TRUE(r == xlsOK || r == xlsFail) << r;
+}
+
+} // namespace
