@@ -55,4 +55,7 @@ struct TXLSCompiledFormula {
             arrays->Write(out, version);
         return out;
     }
+    // A copy for a cell that lies rowDelta rows and columnDelta columns away: relative references
+    // move by the distance.
+    std::unique_ptr<TXLSCompiledFormula> CloneOffset(int rowDelta, int columnDelta) const;
 };

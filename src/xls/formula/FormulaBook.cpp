@@ -135,6 +135,41 @@ int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, in
                         : -1;
 }
 
+void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)
+{
+    // Plain references point into the formula's own sheet (none for a name), 3-D ones into the
+    // sheets of their item.
+    auto pointsInto = [&](const TXLSRangeItem& item, std::int32_t formulaSheet) {
+        if (item.kind == refCell || item.kind == refArea)
+            return formulaSheet == sheetId;
+        if (item.kind != refCell3D && item.kind != refArea3D)
+            return false;
+        std::int32_t supBook, first, last;
+        return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 && first == sheetId &&
+               last == sheetId;
+    };
+    for (int i = 1; i <= workbook_.Worksheets().Count(); ++i) {
+        IXLSWorksheet* sheet = workbook_.Worksheets().Item(i);
+        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+        auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, id); };
+        sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) {
+            if (formula.tree)
+                ShiftTree(*formula.tree, shift, onSheet);
+        });
+    }
+    auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, 0); };
+    auto shiftNames = [&](const TXLSCustomNames* names) {
+        for (int i = 1; names && i <= names->Count(); ++i) {
+            TXLSCustomName* name = names->Item(i);
+            if (name->formula && name->formula->tree)
+                ShiftTree(*name->formula->tree, shift, onSheet);
+        }
+    };
+    shiftNames(names_.get());
+    for (int i = 1; i <= workbook_.Worksheets().Count(); ++i)
+        shiftNames(names_->SheetNames(static_cast<std::int32_t>(workbook_.Worksheets().Item(i)->SheetId())));
+}
+
 namespace {
 
 // Sheets whose page setup passes the test, in the order of their names.

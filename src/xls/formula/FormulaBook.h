@@ -5,6 +5,7 @@
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
 #include "xls/formula/Names.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
                                                        BiffVersion version);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
+    // References into the sheet with this id follow inserted or deleted rows or columns: those of
+    // every cell formula of the workbook and of every defined name.
+    void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
     // Before a write: the references of the built-in names, the compiler's version and, for
     // BIFF8, the EXTERNSHEET numbering.
     void PrepareWrite(BiffVersion version);

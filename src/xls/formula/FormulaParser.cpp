@@ -2,6 +2,7 @@
 
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FunctionTable.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <charconv>
 #include <string>
@@ -71,14 +72,7 @@ bool resolveLocal(std::u16string_view text, TXLSRangeItem& range)
         range.row1 = 0;
         range.row2 = TXLSRangeItem::lastRow;
     }
-    if (range.row1 > range.row2) {
-        std::swap(range.row1, range.row2);
-        std::swap(range.row1Absolute, range.row2Absolute);
-    }
-    if (range.col1 > range.col2) {
-        std::swap(range.col1, range.col2);
-        std::swap(range.col1Absolute, range.col2Absolute);
-    }
+    OrderCorners(range);
     range.kind = refArea;
     return true;
 }

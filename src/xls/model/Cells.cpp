@@ -591,7 +591,9 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
                 to->Value = from->Value; // the string id shares the value's place
                 to->CellType = from->CellType;
                 if (const TXLSCompiledFormula* formula = source->GetCellFormula(sourceRow, sourceColumn))
-                    target->SetCellFormula(targetRow, targetColumn, formula->Clone());
+                    target->SetCellFormula(
+                        targetRow, targetColumn,
+                        formula->CloneOffset(targetRow - sourceRow, targetColumn - sourceColumn));
             } else {
                 Variant value;
                 GetCellValueOrNull(from, source, sourceRow, sourceColumn, value);

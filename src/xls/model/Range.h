@@ -14,6 +14,8 @@ class TXLSFont;
 class TXLSInterior;
 class TXLSBorders;
 class TXLSXFList;
+class TXLSHyperLinks;
+struct TXLSStructureShift;
 
 using IXLSFont = std::shared_ptr<TXLSFont>;
 using IXLSInterior = std::shared_ptr<TXLSInterior>;
@@ -40,6 +42,14 @@ enum : std::int32_t {
     xlWeightThin = 2,
     xlWeightMedium = -4138,
     xlWeightThick = 4,
+};
+
+// Shift directions of deleting and inserting cells.
+enum : std::int32_t {
+    xlShiftUp = -4162,
+    xlShiftToLeft = -4159,
+    xlShiftDown = -4121,
+    xlShiftToRight = -4161,
 };
 
 // Border item kinds.
@@ -245,6 +255,39 @@ public:
     Variant GetRowsHidden() const;
     void SetRowsHidden(const Variant& hidden);
 
+    // Structure (RangeStructure.cpp). Merge with a true Boolean merges each row by itself.
+    void Merge(const Variant& across);
+    void MergeAll() { Merge(Variant(false)); }
+    void SetMergeCells(bool on);
+    void UnMerge();
+    // Dissolves the merged areas that cross the border of rows r1..r2, columns c1..c2 (0-based).
+    void UnmergeCrossing(int r1, int r2, int c1, int c2);
+    bool GetMergeCells() const;
+    IXLSRange MergeArea();
+    void Select();
+    void ClearContents();
+    void Clear();
+    // Shift: the xlShift constants; other values choose by the range's kind. Always true.
+    bool Delete(const Variant& shift);
+    bool Insert(const Variant& shift);
+    // This range is the destination. Options: the cellPart bits of Cells.h and 4 for column widths.
+    void CopyFrom(const TXLSRange& source, int options, bool keepSource);
+    void MoveCells(TXLSRange& destination) { destination.CopyFrom(*this, 23, false); }
+    void CopyCells(TXLSRange& destination) { destination.CopyFrom(*this, 23, true); }
+    void MoveCellsEx(TXLSRange& destination, int options) { destination.CopyFrom(*this, options, false); }
+    void CopyCellsEx(TXLSRange& destination, int options) { destination.CopyFrom(*this, options, true); }
+    std::shared_ptr<TXLSHyperLinks> Hyperlinks();
+    // Removes the sheet's autofilter, or sets one on this range when there is none.
+    void AutoFilter();
+    // Outline levels 1..8 of the range's rows (true) or columns.
+    void Group(bool rows);
+    void Ungroup(bool rows);
+    void SetRowOutlineLevel(int level);
+    void SetColumnOutlineLevel(int level);
+    int GetRowOutlineLevel() const;
+    int GetColumnOutlineLevel() const;
+    void ClearOutline();
+
     // Views.
     IXLSFont Font();
     IXLSInterior Interior();
@@ -270,6 +313,7 @@ public:
     void SetBordersWeight(std::int32_t weight);
 
 private:
+    void ApplyShift(const TXLSStructureShift& shift, bool whole);
     enum class EdgeValue { Color, LineStyle, Weight };
     TXLSXFList& XFList() const;
     std::int32_t TopLeftXF() const;

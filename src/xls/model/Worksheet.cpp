@@ -7,6 +7,7 @@
 #include "xls/model/Worksheets.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/SheetParts.h"
 
 IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
     : workbook_(workbook), sheetId_(sheetId), cells_(this), rows_(workbook ? &workbook->XFList() : nullptr),
@@ -69,6 +70,13 @@ TXLSXFList& IXLSWorksheet::XFList() const
 TXLSStringTable& IXLSWorksheet::Strings() const
 {
     return workbook_->Strings();
+}
+
+TXLSSheetParts& IXLSWorksheet::Parts()
+{
+    if (!parts_)
+        parts_ = std::make_unique<TXLSSheetParts>(*this);
+    return *parts_;
 }
 
 TXLSOutline& IXLSWorksheet::Outline()

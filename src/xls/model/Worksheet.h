@@ -18,6 +18,7 @@ class TXLSWorkbook;
 struct TXLSCompiledFormula;
 class TXLSXFList;
 class TXLSStringTable;
+class TXLSSheetParts;
 
 // One worksheet: its cells, row and column properties, view and print settings and protection.
 // Rows and columns are 0-based unless a function says otherwise.
@@ -44,6 +45,9 @@ public:
     TXLSOutline& Outline();
     const TXLSOutline* OutlineIfAny() const { return outline_.get(); }
     const TXLSPanes* Panes() const { return panes_.get(); }
+    // Conditional formats, validations, hyperlinks and autofilter, made on first use.
+    TXLSSheetParts& Parts();
+    TXLSSheetParts* PartsIfAny() const { return parts_.get(); }
     bool Frozen() const { return frozen_ != 0; }
 
     // Cell values (0-based positions); positions outside the sheet are ignored / read as Null.
@@ -120,6 +124,12 @@ public:
     void RemoveCellFormula(int row, int column);
     // The formula of a cell record that moved.
     void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
+    // Every formula of the sheet's formula cells, with its 0-based position.
+    template <class Visit> void ForEachFormula(Visit visit)
+    {
+        for (auto& [key, formula] : formulas_)
+            visit(static_cast<int>(key >> 8), static_cast<int>(key & 255), *formula);
+    }
 
     // The drawing layer (notes by cell, pictures, controls), created on first use; nullptr for a
     // sheet without a workbook.
@@ -136,6 +146,7 @@ private:
     TXLSProtect protection_;
     std::unique_ptr<TXLSPanes> panes_;
     std::unique_ptr<TXLSOutline> outline_;
+    std::unique_ptr<TXLSSheetParts> parts_;
     std::vector<int> hBreaks_, vBreaks_;
     std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
     std::unique_ptr<TMsoDrawing> drawing_;

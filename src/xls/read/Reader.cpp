@@ -7,8 +7,10 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
+#include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
 #include <cmath>
@@ -403,6 +405,12 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idMergeCells:
         MergeCells(body);
+        break;
+    case rid::HLINK:
+        sheet_->Parts().Hyperlinks().ReadHLINK(body);
+        break;
+    case rid::HLINKTOOLTIP:
+        sheet_->Parts().Hyperlinks().ReadTooltip(body);
         break;
     case idDefColWidth:
         // in whole characters, padding left out: 8 is the standard width

@@ -88,6 +88,16 @@ constexpr std::uint16_t MSODRAWINGGROUP = 0x00EB;
 constexpr std::uint16_t MSODRAWING = 0x00EC;
 constexpr std::uint16_t TXO = 0x01B6;
 constexpr std::uint16_t BRAI = 0x1051;
+// Sheet features: autofilter, conditional formats, validations, hyperlinks.
+constexpr std::uint16_t FILTERMODE = 0x009B;
+constexpr std::uint16_t AUTOFILTERINFO = 0x009D;
+constexpr std::uint16_t AUTOFILTER = 0x009E;
+constexpr std::uint16_t CONDFMT = 0x01B0;
+constexpr std::uint16_t CF = 0x01B1;
+constexpr std::uint16_t DVAL = 0x01B2;
+constexpr std::uint16_t HLINK = 0x01B8;
+constexpr std::uint16_t DV = 0x01BE;
+constexpr std::uint16_t HLINKTOOLTIP = 0x0800;
 } // namespace rid
 
 // Largest record body the writers produce for BIFF8 (BIFF5: 2080).

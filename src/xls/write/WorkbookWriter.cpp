@@ -11,6 +11,7 @@
 #include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/Autofilter.h"
 #include "xls/write/BiffWrite.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ int TXLSWorkbookWriter::Prepare()
     if (sheets.Count() == 0 && !sheets.Add())
         return xlsFail;
     workbook_.XFList().BuildIndexMaps();
+    RegisterFilterReferences(workbook_);
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
     if (version_ == BiffVersion::Biff5)
@@ -152,6 +154,8 @@ int TXLSWorkbookWriter::BuildGlobals()
         add(first_, finish(std::move(self)));
         for (auto& name : workbook_.Formulas().NameRecords(version))
             add(first_, std::move(name));
+        for (auto& name : FilterDatabaseNames(workbook_, version))
+            add(first_, std::move(name));
     }
     IXLSWorksheet* active = sheets.ActiveSheet();
     const std::uint16_t activeTab = active && active->Index() > 0 ? active->Index() - 1 : 0;
@@ -203,6 +207,8 @@ int TXLSWorkbookWriter::BuildGlobals()
         formulas.ExternSheet().SupBook().WriteRecords(second_, static_cast<std::uint16_t>(sheets.Count()));
         add(second_, formulas.ExternSheet().BuildRecord());
         for (auto& name : formulas.NameRecords(version))
+            add(second_, std::move(name));
+        for (auto& name : FilterDatabaseNames(workbook_, version))
             add(second_, std::move(name));
         workbook_.DrawingGroup().WriteRecords(second_, context_.limits.maxData);
     }

@@ -8,6 +8,7 @@
 #include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/SheetParts.h"
 #include "xls/write/BiffWrite.h"
 #include "xls/write/RK.h"
 
@@ -584,6 +585,8 @@ void TXLSSheetWriter::BuildListB()
     delta->AddDouble(0.001);
     context_.AddRecord(b_, biff::finish(std::move(delta)));
     context_.AddRecord(b_, biff::words(rid::SAVERECALC, {1}));
+    if (const TXLSSheetParts* parts = sheet_.PartsIfAny())
+        parts->BuildFilterRecords(b_, version_);
     sheet_.ColumnInfo().BuildColumnRecords(b_, version_);
     context_.AddRecord(b_, sheet_.RowInfo().BuildDefaultRowHeight());
     if (version_ == BiffVersion::Biff5) {
@@ -739,6 +742,8 @@ void TXLSSheetWriter::BuildListE()
     selection->AddByte(static_cast<std::uint8_t>(c2));
     context_.AddRecord(e_, biff::finish(std::move(selection)));
     context_.AddRecord(e_, sheet_.ColumnInfo().BuildStandardWidth());
+    if (TXLSSheetParts* parts = sheet_.PartsIfAny(); parts && version_ == BiffVersion::Biff8)
+        parts->BuildTrailingRecords(e_);
     const TXLSProtect& protection = sheet_.Protection();
     if (version_ == BiffVersion::Biff8 && protection.IsProtected()) {
         auto feat = biff::record(rid::FEATHEADR, 23);

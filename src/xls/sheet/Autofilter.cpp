@@ -1,0 +1,255 @@
+#include "xls/sheet/Autofilter.h"
+
+#include "xls/core/XLSCodePage.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/records/RecordIds.h"
+#include "xls/sheet/SheetParts.h"
+#include "xls/write/BiffWrite.h"
+
+#include <algorithm>
+
+std::unique_ptr<TXLSBlob> TXLSAutofilterItem::BuildRecord(std::uint16_t index, BiffVersion version) const
+{
+    auto r = biff::record(rid::AUTOFILTER);
+    r->AddWord(index);
+    std::uint16_t options = join & 3;
+    if (first && first->type != 0 && first->op == 2)
+        options |= 0x0004;
+    if (second && second->type != 0 && second->op == 2)
+        options |= 0x0008;
+    if (version == BiffVersion::Biff8) {
+        options |= static_cast<std::uint16_t>((top10Flags & 3) << 4);
+        if (top10Flags)
+            options |= static_cast<std::uint16_t>(top10Value << 7);
+    }
+    r->AddWord(options);
+    std::vector<std::u16string> texts;
+    for (const TXLSAutofilterDOPER* c : {first.get(), second.get()}) {
+        if (!c) {
+            for (int i = 0; i < 10; ++i)
+                r->AddByte(0);
+            continue;
+        }
+        r->AddByte(c->type);
+        r->AddByte(c->op);
+        switch (c->type) {
+        case 2:
+            r->AddDWord(static_cast<std::uint32_t>(c->value.asInteger()));
+            r->AddDWord(0);
+            break;
+        case 4:
+            r->AddDouble(c->value.asDouble());
+            break;
+        case 6: {
+            const std::u16string text = c->value.asString().substr(0, 255);
+            texts.push_back(text);
+            r->AddDWord(0);
+            r->AddByte(static_cast<std::uint8_t>(text.size()));
+            r->AddWord(0);
+            r->AddByte(0);
+            break;
+        }
+        case 8:
+            r->AddByte(0);
+            r->AddByte(static_cast<std::uint8_t>(c->value.asInteger()));
+            for (int i = 0; i < 6; ++i)
+                r->AddByte(0);
+            break;
+        default:
+            for (int i = 0; i < 8; ++i)
+                r->AddByte(0);
+            break;
+        }
+    }
+    for (const std::u16string& text : texts) {
+        if (version == BiffVersion::Biff5) {
+            std::string ansi = WideToAnsi(text);
+            ansi.resize(text.size(), '?');
+            r->AddAnsiString(ansi);
+        } else {
+            r->AddByte(1);
+            r->AddWideString(text);
+        }
+    }
+    return biff::finish(std::move(r));
+}
+
+void TXLSAutofilterItem::Read(const TXLSBlob& d, std::uint16_t bofVersion)
+{
+    const std::uint16_t options = d.GetWord(2);
+    join = options & 3;
+    top10Flags = (options >> 4) & 3;
+    top10Value = options >> 7;
+    std::uint32_t at = 24;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t block = 4 + 10 * static_cast<std::uint32_t>(i);
+        auto c = std::make_unique<TXLSAutofilterDOPER>();
+        c->type = d.GetByte(block);
+        c->op = d.GetByte(block + 1);
+        switch (c->type) {
+        case 2:
+            c->value = Variant(static_cast<std::int32_t>(d.GetDWord(block + 2)));
+            break;
+        case 4:
+            c->value = Variant(d.GetDouble(block + 2));
+            break;
+        case 6: {
+            const std::uint32_t length = d.GetByte(block + 6);
+            if (bofVersion == 0x0500) {
+                c->value = Variant(d.GetAnsiString(at, length));
+                at += length;
+            } else {
+                const bool wide = d.GetByte(at) == 1;
+                ++at;
+                c->value = Variant(wide ? d.GetWideString(at, 2 * length) : d.GetAnsiString(at, length));
+                at += wide ? 2 * length : length;
+            }
+            break;
+        }
+        case 8:
+            c->value = Variant(static_cast<std::int32_t>(d.GetByte(block + 3)));
+            break;
+        default:
+            c->value = Variant(0);
+            break;
+        }
+        (i == 0 ? first : second) = std::move(c);
+    }
+}
+
+TXLSAutofilterItem* TXLSAutofilter::Item(int column0) const
+{
+    if (column0 < 0 || column0 >= ColumnCount())
+        return nullptr;
+    return items_[static_cast<std::size_t>(column0)].get();
+}
+
+void TXLSAutofilter::SetRange(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastColumn,
+                              std::int32_t lastRow)
+{
+    Clear();
+    firstRow_ = std::min(firstRow, lastRow);
+    lastRow_ = std::max(firstRow, lastRow);
+    firstColumn_ = std::min(firstColumn, lastColumn);
+    lastColumn_ = std::max(firstColumn, lastColumn);
+    for (int i = firstColumn_; i <= lastColumn_; ++i)
+        items_.push_back(std::make_unique<TXLSAutofilterItem>());
+}
+
+void TXLSAutofilter::Clear()
+{
+    items_.clear();
+}
+
+void TXLSAutofilter::SetColumnCount(int count)
+{
+    Clear();
+    for (int i = 0; i < count; ++i)
+        items_.push_back(std::make_unique<TXLSAutofilterItem>());
+}
+
+int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion)
+{
+    try {
+        if (TXLSAutofilterItem* item = Item(data.GetWord(0)))
+            item->Read(data, bofVersion);
+    } catch (const EXLSBlobOverflow&) {
+        return -1;
+    }
+    return 1;
+}
+
+bool TXLSAutofilter::HasConditions() const
+{
+    return IsActive() &&
+           std::any_of(items_.begin(), items_.end(), [](const auto& i) { return i->HasCondition(); });
+}
+
+void TXLSAutofilter::BuildRecords(TXLSBlobList& list, BiffVersion version) const
+{
+    if (HasConditions())
+        list.AddBlob(biff::words(rid::FILTERMODE, {}));
+    if (!IsActive())
+        return;
+    list.AddBlob(biff::words(rid::AUTOFILTERINFO, {static_cast<std::uint16_t>(ColumnCount())}));
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (items_[static_cast<std::size_t>(i)]->HasCondition())
+            list.AddBlob(
+                items_[static_cast<std::size_t>(i)]->BuildRecord(static_cast<std::uint16_t>(i), version));
+    }
+}
+
+namespace {
+
+// Sheets with an active filter, in sheet order.
+std::vector<IXLSWorksheet*> filteredSheets(TXLSWorkbook& workbook)
+{
+    std::vector<IXLSWorksheet*> sheets;
+    for (int i = 1; i <= workbook.Worksheets().Count(); ++i) {
+        IXLSWorksheet* sheet = workbook.Worksheets().Item(i);
+        if (const TXLSSheetParts* parts = sheet->PartsIfAny(); parts && parts->HasAutofilter())
+            sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+} // namespace
+
+void RegisterFilterReferences(TXLSWorkbook& workbook)
+{
+    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
+        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+        workbook.Formulas().ExternSheet().AddRefBySheetIds(-1, id, id);
+    }
+}
+
+std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version)
+{
+    std::vector<std::unique_ptr<TXLSBlob>> records;
+    TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
+    const bool biff5 = version == BiffVersion::Biff5;
+    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
+        const TXLSAutofilter& filter = sheet->PartsIfAny()->Autofilter();
+        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+        const std::uint16_t position = sheet->Index();
+        const std::int32_t index = externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
+        if (!biff5 && index < 1)
+            continue;
+        auto r = biff::record(rid::NAME);
+        r->AddWord(0x0021); // hidden, built in
+        r->AddByte(0);
+        r->AddByte(1);
+        r->AddWord(biff5 ? 21 : 11);
+        r->AddWord(biff5 ? position : 0);
+        r->AddWord(position);
+        r->AddDWord(0);
+        if (!biff5)
+            r->AddByte(0);
+        r->AddByte(0x0D); // _FilterDatabase
+        r->AddByte(0x3B);
+        const auto row1 = static_cast<std::uint16_t>(filter.FirstRow() - 1);
+        const auto row2 = static_cast<std::uint16_t>(filter.LastRow() - 1);
+        if (biff5) {
+            for (std::uint16_t w :
+                 {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
+                  std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
+                  static_cast<std::uint16_t>(position - 1)})
+                r->AddWord(w);
+            r->AddWord(std::min<std::uint16_t>(row1, 16383));
+            r->AddWord(std::min<std::uint16_t>(row2, 16383));
+            r->AddByte(static_cast<std::uint8_t>(filter.FirstColumn() - 1));
+            r->AddByte(static_cast<std::uint8_t>(filter.LastColumn() - 1));
+        } else {
+            r->AddWord(static_cast<std::uint16_t>(index - 1));
+            r->AddWord(row1);
+            r->AddWord(row2);
+            r->AddWord(static_cast<std::uint16_t>(filter.FirstColumn() - 1));
+            r->AddWord(static_cast<std::uint16_t>(filter.LastColumn() - 1));
+        }
+        records.push_back(biff::finish(std::move(r)));
+    }
+    return records;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "xls/core/BiffVersion.h"
+#include "xls/core/Variant.h"
+#include "xls/core/XLSBlob.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TXLSWorkbook;
+
+// One filter condition of a column: value type (0 none, 2 integer, 4 number, 6 text, 8 boolean or
+// error, 12 and 14 blanks and non-blanks), operator (2 equal) and value.
+struct TXLSAutofilterDOPER {
+    std::uint8_t type = 0;
+    std::uint8_t op = 0;
+    Variant value;
+};
+
+// The filter of one column.
+struct TXLSAutofilterItem {
+    std::uint8_t join = 0;
+    std::uint8_t top10Flags = 0;
+    std::uint16_t top10Value = 10;
+    std::unique_ptr<TXLSAutofilterDOPER> first, second;
+
+    bool HasCondition() const { return top10Flags != 0 || (first && first->type != 0); }
+    // The AUTOFILTER record of the column with this index; BIFF5 texts are 8-bit.
+    std::unique_ptr<TXLSBlob> BuildRecord(std::uint16_t index, BiffVersion version) const;
+    // From an AUTOFILTER record's data; the BOF version tells how its texts are stored.
+    void Read(const TXLSBlob& data, std::uint16_t bofVersion);
+};
+
+// A sheet's autofilter: a rectangle (1-based; first row -1 when none) and one item per column.
+class TXLSAutofilter {
+public:
+    std::int32_t ColumnCount() const { return static_cast<std::int32_t>(items_.size()); }
+    std::int32_t FirstRow() const { return firstRow_; }
+    std::int32_t FirstColumn() const { return firstColumn_; }
+    std::int32_t LastRow() const { return lastRow_; }
+    std::int32_t LastColumn() const { return lastColumn_; }
+    TXLSAutofilterItem* Item(int column0) const;
+
+    void SetRange(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastColumn,
+                  std::int32_t lastRow);
+    void Clear();
+    void SetColumnCount(int count);
+    // Hands an AUTOFILTER record to the item of its column; columns past the count are ignored.
+    int ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion);
+    bool IsActive() const { return !items_.empty() && firstRow_ >= 1 && firstColumn_ >= 1; }
+    bool HasConditions() const;
+
+    // FILTERMODE (with conditions), AUTOFILTERINFO and the AUTOFILTER records, into list B.
+    void BuildRecords(TXLSBlobList& list, BiffVersion version) const;
+
+private:
+    std::int32_t firstRow_ = -1, firstColumn_ = -1, lastRow_ = -1, lastColumn_ = -1;
+    std::vector<std::unique_ptr<TXLSAutofilterItem>> items_;
+};
+
+// Before a write: the 3-D references the filter ranges' built-in names use.
+void RegisterFilterReferences(TXLSWorkbook& workbook);
+// The hidden built-in name "_FilterDatabase" of every sheet with an active filter.
+std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "xls/core/XLSBlob.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/sheet/CellBlocks.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TXLSWorkbook;
+
+// One rule of a conditional format: a condition with up to two formulas and the raw formatting
+// blocks its option flags announce.
+struct TCondFormatRule {
+    std::uint8_t conditionType = 1; // 1 cell value, 2 formula
+    std::uint8_t comparison = 0;    // 1 between .. 8 less or equal
+    std::uint32_t options = 0;
+    std::unique_ptr<TXLSCompiledFormula> formula1, formula2;
+    std::vector<std::uint8_t> formatting;
+
+    // Bytes of the formatting blocks the flags announce: font, alignment, border, pattern,
+    // protection.
+    static std::uint32_t FormattingSize(std::uint32_t options);
+};
+
+// A conditional format: its ranges and rules.
+struct TCondFormat {
+    TCondRangeList ranges;
+    std::vector<std::unique_ptr<TCondFormatRule>> rules;
+    bool recalculate = false;
+};
+
+// The conditional formats of one sheet.
+class TCondFormatter : public TRangedItems<TCondFormat> {
+public:
+    explicit TCondFormatter(TXLSWorkbook& workbook) : workbook_(workbook) {}
+
+    // CONDFMT and its CF records per format with ranges and rules (BIFF8); the bytes appended.
+    int WriteRecords(TXLSBlobList& list);
+
+private:
+    TXLSWorkbook& workbook_;
+};
+
+// The tokens of a conditional-format or validation formula without their size word, compiled with
+// offsets for the given operand class; empty when it cannot be built.
+std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
+                                     std::int32_t operandClass);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "xls/core/XLSBlob.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/sheet/CellBlocks.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TXLSWorkbook;
+
+// Validation types in the low four bits of the option flags.
+enum : std::uint32_t {
+    dvTypeAny = 0,
+    dvTypeWhole = 1,
+    dvTypeDecimal = 2,
+    dvTypeList = 3,
+    dvTypeMask = 0x0F,
+};
+
+// One data validation: the cells it applies to, its options, texts and formulas.
+struct TDataValidation {
+    TDVRangeList ranges;
+    std::uint32_t options = 0;
+    std::u16string promptTitle, errorTitle, promptText, errorText;
+    std::unique_ptr<TXLSCompiledFormula> formula1, formula2;
+};
+
+// The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
+class TDataValidator : public TRangedItems<TDataValidation> {
+public:
+    explicit TDataValidator(TXLSWorkbook& workbook) : workbook_(workbook) {}
+
+    // The bytes appended; 0 when the sheet has no validation.
+    int WriteRecords(TXLSBlobList& list);
+
+    // DVAL fields kept from a file.
+    std::uint16_t options = 0;
+    std::int32_t promptX = 0, promptY = 0;
+
+private:
+    TXLSWorkbook& workbook_;
+};

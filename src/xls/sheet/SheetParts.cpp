@@ -1,0 +1,45 @@
+#include "xls/sheet/SheetParts.h"
+
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+
+TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
+    : sheet_(sheet), condFormats_(*sheet.Workbook()), validations_(*sheet.Workbook()), hyperlinks_(sheet)
+{
+}
+
+void TXLSSheetParts::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
+{
+    condFormats_.DeleteCells(row1, col1, col2, row2);
+    validations_.DeleteCells(row1, col1, col2, row2);
+    hyperlinks_.DeleteCells(row1, col1, col2, row2);
+}
+
+void TXLSSheetParts::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
+                               std::int32_t col2, std::int32_t row2)
+{
+    condFormats_.MoveCells(row1, col1, dCol, dRow, col2, row2);
+    validations_.MoveCells(row1, col1, dCol, dRow, col2, row2);
+    hyperlinks_.MoveCells(row1, col1, dCol, dRow, col2, row2);
+}
+
+void TXLSSheetParts::Clear(int row1, int col1, int row2, int col2)
+{
+    condFormats_.DeleteCells(row1, col1, col2, row2);
+    validations_.DeleteCells(row1, col1, col2, row2);
+    hyperlinks_.DeleteInRange(sheet_.RangeRC(row1 + 1, col1 + 1, col2 + 1, row2 + 1));
+}
+
+void TXLSSheetParts::BuildFilterRecords(TXLSBlobList& list, BiffVersion version) const
+{
+    autofilter_.BuildRecords(list, version);
+}
+
+int TXLSSheetParts::BuildTrailingRecords(TXLSBlobList& list)
+{
+    std::int32_t total = 0;
+    hyperlinks_.WriteRecords(list, total);
+    total += condFormats_.WriteRecords(list);
+    total += validations_.WriteRecords(list);
+    return total;
+}
