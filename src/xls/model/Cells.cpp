@@ -1,5 +1,6 @@
 #include "xls/model/Cells.h"
 
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
@@ -510,12 +511,27 @@ void setCellNumberFormat(IXLSWorksheet* sheet, int row, int column, const std::u
         cell->XFIndex = xfs.SetNumberFormat(sheet->GetCellXF(row, column), text, false);
 }
 
+// The cell's note, nullptr when the sheet has none there.
+const TXLSComment* findNote(const IXLSWorksheet* sheet, int row, int column)
+{
+    TMsoDrawing* drawing = sheet->DrawingIfAny();
+    return drawing ? drawing->Comments().Find(row, column) : nullptr;
+}
+
+void removeNote(IXLSWorksheet* sheet, int row, int column)
+{
+    if (TMsoDrawing* drawing = sheet->DrawingIfAny())
+        drawing->Comments().Delete(row, column);
+}
+
 } // namespace
 
 void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int parts)
 {
     if (!sheet || !insideSheet(row, column))
         return;
+    if (parts & cellPartNotes)
+        removeNote(sheet, row, column);
     TXLSCellHeap& heap = sheet->CellHeap();
     TXLSXFList& xfs = sheet->XFList();
     if (TXLSCellRef* cell = heap.GetCell(row, column)) {
@@ -626,6 +642,20 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
             TXLSCellRef* to = targetHeap.AddCell(targetRow, targetColumn);
             target->XFList().MoveRef(to->XFIndex > 0 ? to->XFIndex : 0, 0);
             to->XFIndex = xf;
+        }
+    }
+
+    if (parts & cellPartNotes) {
+        if (const TXLSComment* note = findNote(source, sourceRow, sourceColumn)) {
+            const std::u16string text = note->GetText(), author = note->GetAuthor();
+            TMsoDrawing* drawing = target->Drawing();
+            if (TXLSComment* copy =
+                    drawing ? drawing->Comments().FindOrAdd(targetRow, targetColumn) : nullptr) {
+                copy->SetText(text);
+                copy->SetAuthor(author);
+            }
+        } else {
+            removeNote(target, targetRow, targetColumn);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
 #include "xls/model/Range.h"
@@ -161,11 +162,45 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
     }
 }
 
-// Everything that follows the change besides the cells: references in formulas and names, and
-// the conditional formats, validations and hyperlinks of the sheet.
+// Notes of deleted cells go, notes beyond the change move with their cells, and notes an insert
+// pushes past the sheet's end go.
+void followNotes(IXLSWorksheet& sheet, const TXLSStructureShift& shift)
+{
+    TMsoDrawing* drawing = sheet.DrawingIfAny();
+    if (!drawing || drawing->Comments().Count() == 0)
+        return;
+    TXLSComments& notes = drawing->Comments();
+    const int n = std::abs(shift.count);
+    const int limit = shift.Limit();
+    // The block of lines a1..a2 across the band, as a rectangle of the notes' calls.
+    auto remove = [&](int a1, int a2) {
+        if (shift.rows)
+            notes.DeleteInRect(a1, shift.bandFirst, shift.bandLast, a2);
+        else
+            notes.DeleteInRect(shift.bandFirst, a1, a2, shift.bandLast);
+    };
+    auto move = [&](int a1, int delta) {
+        if (shift.rows)
+            notes.MoveInRect(a1, shift.bandFirst, 0, delta, shift.bandLast, limit);
+        else
+            notes.MoveInRect(shift.bandFirst, a1, delta, 0, limit, shift.bandLast);
+    };
+    if (shift.count < 0) {
+        remove(shift.first, std::min(shift.first + n - 1, limit));
+        if (shift.first + n <= limit)
+            move(shift.first + n, -n);
+    } else {
+        remove(limit - n + 1, limit);
+        move(shift.first, n);
+    }
+}
+
+// Everything that follows the change besides the cells: references in formulas and names, the
+// notes, and the conditional formats, validations and hyperlinks of the sheet.
 void followShift(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool wholeLines)
 {
     sheet.Workbook()->Formulas().ShiftReferences(static_cast<std::int32_t>(sheet.SheetId()), shift);
+    followNotes(sheet, shift);
     TXLSSheetParts* parts = sheet.PartsIfAny();
     if (!parts)
         return;
@@ -310,6 +345,8 @@ void TXLSRange::Clear()
     forEachCell(*sheet_, firstRow_, firstColumn_, lastRow_, lastColumn_, [&](TXLSCellRef*, int r, int c) {
         ClearCell(sheet_, r, c, cellApplyCells, cellPartFormats | cellPartContents);
     });
+    if (TMsoDrawing* drawing = sheet_->DrawingIfAny())
+        drawing->Comments().DeleteInRect(firstRow_, firstColumn_, lastColumn_, lastRow_);
     if (TXLSSheetParts* parts = sheet_->PartsIfAny())
         parts->Clear(firstRow_, firstColumn_, lastRow_, lastColumn_);
 }

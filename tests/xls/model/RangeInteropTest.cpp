@@ -1,5 +1,6 @@
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
@@ -14,7 +15,7 @@
 #include <vector>
 
 // A workbook formatted only through ranges and their views, judged by xlrd and by LibreOffice's
-// rendering.
+// rendering; and notes that followed a structure change, judged by xlrd.
 
 namespace fs = std::filesystem;
 
@@ -296,6 +297,37 @@ TEST(RangeInterop, LibreOfficeRendersFillsAndBorders)
         // The grid's horizontal lines run across two cells; text never makes such a run.
         EXPECT_GT(seen.longestDarkRun, 110);
     }
+}
+
+TEST(RangeInterop, XlrdFindsNotesWhereTheStructureChangeTookThem)
+{
+    TXLSWorkbook workbook;
+    IXLSWorksheet* sheet = workbook.Worksheets().Add();
+    sheet->SetName(u"Notes");
+    for (int r = 0; r < 6; ++r)
+        sheet->SetValue(r, 0, Variant(r + 1.0));
+    auto note = [&](int row, int column, const std::u16string& text) {
+        TXLSComment* n = sheet->Drawing()->Comments().FindOrAdd(row, column);
+        n->SetAuthor(u"Ann");
+        n->SetText(text);
+    };
+    note(0, 0, u"above, stays");
+    note(1, 0, u"was A2");
+    note(4, 2, u"was C5");
+    note(5, 3, u"was D6, moved to F1");
+    sheet->Range("A2", "A3")->EntireRow()->Insert(Variant());
+    sheet->Range("D8", "D8")->MoveCells(*sheet->Range("F1", "F1"));
+
+    testsupport::TempDir dir;
+    const fs::path file = dir / "notes.xls";
+    ASSERT_EQ(workbook.SaveAsType(file, xlsSaveBiff8), 1);
+    EXPECT_EQ(Shell("/usr/bin/python3 " +
+                    Quote(testsupport::sourceDir() / "tests/xls/drawing/notes_check.py") + " " + Quote(file)),
+              "sheet Notes\n"
+              "0 0 'Ann' 'above, stays'\n"
+              "0 5 'Ann' 'was D6, moved to F1'\n"
+              "3 0 'Ann' 'was A2'\n"
+              "6 2 'Ann' 'was C5'\n");
 }
 
 } // namespace
