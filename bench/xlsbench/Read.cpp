@@ -11,6 +11,8 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/Cells.h"
 #include "xls/model/Workbook.h"
@@ -70,6 +72,46 @@ bool Arguments(int argc, char** argv, int files, std::vector<const char*>& paths
     return int(paths.size()) == files;
 }
 
+// A formula cell: the result the file keeps, not a new calculation, and the formula's text (an
+// array formula's cells show the array's formula).
+void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, std::string& t,
+                 std::string& v, std::string& f)
+{
+    t = "blank";
+    v = "\"\"";
+    const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column);
+    if (!formula)
+        return;
+    const Variant& value = formula->lastValue;
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        t = "number";
+        v = Number(value.asDouble());
+        break;
+    case Variant::Type::String:
+        t = "text";
+        v = Json(value.asString());
+        break;
+    case Variant::Type::Boolean:
+        t = "bool";
+        v = value.asBoolean() ? "true" : "false";
+        break;
+    default:
+        break;
+    }
+    int fromRow = row, fromColumn = column;
+    if (formula->arrayLink && formula->arrayLink->formula && !formula->arrayLink->master) {
+        fromRow = formula->arrayLink->masterRow;
+        fromColumn = formula->arrayLink->masterColumn;
+        formula = formula->arrayLink->formula;
+    }
+    std::u16string text;
+    if (book.Formulas().FormulaText(*formula, fromRow, fromColumn, text) == 1)
+        f = ", \"f\": " + Json(text);
+}
+
 std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
 {
     std::string out =
@@ -84,7 +126,7 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                 if (!cell.Present)
                     continue;
                 const int column = s->first + k;
-                std::string t, v;
+                std::string t, v, f;
                 switch (cell.CellType) {
                 case cellString:
                     t = "text";
@@ -103,6 +145,9 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                     t = "bool";
                     v = cell.Value > 0 ? "true" : "false";
                     break;
+                case cellFormula:
+                    FormulaJson(book, sheet, row, column, t, v, f);
+                    break;
                 default:
                     t = "blank";
                     v = "\"\"";
@@ -110,7 +155,7 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                 }
                 out += std::string(first ? "" : ", ") + "\"" +
                        CellName(std::uint16_t(row), std::uint8_t(column)) + "\": {\"t\": \"" + t +
-                       "\", \"v\": " + v + ", \"xf\": " + std::to_string(cell.XFIndex) + "}";
+                       "\", \"v\": " + v + f + ", \"xf\": " + std::to_string(cell.XFIndex) + "}";
                 first = false;
             }
         }

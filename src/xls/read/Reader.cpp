@@ -2,6 +2,8 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -19,6 +21,7 @@
 namespace {
 
 enum : std::uint16_t {
+    idArray = 0x0221,
     idBlank = 0x0201,
     idBof = 0x0809,
     idBoolErr = 0x0205,
@@ -51,6 +54,7 @@ enum : std::uint16_t {
     idRow = 0x0208,
     idRString = 0x00D6,
     idScl = 0x00A0,
+    idShrFmla = 0x04BC,
     idSst = 0x00FC,
     idStandardWidth = 0x0099,
     idString = 0x0207,
@@ -391,11 +395,22 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     }
     case idFormula:
     case idFormulaBiff4:
-        Formula(body, pieces);
+        Formula(body);
         break;
     case idString:
-        if (stringRow_ >= 0)
-            Text(stringRow_, stringColumn_, stringXF_, WordString(body, 0));
+        if (stringRow_ >= 0) {
+            const std::u16string text = WordString(body, 0);
+            if (stringRow_ == masterRow_ && stringColumn_ == masterColumn_)
+                masterValue_ = Variant(text);
+            if (TXLSCompiledFormula* formula = sheet_->GetCellFormula(stringRow_, stringColumn_))
+                formula->lastValue = Variant(text);
+            else
+                Text(stringRow_, stringColumn_, stringXF_, text);
+        }
+        break;
+    case idShrFmla:
+    case idArray:
+        SharedFormula(body, id == idArray);
         break;
     case idRow:
         Row(body);
@@ -439,8 +454,10 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     default:
         break;
     }
-    if (id != idFormula && id != idFormulaBiff4 && id != idString)
+    if (id != idFormula && id != idFormulaBiff4 && id != idString && id != idShrFmla && id != idArray)
         stringRow_ = -1;
+    if (id != idFormula && id != idFormulaBiff4)
+        masterRow_ = -1;
     return xlsOK;
 }
 
@@ -461,31 +478,125 @@ void TXLSReader::Text(int row, int column, std::int32_t xf, const std::u16string
     sheet_->SetCellXF(row, column, xf);
 }
 
-void TXLSReader::Formula(const TXLSBlob& body, const Pieces&)
+void TXLSReader::CachedValue(int row, int column, std::int32_t xf, const Variant& value)
 {
-    const int row = Word(body, 0), column = Word(body, 2);
-    const std::int32_t xf = Word(body, 4);
-    // The result the file keeps: a number, or a marker with the kind in the byte at 6.
-    if (Word(body, 12) != 0xFFFF) {
-        Number(row, column, xf, body.GetDouble(6));
+    switch (value.type()) {
+    case Variant::Type::Double:
+        Number(row, column, xf, value.asDouble());
         return;
-    }
-    switch (body.GetByte(6)) {
-    case 0: // the text follows in a STRING record
-        stringRow_ = row;
-        stringColumn_ = column;
-        stringXF_ = xf;
-        break;
-    case 1:
-        sheet_->SetValue(row, column, Variant(body.GetByte(8) != 0));
-        break;
-    case 3:
-        sheet_->SetValue(row, column, Variant(u"'"));
+    case Variant::Type::String:
+        Text(row, column, xf, value.asString());
+        return;
+    case Variant::Type::Boolean:
+        sheet_->SetValue(row, column, value);
         break;
     default:
         break;
     }
     sheet_->SetCellXF(row, column, xf);
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSReader::Decode(const TXLSBlob& body, std::uint32_t at)
+{
+    if (body.GetLength() < at + 2)
+        return nullptr;
+    const std::span<const std::uint8_t> data(body.GetData() + at, body.GetLength() - at);
+    return workbook_.Formulas().DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+}
+
+void TXLSReader::Formula(const TXLSBlob& body)
+{
+    const int row = Word(body, 0), column = Word(body, 2);
+    const std::int32_t xf = Word(body, 4);
+    if (row > 65535 || column > 255)
+        return;
+    // The result the file keeps: a number, or a marker with the kind in the byte at 6.
+    Variant cached;
+    if (Word(body, 12) != 0xFFFF) {
+        cached = Variant(body.GetDouble(6));
+    } else {
+        switch (body.GetByte(6)) {
+        case 0: // the text follows in a STRING record
+            stringRow_ = row;
+            stringColumn_ = column;
+            stringXF_ = xf;
+            cached = Variant(u"");
+            break;
+        case 1:
+            cached = Variant(body.GetByte(8) != 0);
+            break;
+        case 3:
+            cached = Variant(u"");
+            break;
+        default:
+            break;
+        }
+    }
+    // Until a formula is known the cell holds the result, so one that does not decode keeps it.
+    CachedValue(row, column, xf, cached);
+
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
+        // tExp: a cell of a shared or array formula, named by its master cell
+        const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
+        if (fromRow == row && fromColumn == column) {
+            masterRow_ = row;
+            masterColumn_ = column;
+            masterXF_ = xf;
+            masterValue_ = cached;
+            return;
+        }
+        const TXLSCompiledFormula* master = sheet_->GetCellFormula(fromRow, fromColumn);
+        if (master && master->arrayLink && master->arrayLink->master) {
+            const TXLSArrayFormula& area = *master->arrayLink;
+            if (row < area.firstRow || row > area.lastRow || column < area.firstColumn ||
+                column > area.lastColumn)
+                return;
+            formula = std::make_unique<TXLSCompiledFormula>();
+            formula->arrayLink = std::make_unique<TXLSArrayFormula>(area);
+            formula->arrayLink->master = 0;
+            formula->arrayLink->formula = master;
+        } else if (master && master->tree && !master->arrayLink) {
+            formula = master->CloneOffset(row - fromRow, column - fromColumn);
+        }
+    } else {
+        formula = Decode(body, 20);
+    }
+    if (!formula)
+        return;
+    formula->lastValue = cached;
+    sheet_->SetCellFormula(row, column, std::move(formula));
+    sheet_->SetCellXF(row, column, xf);
+}
+
+void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
+{
+    const int row = masterRow_, column = masterColumn_;
+    masterRow_ = -1;
+    if (row < 0)
+        return;
+    const int firstRow = Word(body, 0), lastRow = Word(body, 2);
+    const int firstColumn = body.GetByte(4), lastColumn = body.GetByte(5);
+    if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
+        return;
+    std::unique_ptr<TXLSCompiledFormula> formula = Decode(body, array ? 12 : 8);
+    if (!formula)
+        return;
+    if (array) {
+        auto link = std::make_unique<TXLSArrayFormula>();
+        link->firstRow = firstRow;
+        link->lastRow = lastRow;
+        link->firstColumn = firstColumn;
+        link->lastColumn = lastColumn;
+        link->masterRow = row;
+        link->masterColumn = column;
+        link->master = 1;
+        link->formula = formula.get();
+        formula->arrayLink = std::move(link);
+    }
+    formula->lastValue = masterValue_;
+    sheet_->SetCellFormula(row, column, std::move(formula));
+    sheet_->SetCellXF(row, column, masterXF_);
 }
 
 void TXLSReader::Row(const TXLSBlob& body)

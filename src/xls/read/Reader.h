@@ -1,15 +1,18 @@
 #pragma once
 
+#include "xls/core/Variant.h"
 #include "xls/read/ReadStream.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class IXLSWorksheet;
+struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
 // Reads a BIFF5 or BIFF8 workbook into the model. Results: 1; -3 no workbook in the source; -1 a
@@ -47,7 +50,12 @@ private:
     void Window2(const TXLSBlob& body);
     void Number(int row, int column, std::int32_t xf, double value);
     void Text(int row, int column, std::int32_t xf, const std::u16string& text);
-    void Formula(const TXLSBlob& body, const Pieces& next);
+    void Formula(const TXLSBlob& body);
+    // The master of a shared or array formula, from SHRFMLA or ARRAY.
+    void SharedFormula(const TXLSBlob& body, bool array);
+    // A cached formula result as the cell's plain value, for a formula that does not decode.
+    void CachedValue(int row, int column, std::int32_t xf, const Variant& value);
+    std::unique_ptr<TXLSCompiledFormula> Decode(const TXLSBlob& body, std::uint32_t at);
     void Row(const TXLSBlob& body);
     void ColInfo(const TXLSBlob& body);
     void MergeCells(const TXLSBlob& body);
@@ -73,4 +81,8 @@ private:
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;
+    // A FORMULA record that refers to itself, waiting for its SHRFMLA or ARRAY record.
+    int masterRow_ = -1, masterColumn_ = -1;
+    std::int32_t masterXF_ = 0;
+    Variant masterValue_;
 };

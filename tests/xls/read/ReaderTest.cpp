@@ -4,6 +4,8 @@
 #include "../HexBytes.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -201,6 +203,88 @@ TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
     EXPECT_TRUE(book.GetDate1904());
     EXPECT_EQ(s.CellHeap().GetCell(0, 0)->Value, 1462);
     EXPECT_EQ(s.GetValue(1, 0).asDouble(), 0);
+}
+
+// FORMULA body: the cell, XF 15, the cached result, options and the size word with the tokens.
+std::string FormulaRecord(const std::string& cell, const std::string& result, const std::string& tokens)
+{
+    return cell + " 0f00 " + result + " 0000 00000000 " + tokens;
+}
+
+std::string FormulaText(TXLSWorkbook& book, int row, int column)
+{
+    const TXLSCompiledFormula* f = book.Worksheets().Item(1)->GetCellFormula(row, column);
+    if (!f)
+        return "(none)";
+    std::u16string text;
+    book.Formulas().FormulaText(*f, row, column, text);
+    return WideToUtf8(text);
+}
+
+// Plain, shared and array formulas with their cached results; a formula that does not decode, a
+// reference to a master without a formula and a master whose SHRFMLA never comes keep the result
+// as the cell's value. Saved and read again, formulas and results stay.
+TEST(Reader, FormulasKeepTheirCachedResults)
+{
+    const std::string three = "0000000000000840", five = "0000000000001440", seven = "0000000000001c40",
+                      nine = "0000000000002240", four = "0000000000001040", text = "000000000000ffff";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", three, "0700 1e0100 1e0200 03")}, // A1 =1+2
+        {0x0006, FormulaRecord("0100 0000", text, "0500 17 0200 6869")},      // A2 ="hi"
+        {0x0207, "0200 00 6869"},
+        {0x0006, FormulaRecord("0200 0000", seven, "0100 ff")},           // A3 unknown token
+        {0x0006, FormulaRecord("0000 0100", three, "0500 01 0000 0100")}, // B1 shared =A1
+        {0x04BC, "0000 0100 01 01 00 02 0500 2c 0000 ffc0"},
+        {0x0006, FormulaRecord("0100 0100", text, "0500 01 0000 0100")}, // B2 shared =A2
+        {0x0207, "0200 00 6869"},
+        {0x0006, FormulaRecord("0000 0200", five, "0500 01 0000 0200")}, // C1:C2 {=5}
+        {0x0221, "0000 0100 02 02 0000 00000000 0300 1e0500"},
+        {0x0006, FormulaRecord("0100 0200", five, "0500 01 0000 0200")},
+        {0x0006, FormulaRecord("0000 0300", nine, "0500 01 0500 0500")}, // D1 master missing
+        {0x0006, FormulaRecord("0000 0400", four, "0500 01 0000 0400")}, // E1 no SHRFMLA follows
+        {0x0203, "0100 0400 0f00 " + four},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    for (int pass = 0; pass < 2; ++pass) {
+        IXLSWorksheet& s = *book.Worksheets().Item(1);
+        const auto cached = [&](int r, int c) {
+            const TXLSCompiledFormula* f = s.GetCellFormula(r, c);
+            return f ? f->lastValue : Variant();
+        };
+        EXPECT_EQ(FormulaText(book, 0, 0), "1+2");
+        EXPECT_EQ(cached(0, 0).asDouble(), 3);
+        EXPECT_EQ(FormulaText(book, 1, 0), "\"hi\"");
+        EXPECT_EQ(WideToUtf8(cached(1, 0).asString()), "hi");
+        EXPECT_EQ(FormulaText(book, 2, 0), "(none)");
+        EXPECT_EQ(s.GetValue(2, 0).asDouble(), 7);
+        EXPECT_EQ(FormulaText(book, 0, 1), "A1");
+        EXPECT_EQ(FormulaText(book, 1, 1), "A2");
+        EXPECT_EQ(cached(0, 1).asDouble(), 3);
+        EXPECT_EQ(WideToUtf8(cached(1, 1).asString()), "hi");
+        const TXLSCompiledFormula* master = s.GetCellFormula(0, 2);
+        const TXLSCompiledFormula* member = s.GetCellFormula(1, 2);
+        ASSERT_TRUE(master && member);
+        ASSERT_TRUE(master->arrayLink && member->arrayLink);
+        EXPECT_EQ(member->arrayLink->formula, master);
+        EXPECT_EQ(master->arrayLink->lastRow, 1);
+        EXPECT_EQ(FormulaText(book, 0, 2), "5");
+        EXPECT_EQ(cached(1, 2).asDouble(), 5);
+        EXPECT_EQ(FormulaText(book, 0, 3), "(none)");
+        EXPECT_EQ(s.GetValue(0, 3).asDouble(), 9);
+        EXPECT_EQ(FormulaText(book, 0, 4), "(none)");
+        EXPECT_EQ(s.GetValue(0, 4).asDouble(), 4);
+        EXPECT_EQ(s.GetCellXF(0, 1), 15);
+        // the same again from our own save of what was read
+        std::vector<std::uint8_t> saved;
+        ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
+        ASSERT_EQ(Read(book, saved, version), xlsOK);
+    }
 }
 
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
