@@ -1,7 +1,8 @@
 // xlsbench read FILE [--password P]: reads a workbook and prints what the library holds as one
 // JSON object:
-//   {"result": 1, "biff": 5|8, "date1904": false, "names": [...],
-//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "xf"}}, "merged": ["A1:B2"], "notes": {}}]}
+//   {"result": 1, "biff": 5|8, "date1904": false, "names": [{"name", "sheet" (null: workbook), "formula"}],
+//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "f", "xf"}}, "merged": ["A1:B2"], "notes": {}}]}
+// "f" is the text of a formula; its "v" is the result the file keeps.
 // "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
 // A file the library refuses: exit status 1 and {"result": code}.
 // xlsbench resave IN OUT [--password P]: reads IN and saves it again in the same BIFF version.
@@ -172,6 +173,29 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
     return out + "], \"notes\": {}}";
 }
 
+// The defined names of the workbook, then those of each sheet.
+std::string NamesJson(TXLSWorkbook& book)
+{
+    std::string out;
+    TXLSFormulaBook& formulas = book.Formulas();
+    const auto add = [&](const TXLSCustomNames* names, const std::string& sheet) {
+        for (int i = 1; names && i <= names->Count(); ++i) {
+            const TXLSCustomName& name = *names->Item(i);
+            std::u16string text;
+            if (name.formula)
+                formulas.FormulaText(*name.formula, 0, 0, text);
+            out += std::string(out.empty() ? "" : ", ") + "{\"name\": " + Json(name.text) +
+                   ", \"sheet\": " + sheet + ", \"formula\": " + Json(text) + "}";
+        }
+    };
+    add(&formulas.Names(), "null");
+    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
+        IXLSWorksheet& sheet = *book.Worksheets().Item(i);
+        add(formulas.Names().SheetNames(std::int32_t(sheet.SheetId())), Json(sheet.Name()));
+    }
+    return "[" + out + "]";
+}
+
 int runRead(int argc, char** argv)
 {
     std::vector<const char*> paths;
@@ -189,7 +213,7 @@ int runRead(int argc, char** argv)
     }
     std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
                       ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
-                      ", \"names\": [], \"sheets\": [";
+                      ", \"names\": " + NamesJson(book) + ", \"sheets\": [";
     for (int i = 1; i <= book.Worksheets().Count(); ++i)
         out += (i > 1 ? ", " : "") + SheetJson(book, *book.Worksheets().Item(i));
     std::printf("%s]}\n", out.c_str());

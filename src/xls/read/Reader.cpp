@@ -5,6 +5,7 @@
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
+#include "xls/model/PageSetup.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -34,6 +35,7 @@ enum : std::uint16_t {
     idDefaultRowHeight = 0x0225,
     idDefColWidth = 0x0055,
     idEof = 0x000A,
+    idExternSheet = 0x0017,
     idFilePass = 0x002F,
     idFont = 0x0031,
     idFormat = 0x041E,
@@ -45,6 +47,7 @@ enum : std::uint16_t {
     idMsoDrawingGroup = 0x00EB,
     idMulBlank = 0x00BE,
     idMulRk = 0x00BD,
+    idName = 0x0018,
     idNumber = 0x0203,
     idPalette = 0x0092,
     idPassword = 0x0013,
@@ -133,6 +136,7 @@ int TXLSReader::Read()
         workbook_.SetFirstVisibleTab(firstVisibleTab_);
     if (activeSheet_ < sheets.Count())
         sheets.Item(activeSheet_ + 1)->Activate();
+    ApplyPrintNames();
     return xlsOK;
 }
 
@@ -233,6 +237,12 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idFont:
         return Font(body);
+    case idExternSheet:
+        ExternSheet(body);
+        break;
+    case idName:
+        Name(body);
+        break;
     case idWindow1:
         Window1(body);
         break;
@@ -271,6 +281,126 @@ int TXLSReader::Font(const TXLSBlob& body)
         return xlsFail;
     }
     return xlsOK;
+}
+
+// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them.
+void TXLSReader::ExternSheet(const TXLSBlob& body)
+{
+    if (!Biff8())
+        return;
+    auto& sheets = workbook_.Worksheets();
+    TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
+        const int first = Word(body, 4 + 6 * i), last = Word(body, 6 + 6 * i);
+        if (first < sheets.Count() && last < sheets.Count())
+            table.AddRefBySheetIds(std::int32_t(i + 1), std::int32_t(sheets.Item(first + 1)->SheetId()),
+                                   std::int32_t(sheets.Item(last + 1)->SheetId()));
+    }
+}
+
+void TXLSReader::Name(const TXLSBlob& body)
+{
+    const std::uint16_t options = Word(body, 0);
+    if (options & 0x0020) {
+        PrintName(body);
+        return;
+    }
+    const std::uint32_t length = body.GetByte(3);
+    const std::uint16_t size = Word(body, 4);
+    const std::uint16_t scope = Word(body, 8);
+    std::u16string text;
+    std::uint32_t at = 14;
+    if (Biff8()) {
+        const bool wide = body.GetByte(14) & 1;
+        at = 15 + length * (wide ? 2 : 1);
+        if (wide) {
+            text = body.ReadWideChars(15, 2 * length);
+        } else {
+            const std::string chars = body.ReadAnsiChars(15, length);
+            text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
+        }
+    } else {
+        const std::string chars = body.ReadAnsiChars(14, length);
+        text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
+        at = 14 + length;
+    }
+    if (text.empty() || at + size > body.GetLength())
+        return;
+    // the size word before the tokens, then the tokens and the values of array constants
+    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
+    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
+    TXLSFormulaBook& book = workbook_.Formulas();
+    const auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+    std::u16string formulaText;
+    if (!formula || book.FormulaText(*formula, 0, 0, formulaText) != 1)
+        return;
+    auto& sheets = workbook_.Worksheets();
+    TXLSCustomNames* names = &book.Names();
+    if (scope > 0) {
+        if (scope > sheets.Count())
+            return;
+        names = &book.Names().EnsureSheetNames(std::int32_t(sheets.Item(scope)->SheetId()));
+    }
+    names->AddName(text, u"=" + formulaText, !(options & 1));
+}
+
+// Print areas and titles: one 3-D area, or (titles only) a list of two.
+void TXLSReader::PrintName(const TXLSBlob& body)
+{
+    const std::uint32_t size = body.GetLength();
+    const bool one = Biff8() ? size == 27 : size == 36;
+    const bool two = Biff8() ? size == 42 : size == 61;
+    if (!one && !two)
+        return;
+    int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
+    if (Biff8() && body.GetByte(14) != 0)
+        code = -1;
+    const int sheet = Word(body, Biff8() ? 8 : 6);
+    if (sheet == 0 || (code != 6 && code != 7) || (two && code != 7))
+        return;
+    // the rows and columns of an area whose first row is at the offset
+    const auto area = [&](std::uint32_t at) {
+        SystemName name{code, sheet, 0, 0, 0, 0};
+        if (Biff8()) {
+            name.firstRow = Word(body, at);
+            name.lastRow = Word(body, at + 2);
+            name.firstColumn = Word(body, at + 4) & 0xFF;
+            name.lastColumn = Word(body, at + 6) & 0xFF;
+        } else {
+            name.firstRow = Word(body, at) & 0x3FFF;
+            name.lastRow = Word(body, at + 2) & 0x3FFF;
+            name.firstColumn = body.GetByte(at + 4);
+            name.lastColumn = body.GetByte(at + 5);
+        }
+        return name;
+    };
+    if (one) {
+        printNames_.push_back(area(Biff8() ? 19 : 30));
+        return;
+    }
+    printNames_.push_back(area(Biff8() ? 22 : 33));
+    printNames_.push_back(area(Biff8() ? 33 : 54));
+}
+
+void TXLSReader::ApplyPrintNames()
+{
+    auto& sheets = workbook_.Worksheets();
+    for (const SystemName& name : printNames_) {
+        if (name.sheet > sheets.Count() || name.firstRow > name.lastRow || name.firstColumn > name.lastColumn)
+            continue;
+        TXLSPageSetup& setup = sheets.Item(name.sheet)->PageSetup();
+        if (name.code == 6) {
+            IXLSPageSetup(setup).SetPrintAreaRC(name.firstRow, name.firstColumn, name.lastColumn,
+                                                name.lastRow);
+        } else if (name.firstColumn == 0 && name.lastColumn == 255) {
+            setup.printTitleFirstRow = name.firstRow + 1;
+            setup.printTitleLastRow = name.lastRow + 1;
+        } else {
+            setup.printTitleFirstColumn = name.firstColumn + 1;
+            setup.printTitleLastColumn = name.lastColumn + 1;
+        }
+    }
 }
 
 void TXLSReader::Window1(const TXLSBlob& body)

@@ -43,6 +43,10 @@ private:
     int SheetRecord(std::uint16_t id, Pieces& pieces);
 
     int Font(const TXLSBlob& body);
+    void ExternSheet(const TXLSBlob& body);
+    void Name(const TXLSBlob& body);
+    void PrintName(const TXLSBlob& body);
+    void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
     void Sst(const Pieces& pieces);
     void Palette(const TXLSBlob& body);
@@ -78,6 +82,12 @@ private:
     std::uint16_t codePage_ = 0;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
+    // Built-in print areas (code 6) and titles (code 7) of the NAME records, applied at the end;
+    // sheets are 1-based, rows and columns 0-based.
+    struct SystemName {
+        int code, sheet, firstRow, lastRow, firstColumn, lastColumn;
+    };
+    std::vector<SystemName> printNames_;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;

@@ -91,7 +91,8 @@ TEST(ReaderInterop, FilesOfOtherProgramsReadAsXlrdReadsThem)
     }
 }
 
-// A LibreOffice sheet of formulas with number, text and boolean results, a note and a merged area.
+// A LibreOffice sheet of formulas with number, text and boolean results, a note, a merged area and
+// a defined name.
 void WriteFormulaSheet(const std::filesystem::path& fods)
 {
     std::ofstream out(fods);
@@ -106,11 +107,13 @@ void WriteFormulaSheet(const std::filesystem::path& fods)
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="5"/><table:table-cell table:formula="of:=[.A2]*3"/><table:table-cell table:formula="of:=SUM([.A2:.B2])"/><table:table-cell table:formula="of:=IF([.A2]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A2]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="7"/><table:table-cell table:formula="of:=[.A3]*3"/><table:table-cell table:formula="of:=SUM([.A3:.B3])"/><table:table-cell table:formula="of:=IF([.A3]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A3]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell table:number-columns-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:formula="of:=SUM([.B1:.B3])"/></table:table-row>)x"
-           R"x(</table:table></office:spreadsheet></office:body></office:document>)x";
+           R"x(</table:table><table:named-expressions><table:named-range table:name="Total" )x"
+           R"x(table:base-cell-address="$Data.$A$1" table:cell-range-address="$Data.$A$1:.$B$3"/>)x"
+           R"x(</table:named-expressions></office:spreadsheet></office:body></office:document>)x";
 }
 
-// The cached results as xlrd reads them, before and after our save; the formula texts as expected,
-// and each compiles back.
+// The cached results as xlrd reads them, before and after our save; the formula texts and the
+// name as expected, and each formula compiles back.
 TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
 {
     if (!Have("soffice"))
@@ -126,7 +129,8 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
     std::stringstream json;
     json << in.rdbuf();
     for (const char* text :
-         {R"x("f": "A1*3")x", R"x("f": "SUM(A3:B3)")x", R"x("f": "A2>1")x", R"x("f": "SUM(B1:B3)")x"})
+         {R"x("f": "A1*3")x", R"x("f": "SUM(A3:B3)")x", R"x("f": "A2>1")x", R"x("f": "SUM(B1:B3)")x",
+          R"x({"name": "Total", "sheet": null, "formula": "'Data'!$A$1:$B$3"})x"})
         EXPECT_NE(json.str().find(text), std::string::npos) << text;
 
     TXLSWorkbook book;

@@ -7,6 +7,7 @@
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
+#include "xls/model/PageSetup.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -284,6 +285,57 @@ TEST(Reader, FormulasKeepTheirCachedResults)
         std::vector<std::uint8_t> saved;
         ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
         ASSERT_EQ(Read(book, saved, version), xlsOK);
+    }
+}
+
+// Defined names of the workbook and of a sheet, with 3-D references, and the print area and
+// titles, in our own files of both versions.
+TEST(Reader, NamesAndPrintAreasComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& first = *book.Worksheets().Add();
+    IXLSWorksheet& second = *book.Worksheets().Add();
+    first.AssignName(u"Data");
+    second.AssignName(u"Other");
+    first.SetValue(0, 0, Variant(1.0));
+    TXLSFormulaBook& formulas = book.Formulas();
+    ASSERT_TRUE(formulas.Names().AddName(u"Total", u"=SUM(Data!$A$1:$B$4)", true));
+    ASSERT_TRUE(formulas.Names().AddName(u"Rate", u"=0.25", false));
+    ASSERT_TRUE(formulas.Names()
+                    .EnsureSheetNames(std::int32_t(second.SheetId()))
+                    .AddName(u"Here", u"=Other!$C$3", true));
+    IXLSPageSetup(first.PageSetup()).SetPrintArea("B2:D9");
+    IXLSPageSetup(second.PageSetup()).SetPrintTitleRows("$1:$2");
+    IXLSPageSetup(second.PageSetup()).SetPrintTitleColumns("$A:$B");
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        std::vector<std::uint8_t> file;
+        ASSERT_GT(book.SaveToStreamType(file, type), 0);
+        TXLSWorkbook back;
+        int version = 0;
+        ASSERT_EQ(Read(back, file, version), xlsOK);
+        TXLSFormulaBook& read = back.Formulas();
+        std::u16string text;
+        const TXLSCustomName* total = read.Names().FindByText(u"Total");
+        const TXLSCustomName* rate = read.Names().FindByText(u"Rate");
+        ASSERT_TRUE(rate) << type;
+        read.FormulaText(*rate->formula, 0, 0, text);
+        EXPECT_EQ(WideToUtf8(text), "0.25");
+        EXPECT_TRUE(rate->hidden);
+        IXLSWorksheet& other = *back.Worksheets().Item(2);
+        if (type == xlsSaveBiff8) {
+            ASSERT_TRUE(total);
+            read.FormulaText(*total->formula, 0, 0, text);
+            EXPECT_EQ(WideToUtf8(text), "SUM('Data'!$A$1:$B$4)");
+            const TXLSCustomNames* local = read.Names().SheetNames(std::int32_t(other.SheetId()));
+            ASSERT_TRUE(local && local->FindByText(u"Here"));
+            read.FormulaText(*local->FindByText(u"Here")->formula, 0, 0, text);
+            EXPECT_EQ(WideToUtf8(text), "'Other'!$C$3");
+        }
+        const TXLSPageSetup& area = back.Worksheets().Item(1)->PageSetup();
+        EXPECT_EQ(area.printAreaFirstRow, 1) << type;
+        EXPECT_EQ(area.printAreaLastColumn, 3) << type;
+        EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleRows(), "$1:$2") << type;
+        EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleColumns(), "$A:$B") << type;
     }
 }
 
