@@ -16,6 +16,7 @@
 #include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,7 @@ enum : std::uint16_t {
     idBlank = 0x0201,
     idBof = 0x0809,
     idBoolErr = 0x0205,
+    idBottomMargin = 0x0029,
     idBoundSheet = 0x0085,
     idCodeName = 0x01BA,
     idCodePage = 0x0042,
@@ -38,11 +40,16 @@ enum : std::uint16_t {
     idExternSheet = 0x0017,
     idFilePass = 0x002F,
     idFont = 0x0031,
+    idFooter = 0x0015,
     idFormat = 0x041E,
     idFormula = 0x0006,
     idFormulaBiff4 = 0x0406,
+    idHCenter = 0x0083,
+    idHeader = 0x0014,
+    idHPageBreaks = 0x001B,
     idLabel = 0x0204,
     idLabelSst = 0x00FD,
+    idLeftMargin = 0x0026,
     idMergeCells = 0x00E5,
     idMsoDrawingGroup = 0x00EB,
     idMulBlank = 0x00BE,
@@ -50,20 +57,30 @@ enum : std::uint16_t {
     idName = 0x0018,
     idNumber = 0x0203,
     idPalette = 0x0092,
+    idPane = 0x0041,
     idPassword = 0x0013,
+    idPrintGridlines = 0x002B,
+    idPrintHeaders = 0x002A,
     idProtect = 0x0012,
     idRefMode = 0x000F,
+    idRightMargin = 0x0027,
     idRk = 0x027E,
     idRow = 0x0208,
     idRString = 0x00D6,
     idScl = 0x00A0,
+    idSelection = 0x001D,
+    idSetup = 0x00A1,
     idShrFmla = 0x04BC,
     idSst = 0x00FC,
     idStandardWidth = 0x0099,
     idString = 0x0207,
     idStyle = 0x0293,
+    idTopMargin = 0x0028,
+    idVCenter = 0x0084,
+    idVPageBreaks = 0x001A,
     idWindow1 = 0x003D,
     idWindow2 = 0x023E,
+    idWsBool = 0x0081,
     idXF = 0x00E0,
 };
 
@@ -191,6 +208,7 @@ int TXLSReader::Bof(const TXLSBlob& body)
         break;
     case 0x0010: {
         state_ = Worksheet;
+        frozen_ = fitToPage_ = false;
         ++sheetCounter_;
         auto& sheets = workbook_.Worksheets();
         while (sheets.Count() < sheetCounter_)
@@ -571,6 +589,52 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idWindow2:
         Window2(body);
         break;
+    case idHeader:
+    case idFooter:
+        HeaderFooter(body, id == idHeader);
+        break;
+    case idLeftMargin:
+        sheet_->PageSetup().leftMargin = body.GetDouble(0);
+        break;
+    case idRightMargin:
+        sheet_->PageSetup().rightMargin = body.GetDouble(0);
+        break;
+    case idTopMargin:
+        sheet_->PageSetup().topMargin = body.GetDouble(0);
+        break;
+    case idBottomMargin:
+        sheet_->PageSetup().bottomMargin = body.GetDouble(0);
+        break;
+    case idPrintHeaders:
+        sheet_->PageSetup().printHeadings = Word(body, 0) == 1;
+        break;
+    case idPrintGridlines:
+        sheet_->PageSetup().printGridlines = Word(body, 0) == 1;
+        break;
+    case idHCenter:
+        sheet_->PageSetup().centerHorizontally = Word(body, 0) == 1;
+        break;
+    case idVCenter:
+        sheet_->PageSetup().centerVertically = Word(body, 0) == 1;
+        break;
+    case idWsBool:
+        fitToPage_ = Word(body, 0) & 0x0100;
+        break;
+    case idSetup:
+        Setup(body);
+        break;
+    case idVPageBreaks:
+        PageBreaks(body, sheet_->VPageBreaks());
+        break;
+    case idHPageBreaks:
+        PageBreaks(body, sheet_->HPageBreaks());
+        break;
+    case idPane:
+        Pane(body);
+        break;
+    case idSelection:
+        Selection(body);
+        break;
     case idScl:
         if (Word(body, 2) != 0)
             sheet_->SetZoom(Variant(int(std::lround(100.0 * Word(body, 0) / Word(body, 2)))));
@@ -763,6 +827,7 @@ void TXLSReader::MergeCells(const TXLSBlob& body)
 void TXLSReader::Window2(const TXLSBlob& body)
 {
     const std::uint16_t options = Word(body, 0);
+    frozen_ = options & 0x0008;
     sheet_->SetDisplayGridlines(options >> 1 & 1);
     sheet_->SetDisplayZeros(options >> 4 & 1);
     sheet_->SetRightToLeft(options >> 6 & 1);
@@ -770,6 +835,107 @@ void TXLSReader::Window2(const TXLSBlob& body)
         sheet_->Select(false);
     sheet_->SetTopRow(Word(body, 2) + 1);
     sheet_->SetLeftColumn(Word(body, 4) + 1);
+}
+
+namespace {
+
+// Left, centre and right sections of a header or footer text: each runs from its "&L", "&C" or
+// "&R" to the next; text before any of them is centred. "&&" and the other codes stay as they are.
+std::array<std::u16string, 3> HeaderSections(const std::u16string& text)
+{
+    std::array<std::u16string, 3> sections;
+    std::size_t current = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            const char16_t code = text[i + 1];
+            if (code == u'L' || code == u'C' || code == u'R') {
+                current = code == u'L' ? 0 : code == u'C' ? 1 : 2;
+            } else {
+                sections[current] += text.substr(i, 2);
+            }
+            ++i;
+            continue;
+        }
+        sections[current] += text[i];
+    }
+    return sections;
+}
+
+} // namespace
+
+void TXLSReader::HeaderFooter(const TXLSBlob& body, bool header)
+{
+    if (body.GetLength() == 0)
+        return;
+    auto [left, centre, right] = HeaderSections(Biff8() ? WordString(body, 0) : ByteString(body, 0));
+    IXLSPageSetup setup(sheet_->PageSetup());
+    if (header) {
+        setup.SetLeftHeader(std::move(left));
+        setup.SetCenterHeader(std::move(centre));
+        setup.SetRightHeader(std::move(right));
+    } else {
+        setup.SetLeftFooter(std::move(left));
+        setup.SetCenterFooter(std::move(centre));
+        setup.SetRightFooter(std::move(right));
+    }
+}
+
+void TXLSReader::Setup(const TXLSBlob& body)
+{
+    IXLSPageSetup setup(sheet_->PageSetup());
+    const std::uint16_t options = Word(body, 10);
+    // bit 2: paper size, scale and orientation were never set
+    if (!(options & 0x0004)) {
+        setup.SetPaperSize(Word(body, 0));
+        setup.SetZoom(Variant(int(Word(body, 2))));
+        setup.SetOrientation(options & 0x0002 ? 1 : 2);
+    }
+    setup.SetFitToPagesWide(Variant(int(Word(body, 6))));
+    setup.SetFitToPagesTall(Variant(int(Word(body, 8))));
+    setup.SetBlackAndWhite(options & 0x0008);
+    setup.SetDraft(options & 0x0010);
+    setup.SetPrintNotes(options & 0x0020);
+    const double headerMargin = body.GetDouble(16), footerMargin = body.GetDouble(24);
+    if (std::isfinite(headerMargin) && std::isfinite(footerMargin)) {
+        setup.SetHeaderMargin(headerMargin);
+        setup.SetFooterMargin(footerMargin);
+    }
+    setup.SetZoom(Variant(!fitToPage_));
+}
+
+void TXLSReader::PageBreaks(const TXLSBlob& body, std::vector<int>& breaks)
+{
+    const std::uint32_t step = Biff8() ? 6 : 2;
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint32_t i = 0; i < count && 2 + step * (i + 1) <= body.GetLength(); ++i)
+        AddPageBreak(breaks, Word(body, 2 + step * i));
+}
+
+void TXLSReader::Pane(const TXLSBlob& body)
+{
+    const int x = Word(body, 0), y = Word(body, 2);
+    const int top = Word(body, 4), left = Word(body, 6);
+    if (frozen_)
+        sheet_->FreezePanes(float(y), float(x), left, top);
+    else
+        sheet_->SplitPanes(top, left, x ? float((x - 390) / 113.879) : 0.0f,
+                           y ? float((y - 255) / 20.0) : 0.0f);
+}
+
+void TXLSReader::Selection(const TXLSBlob& body)
+{
+    const std::uint16_t active = Word(body, 5);
+    const std::uint16_t count = Word(body, 7);
+    if (active >= count)
+        return;
+    const std::uint32_t at = 9 + 6 * std::uint32_t(active);
+    const int firstRow = Word(body, at), firstColumn = body.GetByte(at + 4);
+    int lastRow = Word(body, at + 2);
+    const int lastColumn = body.GetByte(at + 5);
+    if (!Biff8() && firstRow == 0 && lastRow == 0x3FFF)
+        lastRow = 65535;
+    if (firstRow <= lastRow && firstColumn <= lastColumn)
+        sheet_->SetSelection(firstRow, firstColumn, lastRow, lastColumn);
 }
 
 namespace {

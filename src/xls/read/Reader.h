@@ -63,6 +63,11 @@ private:
     void Row(const TXLSBlob& body);
     void ColInfo(const TXLSBlob& body);
     void MergeCells(const TXLSBlob& body);
+    void HeaderFooter(const TXLSBlob& body, bool header);
+    void Setup(const TXLSBlob& body);
+    void Pane(const TXLSBlob& body);
+    void Selection(const TXLSBlob& body);
+    void PageBreaks(const TXLSBlob& body, std::vector<int>& breaks);
 
     // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
     std::u16string ByteString(const TXLSBlob& body, std::uint32_t at) const;
@@ -88,6 +93,8 @@ private:
         int code, sheet, firstRow, lastRow, firstColumn, lastColumn;
     };
     std::vector<SystemName> printNames_;
+    // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
+    bool frozen_ = false, fitToPage_ = false;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;

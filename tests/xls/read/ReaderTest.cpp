@@ -339,6 +339,111 @@ TEST(Reader, NamesAndPrintAreasComeBack)
     }
 }
 
+// Margins, centring, headings and gridlines, paper and fit, breaks, frozen panes and the
+// selection of our own files come back in both versions.
+TEST(Reader, PageSetupPanesAndSelectionComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(0, 0, Variant(1.0));
+    IXLSPageSetup setup(sheet.PageSetup());
+    setup.SetLeftMargin(0.5);
+    setup.SetTopMargin(1.25);
+    setup.SetHeaderMargin(0.2);
+    setup.SetCenterHorizontally(true);
+    setup.SetPrintHeadings(true);
+    setup.SetPrintGridlines(false);
+    setup.SetOrientation(2);
+    setup.SetPaperSize(9);
+    setup.SetFitToPagesWide(Variant(1));
+    setup.SetFitToPagesTall(Variant(2));
+    setup.SetZoom(Variant(false));
+    setup.SetLeftHeader(u"Left");
+    setup.SetCenterHeader(u"Mid & more");
+    setup.SetRightHeader(u"Right");
+    setup.SetCenterFooter(u"Page &P");
+    AddPageBreak(sheet.HPageBreaks(), 20);
+    AddPageBreak(sheet.VPageBreaks(), 3);
+    sheet.FreezePanes(2, 1, 1, 2);
+    sheet.SetSelection(4, 2, 6, 3);
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        std::vector<std::uint8_t> file;
+        ASSERT_GT(book.SaveToStreamType(file, type), 0);
+        TXLSWorkbook back;
+        int version = 0;
+        ASSERT_EQ(Read(back, file, version), xlsOK);
+        IXLSWorksheet& s = *back.Worksheets().Item(1);
+        IXLSPageSetup read(s.PageSetup());
+        EXPECT_EQ(read.LeftMargin(), 0.5) << type;
+        EXPECT_EQ(read.TopMargin(), 1.25) << type;
+        EXPECT_EQ(read.HeaderMargin(), 0.2) << type;
+        EXPECT_TRUE(read.CenterHorizontally()) << type;
+        EXPECT_FALSE(read.CenterVertically()) << type;
+        EXPECT_TRUE(read.PrintHeadings()) << type;
+        EXPECT_FALSE(read.PrintGridlines()) << type;
+        EXPECT_EQ(read.Orientation(), 2) << type;
+        EXPECT_EQ(read.PaperSize(), 9) << type;
+        EXPECT_EQ(read.FitToPagesTall().asDouble(), 2) << type;
+        EXPECT_EQ(s.PageSetup().fitMode, 1) << type;
+        EXPECT_EQ(WideToUtf8(read.LeftHeader() + u"|" + read.CenterHeader() + u"|" + read.RightHeader()),
+                  "Left|Mid & more|Right")
+            << type;
+        EXPECT_EQ(WideToUtf8(read.CenterFooter()), "Page &P") << type;
+        EXPECT_EQ(s.HPageBreaks(), std::vector<int>{20}) << type;
+        EXPECT_EQ(s.VPageBreaks(), std::vector<int>{3}) << type;
+        ASSERT_TRUE(s.Panes()) << type;
+        EXPECT_TRUE(s.Frozen()) << type;
+        EXPECT_EQ(s.Panes()->vertical, 2) << type;
+        EXPECT_EQ(s.Panes()->horizontal, 1) << type;
+        EXPECT_EQ(s.SelectionFirstRow(), 4) << type;
+        EXPECT_EQ(s.SelectionLastColumn(), 3) << type;
+    }
+}
+
+// Header texts cut into left, centre and right sections; "&&" is an ampersand, not a code.
+TEST(Reader, HeaderSections)
+{
+    const struct {
+        const char* text;
+        const char* sections;
+    } cases[] = {
+        {"&LOne&CTwo&RThree", "One|Two|Three"},
+        {"&RRight only", "||Right only"},
+        {"Plain", "|Plain|"},
+        {"&LA&&RB", "A&&RB||"},
+        {"&CMid&LLeft", "Left|Mid|"},
+        {"", "||"},
+    };
+    for (const auto& c : cases) {
+        std::string hex = "";
+        const std::string text = c.text;
+        char count[8];
+        std::snprintf(count, sizeof count, "%02x%02x00", unsigned(text.size() & 0xFF),
+                      unsigned(text.size() >> 8));
+        hex = count;
+        for (unsigned char ch : text) {
+            char h[3];
+            std::snprintf(h, sizeof h, "%02x", ch);
+            hex += h;
+        }
+        TXLSWorkbook book;
+        int version = 0;
+        ASSERT_EQ(Read(book,
+                       Stream({{0x0809, globals8},
+                               {0x0085, "0000 0000 0000 01 00 41"},
+                               {0x000A, ""},
+                               {0x0809, sheet8},
+                               {0x0014, hex},
+                               {0x000A, ""}}),
+                       version),
+                  xlsOK);
+        IXLSPageSetup setup(book.Worksheets().Item(1)->PageSetup());
+        EXPECT_EQ(WideToUtf8(setup.LeftHeader() + u"|" + setup.CenterHeader() + u"|" + setup.RightHeader()),
+                  c.sections)
+            << c.text;
+    }
+}
+
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
 {
     // Bodies cut short inside fields, a LABELSST past the strings, a MULRK of odd length.
