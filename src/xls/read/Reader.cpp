@@ -594,29 +594,27 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         HeaderFooter(body, id == idHeader);
         break;
     case idLeftMargin:
-        sheet_->PageSetup().leftMargin = body.GetDouble(0);
-        break;
     case idRightMargin:
-        sheet_->PageSetup().rightMargin = body.GetDouble(0);
-        break;
     case idTopMargin:
-        sheet_->PageSetup().topMargin = body.GetDouble(0);
+    case idBottomMargin: {
+        // the margins' ids follow each other: left, right, top, bottom
+        double TXLSPageSetup::*const margins[] = {&TXLSPageSetup::leftMargin, &TXLSPageSetup::rightMargin,
+                                                  &TXLSPageSetup::topMargin, &TXLSPageSetup::bottomMargin};
+        sheet_->PageSetup().*margins[id - idLeftMargin] = body.GetDouble(0);
         break;
-    case idBottomMargin:
-        sheet_->PageSetup().bottomMargin = body.GetDouble(0);
-        break;
+    }
     case idPrintHeaders:
-        sheet_->PageSetup().printHeadings = Word(body, 0) == 1;
-        break;
     case idPrintGridlines:
-        sheet_->PageSetup().printGridlines = Word(body, 0) == 1;
-        break;
     case idHCenter:
-        sheet_->PageSetup().centerHorizontally = Word(body, 0) == 1;
+    case idVCenter: {
+        TXLSPageSetup& setup = sheet_->PageSetup();
+        std::uint8_t& flag = id == idPrintHeaders     ? setup.printHeadings
+                             : id == idPrintGridlines ? setup.printGridlines
+                             : id == idHCenter        ? setup.centerHorizontally
+                                                      : setup.centerVertically;
+        flag = Word(body, 0) == 1;
         break;
-    case idVCenter:
-        sheet_->PageSetup().centerVertically = Word(body, 0) == 1;
-        break;
+    }
     case idWsBool:
         fitToPage_ = Word(body, 0) & 0x0100;
         break;

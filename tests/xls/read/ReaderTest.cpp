@@ -120,18 +120,21 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
     }
 }
 
+void AppendRecord(std::vector<std::uint8_t>& out, std::uint16_t id, const std::vector<std::uint8_t>& body)
+{
+    out.push_back(std::uint8_t(id));
+    out.push_back(std::uint8_t(id >> 8));
+    out.push_back(std::uint8_t(body.size()));
+    out.push_back(std::uint8_t(body.size() >> 8));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
 // A bare BIFF stream from records given as (id, body hex).
 std::vector<std::uint8_t> Stream(const std::vector<std::pair<std::uint16_t, std::string>>& records)
 {
     std::vector<std::uint8_t> out;
-    for (const auto& [id, hex] : records) {
-        const auto body = HexBytes(hex);
-        out.push_back(std::uint8_t(id));
-        out.push_back(std::uint8_t(id >> 8));
-        out.push_back(std::uint8_t(body.size()));
-        out.push_back(std::uint8_t(body.size() >> 8));
-        out.insert(out.end(), body.begin(), body.end());
-    }
+    for (const auto& [id, hex] : records)
+        AppendRecord(out, id, HexBytes(hex));
     return out;
 }
 
@@ -204,6 +207,14 @@ TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
     EXPECT_TRUE(book.GetDate1904());
     EXPECT_EQ(s.CellHeap().GetCell(0, 0)->Value, 1462);
     EXPECT_EQ(s.GetValue(1, 0).asDouble(), 0);
+}
+
+// Our own save of the workbook in a version, read into another.
+bool SavedAndRead(TXLSWorkbook& book, int type, TXLSWorkbook& back)
+{
+    std::vector<std::uint8_t> file;
+    int version = 0;
+    return book.SaveToStreamType(file, type) > 0 && Read(back, file, version) == xlsOK;
 }
 
 // FORMULA body: the cell, XF 15, the cached result, options and the size word with the tokens.
@@ -308,11 +319,8 @@ TEST(Reader, NamesAndPrintAreasComeBack)
     IXLSPageSetup(second.PageSetup()).SetPrintTitleRows("$1:$2");
     IXLSPageSetup(second.PageSetup()).SetPrintTitleColumns("$A:$B");
     for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
-        std::vector<std::uint8_t> file;
-        ASSERT_GT(book.SaveToStreamType(file, type), 0);
         TXLSWorkbook back;
-        int version = 0;
-        ASSERT_EQ(Read(back, file, version), xlsOK);
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
         TXLSFormulaBook& read = back.Formulas();
         std::u16string text;
         const TXLSCustomName* total = read.Names().FindByText(u"Total");
@@ -367,11 +375,8 @@ TEST(Reader, PageSetupPanesAndSelectionComeBack)
     sheet.FreezePanes(2, 1, 1, 2);
     sheet.SetSelection(4, 2, 6, 3);
     for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
-        std::vector<std::uint8_t> file;
-        ASSERT_GT(book.SaveToStreamType(file, type), 0);
         TXLSWorkbook back;
-        int version = 0;
-        ASSERT_EQ(Read(back, file, version), xlsOK);
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
         IXLSWorksheet& s = *back.Worksheets().Item(1);
         IXLSPageSetup read(s.PageSetup());
         EXPECT_EQ(read.LeftMargin(), 0.5) << type;
@@ -415,28 +420,17 @@ TEST(Reader, HeaderSections)
         {"", "||"},
     };
     for (const auto& c : cases) {
-        std::string hex = "";
         const std::string text = c.text;
-        char count[8];
-        std::snprintf(count, sizeof count, "%02x%02x00", unsigned(text.size() & 0xFF),
-                      unsigned(text.size() >> 8));
-        hex = count;
-        for (unsigned char ch : text) {
-            char h[3];
-            std::snprintf(h, sizeof h, "%02x", ch);
-            hex += h;
-        }
+        // BIFF8 text: 16-bit count, option byte 0, 8-bit characters
+        const std::uint8_t head[] = {std::uint8_t(text.size()), 0, 0};
+        const std::string body = std::string(head, head + 3) + text;
+        auto file =
+            Stream({{0x0809, globals8}, {0x0085, "0000 0000 0000 01 00 41"}, {0x000A, ""}, {0x0809, sheet8}});
+        AppendRecord(file, 0x0014, std::vector<std::uint8_t>(body.begin(), body.end()));
+        AppendRecord(file, 0x000A, {});
         TXLSWorkbook book;
         int version = 0;
-        ASSERT_EQ(Read(book,
-                       Stream({{0x0809, globals8},
-                               {0x0085, "0000 0000 0000 01 00 41"},
-                               {0x000A, ""},
-                               {0x0809, sheet8},
-                               {0x0014, hex},
-                               {0x000A, ""}}),
-                       version),
-                  xlsOK);
+        ASSERT_EQ(Read(book, file, version), xlsOK);
         IXLSPageSetup setup(book.Worksheets().Item(1)->PageSetup());
         EXPECT_EQ(WideToUtf8(setup.LeftHeader() + u"|" + setup.CenterHeader() + u"|" + setup.RightHeader()),
                   c.sections)
