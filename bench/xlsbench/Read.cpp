@@ -1,7 +1,8 @@
 // xlsbench read FILE [--password P]: reads a workbook and prints what the library holds as one
 // JSON object:
 //   {"result": 1, "biff": 5|8, "date1904": false, "names": [{"name", "sheet" (null: workbook), "formula"}],
-//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "f", "xf"}}, "merged": ["A1:B2"], "notes": {}}]}
+//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "f", "xf"}}, "merged": ["A1:B2"], "notes":
+//    {"A1": "text"}}]}
 // "f" is the text of a formula; its "v" is the result the file keeps.
 // "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
 // A file the library refuses: exit status 1 and {"result": code}.
@@ -12,6 +13,8 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/CellRef.h"
@@ -170,7 +173,15 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
         out += std::string(first ? "" : ", ") + "\"" + from + ":" + to + "\"";
         first = false;
     }
-    return out + "], \"notes\": {}}";
+    out += "], \"notes\": {";
+    TXLSComments& notes = sheet.Drawing()->Comments();
+    for (int i = 1; i <= notes.Count(); ++i) {
+        const TXLSComment& note = *notes.Get(i);
+        out += std::string(i > 1 ? ", " : "") + "\"" +
+               CellName(std::uint16_t(note.Row()), std::uint8_t(note.Column())) +
+               "\": " + Json(note.GetText());
+    }
+    return out + "}}";
 }
 
 // The defined names of the workbook, then those of each sheet.

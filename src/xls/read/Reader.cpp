@@ -2,6 +2,9 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
@@ -51,11 +54,14 @@ enum : std::uint16_t {
     idLabelSst = 0x00FD,
     idLeftMargin = 0x0026,
     idMergeCells = 0x00E5,
+    idMsoDrawing = 0x00EC,
     idMsoDrawingGroup = 0x00EB,
     idMulBlank = 0x00BE,
     idMulRk = 0x00BD,
     idName = 0x0018,
+    idNote = 0x001C,
     idNumber = 0x0203,
+    idObj = 0x005D,
     idPalette = 0x0092,
     idPane = 0x0041,
     idPassword = 0x0013,
@@ -76,6 +82,7 @@ enum : std::uint16_t {
     idString = 0x0207,
     idStyle = 0x0293,
     idTopMargin = 0x0028,
+    idTxo = 0x01B6,
     idVCenter = 0x0084,
     idVPageBreaks = 0x001A,
     idWindow1 = 0x003D,
@@ -91,6 +98,17 @@ constexpr double days1904 = 1462;
 std::uint16_t Word(const TXLSBlob& b, std::uint32_t at)
 {
     return b.GetWord(at);
+}
+
+TXLSBlobList BlobList(const std::vector<TXLSBlob>& pieces)
+{
+    TXLSBlobList list;
+    for (const TXLSBlob& piece : pieces) {
+        auto copy = std::make_unique<TXLSBlob>(piece.GetLength());
+        copy->AddBytes(piece.GetData(), piece.GetLength());
+        list.AddPiece(std::move(copy));
+    }
+    return list;
 }
 
 } // namespace
@@ -162,6 +180,8 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
     if (id == idEof) {
         if (state_ == Globals)
             EndOfGlobals();
+        if (state_ == Worksheet && drawingRead_)
+            sheet_->Drawing()->FinishRead();
         state_ = state_ == EmbeddedChart ? Worksheet : Outside;
         return xlsOK;
     }
@@ -208,7 +228,8 @@ int TXLSReader::Bof(const TXLSBlob& body)
         break;
     case 0x0010: {
         state_ = Worksheet;
-        frozen_ = fitToPage_ = false;
+        frozen_ = fitToPage_ = drawingRead_ = false;
+        noteRow_ = -1;
         ++sheetCounter_;
         auto& sheets = workbook_.Worksheets();
         while (sheets.Count() < sheetCounter_)
@@ -257,6 +278,10 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         return Font(body);
     case idExternSheet:
         ExternSheet(body);
+        break;
+    case idMsoDrawingGroup:
+        // damaged drawing data leaves the pictures read so far; the cells are read all the same
+        workbook_.DrawingGroup().ReadRecords(BlobList(pieces));
         break;
     case idName:
         Name(body);
@@ -593,6 +618,12 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idFooter:
         HeaderFooter(body, id == idHeader);
         break;
+    case idMsoDrawing:
+    case idObj:
+    case idTxo:
+    case idNote:
+        DrawingRecord(id, pieces);
+        break;
     case idLeftMargin:
     case idRightMargin:
     case idTopMargin:
@@ -875,6 +906,42 @@ void TXLSReader::HeaderFooter(const TXLSBlob& body, bool header)
         setup.SetLeftFooter(std::move(left));
         setup.SetCenterFooter(std::move(centre));
         setup.SetRightFooter(std::move(right));
+    }
+}
+
+// BIFF8 drawing records go to the sheet's drawing, which drops a shape it cannot read and goes on;
+// BIFF5 notes hold their text themselves.
+void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
+{
+    if (!Biff8()) {
+        if (id == idNote)
+            Biff5Note(pieces[0]);
+        return;
+    }
+    drawingRead_ = true;
+    sheet_->Drawing()->ReadRecord(id, BlobList(pieces));
+}
+
+// A note's text, continued in further NOTE records with row 0xFFFF.
+void TXLSReader::Biff5Note(const TXLSBlob& body)
+{
+    const int row = Word(body, 0), column = Word(body, 2);
+    const std::uint16_t count = Word(body, 4);
+    const std::string chars = body.ReadAnsiChars(6, count);
+    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    TXLSComments& comments = sheet_->Drawing()->Comments();
+    if (row == 0xFFFF) {
+        if (noteRow_ >= 0)
+            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_))
+                note->SetText(note->GetText() + text);
+        return;
+    }
+    if (row > 65535 || column > 255)
+        return;
+    if (TXLSComment* note = comments.FindOrAdd(row, column)) {
+        note->SetText(text);
+        noteRow_ = row;
+        noteColumn_ = column;
     }
 }
 

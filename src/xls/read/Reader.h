@@ -64,6 +64,8 @@ private:
     void ColInfo(const TXLSBlob& body);
     void MergeCells(const TXLSBlob& body);
     void HeaderFooter(const TXLSBlob& body, bool header);
+    void DrawingRecord(std::uint16_t id, const Pieces& pieces);
+    void Biff5Note(const TXLSBlob& body);
     void Setup(const TXLSBlob& body);
     void Pane(const TXLSBlob& body);
     void Selection(const TXLSBlob& body);
@@ -95,6 +97,9 @@ private:
     std::vector<SystemName> printNames_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
+    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
+    bool drawingRead_ = false;
+    int noteRow_ = -1, noteColumn_ = -1;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;

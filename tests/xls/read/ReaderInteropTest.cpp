@@ -130,7 +130,8 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
     json << in.rdbuf();
     for (const char* text :
          {R"x("f": "A1*3")x", R"x("f": "SUM(A3:B3)")x", R"x("f": "A2>1")x", R"x("f": "SUM(B1:B3)")x",
-          R"x({"name": "Total", "sheet": null, "formula": "'Data'!$A$1:$B$3"})x"})
+          R"x({"name": "Total", "sheet": null, "formula": "'Data'!$A$1:$B$3"})x",
+          R"x("notes": {"A1": "First note"})x"})
         EXPECT_NE(json.str().find(text), std::string::npos) << text;
 
     TXLSWorkbook book;

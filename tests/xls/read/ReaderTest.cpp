@@ -4,6 +4,8 @@
 #include "../HexBytes.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
@@ -436,6 +438,62 @@ TEST(Reader, HeaderSections)
                   c.sections)
             << c.text;
     }
+}
+
+// Notes of our own files come back in both versions; a BIFF5 text goes on in NOTE records of row
+// 0xFFFF.
+TEST(Reader, NotesComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(0, 0, Variant(1.0));
+    sheet.Drawing()->Comments().FindOrAdd(0, 0)->SetText(u"First");
+    sheet.Drawing()->Comments().FindOrAdd(4, 2)->SetText(std::u16string(2000, u'n'));
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        TXLSComments& notes = back.Worksheets().Item(1)->Drawing()->Comments();
+        ASSERT_EQ(notes.Count(), 2) << type;
+        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2)) << type;
+        EXPECT_EQ(WideToUtf8(notes.Find(0, 0)->GetText()), "First") << type;
+        EXPECT_EQ(notes.Find(4, 2)->GetText().size(), 2000u) << type;
+    }
+    TXLSWorkbook biff5;
+    int version = 0;
+    ASSERT_EQ(Read(biff5,
+                   Stream({{0x0809, "0005 0500 0000 0000"},
+                           {0x0085, "0000 0000 0000 01 41"},
+                           {0x000A, ""},
+                           {0x0809, "0005 1000 0000 0000"},
+                           {0x001C, "0100 0200 0300 616263"},
+                           {0x001C, "ffff 0000 0200 6465"},
+                           {0x000A, ""}}),
+                   version),
+              xlsOK);
+    const TXLSComment* note = biff5.Worksheets().Item(1)->Drawing()->Comments().Find(1, 2);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(WideToUtf8(note->GetText()), "abcde");
+}
+
+// Drawing records that make no sense lose the drawing, never the cells after them.
+TEST(Reader, DamagedDrawingsLeaveTheCells)
+{
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x00EB, "0f00 00f0 ffff ff7f 0000"},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00EC, "0f00 02f0 ffff 0000 1000 08f0 0800 0000"},
+        {0x005D, "1500 1200 1900 0100 0000"},
+        {0x01B6, "1202 0000 0000 0000 0000 0a00"},
+        {0x001C, "0000 0000 0000 0100 0000"},
+        {0x0203, "0300 0100 0f00 0000000000001440"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    EXPECT_EQ(book.Worksheets().Item(1)->GetValue(3, 1).asDouble(), 5);
 }
 
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
