@@ -16,6 +16,7 @@
 #include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/Autofilter.h"
 #include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 enum : std::uint16_t {
     idArray = 0x0221,
+    idAutofilter = 0x009E,
+    idAutofilterInfo = 0x009D,
     idBlank = 0x0201,
     idBof = 0x0809,
     idBoolErr = 0x0205,
@@ -400,7 +403,8 @@ void TXLSReader::PrintName(const TXLSBlob& body)
     if (Biff8() && body.GetByte(14) != 0)
         code = -1;
     const int sheet = Word(body, Biff8() ? 8 : 6);
-    if (sheet == 0 || (code != 6 && code != 7) || (two && code != 7))
+    // 6 print area, 7 print titles, 13 the autofilter's range
+    if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
         return;
     // the rows and columns of an area whose first row is at the offset
     const auto area = [&](std::uint32_t at) {
@@ -433,6 +437,8 @@ void TXLSReader::ApplyPrintNames()
         if (name.sheet > sheets.Count() || name.firstRow > name.lastRow || name.firstColumn > name.lastColumn)
             continue;
         TXLSPageSetup& setup = sheets.Item(name.sheet)->PageSetup();
+        if (name.code == 13)
+            continue; // taken by the sheet's AUTOFILTERINFO
         if (name.code == 6) {
             IXLSPageSetup(setup).SetPrintAreaRC(name.firstRow, name.firstColumn, name.lastColumn,
                                                 name.lastRow);
@@ -660,6 +666,12 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idPane:
         Pane(body);
+        break;
+    case idAutofilterInfo:
+        AutofilterInfo(body);
+        break;
+    case idAutofilter:
+        sheet_->Parts().Autofilter().ReadColumnFilter(body, version_);
         break;
     case idSelection:
         Selection(body);
@@ -985,6 +997,20 @@ void TXLSReader::Pane(const TXLSBlob& body)
     else
         sheet_->SplitPanes(top, left, x ? float((x - 390) / 113.879) : 0.0f,
                            y ? float((y - 255) / 20.0) : 0.0f);
+}
+
+// The filtered range comes from the sheet's hidden filter name; without one only the count is kept.
+void TXLSReader::AutofilterInfo(const TXLSBlob& body)
+{
+    TXLSAutofilter& filter = sheet_->Parts().Autofilter();
+    for (const SystemName& name : printNames_)
+        if (name.code == 13 && name.sheet == sheetCounter_ && name.firstRow <= name.lastRow &&
+            name.firstColumn <= name.lastColumn) {
+            filter.SetRange(name.firstRow + 1, name.firstColumn + 1, name.lastColumn + 1, name.lastRow + 1);
+            return;
+        }
+    if (const std::uint16_t count = Word(body, 0); count != 0 && count <= 256)
+        filter.SetColumnCount(count);
 }
 
 void TXLSReader::Selection(const TXLSBlob& body)

@@ -69,6 +69,7 @@ private:
     void Setup(const TXLSBlob& body);
     void Pane(const TXLSBlob& body);
     void Selection(const TXLSBlob& body);
+    void AutofilterInfo(const TXLSBlob& body);
     void PageBreaks(const TXLSBlob& body, std::vector<int>& breaks);
 
     // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
@@ -89,8 +90,8 @@ private:
     std::uint16_t codePage_ = 0;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
-    // Built-in print areas (code 6) and titles (code 7) of the NAME records, applied at the end;
-    // sheets are 1-based, rows and columns 0-based.
+    // Built-in names: print areas (code 6) and titles (code 7), applied at the end, and autofilter
+    // ranges (code 13); sheets are 1-based, rows and columns 0-based.
     struct SystemName {
         int code, sheet, firstRow, lastRow, firstColumn, lastColumn;
     };

@@ -15,6 +15,8 @@
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/Autofilter.h"
+#include "xls/sheet/SheetParts.h"
 
 #include <gtest/gtest.h>
 
@@ -494,6 +496,35 @@ TEST(Reader, DamagedDrawingsLeaveTheCells)
     int version = 0;
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     EXPECT_EQ(book.Worksheets().Item(1)->GetValue(3, 1).asDouble(), 5);
+}
+
+// An autofilter's range and a column's condition of our own files come back in both versions.
+TEST(Reader, AutofilterComesBack)
+{
+    TXLSWorkbook book;
+    book.Worksheets().Add();
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(1, 1, Variant(u"'head"));
+    TXLSAutofilter& filter = sheet.Parts().Autofilter();
+    filter.SetRange(2, 2, 4, 30);
+    filter.Item(1)->first = std::make_unique<TXLSAutofilterDOPER>();
+    filter.Item(1)->first->type = 4;
+    filter.Item(1)->first->op = 2;
+    filter.Item(1)->first->value = Variant(7.5);
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        EXPECT_FALSE(back.Worksheets().Item(1)->Parts().HasAutofilter()) << type;
+        const TXLSAutofilter& read = back.Worksheets().Item(2)->Parts().Autofilter();
+        ASSERT_TRUE(read.IsActive()) << type;
+        EXPECT_EQ(read.FirstRow(), 2);
+        EXPECT_EQ(read.LastRow(), 30);
+        EXPECT_EQ(read.FirstColumn(), 2);
+        EXPECT_EQ(read.LastColumn(), 4);
+        ASSERT_TRUE(read.Item(1) && read.Item(1)->first) << type;
+        EXPECT_EQ(read.Item(1)->first->value.asDouble(), 7.5) << type;
+        EXPECT_FALSE(read.Item(0)->HasCondition()) << type;
+    }
 }
 
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
