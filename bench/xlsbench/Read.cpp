@@ -1,7 +1,9 @@
 // xlsbench read FILE [--password P]: reads a workbook and prints what the library holds as one
 // JSON object:
-//   {"result": 1, "biff": 5|8, "date1904": false, "names": [...],
-//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "xf"}}, "merged": ["A1:B2"], "notes": {}}]}
+//   {"result": 1, "biff": 5|8, "date1904": false, "names": [{"name", "sheet" (null: workbook), "formula"}],
+//    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "f", "xf"}}, "merged": ["A1:B2"], "notes":
+//    {"A1": "text"}}]}
+// "f" is the text of a formula; its "v" is the result the file keeps.
 // "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
 // A file the library refuses: exit status 1 and {"result": code}.
 // xlsbench resave IN OUT [--password P]: reads IN and saves it again in the same BIFF version.
@@ -11,6 +13,10 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/Cells.h"
 #include "xls/model/Workbook.h"
@@ -70,6 +76,46 @@ bool Arguments(int argc, char** argv, int files, std::vector<const char*>& paths
     return int(paths.size()) == files;
 }
 
+// A formula cell: the result the file keeps, not a new calculation, and the formula's text (an
+// array formula's cells show the array's formula).
+void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, std::string& t,
+                 std::string& v, std::string& f)
+{
+    t = "blank";
+    v = "\"\"";
+    const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column);
+    if (!formula)
+        return;
+    const Variant& value = formula->lastValue;
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        t = "number";
+        v = Number(value.asDouble());
+        break;
+    case Variant::Type::String:
+        t = "text";
+        v = Json(value.asString());
+        break;
+    case Variant::Type::Boolean:
+        t = "bool";
+        v = value.asBoolean() ? "true" : "false";
+        break;
+    default:
+        break;
+    }
+    int fromRow = row, fromColumn = column;
+    if (formula->arrayLink && formula->arrayLink->formula && !formula->arrayLink->master) {
+        fromRow = formula->arrayLink->masterRow;
+        fromColumn = formula->arrayLink->masterColumn;
+        formula = formula->arrayLink->formula;
+    }
+    std::u16string text;
+    if (book.Formulas().FormulaText(*formula, fromRow, fromColumn, text) == 1)
+        f = ", \"f\": " + Json(text);
+}
+
 std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
 {
     std::string out =
@@ -84,7 +130,7 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                 if (!cell.Present)
                     continue;
                 const int column = s->first + k;
-                std::string t, v;
+                std::string t, v, f;
                 switch (cell.CellType) {
                 case cellString:
                     t = "text";
@@ -103,6 +149,9 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                     t = "bool";
                     v = cell.Value > 0 ? "true" : "false";
                     break;
+                case cellFormula:
+                    FormulaJson(book, sheet, row, column, t, v, f);
+                    break;
                 default:
                     t = "blank";
                     v = "\"\"";
@@ -110,7 +159,7 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                 }
                 out += std::string(first ? "" : ", ") + "\"" +
                        CellName(std::uint16_t(row), std::uint8_t(column)) + "\": {\"t\": \"" + t +
-                       "\", \"v\": " + v + ", \"xf\": " + std::to_string(cell.XFIndex) + "}";
+                       "\", \"v\": " + v + f + ", \"xf\": " + std::to_string(cell.XFIndex) + "}";
                 first = false;
             }
         }
@@ -124,7 +173,38 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
         out += std::string(first ? "" : ", ") + "\"" + from + ":" + to + "\"";
         first = false;
     }
-    return out + "], \"notes\": {}}";
+    out += "], \"notes\": {";
+    TXLSComments& notes = sheet.Drawing()->Comments();
+    for (int i = 1; i <= notes.Count(); ++i) {
+        const TXLSComment& note = *notes.Get(i);
+        out += std::string(i > 1 ? ", " : "") + "\"" +
+               CellName(std::uint16_t(note.Row()), std::uint8_t(note.Column())) +
+               "\": " + Json(note.GetText());
+    }
+    return out + "}}";
+}
+
+// The defined names of the workbook, then those of each sheet.
+std::string NamesJson(TXLSWorkbook& book)
+{
+    std::string out;
+    TXLSFormulaBook& formulas = book.Formulas();
+    const auto add = [&](const TXLSCustomNames* names, const std::string& sheet) {
+        for (int i = 1; names && i <= names->Count(); ++i) {
+            const TXLSCustomName& name = *names->Item(i);
+            std::u16string text;
+            if (name.formula)
+                formulas.FormulaText(*name.formula, 0, 0, text);
+            out += std::string(out.empty() ? "" : ", ") + "{\"name\": " + Json(name.text) +
+                   ", \"sheet\": " + sheet + ", \"formula\": " + Json(text) + "}";
+        }
+    };
+    add(&formulas.Names(), "null");
+    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
+        IXLSWorksheet& sheet = *book.Worksheets().Item(i);
+        add(formulas.Names().SheetNames(std::int32_t(sheet.SheetId())), Json(sheet.Name()));
+    }
+    return "[" + out + "]";
 }
 
 int runRead(int argc, char** argv)
@@ -144,7 +224,7 @@ int runRead(int argc, char** argv)
     }
     std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
                       ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
-                      ", \"names\": [], \"sheets\": [";
+                      ", \"names\": " + NamesJson(book) + ", \"sheets\": [";
     for (int i = 1; i <= book.Worksheets().Count(); ++i)
         out += (i > 1 ? ", " : "") + SheetJson(book, *book.Worksheets().Item(i));
     std::printf("%s]}\n", out.c_str());

@@ -2,7 +2,13 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
+#include "xls/model/PageSetup.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -10,18 +16,24 @@
 #include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/Autofilter.h"
 #include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 enum : std::uint16_t {
+    idArray = 0x0221,
+    idAutofilter = 0x009E,
+    idAutofilterInfo = 0x009D,
     idBlank = 0x0201,
     idBof = 0x0809,
     idBoolErr = 0x0205,
+    idBottomMargin = 0x0029,
     idBoundSheet = 0x0085,
     idCodeName = 0x01BA,
     idCodePage = 0x0042,
@@ -31,32 +43,54 @@ enum : std::uint16_t {
     idDefaultRowHeight = 0x0225,
     idDefColWidth = 0x0055,
     idEof = 0x000A,
+    idExternSheet = 0x0017,
     idFilePass = 0x002F,
     idFont = 0x0031,
+    idFooter = 0x0015,
     idFormat = 0x041E,
     idFormula = 0x0006,
     idFormulaBiff4 = 0x0406,
+    idHCenter = 0x0083,
+    idHeader = 0x0014,
+    idHPageBreaks = 0x001B,
     idLabel = 0x0204,
     idLabelSst = 0x00FD,
+    idLeftMargin = 0x0026,
     idMergeCells = 0x00E5,
+    idMsoDrawing = 0x00EC,
     idMsoDrawingGroup = 0x00EB,
     idMulBlank = 0x00BE,
     idMulRk = 0x00BD,
+    idName = 0x0018,
+    idNote = 0x001C,
     idNumber = 0x0203,
+    idObj = 0x005D,
     idPalette = 0x0092,
+    idPane = 0x0041,
     idPassword = 0x0013,
+    idPrintGridlines = 0x002B,
+    idPrintHeaders = 0x002A,
     idProtect = 0x0012,
     idRefMode = 0x000F,
+    idRightMargin = 0x0027,
     idRk = 0x027E,
     idRow = 0x0208,
     idRString = 0x00D6,
     idScl = 0x00A0,
+    idSelection = 0x001D,
+    idSetup = 0x00A1,
+    idShrFmla = 0x04BC,
     idSst = 0x00FC,
     idStandardWidth = 0x0099,
     idString = 0x0207,
     idStyle = 0x0293,
+    idTopMargin = 0x0028,
+    idTxo = 0x01B6,
+    idVCenter = 0x0084,
+    idVPageBreaks = 0x001A,
     idWindow1 = 0x003D,
     idWindow2 = 0x023E,
+    idWsBool = 0x0081,
     idXF = 0x00E0,
 };
 
@@ -67,6 +101,17 @@ constexpr double days1904 = 1462;
 std::uint16_t Word(const TXLSBlob& b, std::uint32_t at)
 {
     return b.GetWord(at);
+}
+
+TXLSBlobList BlobList(const std::vector<TXLSBlob>& pieces)
+{
+    TXLSBlobList list;
+    for (const TXLSBlob& piece : pieces) {
+        auto copy = std::make_unique<TXLSBlob>(piece.GetLength());
+        copy->AddBytes(piece.GetData(), piece.GetLength());
+        list.AddPiece(std::move(copy));
+    }
+    return list;
 }
 
 } // namespace
@@ -129,6 +174,7 @@ int TXLSReader::Read()
         workbook_.SetFirstVisibleTab(firstVisibleTab_);
     if (activeSheet_ < sheets.Count())
         sheets.Item(activeSheet_ + 1)->Activate();
+    ApplyPrintNames();
     return xlsOK;
 }
 
@@ -137,6 +183,8 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
     if (id == idEof) {
         if (state_ == Globals)
             EndOfGlobals();
+        if (state_ == Worksheet && drawingRead_)
+            sheet_->Drawing()->FinishRead();
         state_ = state_ == EmbeddedChart ? Worksheet : Outside;
         return xlsOK;
     }
@@ -183,6 +231,8 @@ int TXLSReader::Bof(const TXLSBlob& body)
         break;
     case 0x0010: {
         state_ = Worksheet;
+        frozen_ = fitToPage_ = drawingRead_ = false;
+        noteRow_ = -1;
         ++sheetCounter_;
         auto& sheets = workbook_.Worksheets();
         while (sheets.Count() < sheetCounter_)
@@ -229,6 +279,16 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idFont:
         return Font(body);
+    case idExternSheet:
+        ExternSheet(body);
+        break;
+    case idMsoDrawingGroup:
+        // damaged drawing data leaves the pictures read so far; the cells are read all the same
+        workbook_.DrawingGroup().ReadRecords(BlobList(pieces));
+        break;
+    case idName:
+        Name(body);
+        break;
     case idWindow1:
         Window1(body);
         break;
@@ -267,6 +327,129 @@ int TXLSReader::Font(const TXLSBlob& body)
         return xlsFail;
     }
     return xlsOK;
+}
+
+// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them.
+void TXLSReader::ExternSheet(const TXLSBlob& body)
+{
+    if (!Biff8())
+        return;
+    auto& sheets = workbook_.Worksheets();
+    TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
+        const int first = Word(body, 4 + 6 * i), last = Word(body, 6 + 6 * i);
+        if (first < sheets.Count() && last < sheets.Count())
+            table.AddRefBySheetIds(std::int32_t(i + 1), std::int32_t(sheets.Item(first + 1)->SheetId()),
+                                   std::int32_t(sheets.Item(last + 1)->SheetId()));
+    }
+}
+
+void TXLSReader::Name(const TXLSBlob& body)
+{
+    const std::uint16_t options = Word(body, 0);
+    if (options & 0x0020) {
+        PrintName(body);
+        return;
+    }
+    const std::uint32_t length = body.GetByte(3);
+    const std::uint16_t size = Word(body, 4);
+    const std::uint16_t scope = Word(body, 8);
+    std::u16string text;
+    std::uint32_t at = 14;
+    if (Biff8()) {
+        const bool wide = body.GetByte(14) & 1;
+        at = 15 + length * (wide ? 2 : 1);
+        if (wide) {
+            text = body.ReadWideChars(15, 2 * length);
+        } else {
+            const std::string chars = body.ReadAnsiChars(15, length);
+            text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
+        }
+    } else {
+        const std::string chars = body.ReadAnsiChars(14, length);
+        text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
+        at = 14 + length;
+    }
+    if (text.empty() || at + size > body.GetLength())
+        return;
+    // the size word before the tokens, then the tokens and the values of array constants
+    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
+    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
+    TXLSFormulaBook& book = workbook_.Formulas();
+    const auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+    std::u16string formulaText;
+    if (!formula || book.FormulaText(*formula, 0, 0, formulaText) != 1)
+        return;
+    auto& sheets = workbook_.Worksheets();
+    TXLSCustomNames* names = &book.Names();
+    if (scope > 0) {
+        if (scope > sheets.Count())
+            return;
+        names = &book.Names().EnsureSheetNames(std::int32_t(sheets.Item(scope)->SheetId()));
+    }
+    names->AddName(text, u"=" + formulaText, !(options & 1));
+}
+
+// Print areas and titles: one 3-D area, or (titles only) a list of two.
+void TXLSReader::PrintName(const TXLSBlob& body)
+{
+    const std::uint32_t size = body.GetLength();
+    const bool one = Biff8() ? size == 27 : size == 36;
+    const bool two = Biff8() ? size == 42 : size == 61;
+    if (!one && !two)
+        return;
+    int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
+    if (Biff8() && body.GetByte(14) != 0)
+        code = -1;
+    const int sheet = Word(body, Biff8() ? 8 : 6);
+    // 6 print area, 7 print titles, 13 the autofilter's range
+    if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
+        return;
+    // the rows and columns of an area whose first row is at the offset
+    const auto area = [&](std::uint32_t at) {
+        SystemName name{code, sheet, 0, 0, 0, 0};
+        if (Biff8()) {
+            name.firstRow = Word(body, at);
+            name.lastRow = Word(body, at + 2);
+            name.firstColumn = Word(body, at + 4) & 0xFF;
+            name.lastColumn = Word(body, at + 6) & 0xFF;
+        } else {
+            name.firstRow = Word(body, at) & 0x3FFF;
+            name.lastRow = Word(body, at + 2) & 0x3FFF;
+            name.firstColumn = body.GetByte(at + 4);
+            name.lastColumn = body.GetByte(at + 5);
+        }
+        return name;
+    };
+    if (one) {
+        printNames_.push_back(area(Biff8() ? 19 : 30));
+        return;
+    }
+    printNames_.push_back(area(Biff8() ? 22 : 33));
+    printNames_.push_back(area(Biff8() ? 33 : 54));
+}
+
+void TXLSReader::ApplyPrintNames()
+{
+    auto& sheets = workbook_.Worksheets();
+    for (const SystemName& name : printNames_) {
+        if (name.sheet > sheets.Count() || name.firstRow > name.lastRow || name.firstColumn > name.lastColumn)
+            continue;
+        TXLSPageSetup& setup = sheets.Item(name.sheet)->PageSetup();
+        if (name.code == 13)
+            continue; // taken by the sheet's AUTOFILTERINFO
+        if (name.code == 6) {
+            IXLSPageSetup(setup).SetPrintAreaRC(name.firstRow, name.firstColumn, name.lastColumn,
+                                                name.lastRow);
+        } else if (name.firstColumn == 0 && name.lastColumn == 255) {
+            setup.printTitleFirstRow = name.firstRow + 1;
+            setup.printTitleLastRow = name.lastRow + 1;
+        } else {
+            setup.printTitleFirstColumn = name.firstColumn + 1;
+            setup.printTitleLastColumn = name.lastColumn + 1;
+        }
+    }
 }
 
 void TXLSReader::Window1(const TXLSBlob& body)
@@ -391,11 +574,22 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     }
     case idFormula:
     case idFormulaBiff4:
-        Formula(body, pieces);
+        Formula(body);
         break;
     case idString:
-        if (stringRow_ >= 0)
-            Text(stringRow_, stringColumn_, stringXF_, WordString(body, 0));
+        if (stringRow_ >= 0) {
+            const std::u16string text = WordString(body, 0);
+            if (stringRow_ == masterRow_ && stringColumn_ == masterColumn_)
+                masterValue_ = Variant(text);
+            if (TXLSCompiledFormula* formula = sheet_->GetCellFormula(stringRow_, stringColumn_))
+                formula->lastValue = Variant(text);
+            else
+                Text(stringRow_, stringColumn_, stringXF_, text);
+        }
+        break;
+    case idShrFmla:
+    case idArray:
+        SharedFormula(body, id == idArray);
         break;
     case idRow:
         Row(body);
@@ -426,6 +620,62 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idWindow2:
         Window2(body);
         break;
+    case idHeader:
+    case idFooter:
+        HeaderFooter(body, id == idHeader);
+        break;
+    case idMsoDrawing:
+    case idObj:
+    case idTxo:
+    case idNote:
+        DrawingRecord(id, pieces);
+        break;
+    case idLeftMargin:
+    case idRightMargin:
+    case idTopMargin:
+    case idBottomMargin: {
+        // the margins' ids follow each other: left, right, top, bottom
+        double TXLSPageSetup::*const margins[] = {&TXLSPageSetup::leftMargin, &TXLSPageSetup::rightMargin,
+                                                  &TXLSPageSetup::topMargin, &TXLSPageSetup::bottomMargin};
+        sheet_->PageSetup().*margins[id - idLeftMargin] = body.GetDouble(0);
+        break;
+    }
+    case idPrintHeaders:
+    case idPrintGridlines:
+    case idHCenter:
+    case idVCenter: {
+        TXLSPageSetup& setup = sheet_->PageSetup();
+        std::uint8_t& flag = id == idPrintHeaders     ? setup.printHeadings
+                             : id == idPrintGridlines ? setup.printGridlines
+                             : id == idHCenter        ? setup.centerHorizontally
+                                                      : setup.centerVertically;
+        flag = Word(body, 0) == 1;
+        break;
+    }
+    case idWsBool:
+        fitToPage_ = Word(body, 0) & 0x0100;
+        break;
+    case idSetup:
+        Setup(body);
+        break;
+    case idVPageBreaks:
+        PageBreaks(body, sheet_->VPageBreaks());
+        break;
+    case idHPageBreaks:
+        PageBreaks(body, sheet_->HPageBreaks());
+        break;
+    case idPane:
+        Pane(body);
+        break;
+    case idAutofilterInfo:
+        AutofilterInfo(body);
+        break;
+    case idAutofilter:
+        sheet_->Parts().Autofilter().ReadColumnFilter(body, version_);
+        break;
+    case idSelection:
+        Selection(body);
+        break;
     case idScl:
         if (Word(body, 2) != 0)
             sheet_->SetZoom(Variant(int(std::lround(100.0 * Word(body, 0) / Word(body, 2)))));
@@ -439,8 +689,10 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     default:
         break;
     }
-    if (id != idFormula && id != idFormulaBiff4 && id != idString)
+    if (id != idFormula && id != idFormulaBiff4 && id != idString && id != idShrFmla && id != idArray)
         stringRow_ = -1;
+    if (id != idFormula && id != idFormulaBiff4)
+        masterRow_ = -1;
     return xlsOK;
 }
 
@@ -461,31 +713,125 @@ void TXLSReader::Text(int row, int column, std::int32_t xf, const std::u16string
     sheet_->SetCellXF(row, column, xf);
 }
 
-void TXLSReader::Formula(const TXLSBlob& body, const Pieces&)
+void TXLSReader::CachedValue(int row, int column, std::int32_t xf, const Variant& value)
 {
-    const int row = Word(body, 0), column = Word(body, 2);
-    const std::int32_t xf = Word(body, 4);
-    // The result the file keeps: a number, or a marker with the kind in the byte at 6.
-    if (Word(body, 12) != 0xFFFF) {
-        Number(row, column, xf, body.GetDouble(6));
+    switch (value.type()) {
+    case Variant::Type::Double:
+        Number(row, column, xf, value.asDouble());
         return;
-    }
-    switch (body.GetByte(6)) {
-    case 0: // the text follows in a STRING record
-        stringRow_ = row;
-        stringColumn_ = column;
-        stringXF_ = xf;
-        break;
-    case 1:
-        sheet_->SetValue(row, column, Variant(body.GetByte(8) != 0));
-        break;
-    case 3:
-        sheet_->SetValue(row, column, Variant(u"'"));
+    case Variant::Type::String:
+        Text(row, column, xf, value.asString());
+        return;
+    case Variant::Type::Boolean:
+        sheet_->SetValue(row, column, value);
         break;
     default:
         break;
     }
     sheet_->SetCellXF(row, column, xf);
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSReader::Decode(const TXLSBlob& body, std::uint32_t at)
+{
+    if (body.GetLength() < at + 2)
+        return nullptr;
+    const std::span<const std::uint8_t> data(body.GetData() + at, body.GetLength() - at);
+    return workbook_.Formulas().DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+}
+
+void TXLSReader::Formula(const TXLSBlob& body)
+{
+    const int row = Word(body, 0), column = Word(body, 2);
+    const std::int32_t xf = Word(body, 4);
+    if (row > 65535 || column > 255)
+        return;
+    // The result the file keeps: a number, or a marker with the kind in the byte at 6.
+    Variant cached;
+    if (Word(body, 12) != 0xFFFF) {
+        cached = Variant(body.GetDouble(6));
+    } else {
+        switch (body.GetByte(6)) {
+        case 0: // the text follows in a STRING record
+            stringRow_ = row;
+            stringColumn_ = column;
+            stringXF_ = xf;
+            cached = Variant(u"");
+            break;
+        case 1:
+            cached = Variant(body.GetByte(8) != 0);
+            break;
+        case 3:
+            cached = Variant(u"");
+            break;
+        default:
+            break;
+        }
+    }
+    // Until a formula is known the cell holds the result, so one that does not decode keeps it.
+    CachedValue(row, column, xf, cached);
+
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
+        // tExp: a cell of a shared or array formula, named by its master cell
+        const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
+        if (fromRow == row && fromColumn == column) {
+            masterRow_ = row;
+            masterColumn_ = column;
+            masterXF_ = xf;
+            masterValue_ = cached;
+            return;
+        }
+        const TXLSCompiledFormula* master = sheet_->GetCellFormula(fromRow, fromColumn);
+        if (master && master->arrayLink && master->arrayLink->master) {
+            const TXLSArrayFormula& area = *master->arrayLink;
+            if (row < area.firstRow || row > area.lastRow || column < area.firstColumn ||
+                column > area.lastColumn)
+                return;
+            formula = std::make_unique<TXLSCompiledFormula>();
+            formula->arrayLink = std::make_unique<TXLSArrayFormula>(area);
+            formula->arrayLink->master = 0;
+            formula->arrayLink->formula = master;
+        } else if (master && master->tree && !master->arrayLink) {
+            formula = master->CloneOffset(row - fromRow, column - fromColumn);
+        }
+    } else {
+        formula = Decode(body, 20);
+    }
+    if (!formula)
+        return;
+    formula->lastValue = cached;
+    sheet_->SetCellFormula(row, column, std::move(formula));
+    sheet_->SetCellXF(row, column, xf);
+}
+
+void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
+{
+    const int row = masterRow_, column = masterColumn_;
+    masterRow_ = -1;
+    if (row < 0)
+        return;
+    const int firstRow = Word(body, 0), lastRow = Word(body, 2);
+    const int firstColumn = body.GetByte(4), lastColumn = body.GetByte(5);
+    if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
+        return;
+    std::unique_ptr<TXLSCompiledFormula> formula = Decode(body, array ? 12 : 8);
+    if (!formula)
+        return;
+    if (array) {
+        auto link = std::make_unique<TXLSArrayFormula>();
+        link->firstRow = firstRow;
+        link->lastRow = lastRow;
+        link->firstColumn = firstColumn;
+        link->lastColumn = lastColumn;
+        link->masterRow = row;
+        link->masterColumn = column;
+        link->master = 1;
+        link->formula = formula.get();
+        formula->arrayLink = std::move(link);
+    }
+    formula->lastValue = masterValue_;
+    sheet_->SetCellFormula(row, column, std::move(formula));
+    sheet_->SetCellXF(row, column, masterXF_);
 }
 
 void TXLSReader::Row(const TXLSBlob& body)
@@ -522,6 +868,7 @@ void TXLSReader::MergeCells(const TXLSBlob& body)
 void TXLSReader::Window2(const TXLSBlob& body)
 {
     const std::uint16_t options = Word(body, 0);
+    frozen_ = options & 0x0008;
     sheet_->SetDisplayGridlines(options >> 1 & 1);
     sheet_->SetDisplayZeros(options >> 4 & 1);
     sheet_->SetRightToLeft(options >> 6 & 1);
@@ -529,6 +876,157 @@ void TXLSReader::Window2(const TXLSBlob& body)
         sheet_->Select(false);
     sheet_->SetTopRow(Word(body, 2) + 1);
     sheet_->SetLeftColumn(Word(body, 4) + 1);
+}
+
+namespace {
+
+// Left, centre and right sections of a header or footer text: each runs from its "&L", "&C" or
+// "&R" to the next; text before any of them is centred. "&&" and the other codes stay as they are.
+std::array<std::u16string, 3> HeaderSections(const std::u16string& text)
+{
+    std::array<std::u16string, 3> sections;
+    std::size_t current = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            const char16_t code = text[i + 1];
+            if (code == u'L' || code == u'C' || code == u'R') {
+                current = code == u'L' ? 0 : code == u'C' ? 1 : 2;
+            } else {
+                sections[current] += text.substr(i, 2);
+            }
+            ++i;
+            continue;
+        }
+        sections[current] += text[i];
+    }
+    return sections;
+}
+
+} // namespace
+
+void TXLSReader::HeaderFooter(const TXLSBlob& body, bool header)
+{
+    if (body.GetLength() == 0)
+        return;
+    auto [left, centre, right] = HeaderSections(Biff8() ? WordString(body, 0) : ByteString(body, 0));
+    IXLSPageSetup setup(sheet_->PageSetup());
+    if (header) {
+        setup.SetLeftHeader(std::move(left));
+        setup.SetCenterHeader(std::move(centre));
+        setup.SetRightHeader(std::move(right));
+    } else {
+        setup.SetLeftFooter(std::move(left));
+        setup.SetCenterFooter(std::move(centre));
+        setup.SetRightFooter(std::move(right));
+    }
+}
+
+// BIFF8 drawing records go to the sheet's drawing, which drops a shape it cannot read and goes on;
+// BIFF5 notes hold their text themselves.
+void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
+{
+    if (!Biff8()) {
+        if (id == idNote)
+            Biff5Note(pieces[0]);
+        return;
+    }
+    drawingRead_ = true;
+    sheet_->Drawing()->ReadRecord(id, BlobList(pieces));
+}
+
+// A note's text, continued in further NOTE records with row 0xFFFF.
+void TXLSReader::Biff5Note(const TXLSBlob& body)
+{
+    const int row = Word(body, 0), column = Word(body, 2);
+    const std::uint16_t count = Word(body, 4);
+    const std::string chars = body.ReadAnsiChars(6, count);
+    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    TXLSComments& comments = sheet_->Drawing()->Comments();
+    if (row == 0xFFFF) {
+        if (noteRow_ >= 0)
+            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_))
+                note->SetText(note->GetText() + text);
+        return;
+    }
+    if (row > 65535 || column > 255)
+        return;
+    if (TXLSComment* note = comments.FindOrAdd(row, column)) {
+        note->SetText(text);
+        noteRow_ = row;
+        noteColumn_ = column;
+    }
+}
+
+void TXLSReader::Setup(const TXLSBlob& body)
+{
+    IXLSPageSetup setup(sheet_->PageSetup());
+    const std::uint16_t options = Word(body, 10);
+    // bit 2: paper size, scale and orientation were never set
+    if (!(options & 0x0004)) {
+        setup.SetPaperSize(Word(body, 0));
+        setup.SetZoom(Variant(int(Word(body, 2))));
+        setup.SetOrientation(options & 0x0002 ? 1 : 2);
+    }
+    setup.SetFitToPagesWide(Variant(int(Word(body, 6))));
+    setup.SetFitToPagesTall(Variant(int(Word(body, 8))));
+    setup.SetBlackAndWhite(options & 0x0008);
+    setup.SetDraft(options & 0x0010);
+    setup.SetPrintNotes(options & 0x0020);
+    const double headerMargin = body.GetDouble(16), footerMargin = body.GetDouble(24);
+    if (std::isfinite(headerMargin) && std::isfinite(footerMargin)) {
+        setup.SetHeaderMargin(headerMargin);
+        setup.SetFooterMargin(footerMargin);
+    }
+    setup.SetZoom(Variant(!fitToPage_));
+}
+
+void TXLSReader::PageBreaks(const TXLSBlob& body, std::vector<int>& breaks)
+{
+    const std::uint32_t step = Biff8() ? 6 : 2;
+    const std::uint16_t count = Word(body, 0);
+    for (std::uint32_t i = 0; i < count && 2 + step * (i + 1) <= body.GetLength(); ++i)
+        AddPageBreak(breaks, Word(body, 2 + step * i));
+}
+
+void TXLSReader::Pane(const TXLSBlob& body)
+{
+    const int x = Word(body, 0), y = Word(body, 2);
+    const int top = Word(body, 4), left = Word(body, 6);
+    if (frozen_)
+        sheet_->FreezePanes(float(y), float(x), left, top);
+    else
+        sheet_->SplitPanes(top, left, x ? float((x - 390) / 113.879) : 0.0f,
+                           y ? float((y - 255) / 20.0) : 0.0f);
+}
+
+// The filtered range comes from the sheet's hidden filter name; without one only the count is kept.
+void TXLSReader::AutofilterInfo(const TXLSBlob& body)
+{
+    TXLSAutofilter& filter = sheet_->Parts().Autofilter();
+    for (const SystemName& name : printNames_)
+        if (name.code == 13 && name.sheet == sheetCounter_ && name.firstRow <= name.lastRow &&
+            name.firstColumn <= name.lastColumn) {
+            filter.SetRange(name.firstRow + 1, name.firstColumn + 1, name.lastColumn + 1, name.lastRow + 1);
+            return;
+        }
+    if (const std::uint16_t count = Word(body, 0); count != 0 && count <= 256)
+        filter.SetColumnCount(count);
+}
+
+void TXLSReader::Selection(const TXLSBlob& body)
+{
+    const std::uint16_t active = Word(body, 5);
+    const std::uint16_t count = Word(body, 7);
+    if (active >= count)
+        return;
+    const std::uint32_t at = 9 + 6 * std::uint32_t(active);
+    const int firstRow = Word(body, at), firstColumn = body.GetByte(at + 4);
+    int lastRow = Word(body, at + 2);
+    const int lastColumn = body.GetByte(at + 5);
+    if (!Biff8() && firstRow == 0 && lastRow == 0x3FFF)
+        lastRow = 65535;
+    if (firstRow <= lastRow && firstColumn <= lastColumn)
+        sheet_->SetSelection(firstRow, firstColumn, lastRow, lastColumn);
 }
 
 namespace {

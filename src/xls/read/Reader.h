@@ -1,15 +1,18 @@
 #pragma once
 
+#include "xls/core/Variant.h"
 #include "xls/read/ReadStream.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class IXLSWorksheet;
+struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
 // Reads a BIFF5 or BIFF8 workbook into the model. Results: 1; -3 no workbook in the source; -1 a
@@ -40,6 +43,10 @@ private:
     int SheetRecord(std::uint16_t id, Pieces& pieces);
 
     int Font(const TXLSBlob& body);
+    void ExternSheet(const TXLSBlob& body);
+    void Name(const TXLSBlob& body);
+    void PrintName(const TXLSBlob& body);
+    void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
     void Sst(const Pieces& pieces);
     void Palette(const TXLSBlob& body);
@@ -47,10 +54,23 @@ private:
     void Window2(const TXLSBlob& body);
     void Number(int row, int column, std::int32_t xf, double value);
     void Text(int row, int column, std::int32_t xf, const std::u16string& text);
-    void Formula(const TXLSBlob& body, const Pieces& next);
+    void Formula(const TXLSBlob& body);
+    // The master of a shared or array formula, from SHRFMLA or ARRAY.
+    void SharedFormula(const TXLSBlob& body, bool array);
+    // A cached formula result as the cell's plain value, for a formula that does not decode.
+    void CachedValue(int row, int column, std::int32_t xf, const Variant& value);
+    std::unique_ptr<TXLSCompiledFormula> Decode(const TXLSBlob& body, std::uint32_t at);
     void Row(const TXLSBlob& body);
     void ColInfo(const TXLSBlob& body);
     void MergeCells(const TXLSBlob& body);
+    void HeaderFooter(const TXLSBlob& body, bool header);
+    void DrawingRecord(std::uint16_t id, const Pieces& pieces);
+    void Biff5Note(const TXLSBlob& body);
+    void Setup(const TXLSBlob& body);
+    void Pane(const TXLSBlob& body);
+    void Selection(const TXLSBlob& body);
+    void AutofilterInfo(const TXLSBlob& body);
+    void PageBreaks(const TXLSBlob& body, std::vector<int>& breaks);
 
     // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
     std::u16string ByteString(const TXLSBlob& body, std::uint32_t at) const;
@@ -70,7 +90,22 @@ private:
     std::uint16_t codePage_ = 0;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
+    // Built-in names: print areas (code 6) and titles (code 7), applied at the end, and autofilter
+    // ranges (code 13); sheets are 1-based, rows and columns 0-based.
+    struct SystemName {
+        int code, sheet, firstRow, lastRow, firstColumn, lastColumn;
+    };
+    std::vector<SystemName> printNames_;
+    // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
+    bool frozen_ = false, fitToPage_ = false;
+    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
+    bool drawingRead_ = false;
+    int noteRow_ = -1, noteColumn_ = -1;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;
+    // A FORMULA record that refers to itself, waiting for its SHRFMLA or ARRAY record.
+    int masterRow_ = -1, masterColumn_ = -1;
+    std::int32_t masterXF_ = 0;
+    Variant masterValue_;
 };

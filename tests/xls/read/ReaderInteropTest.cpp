@@ -2,10 +2,19 @@
 // them; `xlsbench resave` keeps it.
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/read/Reader.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 using externaltools::Have;
 using externaltools::Quote;
@@ -80,6 +89,76 @@ TEST(ReaderInterop, FilesOfOtherProgramsReadAsXlrdReadsThem)
                   " " + Quote(file) + " " + Quote(dir / "again.json"));
         EXPECT_NE(check.find("same"), std::string::npos) << file << "\n" << check;
     }
+}
+
+// A LibreOffice sheet of formulas with number, text and boolean results, a note, a merged area and
+// a defined name.
+void WriteFormulaSheet(const std::filesystem::path& fods)
+{
+    std::ofstream out(fods);
+    out << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
+           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
+           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
+           R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
+           R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
+           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x"
+           R"x(<office:body><office:spreadsheet><table:table table:name="Data">)x"
+           R"x(<table:table-row><table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p><office:annotation><text:p>First note</text:p></office:annotation></table:table-cell><table:table-cell table:formula="of:=[.A1]*3"/><table:table-cell table:formula="of:=SUM([.A1:.B1])"/><table:table-cell table:formula="of:=IF([.A1]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A1]&gt;1"/></table:table-row>)x"
+           R"x(<table:table-row><table:table-cell office:value-type="float" office:value="5"/><table:table-cell table:formula="of:=[.A2]*3"/><table:table-cell table:formula="of:=SUM([.A2:.B2])"/><table:table-cell table:formula="of:=IF([.A2]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A2]&gt;1"/></table:table-row>)x"
+           R"x(<table:table-row><table:table-cell office:value-type="float" office:value="7"/><table:table-cell table:formula="of:=[.A3]*3"/><table:table-cell table:formula="of:=SUM([.A3:.B3])"/><table:table-cell table:formula="of:=IF([.A3]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A3]&gt;1"/></table:table-row>)x"
+           R"x(<table:table-row><table:table-cell table:number-columns-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:formula="of:=SUM([.B1:.B3])"/></table:table-row>)x"
+           R"x(</table:table><table:named-expressions><table:named-range table:name="Total" )x"
+           R"x(table:base-cell-address="$Data.$A$1" table:cell-range-address="$Data.$A$1:.$B$3"/>)x"
+           R"x(</table:named-expressions></office:spreadsheet></office:body></office:document>)x";
+}
+
+// The cached results as xlrd reads them, before and after our save; the formula texts and the
+// name as expected, and each formula compiles back.
+TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    WriteFormulaSheet(dir / "f.fods");
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'xls:MS Excel 97' f.fods");
+    const auto file = dir / "f.xls";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Compare(file, dir / "ours.json"), "same\n");
+    std::ifstream in(dir / "ours.json");
+    std::stringstream json;
+    json << in.rdbuf();
+    for (const char* text :
+         {R"x("f": "A1*3")x", R"x("f": "SUM(A3:B3)")x", R"x("f": "A2>1")x", R"x("f": "SUM(B1:B3)")x",
+          R"x({"name": "Total", "sheet": null, "formula": "'Data'!$A$1:$B$3"})x",
+          R"x("notes": {"A1": "First note"})x"})
+        EXPECT_NE(json.str().find(text), std::string::npos) << text;
+
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(ReadWorkbookFile(book, file, std::nullopt, version), xlsOK);
+    IXLSWorksheet& sheet = *book.Worksheets().Item(1);
+    int formulas = 0;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            if (const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column)) {
+                std::u16string text;
+                ASSERT_EQ(book.Formulas().FormulaText(*formula, row, column, text), 1);
+                EXPECT_TRUE(book.Formulas().CompileFormula(text, std::int32_t(sheet.SheetId())))
+                    << WideToUtf8(text);
+                ++formulas;
+            }
+    EXPECT_EQ(formulas, 13);
+
+    const auto again = dir / "again.xls";
+    int status = 0;
+    Shell(Xlsbench() + " resave " + Quote(file) + " " + Quote(again), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Compare(again, dir / "again.json"), "same\n");
+    const std::string check =
+        Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/read_check.py") + " " +
+              Quote(file) + " " + Quote(dir / "again.json"));
+    EXPECT_NE(check.find("same"), std::string::npos) << check;
 }
 
 } // namespace

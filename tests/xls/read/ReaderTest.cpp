@@ -4,12 +4,19 @@
 #include "../HexBytes.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Notes.h"
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
+#include "xls/model/PageSetup.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
 #include "xls/records/XF.h"
+#include "xls/sheet/Autofilter.h"
+#include "xls/sheet/SheetParts.h"
 
 #include <gtest/gtest.h>
 
@@ -117,18 +124,21 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
     }
 }
 
+void AppendRecord(std::vector<std::uint8_t>& out, std::uint16_t id, const std::vector<std::uint8_t>& body)
+{
+    out.push_back(std::uint8_t(id));
+    out.push_back(std::uint8_t(id >> 8));
+    out.push_back(std::uint8_t(body.size()));
+    out.push_back(std::uint8_t(body.size() >> 8));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
 // A bare BIFF stream from records given as (id, body hex).
 std::vector<std::uint8_t> Stream(const std::vector<std::pair<std::uint16_t, std::string>>& records)
 {
     std::vector<std::uint8_t> out;
-    for (const auto& [id, hex] : records) {
-        const auto body = HexBytes(hex);
-        out.push_back(std::uint8_t(id));
-        out.push_back(std::uint8_t(id >> 8));
-        out.push_back(std::uint8_t(body.size()));
-        out.push_back(std::uint8_t(body.size() >> 8));
-        out.insert(out.end(), body.begin(), body.end());
-    }
+    for (const auto& [id, hex] : records)
+        AppendRecord(out, id, HexBytes(hex));
     return out;
 }
 
@@ -201,6 +211,320 @@ TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
     EXPECT_TRUE(book.GetDate1904());
     EXPECT_EQ(s.CellHeap().GetCell(0, 0)->Value, 1462);
     EXPECT_EQ(s.GetValue(1, 0).asDouble(), 0);
+}
+
+// Our own save of the workbook in a version, read into another.
+bool SavedAndRead(TXLSWorkbook& book, int type, TXLSWorkbook& back)
+{
+    std::vector<std::uint8_t> file;
+    int version = 0;
+    return book.SaveToStreamType(file, type) > 0 && Read(back, file, version) == xlsOK;
+}
+
+// FORMULA body: the cell, XF 15, the cached result, options and the size word with the tokens.
+std::string FormulaRecord(const std::string& cell, const std::string& result, const std::string& tokens)
+{
+    return cell + " 0f00 " + result + " 0000 00000000 " + tokens;
+}
+
+std::string FormulaText(TXLSWorkbook& book, int row, int column)
+{
+    const TXLSCompiledFormula* f = book.Worksheets().Item(1)->GetCellFormula(row, column);
+    if (!f)
+        return "(none)";
+    std::u16string text;
+    book.Formulas().FormulaText(*f, row, column, text);
+    return WideToUtf8(text);
+}
+
+// Plain, shared and array formulas with their cached results; a formula that does not decode, a
+// reference to a master without a formula and a master whose SHRFMLA never comes keep the result
+// as the cell's value. Saved and read again, formulas and results stay.
+TEST(Reader, FormulasKeepTheirCachedResults)
+{
+    const std::string three = "0000000000000840", five = "0000000000001440", seven = "0000000000001c40",
+                      nine = "0000000000002240", four = "0000000000001040", text = "000000000000ffff";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", three, "0700 1e0100 1e0200 03")}, // A1 =1+2
+        {0x0006, FormulaRecord("0100 0000", text, "0500 17 0200 6869")},      // A2 ="hi"
+        {0x0207, "0200 00 6869"},
+        {0x0006, FormulaRecord("0200 0000", seven, "0100 ff")},           // A3 unknown token
+        {0x0006, FormulaRecord("0000 0100", three, "0500 01 0000 0100")}, // B1 shared =A1
+        {0x04BC, "0000 0100 01 01 00 02 0500 2c 0000 ffc0"},
+        {0x0006, FormulaRecord("0100 0100", text, "0500 01 0000 0100")}, // B2 shared =A2
+        {0x0207, "0200 00 6869"},
+        {0x0006, FormulaRecord("0000 0200", five, "0500 01 0000 0200")}, // C1:C2 {=5}
+        {0x0221, "0000 0100 02 02 0000 00000000 0300 1e0500"},
+        {0x0006, FormulaRecord("0100 0200", five, "0500 01 0000 0200")},
+        {0x0006, FormulaRecord("0000 0300", nine, "0500 01 0500 0500")}, // D1 master missing
+        {0x0006, FormulaRecord("0000 0400", four, "0500 01 0000 0400")}, // E1 no SHRFMLA follows
+        {0x0203, "0100 0400 0f00 " + four},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    for (int pass = 0; pass < 2; ++pass) {
+        IXLSWorksheet& s = *book.Worksheets().Item(1);
+        const auto cached = [&](int r, int c) {
+            const TXLSCompiledFormula* f = s.GetCellFormula(r, c);
+            return f ? f->lastValue : Variant();
+        };
+        EXPECT_EQ(FormulaText(book, 0, 0), "1+2");
+        EXPECT_EQ(cached(0, 0).asDouble(), 3);
+        EXPECT_EQ(FormulaText(book, 1, 0), "\"hi\"");
+        EXPECT_EQ(WideToUtf8(cached(1, 0).asString()), "hi");
+        EXPECT_EQ(FormulaText(book, 2, 0), "(none)");
+        EXPECT_EQ(s.GetValue(2, 0).asDouble(), 7);
+        EXPECT_EQ(FormulaText(book, 0, 1), "A1");
+        EXPECT_EQ(FormulaText(book, 1, 1), "A2");
+        EXPECT_EQ(cached(0, 1).asDouble(), 3);
+        EXPECT_EQ(WideToUtf8(cached(1, 1).asString()), "hi");
+        const TXLSCompiledFormula* master = s.GetCellFormula(0, 2);
+        const TXLSCompiledFormula* member = s.GetCellFormula(1, 2);
+        ASSERT_TRUE(master && member);
+        ASSERT_TRUE(master->arrayLink && member->arrayLink);
+        EXPECT_EQ(member->arrayLink->formula, master);
+        EXPECT_EQ(master->arrayLink->lastRow, 1);
+        EXPECT_EQ(FormulaText(book, 0, 2), "5");
+        EXPECT_EQ(cached(1, 2).asDouble(), 5);
+        EXPECT_EQ(FormulaText(book, 0, 3), "(none)");
+        EXPECT_EQ(s.GetValue(0, 3).asDouble(), 9);
+        EXPECT_EQ(FormulaText(book, 0, 4), "(none)");
+        EXPECT_EQ(s.GetValue(0, 4).asDouble(), 4);
+        EXPECT_EQ(s.GetCellXF(0, 1), 15);
+        // the same again from our own save of what was read
+        std::vector<std::uint8_t> saved;
+        ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
+        ASSERT_EQ(Read(book, saved, version), xlsOK);
+    }
+}
+
+// Defined names of the workbook and of a sheet, with 3-D references, and the print area and
+// titles, in our own files of both versions.
+TEST(Reader, NamesAndPrintAreasComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& first = *book.Worksheets().Add();
+    IXLSWorksheet& second = *book.Worksheets().Add();
+    first.AssignName(u"Data");
+    second.AssignName(u"Other");
+    first.SetValue(0, 0, Variant(1.0));
+    TXLSFormulaBook& formulas = book.Formulas();
+    ASSERT_TRUE(formulas.Names().AddName(u"Total", u"=SUM(Data!$A$1:$B$4)", true));
+    ASSERT_TRUE(formulas.Names().AddName(u"Rate", u"=0.25", false));
+    ASSERT_TRUE(formulas.Names()
+                    .EnsureSheetNames(std::int32_t(second.SheetId()))
+                    .AddName(u"Here", u"=Other!$C$3", true));
+    IXLSPageSetup(first.PageSetup()).SetPrintArea("B2:D9");
+    IXLSPageSetup(second.PageSetup()).SetPrintTitleRows("$1:$2");
+    IXLSPageSetup(second.PageSetup()).SetPrintTitleColumns("$A:$B");
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        TXLSFormulaBook& read = back.Formulas();
+        std::u16string text;
+        const TXLSCustomName* total = read.Names().FindByText(u"Total");
+        const TXLSCustomName* rate = read.Names().FindByText(u"Rate");
+        ASSERT_TRUE(rate) << type;
+        read.FormulaText(*rate->formula, 0, 0, text);
+        EXPECT_EQ(WideToUtf8(text), "0.25");
+        EXPECT_TRUE(rate->hidden);
+        IXLSWorksheet& other = *back.Worksheets().Item(2);
+        if (type == xlsSaveBiff8) {
+            ASSERT_TRUE(total);
+            read.FormulaText(*total->formula, 0, 0, text);
+            EXPECT_EQ(WideToUtf8(text), "SUM('Data'!$A$1:$B$4)");
+            const TXLSCustomNames* local = read.Names().SheetNames(std::int32_t(other.SheetId()));
+            ASSERT_TRUE(local && local->FindByText(u"Here"));
+            read.FormulaText(*local->FindByText(u"Here")->formula, 0, 0, text);
+            EXPECT_EQ(WideToUtf8(text), "'Other'!$C$3");
+        }
+        const TXLSPageSetup& area = back.Worksheets().Item(1)->PageSetup();
+        EXPECT_EQ(area.printAreaFirstRow, 1) << type;
+        EXPECT_EQ(area.printAreaLastColumn, 3) << type;
+        EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleRows(), "$1:$2") << type;
+        EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleColumns(), "$A:$B") << type;
+    }
+}
+
+// Margins, centring, headings and gridlines, paper and fit, breaks, frozen panes and the
+// selection of our own files come back in both versions.
+TEST(Reader, PageSetupPanesAndSelectionComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(0, 0, Variant(1.0));
+    IXLSPageSetup setup(sheet.PageSetup());
+    setup.SetLeftMargin(0.5);
+    setup.SetTopMargin(1.25);
+    setup.SetHeaderMargin(0.2);
+    setup.SetCenterHorizontally(true);
+    setup.SetPrintHeadings(true);
+    setup.SetPrintGridlines(false);
+    setup.SetOrientation(2);
+    setup.SetPaperSize(9);
+    setup.SetFitToPagesWide(Variant(1));
+    setup.SetFitToPagesTall(Variant(2));
+    setup.SetZoom(Variant(false));
+    setup.SetLeftHeader(u"Left");
+    setup.SetCenterHeader(u"Mid & more");
+    setup.SetRightHeader(u"Right");
+    setup.SetCenterFooter(u"Page &P");
+    AddPageBreak(sheet.HPageBreaks(), 20);
+    AddPageBreak(sheet.VPageBreaks(), 3);
+    sheet.FreezePanes(2, 1, 1, 2);
+    sheet.SetSelection(4, 2, 6, 3);
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        IXLSWorksheet& s = *back.Worksheets().Item(1);
+        IXLSPageSetup read(s.PageSetup());
+        EXPECT_EQ(read.LeftMargin(), 0.5) << type;
+        EXPECT_EQ(read.TopMargin(), 1.25) << type;
+        EXPECT_EQ(read.HeaderMargin(), 0.2) << type;
+        EXPECT_TRUE(read.CenterHorizontally()) << type;
+        EXPECT_FALSE(read.CenterVertically()) << type;
+        EXPECT_TRUE(read.PrintHeadings()) << type;
+        EXPECT_FALSE(read.PrintGridlines()) << type;
+        EXPECT_EQ(read.Orientation(), 2) << type;
+        EXPECT_EQ(read.PaperSize(), 9) << type;
+        EXPECT_EQ(read.FitToPagesTall().asDouble(), 2) << type;
+        EXPECT_EQ(s.PageSetup().fitMode, 1) << type;
+        EXPECT_EQ(WideToUtf8(read.LeftHeader() + u"|" + read.CenterHeader() + u"|" + read.RightHeader()),
+                  "Left|Mid & more|Right")
+            << type;
+        EXPECT_EQ(WideToUtf8(read.CenterFooter()), "Page &P") << type;
+        EXPECT_EQ(s.HPageBreaks(), std::vector<int>{20}) << type;
+        EXPECT_EQ(s.VPageBreaks(), std::vector<int>{3}) << type;
+        ASSERT_TRUE(s.Panes()) << type;
+        EXPECT_TRUE(s.Frozen()) << type;
+        EXPECT_EQ(s.Panes()->vertical, 2) << type;
+        EXPECT_EQ(s.Panes()->horizontal, 1) << type;
+        EXPECT_EQ(s.SelectionFirstRow(), 4) << type;
+        EXPECT_EQ(s.SelectionLastColumn(), 3) << type;
+    }
+}
+
+// Header texts cut into left, centre and right sections; "&&" is an ampersand, not a code.
+TEST(Reader, HeaderSections)
+{
+    const struct {
+        const char* text;
+        const char* sections;
+    } cases[] = {
+        {"&LOne&CTwo&RThree", "One|Two|Three"},
+        {"&RRight only", "||Right only"},
+        {"Plain", "|Plain|"},
+        {"&LA&&RB", "A&&RB||"},
+        {"&CMid&LLeft", "Left|Mid|"},
+        {"", "||"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        // BIFF8 text: 16-bit count, option byte 0, 8-bit characters
+        const std::uint8_t head[] = {std::uint8_t(text.size()), 0, 0};
+        const std::string body = std::string(head, head + 3) + text;
+        auto file =
+            Stream({{0x0809, globals8}, {0x0085, "0000 0000 0000 01 00 41"}, {0x000A, ""}, {0x0809, sheet8}});
+        AppendRecord(file, 0x0014, std::vector<std::uint8_t>(body.begin(), body.end()));
+        AppendRecord(file, 0x000A, {});
+        TXLSWorkbook book;
+        int version = 0;
+        ASSERT_EQ(Read(book, file, version), xlsOK);
+        IXLSPageSetup setup(book.Worksheets().Item(1)->PageSetup());
+        EXPECT_EQ(WideToUtf8(setup.LeftHeader() + u"|" + setup.CenterHeader() + u"|" + setup.RightHeader()),
+                  c.sections)
+            << c.text;
+    }
+}
+
+// Notes of our own files come back in both versions; a BIFF5 text goes on in NOTE records of row
+// 0xFFFF.
+TEST(Reader, NotesComeBack)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(0, 0, Variant(1.0));
+    sheet.Drawing()->Comments().FindOrAdd(0, 0)->SetText(u"First");
+    sheet.Drawing()->Comments().FindOrAdd(4, 2)->SetText(std::u16string(2000, u'n'));
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        TXLSComments& notes = back.Worksheets().Item(1)->Drawing()->Comments();
+        ASSERT_EQ(notes.Count(), 2) << type;
+        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2)) << type;
+        EXPECT_EQ(WideToUtf8(notes.Find(0, 0)->GetText()), "First") << type;
+        EXPECT_EQ(notes.Find(4, 2)->GetText().size(), 2000u) << type;
+    }
+    TXLSWorkbook biff5;
+    int version = 0;
+    ASSERT_EQ(Read(biff5,
+                   Stream({{0x0809, "0005 0500 0000 0000"},
+                           {0x0085, "0000 0000 0000 01 41"},
+                           {0x000A, ""},
+                           {0x0809, "0005 1000 0000 0000"},
+                           {0x001C, "0100 0200 0300 616263"},
+                           {0x001C, "ffff 0000 0200 6465"},
+                           {0x000A, ""}}),
+                   version),
+              xlsOK);
+    const TXLSComment* note = biff5.Worksheets().Item(1)->Drawing()->Comments().Find(1, 2);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(WideToUtf8(note->GetText()), "abcde");
+}
+
+// Drawing records that make no sense lose the drawing, never the cells after them.
+TEST(Reader, DamagedDrawingsLeaveTheCells)
+{
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x00EB, "0f00 00f0 ffff ff7f 0000"},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00EC, "0f00 02f0 ffff 0000 1000 08f0 0800 0000"},
+        {0x005D, "1500 1200 1900 0100 0000"},
+        {0x01B6, "1202 0000 0000 0000 0000 0a00"},
+        {0x001C, "0000 0000 0000 0100 0000"},
+        {0x0203, "0300 0100 0f00 0000000000001440"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    EXPECT_EQ(book.Worksheets().Item(1)->GetValue(3, 1).asDouble(), 5);
+}
+
+// An autofilter's range and a column's condition of our own files come back in both versions.
+TEST(Reader, AutofilterComesBack)
+{
+    TXLSWorkbook book;
+    book.Worksheets().Add();
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    sheet.SetValue(1, 1, Variant(u"'head"));
+    TXLSAutofilter& filter = sheet.Parts().Autofilter();
+    filter.SetRange(2, 2, 4, 30);
+    filter.Item(1)->first = std::make_unique<TXLSAutofilterDOPER>();
+    filter.Item(1)->first->type = 4;
+    filter.Item(1)->first->op = 2;
+    filter.Item(1)->first->value = Variant(7.5);
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        EXPECT_FALSE(back.Worksheets().Item(1)->Parts().HasAutofilter()) << type;
+        const TXLSAutofilter& read = back.Worksheets().Item(2)->Parts().Autofilter();
+        ASSERT_TRUE(read.IsActive()) << type;
+        EXPECT_EQ(read.FirstRow(), 2);
+        EXPECT_EQ(read.LastRow(), 30);
+        EXPECT_EQ(read.FirstColumn(), 2);
+        EXPECT_EQ(read.LastColumn(), 4);
+        ASSERT_TRUE(read.Item(1) && read.Item(1)->first) << type;
+        EXPECT_EQ(read.Item(1)->first->value.asDouble(), 7.5) << type;
+        EXPECT_FALSE(read.Item(0)->HasCondition()) << type;
+    }
 }
 
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)

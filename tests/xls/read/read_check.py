@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Compares what `xlsbench read` printed (JSON file) with what xlrd reads of the same workbook:
-sheet names and visibility, every cell's type and value, and the merged areas. Prints one line per
+sheet names and visibility, every cell's type and value, the notes and the merged areas. Prints one line per
 difference and "same" when there is none; exits 1 on a difference."""
 
 import json
@@ -51,6 +51,9 @@ def main():
                 }[cell.ctype]
                 if not got or (got["t"], got["v"]) != want:
                     diffs.append("%s!%s: %r, xlrd %r" % (sheet.name, name, got, want))
+        notes = {a1(r, c): note.text for (r, c), note in sheet.cell_note_map.items()}
+        if mine["notes"] != notes:
+            diffs.append("%s: notes %r, xlrd %r" % (sheet.name, mine["notes"], notes))
         merged = sorted("%s:%s" % (a1(r1, c1), a1(r2 - 1, c2 - 1)) for r1, r2, c1, c2 in sheet.merged_cells)
         if sorted(mine["merged"]) != merged:
             diffs.append("%s: merged %r, xlrd %r" % (sheet.name, sorted(mine["merged"]), merged))
