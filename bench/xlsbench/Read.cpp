@@ -11,6 +11,7 @@
 
 #include "XlsBench.h"
 
+#include "xls/calc/Calculator.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Notes.h"
@@ -76,17 +77,18 @@ bool Arguments(int argc, char** argv, int files, std::vector<const char*>& paths
     return int(paths.size()) == files;
 }
 
-// A formula cell: the result the file keeps, not a new calculation, and the formula's text (an
-// array formula's cells show the array's formula).
-void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, std::string& t,
-                 std::string& v, std::string& f)
+// "t" and "v" of a formula's last value: a value, or the error its result code names.
+void FormulaValue(const TXLSCompiledFormula& formula, std::string& t, std::string& v)
 {
     t = "blank";
     v = "\"\"";
-    const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column);
-    if (!formula)
+    if (formula.lastCode != 1) {
+        t = "error";
+        v = Json(Utf8ToWide(formula.lastCode > 1 ? CalcResultText(formula.lastCode)
+                                                 : std::to_string(formula.lastCode)));
         return;
-    const Variant& value = formula->lastValue;
+    }
+    const Variant& value = formula.lastValue;
     switch (value.type()) {
     case Variant::Type::Integer:
     case Variant::Type::Double:
@@ -105,6 +107,19 @@ void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, 
     default:
         break;
     }
+}
+
+// A formula cell: its formula's last value (the result the file keeps, until calculated) and the
+// formula's text (an array formula's cells show the array's formula).
+void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, std::string& t,
+                 std::string& v, std::string& f)
+{
+    t = "blank";
+    v = "\"\"";
+    const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column);
+    if (!formula)
+        return;
+    FormulaValue(*formula, t, v);
     int fromRow = row, fromColumn = column;
     if (formula->arrayLink && formula->arrayLink->formula && !formula->arrayLink->master) {
         fromRow = formula->arrayLink->masterRow;
@@ -116,7 +131,7 @@ void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, 
         f = ", \"f\": " + Json(text);
 }
 
-std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
+std::string SheetJson(TXLSWorkbook& book, int index, IXLSWorksheet& sheet, const CachedValues* cached)
 {
     std::string out =
         "{\"name\": " + Json(sheet.Name()) + ", \"visible\": " + (sheet.Visible() == 0 ? "true" : "false");
@@ -151,6 +166,10 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
                     break;
                 case cellFormula:
                     FormulaJson(book, sheet, row, column, t, v, f);
+                    if (cached) {
+                        const auto kept = cached->find({index, row, column});
+                        f += ", \"cached\": " + (kept == cached->end() ? std::string("null") : kept->second);
+                    }
                     break;
                 default:
                     t = "blank";
@@ -174,9 +193,9 @@ std::string SheetJson(TXLSWorkbook& book, IXLSWorksheet& sheet)
         first = false;
     }
     out += "], \"notes\": {";
-    TXLSComments& notes = sheet.Drawing()->Comments();
-    for (int i = 1; i <= notes.Count(); ++i) {
-        const TXLSComment& note = *notes.Get(i);
+    const TXLSComments* notes = sheet.DrawingIfAny() ? &sheet.DrawingIfAny()->Comments() : nullptr;
+    for (int i = 1; notes && i <= notes->Count(); ++i) {
+        const TXLSComment& note = *notes->Get(i);
         out += std::string(i > 1 ? ", " : "") + "\"" +
                CellName(std::uint16_t(note.Row()), std::uint8_t(note.Column())) +
                "\": " + Json(note.GetText());
@@ -207,6 +226,27 @@ std::string NamesJson(TXLSWorkbook& book)
     return "[" + out + "]";
 }
 
+} // namespace
+
+std::string FormulaValueJson(const TXLSCompiledFormula& formula)
+{
+    std::string t, v;
+    FormulaValue(formula, t, v);
+    return t == "blank" || t == "error" ? "null" : v;
+}
+
+std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached)
+{
+    std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
+                      ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
+                      ", \"names\": " + NamesJson(book) + ", \"sheets\": [";
+    for (int i = 1; i <= book.Worksheets().Count(); ++i)
+        out += (i > 1 ? ", " : "") + SheetJson(book, i, *book.Worksheets().Item(i), cached);
+    return out + "]}";
+}
+
+namespace {
+
 int runRead(int argc, char** argv)
 {
     std::vector<const char*> paths;
@@ -222,12 +262,7 @@ int runRead(int argc, char** argv)
         std::printf("{\"result\": %d}\n", result);
         return 1;
     }
-    std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
-                      ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
-                      ", \"names\": " + NamesJson(book) + ", \"sheets\": [";
-    for (int i = 1; i <= book.Worksheets().Count(); ++i)
-        out += (i > 1 ? ", " : "") + SheetJson(book, *book.Worksheets().Item(i));
-    std::printf("%s]}\n", out.c_str());
+    std::printf("%s\n", WorkbookJson(book, version).c_str());
     return 0;
 }
 

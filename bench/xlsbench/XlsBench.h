@@ -11,3 +11,18 @@ struct XlsBenchCommand {
 };
 
 bool registerCommand(const XlsBenchCommand& command);
+
+#include <map>
+#include <string>
+#include <tuple>
+
+class TXLSWorkbook;
+
+// The JSON of `xlsbench read` for a workbook of a BIFF version (1 BIFF5, 2 BIFF8). A formula cell's
+// "t" and "v" are its formula's last value; with cached given (keyed by 1-based sheet, row and
+// column, 0-based), each formula cell also gets "cached": the JSON value kept for it there.
+using CachedValues = std::map<std::tuple<int, int, int>, std::string>;
+std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached = nullptr);
+// The JSON value of a formula's last value ("null" when it has none).
+struct TXLSCompiledFormula;
+std::string FormulaValueJson(const TXLSCompiledFormula& formula);

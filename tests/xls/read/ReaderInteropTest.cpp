@@ -162,3 +162,33 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
 }
 
 } // namespace
+
+namespace {
+
+// `xlsbench calc` on a workbook: gnumeric recalculates a file of ours, and our calculated values
+// equal the cached results it stored ("v" against "cached" of every formula cell).
+TEST(ReaderInterop, CalcOfAWorkbookShowsCalculatedAndCachedValues)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    std::ofstream(dir / "list.txt")
+        << "S!A1\t2\nS!A2\t=A1*3\nS!B1\t=SUM(A1:A2)\nS!B2\t=IF(A1>1;\"big\";\"small\")\n"
+           "S!B3\t=A1>5\nS!B4\t=A2/4\n";
+    Shell(Xlsbench() + " calc " + Quote(dir / "list.txt") + " --save " + Quote(dir / "ours.xls"));
+    Shell("ssconvert --recalc -T Gnumeric_Excel:excel_biff8 " + Quote(dir / "ours.xls") + " " +
+          Quote(dir / "recalculated.xls"));
+    int status = 0;
+    const std::string out =
+        Shell(Xlsbench() + " calc " + Quote(dir / "recalculated.xls") + " 2>/dev/null", &status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char* cell :
+         {R"x("A2": {"t": "number", "v": 6, "f": "A1*3", "cached": 6)x",
+          R"x("B1": {"t": "number", "v": 8, "f": "SUM(A1:A2)", "cached": 8)x",
+          R"x("B2": {"t": "text", "v": "big", "f": "IF(A1>1;\"big\";\"small\")", "cached": "big")x",
+          R"x("B3": {"t": "bool", "v": false, "f": "A1>5", "cached": false)x",
+          R"x("B4": {"t": "number", "v": 1.5, "f": "A2/4", "cached": 1.5)x"})
+        EXPECT_NE(out.find(cell), std::string::npos) << cell << "\n" << out;
+}
+
+} // namespace
