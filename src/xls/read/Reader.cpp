@@ -606,6 +606,14 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case rid::HLINKTOOLTIP:
         sheet_->Parts().Hyperlinks().ReadTooltip(body);
         break;
+    case rid::CONDFMT:
+    case rid::CF:
+        sheet_->Parts().CondFormats().ReadRecord(id, pieces);
+        break;
+    case rid::DVAL:
+    case rid::DV:
+        sheet_->Parts().Validations().ReadRecord(id, pieces);
+        break;
     case idDefColWidth:
         // in whole characters, padding left out: 8 is the standard width
         sheet_->SetStandardWidth(WidthUnitsToChars(defaultColumnWidth + (Word(body, 0) - 8) * 256.0));

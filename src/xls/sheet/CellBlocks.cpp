@@ -62,6 +62,20 @@ void TCondRange::Write(TXLSBlob& blob) const
     blob.AddWord(static_cast<std::uint16_t>(lastColumn));
 }
 
+bool TCondRangeList::Read(const TXLSBlob& blob, std::uint32_t at)
+{
+    if (std::uint64_t(at) + 2 > blob.GetLength())
+        return false;
+    const std::uint32_t count = blob.GetWord(at);
+    if (std::uint64_t(at) + 2 + 8ull * count > blob.GetLength())
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t p = at + 2 + 8 * i;
+        AddRange(TCondRange(blob.GetWord(p), blob.GetWord(p + 4), blob.GetWord(p + 2), blob.GetWord(p + 6)));
+    }
+    return true;
+}
+
 void TCondRangeList::AddRange(const TCondRange& range)
 {
     ranges_.push_back(range);

@@ -38,6 +38,9 @@ public:
     const std::optional<TCondRange>& Bounds() const { return bounds_; }
     void AddRange(const TCondRange& range);
     void RecalcBounds();
+    // A range count word at the offset and the ranges after it (first row, last row, first column,
+    // last column); false, adding nothing, when the blob ends too soon.
+    bool Read(const TXLSBlob& blob, std::uint32_t at);
 
     // Cuts the block (rows r1..r2, columns c1..c2, a negative bound open) out of every range.
     void DeleteBlock(std::int32_t r1, std::int32_t c1, std::int32_t c2, std::int32_t r2);

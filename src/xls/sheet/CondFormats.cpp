@@ -1,9 +1,12 @@
 #include "xls/sheet/CondFormats.h"
 
+#include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
 #include "xls/records/RecordIds.h"
 #include "xls/write/BiffWrite.h"
+
+#include <algorithm>
 
 std::uint32_t TCondFormatRule::FormattingSize(std::uint32_t options)
 {
@@ -36,6 +39,58 @@ std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledF
         return {};
     tokens.erase(tokens.begin(), tokens.begin() + 2);
     return tokens;
+}
+
+std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSWorkbook& workbook, const TXLSBlob& blob,
+                                                 std::uint32_t at, std::uint32_t size)
+{
+    if (size == 0 || std::uint64_t(at) + size > blob.GetLength())
+        return nullptr;
+    // The decoder takes the size word in front of the tokens.
+    std::vector<std::uint8_t> data(2 + size);
+    data[0] = static_cast<std::uint8_t>(size & 0xFF);
+    data[1] = static_cast<std::uint8_t>(size >> 8);
+    std::copy_n(blob.GetData() + at, size, data.begin() + 2);
+    return workbook.Formulas().DecodeFormula(data, BiffVersion::Biff8);
+}
+
+int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
+{
+    if (id == rid::CONDFMT) {
+        current_ = nullptr;
+        if (pieces.size() != 1)
+            return xlsOK;
+        const TXLSBlob& body = pieces[0];
+        auto format = std::make_unique<TCondFormat>();
+        if (body.GetLength() < 14 || !format->ranges.Read(body, 12))
+            return -1;
+        format->recalculate = body.GetWord(2) & 1;
+        items_.push_back(std::move(format));
+        current_ = items_.back().get();
+        return xlsOK;
+    }
+    if (id != rid::CF || !current_)
+        return -1;
+    if (pieces.size() != 1)
+        return xlsOK;
+    const TXLSBlob& body = pieces[0];
+    if (body.GetLength() < 12)
+        return xlsOK;
+    auto rule = std::make_unique<TCondFormatRule>();
+    rule->conditionType = body.GetByte(0);
+    rule->comparison = body.GetByte(1);
+    const std::uint32_t size1 = body.GetWord(2), size2 = body.GetWord(4);
+    rule->options = body.GetDWord(6);
+    const std::uint32_t blocks = TCondFormatRule::FormattingSize(rule->options);
+    if (std::uint64_t(12) + blocks + size1 + size2 > body.GetLength())
+        return xlsOK;
+    rule->formatting.assign(body.GetData() + 12, body.GetData() + 12 + blocks);
+    if (size1 > 0 && !(rule->formula1 = RuleFormula(workbook_, body, 12 + blocks, size1)))
+        return xlsOK;
+    if (size2 > 0 && !(rule->formula2 = RuleFormula(workbook_, body, 12 + blocks + size1, size2)))
+        return xlsOK;
+    current_->rules.push_back(std::move(rule));
+    return xlsOK;
 }
 
 int TCondFormatter::WriteRecords(TXLSBlobList& list)

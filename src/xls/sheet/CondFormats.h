@@ -36,14 +36,23 @@ class TCondFormatter : public TRangedItems<TCondFormat> {
 public:
     explicit TCondFormatter(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
+    // CONDFMT starts a format, each CF after it adds a rule (one that does not read is dropped); 1,
+    // or -1 for another id, a CF without a format or a CONDFMT that does not read. A record that
+    // came with CONTINUE records is passed over.
+    int ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces);
     // CONDFMT and its CF records per format with ranges and rules (BIFF8); the bytes appended.
     int WriteRecords(TXLSBlobList& list);
 
 private:
     TXLSWorkbook& workbook_;
+    TCondFormat* current_ = nullptr;
 };
 
 // The tokens of a conditional-format or validation formula without their size word, compiled with
 // offsets for the given operand class; empty when it cannot be built.
 std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass);
+// The formula of size tokens at the offset (BIFF8), the counterpart of RuleTokens; nullptr when the
+// tokens run past the blob or do not decode.
+std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSWorkbook& workbook, const TXLSBlob& blob,
+                                                 std::uint32_t at, std::uint32_t size);

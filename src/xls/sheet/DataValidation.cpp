@@ -1,5 +1,6 @@
 #include "xls/sheet/DataValidation.h"
 
+#include "xls/core/XLSResult.h"
 #include "xls/records/RecordIds.h"
 #include "xls/sheet/CondFormats.h"
 #include "xls/write/BiffWrite.h"
@@ -28,7 +29,72 @@ void addFormula(TXLSBlob& r, const std::vector<std::uint8_t>& tokens)
     r.AddBytes(tokens.data(), static_cast<std::uint32_t>(tokens.size()));
 }
 
+// A text as addValidationText writes it, the position advanced; false when the blob ends first.
+bool readValidationText(const TXLSBlob& r, std::uint32_t& at, std::u16string& text)
+{
+    if (std::uint64_t(at) + 3 > r.GetLength())
+        return false;
+    const std::uint32_t count = r.GetWord(at);
+    const bool wide = r.GetByte(at + 2) & 1;
+    const std::uint32_t bytes = wide ? 2 * count : count;
+    if (std::uint64_t(at) + 3 + bytes > r.GetLength())
+        return false;
+    text.clear();
+    for (std::uint32_t i = 0; i < count; ++i)
+        text += wide ? static_cast<char16_t>(r.GetWord(at + 3 + 2 * i))
+                     : static_cast<char16_t>(r.GetByte(at + 3 + i));
+    if (text == std::u16string(1, u'\0'))
+        text.clear();
+    at += 3 + bytes;
+    return true;
+}
+
+// A size word, two unused bytes and the tokens; false when they do not read.
+bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
+                 std::unique_ptr<TXLSCompiledFormula>& formula)
+{
+    if (std::uint64_t(at) + 4 > r.GetLength())
+        return false;
+    const std::uint32_t size = r.GetWord(at);
+    at += 4;
+    if (size == 0)
+        return true;
+    formula = RuleFormula(workbook, r, at, size);
+    at += size;
+    return formula != nullptr;
+}
+
 } // namespace
+
+int TDataValidator::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
+{
+    if (id != rid::DVAL && id != rid::DV)
+        return -1;
+    if (pieces.size() != 1)
+        return xlsOK;
+    const TXLSBlob& body = pieces[0];
+    if (id == rid::DVAL) {
+        if (body.GetLength() < 10)
+            return -1;
+        options = body.GetWord(0);
+        promptX = static_cast<std::int32_t>(body.GetDWord(2));
+        promptY = static_cast<std::int32_t>(body.GetDWord(6));
+        return xlsOK;
+    }
+    if (body.GetLength() < 4)
+        return -1;
+    auto v = std::make_unique<TDataValidation>();
+    v->options = body.GetDWord(0);
+    std::uint32_t at = 4;
+    for (std::u16string* text : {&v->promptTitle, &v->errorTitle, &v->promptText, &v->errorText})
+        if (!readValidationText(body, at, *text))
+            return -1;
+    if (!readFormula(workbook_, body, at, v->formula1) || !readFormula(workbook_, body, at, v->formula2) ||
+        !v->ranges.Read(body, at))
+        return -1;
+    items_.push_back(std::move(v));
+    return xlsOK;
+}
 
 int TDataValidator::WriteRecords(TXLSBlobList& list)
 {

@@ -33,6 +33,9 @@ class TDataValidator : public TRangedItems<TDataValidation> {
 public:
     explicit TDataValidator(TXLSWorkbook& workbook) : workbook_(workbook) {}
 
+    // DVAL keeps its option word and prompt position; DV adds a validation, -1 when it does not
+    // read. A record that came with CONTINUE records is passed over. Another id gives -1.
+    int ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces);
     // The bytes appended; 0 when the sheet has no validation.
     int WriteRecords(TXLSBlobList& list);
 

@@ -1,6 +1,7 @@
 #include "../ExternalTools.h"
 #include "SheetFeatures.h"
 #include "TestSupport.h"
+#include "xls/read/Reader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ struct Files {
     testsupport::TempDir dir;
     fs::path biff8 = dir / "features8.xls";
     fs::path biff5 = dir / "features5.xls";
+    // The BIFF8 file read and saved again.
+    fs::path again = dir / "again8.xls";
 
     Files()
     {
@@ -29,6 +32,10 @@ struct Files {
         sheetfeatures::Build(workbook);
         EXPECT_EQ(workbook.SaveAsType(biff8, xlsSaveBiff8), 1);
         EXPECT_EQ(workbook.SaveAsType(biff5, xlsSaveBiff5), 1);
+        TXLSWorkbook read;
+        int version = 0;
+        EXPECT_EQ(ReadWorkbookFile(read, biff8, std::nullopt, version), 1);
+        EXPECT_EQ(read.SaveAsType(again, xlsSaveBiff8), 1);
     }
 };
 
@@ -80,22 +87,27 @@ TEST(SheetFeaturesInterop, LibreOfficeShowsEveryFeature)
         GTEST_SKIP() << "LibreOffice or unzip missing";
     const testsupport::TempDir& dir = Written().dir;
     int status = -1;
-    const std::string log = Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
-                                      (dir / "profile").string() + " --headless --convert-to ods " +
-                                      Quote(Written().biff8) + " " + Quote(Written().biff5),
-                                  &status);
+    const std::string log =
+        Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
+                  (dir / "profile").string() + " --headless --convert-to ods " + Quote(Written().biff8) +
+                  " " + Quote(Written().biff5) + " " + Quote(Written().again),
+              &status);
     ASSERT_EQ(status, 0) << log;
     const std::string content = Shell("unzip -p " + Quote(dir / "features8.ods") + " content.xml", &status);
     ASSERT_EQ(status, 0) << content;
-    // Conditional format: cells between 10 and 20.
-    EXPECT_TRUE(Contains(content, "between(10,20)")) << content;
-    // The list validation and the number validation with its prompt.
-    EXPECT_TRUE(
-        Contains(content, "cell-content-is-in-list(&quot;Yes&quot;;&quot;No&quot;;&quot;Maybe&quot;)"))
-        << content;
-    EXPECT_TRUE(Contains(content, "cell-content-is-whole-number() and cell-content-is-between(1,100)"))
-        << content;
-    EXPECT_TRUE(Contains(content, "A whole number from 1 to 100")) << content;
+    const std::string again = Shell("unzip -p " + Quote(dir / "again8.ods") + " content.xml", &status);
+    ASSERT_EQ(status, 0) << again;
+    for (const std::string* text : {&content, &again}) {
+        // Conditional format: cells between 10 and 20.
+        EXPECT_TRUE(Contains(*text, "between(10,20)")) << *text;
+        // The list validation and the number validation with its prompt.
+        EXPECT_TRUE(
+            Contains(*text, "cell-content-is-in-list(&quot;Yes&quot;;&quot;No&quot;;&quot;Maybe&quot;)"))
+            << *text;
+        EXPECT_TRUE(Contains(*text, "cell-content-is-whole-number() and cell-content-is-between(1,100)"))
+            << *text;
+        EXPECT_TRUE(Contains(*text, "A whole number from 1 to 100")) << *text;
+    }
     // The autofilter on the table.
     EXPECT_TRUE(Contains(content, "table:display-filter-buttons=\"true\"")) << content;
     EXPECT_TRUE(Contains(content, "Features.A1:Features.C5")) << content;

@@ -1,5 +1,7 @@
+#include "../BiffRecords.h"
 #include "SheetFeatures.h"
 #include "xls/read/Reader.h"
+#include "xls/records/RecordIds.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +9,35 @@
 #include <string>
 #include <vector>
 
-// Hyperlinks written as BIFF8 come back through the reader with their targets and screen tips.
+// Hyperlinks, conditional formats and validations written as BIFF8 come back through the reader.
 
 namespace {
+
+// The workbook read back from the BIFF8 bytes the given one saves.
+void ReadBack(TXLSWorkbook& written, TXLSWorkbook& read)
+{
+    std::vector<std::uint8_t> file;
+    ASSERT_EQ(written.SaveToStreamType(file, xlsSaveBiff8), 1);
+    std::istringstream in(std::string(file.begin(), file.end()));
+    int version = 0;
+    ASSERT_EQ(ReadWorkbookStream(read, in, std::nullopt, version), 1);
+}
+
+std::vector<BiffRecord> RulesAndValidations(const BiffStream& stream)
+{
+    std::vector<BiffRecord> out;
+    for (const BiffRecord& r : stream.records)
+        if (r.id == rid::CONDFMT || r.id == rid::CF || r.id == rid::DVAL || r.id == rid::DV)
+            out.push_back(r);
+    return out;
+}
+
+TXLSBlob Blob(const std::vector<std::uint8_t>& bytes, std::size_t length)
+{
+    TXLSBlob blob;
+    blob.AddBytes(bytes.data(), static_cast<std::uint32_t>(length));
+    return blob;
+}
 
 TEST(SheetFeaturesRead, LinksComeBackFromTheirRecords)
 {
@@ -40,6 +68,80 @@ TEST(SheetFeaturesRead, LinksComeBackFromTheirRecords)
         EXPECT_EQ(a.firstColumn, b.firstColumn);
         EXPECT_EQ(sheet->GetValue(a.firstRow, a.firstColumn).asString(), b.TextToDisplay());
     }
+}
+
+TEST(SheetFeaturesRead, RulesAndValidationsSaveAgainUnchanged)
+{
+    TXLSWorkbook written;
+    sheetfeatures::Build(written);
+    TXLSWorkbook read;
+    ReadBack(written, read);
+    IXLSWorksheet* sheet = read.Worksheets().Item(1);
+    ASSERT_TRUE(sheet && sheet->PartsIfAny());
+    TXLSSheetParts& parts = *sheet->PartsIfAny();
+    ASSERT_EQ(parts.CondFormats().Count(), 1);
+    const TCondFormat& format = parts.CondFormats().Item(0);
+    EXPECT_EQ(format.ranges.Ranges(), std::vector<TCondRange>{TCondRange(1, 1, 9, 1)});
+    ASSERT_EQ(format.rules.size(), 1u);
+    EXPECT_EQ(format.rules[0]->comparison, 1);
+    EXPECT_EQ(format.rules[0]->formatting, (std::vector<std::uint8_t>{0x00, 0x04, 0x0A, 0x05}));
+    std::u16string text;
+    ASSERT_TRUE(format.rules[0]->formula1 && format.rules[0]->formula2);
+    EXPECT_EQ(read.Formulas().FormulaText(*format.rules[0]->formula2, 1, 1, text), 1);
+    EXPECT_EQ(text, u"20");
+    ASSERT_EQ(parts.Validations().Count(), 2);
+    const TDataValidation& number = parts.Validations().Item(1);
+    EXPECT_EQ(number.promptText, u"A whole number from 1 to 100");
+    EXPECT_EQ(number.errorText, u"Out of range");
+    EXPECT_EQ(parts.Validations().Item(0).promptTitle, u"");
+
+    const std::vector<BiffRecord> first = RulesAndValidations(SaveAndRead(written, xlsSaveBiff8));
+    const std::vector<BiffRecord> second = RulesAndValidations(SaveAndRead(read, xlsSaveBiff8));
+    ASSERT_EQ(first.size(), 5u); // CONDFMT, CF, DVAL, two DV
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second[i].id, first[i].id);
+        EXPECT_EQ(second[i].data, first[i].data);
+    }
+}
+
+// Every record cut short, a rule without its format, and records that came in pieces are passed
+// over without reading past their end.
+TEST(SheetFeaturesRead, ShortOrSplitRulesAndValidationsAreSkipped)
+{
+    TXLSWorkbook written;
+    sheetfeatures::Build(written);
+    const std::vector<BiffRecord> records = RulesAndValidations(SaveAndRead(written, xlsSaveBiff8));
+    ASSERT_EQ(records.size(), 5u);
+    TXLSWorkbook target;
+    IXLSWorksheet& sheet = *target.Worksheets().Add();
+    TCondFormatter& formats = sheet.Parts().CondFormats();
+    TDataValidator& validations = sheet.Parts().Validations();
+
+    EXPECT_EQ(formats.ReadRecord(rid::CF, {Blob(records[1].data, records[1].data.size())}), -1);
+    EXPECT_EQ(validations.ReadRecord(rid::CF, {Blob(records[1].data, records[1].data.size())}), -1);
+    for (const BiffRecord& r : records) {
+        SCOPED_TRACE(r.id);
+        const bool rule = r.id == rid::CONDFMT || r.id == rid::CF;
+        for (std::size_t length = 0; length < r.data.size(); ++length) {
+            if (r.id == rid::CF) {
+                ASSERT_EQ(formats.ReadRecord(rid::CONDFMT, {Blob(records[0].data, records[0].data.size())}),
+                          1);
+            }
+            if (rule)
+                formats.ReadRecord(r.id, {Blob(r.data, length)});
+            else
+                validations.ReadRecord(r.id, {Blob(r.data, length)});
+        }
+        std::vector<TXLSBlob> split{Blob(r.data, r.data.size()), Blob(r.data, 2)};
+        EXPECT_EQ(rule ? formats.ReadRecord(r.id, split) : validations.ReadRecord(r.id, split), 1);
+    }
+    // Only the complete CONDFMTs given ahead of the CF records made formats, none with a rule.
+    for (int i = 0; i < formats.Count(); ++i)
+        EXPECT_TRUE(formats.Item(i).rules.empty());
+    EXPECT_EQ(validations.Count(), 0);
+    EXPECT_EQ(validations.promptX, 0);
 }
 
 } // namespace
