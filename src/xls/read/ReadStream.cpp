@@ -2,6 +2,8 @@
 
 #include "xls/core/XLSResult.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,18 +23,8 @@ bool StartsWithBof(const std::vector<std::uint8_t>& bytes)
     return id == bofId && length >= 4 && length <= 30;
 }
 
-int ReadWholeStream(xls::cfb::Stream& stream, std::vector<std::uint8_t>& bytes)
-{
-    const std::uint64_t size = stream.size();
-    if (size > UINT32_MAX)
-        return openFailed;
-    bytes.resize(std::size_t(size));
-    std::size_t done = 0;
-    if (stream.read(bytes.data(), bytes.size(), &done) != xls::cfb::CfbOk)
-        return openFailed;
-    bytes.resize(done);
-    return xlsOK;
-}
+// Bytes read ahead from a compound file's stream: far more than the longest record (4 + 65535).
+constexpr std::size_t windowSize = 256 * 1024;
 
 } // namespace
 
@@ -46,16 +38,21 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
     const int opened = file ? xls::cfb::openFile(*file, storage_)
                             : xls::cfb::openMemory(bytes.data(), bytes.size(), storage_);
     if (opened == xls::cfb::CfbOk) {
-        xls::cfb::Stream stream;
-        if (storage_.openStream(u"workbook", stream) != xls::cfb::CfbOk &&
-            storage_.openStream(u"book", stream) != xls::cfb::CfbOk) {
+        if ((storage_.openStream(u"workbook", source_) != xls::cfb::CfbOk &&
+             storage_.openStream(u"book", source_) != xls::cfb::CfbOk) ||
+            source_.size() > UINT32_MAX) {
+            CloseStream();
             storage_.release();
             return openFailed;
         }
-        const int r = ReadWholeStream(stream, stream_);
-        if (r != xlsOK)
+        window_.resize(windowSize);
+        // A stream whose sectors cannot be read fails here rather than halfway.
+        if (Want(std::min<std::uint64_t>(source_.size(), 4)) == xlsFail) {
+            CloseStream();
             storage_.release();
-        return r;
+            return openFailed;
+        }
+        return xlsOK;
     }
     storage_.release();
     if (file) {
@@ -66,8 +63,30 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
     }
     if (!StartsWithBof(bytes) || bytes.size() > UINT32_MAX)
         return openFailed;
-    stream_ = std::move(bytes);
+    window_ = std::move(bytes);
+    end_ = window_.size();
     bare_ = true;
+    return xlsOK;
+}
+
+int TXLSReadStream::Want(std::size_t count)
+{
+    if (end_ - begin_ >= count)
+        return xlsOK;
+    if (!source_.isOpen())
+        return endOfStream;
+    // Keep the unread bytes, then fill the rest of the window.
+    std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < count) {
+        std::size_t done = 0;
+        if (source_.read(window_.data() + end_, window_.size() - end_, &done) != xls::cfb::CfbOk)
+            return xlsFail;
+        if (done == 0)
+            return endOfStream;
+        end_ += done;
+    }
     return xlsOK;
 }
 
@@ -88,11 +107,12 @@ int TXLSReadStream::OpenStream(std::istream& source)
 
 int TXLSReadStream::ReadHeader(std::uint16_t& id, std::uint16_t& length)
 {
-    if (stream_.size() - position_ < 4)
-        return endOfStream;
-    const std::uint8_t* p = stream_.data() + position_;
+    if (const int r = Want(4); r != xlsOK)
+        return r;
+    const std::uint8_t* p = window_.data() + begin_;
     id = std::uint16_t(p[0] | p[1] << 8);
     length = std::uint16_t(p[2] | p[3] << 8);
+    begin_ += 4;
     position_ += 4;
     lastId_ = id;
     if (decrypter_) {
@@ -103,20 +123,32 @@ int TXLSReadStream::ReadHeader(std::uint16_t& id, std::uint16_t& length)
     return xlsOK;
 }
 
+int TXLSReadStream::ReadBody(std::uint16_t length, const std::uint8_t*& data)
+{
+    data = nullptr;
+    if (length == 0)
+        return xlsOK;
+    if (Want(length) != xlsOK)
+        return xlsFail;
+    std::uint8_t* body = window_.data() + begin_;
+    begin_ += length;
+    position_ += length;
+    if (decrypter_) {
+        DecipherBody(*decrypter_, lastId_, body, length, passThrough_);
+        passThrough_ = false;
+    }
+    data = body;
+    return xlsOK;
+}
+
 int TXLSReadStream::ReadBody(std::uint16_t length, TXLSBlob& body)
 {
     body.Reset();
-    if (length == 0)
-        return xlsOK;
-    if (stream_.size() - position_ < length)
-        return xlsFail;
-    body.AddBytes(stream_.data() + position_, length);
-    position_ += length;
-    if (decrypter_) {
-        DecipherBody(*decrypter_, lastId_, body.GetData(), length, passThrough_);
-        passThrough_ = false;
-    }
-    return xlsOK;
+    const std::uint8_t* data = nullptr;
+    const int r = ReadBody(length, data);
+    if (r == xlsOK && length > 0)
+        body.AddBytes(data, length);
+    return r;
 }
 
 int TXLSReadStream::SetupDecryption(std::span<const std::uint8_t> filepassBody)
@@ -133,8 +165,10 @@ int TXLSReadStream::SetupDecryption(std::span<const std::uint8_t> filepassBody)
 
 void TXLSReadStream::CloseStream()
 {
-    stream_.clear();
-    stream_.shrink_to_fit();
+    source_.release();
+    window_.clear();
+    window_.shrink_to_fit();
+    begin_ = end_ = 0;
     position_ = 0;
     decrypter_.reset();
     passThrough_ = false;

@@ -14,7 +14,8 @@
 #include <vector>
 
 // The BIFF records of a workbook, one at a time: the "Workbook" (or "Book") stream of a compound
-// file, or a bare BIFF file that begins with a BOF record. Once a FILEPASS record has set up a
+// file, or a bare BIFF file that begins with a BOF record. The stream of a compound file is read
+// through a window of a few hundred kilobytes, never whole. Once a FILEPASS record has set up a
 // decrypter, record bodies are deciphered as they are read.
 class TXLSReadStream {
 public:
@@ -26,11 +27,14 @@ public:
     // Reads the whole stream; the caller's stream is left open and at position 0.
     int OpenStream(std::istream& source);
 
-    // The 4-byte record header: 1, or 100 at the end of the stream (fewer than 4 bytes left).
+    // The 4-byte record header: 1, 100 at the end of the stream (fewer than 4 bytes left), or -1
+    // when the compound file cannot be read any further.
     int ReadHeader(std::uint16_t& id, std::uint16_t& length);
     // The record body: exactly length bytes and 1, or -1 when the stream ends inside it. A length
     // of 0 gives an empty blob and 1.
     int ReadBody(std::uint16_t length, TXLSBlob& body);
+    // The same without a copy: data points at the (deciphered) body, valid until the next read.
+    int ReadBody(std::uint16_t length, const std::uint8_t*& data);
     // Chooses the decrypter of the FILEPASS body and checks the passwords: 1, or -1001 .. -1006.
     int SetupDecryption(std::span<const std::uint8_t> filepassBody);
 
@@ -47,10 +51,15 @@ public:
 
 private:
     int OpenBytes(std::vector<std::uint8_t> bytes, const std::filesystem::path* file);
+    // Makes at least count unread bytes available in the window: 1, 100 when the stream has fewer
+    // left, -1 when the compound file fails.
+    int Want(std::size_t count);
 
     std::optional<std::u16string> password_;
     xls::cfb::Storage storage_;
-    std::vector<std::uint8_t> stream_;
+    xls::cfb::Stream source_;          // the workbook stream of a compound file
+    std::vector<std::uint8_t> window_; // a bare file: all of it; else the bytes read ahead
+    std::size_t begin_ = 0, end_ = 0;  // the unread bytes of the window
     bool bare_ = false;
     std::uint32_t position_ = 0;
     std::unique_ptr<TXLSDecrypter> decrypter_;

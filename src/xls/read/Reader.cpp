@@ -133,6 +133,10 @@ int TXLSReader::Read()
     int result = xlsOK;
     for (;;) {
         int r = stream_.ReadHeader(id, length);
+        if (r == xlsFail) {
+            result = r;
+            break;
+        }
         if (r == xlsOK) {
             TXLSBlob body;
             if ((r = stream_.ReadBody(length, body)) != xlsOK) {
