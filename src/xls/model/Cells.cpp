@@ -448,6 +448,62 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
     }
 }
 
+namespace {
+
+// The cell to store a read value in directly, or nullptr where SetCellValue must decide (a cell
+// with a value or formula to replace, or a merged one).
+TXLSCellRef* freshReadCell(IXLSWorksheet* sheet, int row, int column)
+{
+    TXLSCellRef* cell = sheet->CellHeap().AddCell(row, column);
+    return cell && cell->CellType == cellBlank && !cell->Merged ? cell : nullptr;
+}
+
+void setReadXF(IXLSWorksheet* sheet, TXLSCellRef* cell, std::int32_t xf)
+{
+    sheet->XFList().MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
+    cell->XFIndex = xf;
+}
+
+} // namespace
+
+void StoreReadNumber(IXLSWorksheet* sheet, int row, int column, double value, std::int32_t xf)
+{
+    if (TXLSCellRef* cell = freshReadCell(sheet, row, column)) {
+        cell->CellType = cellNumber;
+        cell->Value = value;
+        setReadXF(sheet, cell, xf);
+        return;
+    }
+    sheet->SetValue(row, column, Variant(value));
+    sheet->SetCellXF(row, column, xf);
+}
+
+void StoreReadText(IXLSWorksheet* sheet, int row, int column, const std::u16string& text, std::int32_t xf)
+{
+    if (!text.empty() && text.find(u'\n') == std::u16string::npos) {
+        if (TXLSCellRef* cell = freshReadCell(sheet, row, column)) {
+            cell->StringIndex = sheet->Strings().AddString(text);
+            cell->CellType = cellString;
+            setReadXF(sheet, cell, xf);
+            return;
+        }
+    }
+    sheet->SetValue(row, column, Variant(u"'" + text));
+    sheet->SetCellXF(row, column, xf);
+}
+
+void StoreReadSharedText(IXLSWorksheet* sheet, int row, int column, std::int32_t id, std::int32_t xf)
+{
+    if (TXLSCellRef* cell = freshReadCell(sheet, row, column)) {
+        sheet->Strings().Reassign(0, id);
+        cell->StringIndex = id;
+        cell->CellType = cellString;
+        setReadXF(sheet, cell, xf);
+        return;
+    }
+    StoreReadText(sheet, row, column, sheet->Strings().GetString(id), xf);
+}
+
 int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value)
 {
     if (!cell || isHiddenMergedCell(cell, sheet, row, column)) {

@@ -181,6 +181,12 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
 
 // Cell-level value operations.
 void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, const Variant& value);
+// Stores a cell read from a file, its value and XF with one look-up: a number, or a text taken as
+// it is (no formula, no leading quote). The caller renews the workbook's calc id once at the end.
+void StoreReadNumber(IXLSWorksheet* sheet, int row, int column, double value, std::int32_t xf);
+void StoreReadText(IXLSWorksheet* sheet, int row, int column, const std::u16string& text, std::int32_t xf);
+// A text already in the workbook's string table (not empty, no line break): one more reference.
+void StoreReadSharedText(IXLSWorksheet* sheet, int row, int column, std::int32_t id, std::int32_t xf);
 int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
 void GetCellValueOrNull(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
 bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column);

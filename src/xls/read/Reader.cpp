@@ -7,6 +7,7 @@
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Cells.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/PageSetup.h"
 #include "xls/model/Workbook.h"
@@ -130,30 +131,39 @@ int TXLSReader::Read()
     std::uint16_t id = 0, length = 0;
     std::uint16_t gathered = 0;
     bool have = false;
+    bool dropContinue = false;
     int result = xlsOK;
     for (;;) {
         int r = stream_.ReadHeader(id, length);
+        const std::uint8_t* data = nullptr;
+        if (r == xlsOK)
+            r = stream_.ReadBody(length, data);
         if (r == xlsFail) {
             result = r;
             break;
         }
         if (r == xlsOK) {
-            TXLSBlob body;
-            if ((r = stream_.ReadBody(length, body)) != xlsOK) {
-                result = r;
-                break;
-            }
+            // The body stays valid until the next read.
+            if (id == idContinue && dropContinue)
+                continue;
             const bool joins =
                 have && state_ != ChartSheet &&
                 (id == idContinue || (id == idMsoDrawingGroup && gathered == idMsoDrawingGroup));
             if (joins) {
-                pieces.push_back(std::move(body));
+                pieces.emplace_back().AddBytes(data, length);
                 continue;
             }
             if (have && (result = Dispatch(gathered, pieces)) != xlsOK)
                 break;
+            have = false;
+            dropContinue = false;
+            if (state_ == Worksheet && PlainCellRecord(id, data, length)) {
+                // Such records take no CONTINUE pieces: any that follow are dropped.
+                dropContinue = true;
+                continue;
+            }
             pieces.clear();
-            pieces.push_back(std::move(body));
+            pieces.emplace_back().AddBytes(data, length);
             gathered = id;
             have = true;
             // FILEPASS must take effect before the next body is read.
@@ -170,6 +180,7 @@ int TXLSReader::Read()
         result = state_ == Outside ? xlsOK : endOfStream;
         break;
     }
+    ReleaseSharedStrings();
     if (result != xlsOK)
         return result;
 
@@ -179,6 +190,8 @@ int TXLSReader::Read()
     if (activeSheet_ < sheets.Count())
         sheets.Item(activeSheet_ + 1)->Activate();
     ApplyPrintNames();
+    // Cells were stored without renewing it one by one.
+    workbook_.NextCalcId();
     return xlsOK;
 }
 
@@ -486,8 +499,31 @@ void TXLSReader::Palette(const TXLSBlob& body)
 
 void TXLSReader::Sst(const Pieces& pieces)
 {
-    strings_.clear();
-    TXLSStringTable::ReadRecords(pieces, strings_);
+    ReleaseSharedStrings();
+    TXLSStringTable& table = workbook_.Strings();
+    TXLSStringTable::ReadRecords(pieces, [&](std::u16string_view text) {
+        // The reader holds one reference to each text until the end, so that ids stay valid.
+        sharedIds_.push_back(text.empty() ? 0 : table.AddString(text));
+        sharedWrapped_.push_back(text.find(u'\n') != std::u16string_view::npos);
+    });
+}
+
+void TXLSReader::ReleaseSharedStrings()
+{
+    for (const std::int32_t id : sharedIds_)
+        if (id > 0)
+            workbook_.Strings().Release(id);
+    sharedIds_.clear();
+    sharedWrapped_.clear();
+}
+
+void TXLSReader::SharedText(int row, int column, std::int32_t xf, std::uint32_t index)
+{
+    const std::int32_t id = index < sharedIds_.size() ? sharedIds_[index] : 0;
+    if (id > 0 && !sharedWrapped_[index])
+        StoreReadSharedText(sheet_, row, column, id, xf);
+    else
+        Text(row, column, xf, id > 0 ? workbook_.Strings().GetString(id) : std::u16string());
 }
 
 std::u16string TXLSReader::EightBit(const std::uint8_t* chars, std::uint32_t count) const
@@ -524,24 +560,47 @@ std::u16string TXLSReader::WordString(const TXLSBlob& body, std::uint32_t at) co
     return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
 }
 
+bool TXLSReader::PlainCellRecord(std::uint16_t id, const std::uint8_t* p, std::uint16_t size)
+{
+    const auto word = [p](std::uint32_t at) { return int(p[at] | p[at + 1] << 8); };
+    const auto dword = [p](std::uint32_t at) {
+        return std::uint32_t(p[at]) | std::uint32_t(p[at + 1]) << 8 | std::uint32_t(p[at + 2]) << 16 |
+               std::uint32_t(p[at + 3]) << 24;
+    };
+    switch (id) {
+    case idNumber:
+        if (size >= 14) {
+            double value;
+            std::memcpy(&value, p + 6, sizeof value);
+            Number(word(0), word(2), word(4), value);
+        }
+        break;
+    case idRk:
+        if (size >= 10)
+            Number(word(0), word(2), word(4), DecodeRK(dword(6)));
+        break;
+    case idMulRk:
+        for (std::uint32_t i = 0; size >= 6 && i < (size - 6u) / 6; ++i)
+            Number(word(0), word(2) + int(i), word(4 + 6 * i), DecodeRK(dword(6 + 6 * i)));
+        break;
+    case idLabelSst:
+        if (size >= 10) {
+            SharedText(word(0), word(2), word(4), dword(6));
+        }
+        break;
+    default:
+        return false;
+    }
+    stringRow_ = -1;
+    masterRow_ = -1;
+    return true;
+}
+
 int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
 {
     const TXLSBlob& body = pieces[0];
     const std::uint32_t size = body.GetLength();
     switch (id) {
-    case idNumber:
-        Number(Word(body, 0), Word(body, 2), Word(body, 4), body.GetDouble(6));
-        break;
-    case idRk:
-        Number(Word(body, 0), Word(body, 2), Word(body, 4), DecodeRK(body.GetDWord(6)));
-        break;
-    case idMulRk: {
-        const int row = Word(body, 0);
-        const int first = Word(body, 2);
-        for (std::uint32_t i = 0; size >= 6 && i < (size - 6) / 6; ++i)
-            Number(row, first + int(i), Word(body, 4 + 6 * i), DecodeRK(body.GetDWord(6 + 6 * i)));
-        break;
-    }
     case idBlank:
         sheet_->SetValue(Word(body, 0), Word(body, 2), Variant());
         sheet_->SetCellXF(Word(body, 0), Word(body, 2), Word(body, 4));
@@ -564,11 +623,6 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idRString:
         Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
         break;
-    case idLabelSst: {
-        const std::uint32_t index = body.GetDWord(6);
-        Text(Word(body, 0), Word(body, 2), Word(body, 4), index < strings_.size() ? strings_[index] : u"");
-        break;
-    }
     case idBoolErr: {
         const int row = Word(body, 0), column = Word(body, 2);
         if (body.GetByte(7) == 0)
@@ -710,8 +764,7 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
 
 void TXLSReader::Number(int row, int column, std::int32_t xf, double value)
 {
-    sheet_->SetValue(row, column, Variant(value));
-    sheet_->SetCellXF(row, column, xf);
+    StoreReadNumber(sheet_, row, column, value, xf);
     if (workbook_.GetDate1904()) {
         const std::int32_t inForce = xf != 0 ? xf : sheet_->GetCellXF(row, column);
         if (workbook_.XFList().IsDateTimeXF(inForce))
@@ -721,8 +774,7 @@ void TXLSReader::Number(int row, int column, std::int32_t xf, double value)
 
 void TXLSReader::Text(int row, int column, std::int32_t xf, const std::u16string& text)
 {
-    sheet_->SetValue(row, column, Variant(u"'" + text));
-    sheet_->SetCellXF(row, column, xf);
+    StoreReadText(sheet_, row, column, text, xf);
 }
 
 void TXLSReader::CachedValue(int row, int column, std::int32_t xf, const Variant& value)

@@ -41,6 +41,8 @@ private:
     void EndOfGlobals();
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
+    // NUMBER, RK, MULRK and LABELSST straight from the stream: false for other records.
+    bool PlainCellRecord(std::uint16_t id, const std::uint8_t* body, std::uint16_t size);
 
     int Font(const TXLSBlob& body);
     void ExternSheet(const TXLSBlob& body);
@@ -49,6 +51,8 @@ private:
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
     void Sst(const Pieces& pieces);
+    void ReleaseSharedStrings();
+    void SharedText(int row, int column, std::int32_t xf, std::uint32_t index);
     void Palette(const TXLSBlob& body);
     void Window1(const TXLSBlob& body);
     void Window2(const TXLSBlob& body);
@@ -84,7 +88,10 @@ private:
     State state_ = Outside;
     IXLSWorksheet* sheet_ = nullptr;
     int sheetCounter_ = 0;
-    std::vector<std::u16string> strings_;
+    // The shared strings as ids in the workbook's table (0 for an empty text), and which of them
+    // hold a line break (stored through the cell's wrap format).
+    std::vector<std::int32_t> sharedIds_;
+    std::vector<bool> sharedWrapped_;
     std::uint16_t activeSheet_ = 0;
     std::uint16_t firstVisibleTab_ = 0;
     std::uint16_t codePage_ = 0;

@@ -130,7 +130,7 @@ void TXLSStringTable::Rehash(std::size_t slots)
     }
 }
 
-std::int32_t TXLSStringTable::AddString(const std::u16string& text)
+std::int32_t TXLSStringTable::AddString(std::u16string_view text)
 {
     ++totalRefs_;
     const std::uint32_t hash = THash::HashKey(text);
@@ -402,12 +402,19 @@ struct PieceReader {
 std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
                                           std::vector<std::u16string>& texts)
 {
+    return ReadRecords(pieces, [&texts](std::u16string_view text) { texts.emplace_back(text); });
+}
+
+std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
+                                          const std::function<void(std::u16string_view)>& take)
+{
     PieceReader r{pieces};
     std::uint8_t head[8];
     if (!r.Raw(8, head))
         return -1;
     const std::uint32_t announced =
         head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
+    std::u16string text;
     for (std::uint32_t n = 0; n < announced; ++n) {
         std::uint8_t h[3];
         if (!r.Raw(3, h))
@@ -427,7 +434,7 @@ std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
                 break;
             phonetic = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
         }
-        std::u16string text;
+        text.clear();
         bool whole = true;
         bool wide = options & 1;
         while (text.size() < count) {
@@ -447,15 +454,18 @@ std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
                 whole = false;
                 break;
             }
+            // compressed UTF-16 is Latin-1
+            const std::uint8_t* chars = piece.GetData() + r.at;
             if (wide)
-                text += piece.ReadWideChars(r.at, fit * 2);
+                for (std::uint32_t i = 0; i < fit; ++i)
+                    text.push_back(char16_t(chars[2 * i] | chars[2 * i + 1] << 8));
             else
-                text += Latin1ToWide(piece.ReadAnsiChars(r.at, fit)); // compressed UTF-16
+                text.append(chars, chars + fit);
             r.at += wide ? fit * 2 : fit;
         }
         if (!whole)
             break;
-        texts.push_back(std::move(text));
+        take(text);
         if (!r.Skip(std::uint64_t(runs) * 4 + phonetic) && n + 1 < announced)
             break;
     }

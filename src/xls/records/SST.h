@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ public:
     ~TXLSStringTable();
 
     // Adds one reference to the text and returns its id.
-    std::int32_t AddString(const std::u16string& text);
+    std::int32_t AddString(std::u16string_view text);
     // Removes one reference; ids outside 1..highest id and ids no longer in use are ignored.
     void Release(std::int32_t id);
     void Reassign(std::int32_t oldId, std::int32_t newId);
@@ -34,6 +35,9 @@ public:
     // at the announced count or where the pieces run out; a text cut short there is dropped.
     // Returns the announced number of texts, -1 when the header is short.
     static std::int32_t ReadRecords(const std::vector<TXLSBlob>& pieces, std::vector<std::u16string>& texts);
+    // The same, each text handed over as it is read (the view is valid during the call).
+    static std::int32_t ReadRecords(const std::vector<TXLSBlob>& pieces,
+                                    const std::function<void(std::u16string_view)>& take);
 
     void SetMaxRecordData(std::uint16_t n) { maxData_ = n < 16 ? 16 : n; }
     std::int32_t HighestId() const { return highestId_; }
