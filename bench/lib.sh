@@ -1,5 +1,10 @@
-# Timing helpers of the xls benchmarks, sourced by them. The sourcing script sets work (its scratch
-# folder) and rounds (how many times each tool runs).
+# Set-up and timing helpers of the xls benchmarks, sourced by them after setting here (their
+# folder): xlsbench is the binary (XLSBENCH, else the release build's), rounds how many times each
+# tool runs (ROUNDS, 3 by default), work a scratch folder removed on exit.
+xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
+rounds="${ROUNDS:-3}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 # peak resident memory (KiB) of a command, printed after its own output as "rss <n>"
 measure() {

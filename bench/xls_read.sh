@@ -7,14 +7,9 @@
 # SHEETS, ROWS, COLS, TEXT_EVERY, BIFF (5|8), ROUNDS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
-sheets="${SHEETS:-2}" rows="${ROWS:-50000}" cols="${COLS:-10}" every="${TEXT_EVERY:-7}" biff="${BIFF:-8}"
-rounds="${ROUNDS:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-book="$work/book.xls"
-
 source "$here/lib.sh"
+sheets="${SHEETS:-2}" rows="${ROWS:-50000}" cols="${COLS:-10}" every="${TEXT_EVERY:-7}" biff="${BIFF:-8}"
+book="$work/book.xls"
 
 "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" --text-every "$every" "$book" \
     >/dev/null

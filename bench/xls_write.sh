@@ -7,13 +7,8 @@
 # ROUNDS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
-sheets="${SHEETS:-4}" rows="${ROWS:-25000}" cols="${COLS:-10}" every="${TEXT_EVERY:-0}" biff="${BIFF:-8}"
-rounds="${ROUNDS:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
 source "$here/lib.sh"
+sheets="${SHEETS:-4}" rows="${ROWS:-25000}" cols="${COLS:-10}" every="${TEXT_EVERY:-0}" biff="${BIFF:-8}"
 
 echo "cells: $sheets sheet(s) x $rows rows x $cols columns, text every $every, BIFF$biff, median of $rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
