@@ -11,17 +11,15 @@ namespace {
 TXLSRangeItem Area(int firstRow, int firstColumn, int lastRow, int lastColumn, bool firstRowAbsolute,
                    bool firstColumnAbsolute, bool lastRowAbsolute, bool lastColumnAbsolute)
 {
-    TXLSRangeItem area;
-    area.kind = refArea;
-    area.row1 = firstRow;
-    area.col1 = firstColumn;
-    area.row2 = lastRow;
-    area.col2 = lastColumn;
-    area.row1Absolute = firstRowAbsolute;
-    area.col1Absolute = firstColumnAbsolute;
-    area.row2Absolute = lastRowAbsolute;
-    area.col2Absolute = lastColumnAbsolute;
-    return area;
+    return {.row1 = firstRow,
+            .row2 = lastRow,
+            .col1 = firstColumn,
+            .col2 = lastColumn,
+            .row1Absolute = firstRowAbsolute,
+            .row2Absolute = lastRowAbsolute,
+            .col1Absolute = firstColumnAbsolute,
+            .col2Absolute = lastColumnAbsolute,
+            .kind = refArea};
 }
 
 } // namespace
