@@ -6,12 +6,7 @@
 # Environment: XLSBENCH (the xlsbench binary), ROUNDS (3 by default).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
-rounds="${ROUNDS:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$here/lib.sh"
 
 # 100,000 formulas: A and B hold values on 50,000 rows, C = A*2+B and D = C-A/4 on every row.
 awk 'BEGIN { for (r = 1; r <= 50000; ++r) {

@@ -7,36 +7,9 @@
 # SHEETS, ROWS, COLS, TEXT_EVERY, BIFF (5|8), ROUNDS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
+source "$here/lib.sh"
 sheets="${SHEETS:-2}" rows="${ROWS:-50000}" cols="${COLS:-10}" every="${TEXT_EVERY:-7}" biff="${BIFF:-8}"
-rounds="${ROUNDS:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 book="$work/book.xls"
-
-# peak resident memory (KiB) of a command, printed after its own output as "rss <n>"
-measure() {
-    /usr/bin/time -f "rss %M" "$@" 2>"$work/time" && tail -n 1 "$work/time"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# tool, then the command; runs it $rounds times and prints the medians
-rounds_of() {
-    local tool="$1" out ms=() rss=() cells=0 i
-    shift
-    for ((i = 0; i < rounds; ++i)); do
-        out="$(measure "$@")"
-        ms+=("$(head -n 1 <<<"$out" | sed -E 's/.*"ms": ([0-9.]+).*/\1/')")
-        cells="$(head -n 1 <<<"$out" | sed -E 's/.*"cells": ([0-9]+).*/\1/')"
-        rss+=("$(tail -n 1 <<<"$out" | sed -E 's/rss //')")
-    done
-    local mms mrss
-    mms="$(printf '%s\n' "${ms[@]}" | median)"
-    mrss="$(printf '%s\n' "${rss[@]}" | median)"
-    printf '%-10s %10s ms %10s cells %10s KiB peak  (%.2f x file)  rounds: %s ms\n' "$tool" "$mms" "$cells" \
-        "$mrss" "$(awk -v r="$mrss" -v b="$bytes" 'BEGIN { print r * 1024 / b }')" "${ms[*]}"
-}
 
 "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" --text-every "$every" "$book" \
     >/dev/null
@@ -44,7 +17,7 @@ bytes="$(stat -c %s "$book")"
 echo "cells: $sheets sheet(s) x $rows rows x $cols columns, text every $every, BIFF$biff, $bytes bytes, median of $rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-rounds_of xlsbench "$xlsbench" readtime "$book"
+rounds_of cells 10 xlsbench "$xlsbench" readtime "$book"
 
 if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
     cat >"$work/xlrd_read.py" <<'PY'
@@ -56,7 +29,7 @@ cells = sum(sheet.nrows * sheet.ncols for sheet in book.sheets())
 ms = (time.perf_counter() - start) * 1000
 print('{"ms": %.1f, "cells": %d}' % (ms, cells))
 PY
-    rounds_of xlrd /usr/bin/python3 "$work/xlrd_read.py" "$book"
+    rounds_of cells 10 xlrd /usr/bin/python3 "$work/xlrd_read.py" "$book"
 else
     echo "xlrd       skipped (xlrd for python3 not installed)"
 fi
@@ -64,7 +37,7 @@ fi
 if [ -f /usr/share/java/poi.jar ] && command -v javac >/dev/null; then
     cp=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar:/usr/share/java/commons-io.jar
     javac -d "$work" -cp "$cp" "$here/PoiRead.java"
-    rounds_of poi-hssf java -cp "$work:$cp" PoiRead "$book"
+    rounds_of cells 10 poi-hssf java -cp "$work:$cp" PoiRead "$book"
 else
     echo "poi-hssf   skipped (libapache-poi-java or a JDK not installed)"
 fi

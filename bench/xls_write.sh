@@ -7,40 +7,13 @@
 # ROUNDS.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xlsbench="${XLSBENCH:-$here/../build-rel/bench/xlsbench}"
+source "$here/lib.sh"
 sheets="${SHEETS:-4}" rows="${ROWS:-25000}" cols="${COLS:-10}" every="${TEXT_EVERY:-0}" biff="${BIFF:-8}"
-rounds="${ROUNDS:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-# peak resident memory (KiB) of a command, printed after its own output as "rss <n>"
-measure() {
-    /usr/bin/time -f "rss %M" "$@" 2>"$work/time" && tail -n 1 "$work/time"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# tool, then the command; runs it $rounds times and prints the medians
-rounds_of() {
-    local tool="$1" out ms=() rss=() bytes=0 i
-    shift
-    for ((i = 0; i < rounds; ++i)); do
-        out="$(measure "$@")"
-        ms+=("$(head -n 1 <<<"$out" | sed -E 's/.*"ms": ([0-9.]+).*/\1/')")
-        bytes="$(head -n 1 <<<"$out" | sed -E 's/.*"bytes": ([0-9]+).*/\1/')"
-        rss+=("$(tail -n 1 <<<"$out" | sed -E 's/rss //')")
-    done
-    local mms mrss
-    mms="$(printf '%s\n' "${ms[@]}" | median)"
-    mrss="$(printf '%s\n' "${rss[@]}" | median)"
-    printf '%-10s %10s ms %12s bytes %10s KiB peak  (%.2f x file)  rounds: %s ms\n' "$tool" "$mms" "$bytes" \
-        "$mrss" "$(awk -v r="$mrss" -v b="$bytes" 'BEGIN { print r * 1024 / b }')" "${ms[*]}"
-}
 
 echo "cells: $sheets sheet(s) x $rows rows x $cols columns, text every $every, BIFF$biff, median of $rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-rounds_of xlsbench "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" \
+rounds_of bytes 12 xlsbench "$xlsbench" write --biff "$biff" --sheets "$sheets" --rows "$rows" --cols "$cols" \
     --text-every "$every" "$work/ours.xls"
 
 if /usr/bin/python3 -c 'import xlwt' 2>/dev/null; then
@@ -65,7 +38,8 @@ book.save(out)
 ms = (time.perf_counter() - start) * 1000
 print('{"ms": %.1f, "cells": %d, "bytes": %d}' % (ms, sheets * rows * cols, os.path.getsize(out)))
 PY
-    rounds_of xlwt /usr/bin/python3 "$work/xlwt_write.py" "$sheets" "$rows" "$cols" "$every" "$work/xlwt.xls"
+    rounds_of bytes 12 xlwt /usr/bin/python3 "$work/xlwt_write.py" "$sheets" "$rows" "$cols" "$every" \
+        "$work/xlwt.xls"
 else
     echo "xlwt       skipped (python3-xlwt not installed)"
 fi
@@ -73,7 +47,7 @@ fi
 if [ -f /usr/share/java/poi.jar ] && command -v javac >/dev/null; then
     cp=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar
     javac -d "$work" -cp "$cp" "$here/PoiWrite.java"
-    rounds_of poi-hssf java -cp "$work:$cp" PoiWrite "$sheets" "$rows" "$cols" "$every" "$work/poi.xls"
+    rounds_of bytes 12 poi-hssf java -cp "$work:$cp" PoiWrite "$sheets" "$rows" "$cols" "$every" "$work/poi.xls"
 else
     echo "poi-hssf   skipped (libapache-poi-java or a JDK not installed)"
 fi

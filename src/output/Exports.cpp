@@ -5,6 +5,7 @@
 #include "output/core/LayoutList.h"
 #include "output/core/SawFiles.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PrintSetup.h"
 #include "toolkit/PrinterText.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
@@ -67,9 +68,7 @@ TResultExports::~TResultExports() = default;
 
 QPrinter& TResultExports::Printer()
 {
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer_;
+    return toolkit::ProgramPrinter();
 }
 
 bool TResultExports::TablesValid() const
@@ -433,6 +432,5 @@ void TResultExports::PrinterSetup()
     toolkit::PrinterText::usePdfWhenNoPrinter(
         printer, Q(ProgramPath(
                      AutomaticExportName(ini.ExportFileName, ProposedExportName(ini.TaskFileName, ".pdf")))));
-    toolkit::PageRange pages;
-    toolkit::PrintSetupDialog(printer, "Printer setup", false, pages);
+    toolkit::ExecutePrinterSetup(nullptr);
 }

@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 class QPrinter;
@@ -28,7 +27,7 @@ public:
     ~TResultExports() override;
 
     TProgram& Program;
-    // The printer of the task report and the labels (its set-up is kept between prints).
+    // The program's printer: the task report and the labels print on it like every other window.
     QPrinter& Printer();
 
     void TaskExporting(bool automatic, int form);
@@ -72,6 +71,4 @@ private:
     // Sets up and prints through the printer; false when the dialog was cancelled.
     bool PrintText(bool choosePages, const std::string& pdfEnding,
                    const std::function<bool(TextSink&, int firstPage, int lastPage)>& writer);
-
-    std::unique_ptr<QPrinter> printer_;
 };

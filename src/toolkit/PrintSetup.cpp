@@ -1,7 +1,8 @@
 #include "toolkit/PrintSetup.h"
 
+#include "toolkit/Dialogs.h"
+
 #include <QGuiApplication>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -26,12 +27,12 @@ bool Execute(QWidget* parent, bool setup)
     QPrinter& printer = ProgramPrinter();
     if (handler())
         return handler()(printer, setup);
+    if (setup) {
+        PageRange pages;
+        return PrintSetupDialog(printer, "Printer setup", false, pages);
+    }
     if (NobodyToAnswer())
         return false;
-    if (setup) {
-        QPageSetupDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -2,10 +2,7 @@
 // Decodes any bytes as the token stream of a FORMULA record (the first byte chooses BIFF5 or
 // BIFF8) in a workbook of three sheets with names of both scopes: nothing may crash, a decoded
 // formula must give its text, and what compiles again must decode and compile to the same tokens.
-#include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/model/Worksheet.h"
-#include "xls/model/Worksheets.h"
+#include "FormulaFuzzBook.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +29,7 @@ std::unique_ptr<TXLSCompiledFormula> roundTrip(TXLSFormulaBook& formulas, const 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TXLSWorkbook* book = [] {
-        auto* b = new TXLSWorkbook;
-        IXLSWorkSheets& sheets = b->Worksheets();
-        sheets.Add();
-        sheets.Add()->SetName(u"My Sheet");
-        sheets.Add();
-        TXLSCustomNames& names = b->Formulas().Names();
-        names.AddName(u"Rate", u"=Sheet1!$A$1", true);
-        names.EnsureSheetNames(static_cast<std::int32_t>(sheets.Item(2)->SheetId()))
-            .AddName(u"Rate", u"=Sheet3!A1:B2", true);
+        TXLSWorkbook* b = NewFormulaFuzzBook();
         b->Formulas().PrepareWrite(BiffVersion::Biff8);
         b->Formulas().NameRecords(BiffVersion::Biff8);
         return b;

@@ -1,10 +1,7 @@
 // links: xls_formula
 // Parses any text as a formula on the second of three sheets (one with names of both scopes) and
 // compiles what parses for BIFF5 and BIFF8: nothing may crash, and a stream must match its size.
-#include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/model/Worksheet.h"
-#include "xls/model/Worksheets.h"
+#include "FormulaFuzzBook.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TXLSWorkbook* book = [] {
-        auto* b = new TXLSWorkbook;
-        IXLSWorkSheets& sheets = b->Worksheets();
-        sheets.Add();
-        sheets.Add()->SetName(u"My Sheet");
-        sheets.Add();
-        TXLSCustomNames& names = b->Formulas().Names();
-        names.AddName(u"Rate", u"=Sheet1!$A$1", true);
-        names.EnsureSheetNames(static_cast<std::int32_t>(sheets.Item(2)->SheetId()))
-            .AddName(u"Rate", u"=Sheet3!A1:B2", true);
-        return b;
-    }();
+    static TXLSWorkbook* book = NewFormulaFuzzBook();
     // Bytes as Latin-1 characters, so every byte value reaches the lexer.
     std::u16string text(data, data + size);
     TXLSFormulaBook& formulas = book->Formulas();

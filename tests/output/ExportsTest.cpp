@@ -4,6 +4,8 @@
 
 #include "core/FileSizeLimit.h"
 #include "tests/workspace/MainWindowFixture.h"
+#include "toolkit/PrintSetup.h"
+#include "workspace/StockForm.h"
 #include "workspace/core/RunData.h"
 
 #include <QAction>
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -288,6 +292,68 @@ TEST_F(Exports, PrintingAsksThenPrintsThroughTheSetUpDialog)
     exports->PrintLabels(1);
     EXPECT_FALSE(QFile::exists(home.path + "/export/door-labels.pdf"));
     EXPECT_TRUE(dialogs.allAnswered());
+}
+
+// The menu entry of a menu or of one of its submenus with this text.
+QAction* Entry(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+std::string PdfInfo(const QString& pdf)
+{
+    QProcess process;
+    process.start("pdfinfo", {pdf});
+    return process.waitForFinished(60000) ? process.readAllStandardOutput().toStdString() : std::string();
+}
+
+TEST_F(Exports, ThePrinterSetUpInOneWindowIsTheOneTheOtherPrintsOn)
+{
+    Solve();
+    program.StockForm = program.Create<TStockForm>(program);
+    TStockForm& stock = *program.StockForm;
+    Fill(stock.Stock.Grid, stock.Stock.RowCount, {{"6000", "2", "", "4.5"}});
+    QPrinter& printer = toolkit::ProgramPrinter();
+    const QPageLayout pageLayout = printer.pageLayout();
+
+    // The main window's set-up chooses a PDF file; the stock page prints into it without asking
+    // for another.
+    const QString chosen = home.path + "/chosen.pdf";
+    dialogs.setNextPrint(chosen);
+    Entry(form->TaskPopup, "Printer se&tup")->trigger();
+    EXPECT_EQ(LastDialog().type, ShownDialog::Print);
+    EXPECT_EQ(LastDialog().caption, "Printer setup");
+    toolkit::SetPrintDialogHandler([](QPrinter&, bool setup) { return !setup; });
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_TRUE(stock.StockPrinting(false));
+    toolkit::SetPrintDialogHandler(nullptr);
+    EXPECT_NE(PdfInfo(chosen).find("Pages:"), std::string::npos);
+
+    // The stock page's set-up is the same dialog on the same printer.
+    const QString other = home.path + "/other.pdf";
+    dialogs.setNextPrint(other);
+    Entry(stock.Stock.FileMenu, "Printer Se&tup")->trigger();
+    EXPECT_EQ(LastDialog().caption, "Printer setup");
+    EXPECT_EQ(printer.outputFileName(), other);
+
+    // A page size set up there is the one the task report comes out on.
+    toolkit::SetPrintDialogHandler([](QPrinter& p, bool setup) {
+        EXPECT_TRUE(setup);
+        return p.setPageSize(QPageSize(QPageSize::A5));
+    });
+    Entry(stock.Stock.FileMenu, "Printer Se&tup")->trigger();
+    toolkit::SetPrintDialogHandler(nullptr);
+    const QString report = home.path + "/report.pdf";
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextPrint(report);
+    Entry(form->TaskPopup, "&Compact")->trigger();
+    EXPECT_NE(PdfInfo(report).find("(A5)"), std::string::npos) << PdfInfo(report);
+    EXPECT_TRUE(dialogs.allAnswered());
+    printer.setPageLayout(pageLayout);
 }
 
 TEST_F(Exports, AnInvalidTableStopsTheTaskExportBeforeTheDialog)

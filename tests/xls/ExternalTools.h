@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +32,18 @@ inline std::string Shell(const std::string& command, int* status = nullptr)
 inline std::string Quote(const std::filesystem::path& p)
 {
     return "'" + p.string() + "'";
+}
+
+// The xlsbench tool of this build.
+inline std::filesystem::path XlsbenchPath()
+{
+    return testsupport::binaryDir() / "bench/xlsbench";
+}
+
+// The same, quoted for the shell.
+inline std::string Xlsbench()
+{
+    return Quote(XlsbenchPath());
 }
 
 // Whether a program is on the PATH.

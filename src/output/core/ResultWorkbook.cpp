@@ -96,17 +96,25 @@ void HeadBorders(const IXLSRange& range)
     range->Borders()->SetColorIndex(xlColorAutomatic);
 }
 
-void FillPieces(Sheet& s, const TaskReportInput& in, bool withSolution)
+// The rows of the pieces or the stock table from sheet row 2: mark or cost, size, quantity and,
+// with the solution, the used column. Returns the last row written (1 when there are none).
+int FillTableRows(Sheet& s, const std::vector<std::array<std::string, 4>>& rows, bool withSolution)
 {
     int row = 1;
-    for (const auto& piece : in.pieces) {
+    for (const auto& cells : rows) {
         ++row;
-        s.Put(row, 1, piece[3]);
-        s.Put(row, 2, piece[0]);
-        s.Put(row, 3, piece[1]);
+        s.Put(row, 1, cells[3]);
+        s.Put(row, 2, cells[0]);
+        s.Put(row, 3, cells[1]);
         if (withSolution)
-            s.Put(row, 4, piece[2]);
+            s.Put(row, 4, cells[2]);
     }
+    return row;
+}
+
+void FillPieces(Sheet& s, const TaskReportInput& in, bool withSolution)
+{
+    const int row = FillTableRows(s, in.pieces, withSolution);
     s.Put(row + 1, 1, " Totals:");
     s.Put(row + 2, 2, in.pieceSizeTotal);
     s.Put(row + 2, 3, in.pieceQuantityTotal);
@@ -116,15 +124,7 @@ void FillPieces(Sheet& s, const TaskReportInput& in, bool withSolution)
 
 void FillStock(Sheet& s, const TaskReportInput& in, bool withSolution)
 {
-    int row = 1;
-    for (const auto& stock : in.stock) {
-        ++row;
-        s.Put(row, 1, stock[3]);
-        s.Put(row, 2, stock[0]);
-        s.Put(row, 3, stock[1]);
-        if (withSolution)
-            s.Put(row, 4, stock[2]);
-    }
+    const int row = FillTableRows(s, in.stock, withSolution);
     s.Put(row + 1, 1, " Totals:");
     s.Put(row + 2, 1, in.stockCostTotal);
     s.Put(row + 2, 2, in.stockSizeTotal);

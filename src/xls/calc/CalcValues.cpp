@@ -12,50 +12,6 @@ int SignValue(const Variant& value, Variant& out)
     return 1;
 }
 
-namespace {
-
-std::u16string decimal(int value)
-{
-    std::u16string out;
-    for (char c : std::to_string(value))
-        out += static_cast<char16_t>(c);
-    return out;
-}
-
-} // namespace
-
-std::u16string RowRangeText(int firstRow, int lastRow, bool firstAbsolute, bool lastAbsolute)
-{
-    if (firstRow < 0 || firstRow > 65535 || lastRow < 0 || lastRow > 65535)
-        return {};
-    return (firstAbsolute ? u"$" : u"") + decimal(firstRow + 1) + (lastAbsolute ? u":$" : u":") +
-           decimal(lastRow + 1);
-}
-
-std::u16string ColumnRangeText(int firstColumn, int lastColumn, bool firstAbsolute, bool lastAbsolute)
-{
-    const std::u16string first = ColumnLetters(firstColumn, firstAbsolute);
-    const std::u16string last = ColumnLetters(lastColumn, lastAbsolute);
-    if (first.empty() || last.empty())
-        return {};
-    return first + u":" + last;
-}
-
-std::u16string AreaText(int firstRow, int firstColumn, int lastRow, int lastColumn, bool firstRowAbsolute,
-                        bool firstColumnAbsolute, bool lastRowAbsolute, bool lastColumnAbsolute)
-{
-    if (firstColumn == 0 && lastColumn == 255)
-        return RowRangeText(firstRow, lastRow, firstRowAbsolute, lastRowAbsolute);
-    if (firstRow != 0 || (lastRow != 0xFFFF && lastRow != 0x3FFF)) {
-        const std::u16string a = CellText(firstRow, firstColumn, firstRowAbsolute, firstColumnAbsolute);
-        const std::u16string b = CellText(lastRow, lastColumn, lastRowAbsolute, lastColumnAbsolute);
-        if (a.empty() || b.empty())
-            return {};
-        return a + u":" + b;
-    }
-    return ColumnRangeText(firstColumn, lastColumn, firstColumnAbsolute, lastColumnAbsolute);
-}
-
 double NormSInv(double p)
 {
     static constexpr double a[] = {-39.6968302866538, 220.946098424521,  -275.928510446969,

@@ -29,15 +29,7 @@ inline bool IsTextValue(const Variant& v)
 // -1, 0 or 1 as an integer and 1; 15 (#VALUE!) for a value that is no number.
 int SignValue(const Variant& value, Variant& out);
 
-// Columns and cells as A1 texts: ColumnLetters, CellText (xls/formula/FormulaText.h).
-// "2:5" for whole rows; empty outside 0..65535.
-std::u16string RowRangeText(int firstRow, int lastRow, bool firstAbsolute, bool lastAbsolute);
-// "C:E" for whole columns; empty outside 0..255.
-std::u16string ColumnRangeText(int firstColumn, int lastColumn, bool firstAbsolute, bool lastAbsolute);
-// An area as rows ("1:3" when it spans every column), columns ("C:E" when it spans every row of
-// BIFF8 or BIFF5) or two cells; empty when a part cannot be placed.
-std::u16string AreaText(int firstRow, int firstColumn, int lastRow, int lastColumn, bool firstRowAbsolute,
-                        bool firstColumnAbsolute, bool lastRowAbsolute, bool lastColumnAbsolute);
+// Columns, cells and areas as A1 texts: ColumnLetters, CellText, AreaText (xls/formula/FormulaText.h).
 
 // Inverse of the standard normal distribution (Acklam's rational approximation); throws
 // std::domain_error "Invalid value in NormSInv" unless 0 < p < 1.

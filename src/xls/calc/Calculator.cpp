@@ -626,11 +626,13 @@ std::u16string TXLSCalculator::NodeText(const TXLSSyntaxItem* item, int row, int
         auto place = [&](int value, bool absolute, int base) {
             return r->offsetForm && !absolute ? value + base : value;
         };
-        const int row1 = place(r->row1, r->row1Absolute, row), col1 = place(r->col1, r->col1Absolute, column);
-        std::u16string text = area ? AreaText(row1, col1, place(r->row2, r->row2Absolute, row),
-                                              place(r->col2, r->col2Absolute, column), r->row1Absolute,
-                                              r->col1Absolute, r->row2Absolute, r->col2Absolute)
-                                   : CellText(row1, col1, r->row1Absolute, r->col1Absolute);
+        TXLSRangeItem placed = *r;
+        placed.row1 = place(r->row1, r->row1Absolute, row);
+        placed.col1 = place(r->col1, r->col1Absolute, column);
+        placed.row2 = place(r->row2, r->row2Absolute, row);
+        placed.col2 = place(r->col2, r->col2Absolute, column);
+        std::u16string text =
+            area ? AreaText(placed) : CellText(placed.row1, placed.col1, r->row1Absolute, r->col1Absolute);
         if (text.empty())
             return u"#REF!";
         if (r->kind == refCell3D || r->kind == refArea3D) {

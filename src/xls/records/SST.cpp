@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSHash.h"
+#include "xls/core/XLSResult.h"
 #include "xls/records/RecordIds.h"
 
 #include <algorithm>
@@ -254,7 +255,7 @@ std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uin
 int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition)
 {
     if (distinct_ <= 0)
-        return 1;
+        return xlsOK;
     const std::uint32_t limit = std::uint32_t(maxData_) + 4; // largest record with its header
     std::uint32_t p = streamPosition;
     std::unique_ptr<TXLSRecord> rec;
@@ -349,7 +350,7 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
         close();
     for (auto& r : ext)
         list.AppendBlob(r->Finish());
-    return 1;
+    return xlsOK;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSLists.h"
+#include "xls/core/XLSResult.h"
 #include "xls/records/Fonts.h"
 #include "xls/records/NumberFormats.h"
 #include "xls/records/Styles.h"
@@ -148,7 +149,7 @@ public:
     // xlsOK, or xlsTooManyFormats after a setter was refused a new XF beyond xfFileLimit (the
     // setter then returns the XF it was given); ResetResult starts over.
     int Result() const { return result_; }
-    void ResetResult() { result_ = 1; }
+    void ResetResult() { result_ = xlsOK; }
 
     // Numbers the XFs in use and makes the fonts follow; call before writing.
     void BuildIndexMaps();
@@ -174,7 +175,7 @@ private:
                                 bool byStyle);
     std::int32_t ChangeFill(std::int32_t xf, bool moveRef, int which, std::int32_t value);
 
-    int result_ = 1;
+    int result_ = xlsOK;
     std::unique_ptr<TXLSStyles> styles_;
     std::unique_ptr<TXLSNumFormatList> numFormats_;
     std::unique_ptr<TXLSFontList> fonts_;

@@ -29,7 +29,7 @@ public:
     explicit CfbWriteStream(xls::cfb::Stream& stream) : stream_(stream) {}
     std::uint32_t Write(const std::uint8_t* data, std::uint32_t count) override
     {
-        if (stream_.write(data, count) != 1)
+        if (stream_.write(data, count) != xls::cfb::CfbOk)
             return 0;
         written_ += count;
         return count;
@@ -200,7 +200,7 @@ int TXLSWorkbookWriter::BuildGlobals()
         if (workbook_.Strings().DistinctStrings() > 0) {
             const int r =
                 workbook_.Strings().WriteRecords(first_, static_cast<std::uint32_t>(first_.Total()));
-            if (r != 1)
+            if (r != xlsOK)
                 return r;
         }
         TXLSFormulaBook& formulas = workbook_.Formulas();
@@ -222,15 +222,15 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     TXLSAnsiCodePage ansi(version_ == BiffVersion::Biff5 ? workbook_.CodePage() : 1252);
     codePage_ = ansi.CodePage();
     int r = Prepare();
-    if (r != 1)
+    if (r != xlsOK)
         return r;
     for (auto& sheet : sheets_) {
         r = sheet->Measure();
-        if (r != 1)
+        if (r != xlsOK)
             return r;
     }
     r = BuildGlobals();
-    if (r != 1)
+    if (r != xlsOK)
         return r;
     // Sheets follow the globals and the BOUNDSHEET records still to be appended.
     std::uint64_t position = static_cast<std::uint64_t>(first_.Total()) + second_.Total();
@@ -267,36 +267,36 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         context_.AddRecord(first_, finish(std::move(bs)));
     }
     r = first_.WriteToStream(stream);
-    if (r == 1)
+    if (r == xlsOK)
         r = second_.WriteToStream(stream);
     for (auto& sheet : sheets_) {
-        if (r != 1)
+        if (r != xlsOK)
             break;
         r = sheet->Write(stream);
     }
-    return r == 1 && ansi.Replaced() ? xlsTextReplaced : r;
+    return r == xlsOK && ansi.Replaced() ? xlsTextReplaced : r;
 }
 
 int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
 {
     xls::cfb::Stream stream;
-    if (root.createStream(TXLSBiffLimits::For(version_).streamName, stream) != 1)
+    if (root.createStream(TXLSBiffLimits::For(version_).streamName, stream) != xls::cfb::CfbOk)
         return xlsFail;
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
     const int written = r;
     if (r == xlsTextReplaced)
-        r = 1;
-    if (r == 1 && out.Written() != streamSize_)
-        r = -1;
-    if (r == 1) {
+        r = xlsOK;
+    if (r == xlsOK && out.Written() != streamSize_)
+        r = xlsFail;
+    if (r == xlsOK) {
         const std::uint64_t pad = (512 - out.Written() % 512) % 512;
         if (pad) {
             const std::vector<std::uint8_t> zeros(pad, 0);
             if (out.Write(zeros.data(), static_cast<std::uint32_t>(pad)) != pad)
-                r = -1;
+                r = xlsFail;
         }
     }
     stream.release();
-    return r == 1 ? written : r;
+    return r == xlsOK ? written : r;
 }

@@ -88,7 +88,7 @@ namespace {
 
 class CountingOutput : public TXLSCellOutput {
 protected:
-    int Flush(const std::uint8_t*, std::uint32_t) override { return 1; }
+    int Flush(const std::uint8_t*, std::uint32_t) override { return xlsOK; }
 };
 
 class StreamOutput : public TXLSCellOutput {
@@ -98,7 +98,7 @@ public:
 protected:
     int Flush(const std::uint8_t* data, std::uint32_t count) override
     {
-        return stream_.Write(data, count) == count ? 1 : -1;
+        return stream_.Write(data, count) == count ? xlsOK : xlsFail;
     }
 
 private:
@@ -136,7 +136,7 @@ int TXLSSheetWriter::BuildLists(std::uint32_t offset)
     const std::uint32_t cellsStart = offset + static_cast<std::uint32_t>(a_.Total()) + index_.Size(version_) +
                                      static_cast<std::uint32_t>(b_.Total());
     context_.AddRecord(a_, index_.BuildRecord(version_, cellsStart));
-    return 1;
+    return xlsOK;
 }
 
 std::uint32_t TXLSSheetWriter::TotalSize() const
@@ -147,20 +147,20 @@ std::uint32_t TXLSSheetWriter::TotalSize() const
 int TXLSSheetWriter::Write(TXLSWriteStream& stream)
 {
     int r = a_.WriteToStream(stream);
-    if (r == 1)
+    if (r == xlsOK)
         r = b_.WriteToStream(stream);
-    if (r == 1) {
+    if (r == xlsOK) {
         StreamOutput out(stream);
         r = CellPass(out);
-        if (r == 1)
+        if (r == xlsOK)
             r = out.Finish();
         // The second pass must give exactly what the positions were computed from.
-        if (r == 1 && out.Size() != cellsSize_)
-            r = -1;
+        if (r == xlsOK && out.Size() != cellsSize_)
+            r = xlsFail;
     }
-    if (r == 1)
+    if (r == xlsOK)
         r = d_.WriteToStream(stream);
-    if (r == 1)
+    if (r == xlsOK)
         r = e_.WriteToStream(stream);
     return r;
 }
@@ -363,11 +363,11 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
     const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
     TXLSFormulaBook& book = context_.workbook->Formulas();
     std::vector<std::uint8_t> tokens, array;
-    if (!formula || book.BuildCellTokens(*formula, version_, row, column, tokens) != 1)
+    if (!formula || book.BuildCellTokens(*formula, version_, row, column, tokens) != xlsOK)
         return;
     // The master of an array formula carries the array's tokens in an ARRAY record after it.
     if (formula->arrayLink && formula->arrayLink->master &&
-        book.BuildArrayRecord(*formula, version_, array) != 1)
+        book.BuildArrayRecord(*formula, version_, array) != xlsOK)
         return;
     if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
         return;
@@ -557,7 +557,7 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
             out.Commit(size);
         }
     }
-    return 1;
+    return xlsOK;
 }
 
 std::unique_ptr<TXLSBlob> TXLSSheetWriter::BuildBof() const

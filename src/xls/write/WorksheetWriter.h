@@ -2,6 +2,7 @@
 
 #include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Cells.h"
 #include "xls/records/DBCell.h"
 
@@ -80,7 +81,7 @@ protected:
 private:
     void Drain()
     {
-        if (fill_ && result_ == 1)
+        if (fill_ && result_ == xlsOK)
             result_ = Flush(buffer_.data(), fill_);
         fill_ = 0;
     }
@@ -88,7 +89,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint32_t fill_ = 0;
     std::uint32_t size_ = 0;
-    int result_ = 1;
+    int result_ = xlsOK;
 };
 
 // One worksheet's records: lists A (BOF, INDEX), B (settings, columns, DIMENSIONS), C (rows and

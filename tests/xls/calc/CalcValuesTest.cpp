@@ -6,6 +6,24 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+TXLSRangeItem Area(int firstRow, int firstColumn, int lastRow, int lastColumn, bool firstRowAbsolute,
+                   bool firstColumnAbsolute, bool lastRowAbsolute, bool lastColumnAbsolute)
+{
+    return {.row1 = firstRow,
+            .row2 = lastRow,
+            .col1 = firstColumn,
+            .col2 = lastColumn,
+            .row1Absolute = firstRowAbsolute,
+            .row2Absolute = lastRowAbsolute,
+            .col1Absolute = firstColumnAbsolute,
+            .col2Absolute = lastColumnAbsolute,
+            .kind = refArea};
+}
+
+} // namespace
+
 TEST(CalcValues, ColumnAndAreaTexts)
 {
     EXPECT_EQ(ColumnLetters(0, false), u"A");
@@ -18,12 +36,12 @@ TEST(CalcValues, ColumnAndAreaTexts)
     EXPECT_EQ(CellText(2, 1, true, false), u"B$3");
     EXPECT_EQ(CellText(65536, 1, false, false), u"");
     // Every column: the row form; every row of BIFF8 or BIFF5: the column form; else two cells.
-    EXPECT_EQ(AreaText(0, 0, 65535, 255, false, false, false, false), u"1:65536");
-    EXPECT_EQ(AreaText(1, 0, 2, 255, true, false, true, false), u"$2:$3");
-    EXPECT_EQ(AreaText(0, 2, 65535, 4, false, false, false, false), u"C:E");
-    EXPECT_EQ(AreaText(0, 2, 16383, 4, false, true, false, false), u"$C:E");
-    EXPECT_EQ(AreaText(0, 2, 9, 4, false, false, false, false), u"C1:E10");
-    EXPECT_EQ(AreaText(0, 2, 9, 300, false, false, false, false), u"");
+    EXPECT_EQ(AreaText(Area(0, 0, 65535, 255, false, false, false, false)), u"1:65536");
+    EXPECT_EQ(AreaText(Area(1, 0, 2, 255, true, false, true, false)), u"$2:$3");
+    EXPECT_EQ(AreaText(Area(0, 2, 65535, 4, false, false, false, false)), u"C:E");
+    EXPECT_EQ(AreaText(Area(0, 2, 16383, 4, false, true, false, false)), u"$C:E");
+    EXPECT_EQ(AreaText(Area(0, 2, 9, 4, false, false, false, false)), u"C1:E10");
+    EXPECT_EQ(AreaText(Area(0, 2, 9, 300, false, false, false, false)), u"");
 }
 
 TEST(CalcValues, RoundingFamilyIsTolerantAtTheFifteenthDigit)

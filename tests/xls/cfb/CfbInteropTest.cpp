@@ -2,6 +2,7 @@
 // with the same streams and bytes, and we read the .xls files that LibreOffice and
 // gnumeric write with every stream equal to what olefile reads.
 
+#include "../ExternalTools.h"
 #include "CfbTestSupport.h"
 
 #include "TestSupport.h"
@@ -20,6 +21,7 @@
 using namespace xls::cfb;
 using cfbtest::pattern;
 using cfbtest::readAll;
+using externaltools::XlsbenchPath;
 
 namespace {
 
@@ -79,18 +81,13 @@ std::filesystem::path olefileCheck()
     return testsupport::sourceDir() / "tests/xls/olefile_check.py";
 }
 
-std::filesystem::path xlsbench()
-{
-    return testsupport::binaryDir() / "bench/xlsbench";
-}
-
 // olefile's listing and ours of one file; both must succeed and agree line by line.
 void expectSameStreams(const std::filesystem::path& file)
 {
     SCOPED_TRACE(file.string());
     Command theirs = run(std::string(python) + " " + quoted(olefileCheck()) + " " + quoted(file));
     ASSERT_EQ(theirs.status, 0) << "olefile refused the file";
-    Command ours = run(quoted(xlsbench()) + " cfb " + quoted(file));
+    Command ours = run(quoted(XlsbenchPath()) + " cfb " + quoted(file));
     ASSERT_EQ(ours.status, 0) << "our reader refused the file";
     EXPECT_FALSE(ours.out.empty());
     EXPECT_EQ(sortedLines(ours.out), sortedLines(theirs.out));
@@ -102,7 +99,7 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
 {
     if (!haveOlefile())
         GTEST_SKIP() << "python3-olefile is not installed";
-    ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
+    ASSERT_TRUE(std::filesystem::exists(XlsbenchPath())) << "xlsbench is not built";
     testsupport::TempDir dir;
 
     // One 12 MB stream: more than 109 FAT sectors, so the DIFAT is in use.
@@ -172,7 +169,7 @@ TEST(CfbInteropTest, OlefileReadsOurFilesInStrictMode)
         }
         ASSERT_EQ(storages[0].commit(), CfbOk);
     }
-    Command listing = run(quoted(xlsbench()) + " cfb " + quoted(dir / "many.xls"));
+    Command listing = run(quoted(XlsbenchPath()) + " cfb " + quoted(dir / "many.xls"));
     EXPECT_EQ(sortedLines(listing.out).size(), 300u);
     expectSameStreams(dir / "many.xls");
 }
@@ -181,7 +178,7 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
 {
     if (!haveOlefile())
         GTEST_SKIP() << "python3-olefile is not installed";
-    ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
+    ASSERT_TRUE(std::filesystem::exists(XlsbenchPath())) << "xlsbench is not built";
     testsupport::TempDir dir;
     std::string csv = "Mark,Length,Quantity\r\n";
     for (int i = 1; i <= 200; ++i)
@@ -239,7 +236,7 @@ TEST(CfbInteropTest, ReadsWorkbooksWrittenByLibreOfficeAndGnumeric)
 
 TEST(CfbInteropTest, ListingToolReportsRefusedFiles)
 {
-    ASSERT_TRUE(std::filesystem::exists(xlsbench())) << "xlsbench is not built";
+    ASSERT_TRUE(std::filesystem::exists(XlsbenchPath())) << "xlsbench is not built";
     struct Case {
         const char* file;
         const char* code;
@@ -247,14 +244,14 @@ TEST(CfbInteropTest, ListingToolReportsRefusedFiles)
     for (const Case& c : {Case{"BrokenSectorLoop.xls", "-1102"}, Case{"DirectoryCycle.xls", "-1102"},
                           Case{"TruncatedFile.xls", "-1103"}}) {
         SCOPED_TRACE(c.file);
-        Command r = run(quoted(xlsbench()) + " cfb " +
+        Command r = run(quoted(XlsbenchPath()) + " cfb " +
                         quoted(testsupport::sourceDir() / "tests/data/xls" / c.file) + " 2>&1 >/dev/null");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, std::string(c.code) + "\n");
     }
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "plain.txt", "not a compound file");
-    Command r = run(quoted(xlsbench()) + " cfb " + quoted(dir / "plain.txt") + " 2>&1 >/dev/null");
+    Command r = run(quoted(XlsbenchPath()) + " cfb " + quoted(dir / "plain.txt") + " 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "-1101\n");
 }

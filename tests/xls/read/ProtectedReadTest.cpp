@@ -11,13 +11,9 @@
 using externaltools::Have;
 using externaltools::Quote;
 using externaltools::Shell;
+using externaltools::Xlsbench;
 
 namespace {
-
-std::string Xlsbench()
-{
-    return Quote(testsupport::binaryDir() / "bench/xlsbench");
-}
 
 // What `xlsbench read` prints of the file (its sheets, or the result line of a refusal).
 std::string Read(const std::filesystem::path& file, const std::string& password = "")

@@ -19,13 +19,9 @@
 using externaltools::Have;
 using externaltools::Quote;
 using externaltools::Shell;
+using externaltools::Xlsbench;
 
 namespace {
-
-std::string Xlsbench()
-{
-    return Quote(testsupport::binaryDir() / "bench/xlsbench");
-}
 
 // "same", or the differences read_check.py found between our reading and xlrd's.
 std::string Compare(const std::filesystem::path& file, const std::filesystem::path& json)
