@@ -59,7 +59,7 @@ private:
     struct Decoder;
     int ReferenceLength(const TXLSRangeItem& range) const;
 
-    THashFunc functions_;
+    const THashFunc& functions_ = THashFunc::Shared();
     TXLSExternSheet* extern_;
     BiffVersion version_ = BiffVersion::Biff8;
     char mode_ = 'A';

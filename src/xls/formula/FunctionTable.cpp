@@ -226,6 +226,12 @@ std::u16string FormulaUpper(std::u16string_view text)
     return out;
 }
 
+const THashFunc& THashFunc::Shared()
+{
+    static const THashFunc table;
+    return table;
+}
+
 THashFunc::THashFunc()
 {
     auto addAll = [this](const auto& rows, std::int32_t defaultClass) {

@@ -32,6 +32,8 @@ struct THashFuncEntry {
 class THashFunc {
 public:
     THashFunc();
+    // One table for every formula book: it never changes once built.
+    static const THashFunc& Shared();
 
     // Upper-cased lookup; nullptr when unknown.
     const THashFuncEntry* FindByName(std::u16string_view name) const;

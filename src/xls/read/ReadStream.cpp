@@ -45,7 +45,8 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
             storage_.release();
             return openFailed;
         }
-        window_.resize(windowSize);
+        // No more than the stream holds: a record never needs more than what is left of it.
+        window_.resize(std::size_t(std::min<std::uint64_t>(windowSize, source_.size())));
         // A stream whose sectors cannot be read fails here rather than halfway.
         if (Want(std::min<std::uint64_t>(source_.size(), 4)) == xlsFail) {
             CloseStream();
@@ -76,7 +77,8 @@ int TXLSReadStream::Want(std::size_t count)
     if (!source_.isOpen())
         return endOfStream;
     // Keep the unread bytes, then fill the rest of the window.
-    std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
+    if (begin_ > 0 && end_ > begin_)
+        std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
     while (end_ < count) {
@@ -98,8 +100,18 @@ int TXLSReadStream::OpenFile(const std::filesystem::path& name)
 int TXLSReadStream::OpenStream(std::istream& source)
 {
     source.clear();
+    source.seekg(0, std::ios::end);
+    const std::streamoff size = source.tellg();
     source.seekg(0);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    if (size >= 0 && source) {
+        bytes.resize(std::size_t(size));
+        source.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(std::size_t(source.gcount()));
+    } else {
+        source.clear();
+        bytes.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+    }
     source.clear();
     source.seekg(0);
     return OpenBytes(std::move(bytes), nullptr);
