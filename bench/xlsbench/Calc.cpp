@@ -6,11 +6,11 @@
 // appear; lines that are empty or start with "#" are skipped. Prints the JSON of `xlsbench read`
 // ({"result", "biff", "date1904", "names", "sheets": [{"name", "visible", "cells": {"A1": {"t",
 // "v", "f", "xf", "cached"}}, "merged", "notes"}]}) where a formula cell's "t" and "v" are the
-// calculated value and "cached" the value the file stored (null from a list or for none); "t" is
-// "text", "number", "bool", "error" (with "v" the error's text, or the code for a result that is
-// no BIFF error) or "blank". A workbook the library refuses: exit status 1 and {"result": code}.
-// The calculation time goes to standard error. --save writes the workbook (BIFF8) as it was
-// before the calculation.
+// calculated value and "cached" the value the file stored (null from a list or for none, an
+// error value as its text); "t" is "text", "number", "bool", "error" (with "v" the error's text,
+// or the code for a result that is no BIFF error) or "blank". A workbook the library refuses:
+// exit status 1 and {"result": code}. The calculation time goes to standard error. --save writes
+// the workbook (BIFF8) as it was before the calculation.
 
 #include "XlsBench.h"
 

@@ -84,8 +84,8 @@ void FormulaValue(const TXLSCompiledFormula& formula, std::string& t, std::strin
     v = "\"\"";
     if (formula.lastCode != 1) {
         t = "error";
-        v = Json(Utf8ToWide(formula.lastCode > 1 ? CalcResultText(formula.lastCode)
-                                                 : std::to_string(formula.lastCode)));
+        v = Json(Utf8ToWide(IsErrorCode(formula.lastCode) ? CalcResultText(formula.lastCode)
+                                                          : std::to_string(formula.lastCode)));
         return;
     }
     const Variant& value = formula.lastValue;
@@ -103,6 +103,10 @@ void FormulaValue(const TXLSCompiledFormula& formula, std::string& t, std::strin
     case Variant::Type::Boolean:
         t = "bool";
         v = value.asBoolean() ? "true" : "false";
+        break;
+    case Variant::Type::Error:
+        t = "error";
+        v = Json(value.asString());
         break;
     default:
         break;
@@ -163,6 +167,10 @@ std::string SheetJson(TXLSWorkbook& book, int index, IXLSWorksheet& sheet, const
                 case cellBoolean:
                     t = "bool";
                     v = cell.Value > 0 ? "true" : "false";
+                    break;
+                case cellError:
+                    t = "error";
+                    v = Json(ErrorValueText(std::int32_t(cell.Value)));
                     break;
                 case cellFormula:
                     FormulaJson(book, sheet, row, column, t, v, f);
@@ -232,7 +240,8 @@ std::string FormulaValueJson(const TXLSCompiledFormula& formula)
 {
     std::string t, v;
     FormulaValue(formula, t, v);
-    return t == "blank" || t == "error" ? "null" : v;
+    // a kept error value shows its text; a failed calculation has no value
+    return t == "blank" || formula.lastCode != 1 ? "null" : v;
 }
 
 std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached)

@@ -23,6 +23,6 @@ class TXLSWorkbook;
 // column, 0-based), each formula cell also gets "cached": the JSON value kept for it there.
 using CachedValues = std::map<std::tuple<int, int, int>, std::string>;
 std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached = nullptr);
-// The JSON value of a formula's last value ("null" when it has none).
+// The JSON value of a formula's last value ("null" when it has none; an error value as its text).
 struct TXLSCompiledFormula;
 std::string FormulaValueJson(const TXLSCompiledFormula& formula);

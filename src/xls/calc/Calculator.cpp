@@ -2,6 +2,7 @@
 
 #include "xls/calc/CalcValues.h"
 #include "xls/convert/ValueFormat.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FunctionTable.h"
 
@@ -46,23 +47,11 @@ std::u16string decimalText(long long value)
 
 std::string CalcResultText(int code)
 {
+    if (IsErrorCode(code))
+        return WideToUtf8(ErrorValueText(code));
     switch (code) {
     case calcOk:
         return "value";
-    case 0x00:
-        return "#NULL!";
-    case calcDivByZero:
-        return "#DIV/0!";
-    case calcWrongValue:
-        return "#VALUE!";
-    case calcBadRef:
-        return "#REF!";
-    case 0x1D:
-        return "#NAME?";
-    case calcBadNumber:
-        return "#NUM!";
-    case calcNotAvail:
-        return "#N/A";
     case calcOutsideBook:
         return "reference outside the workbook";
     case calcCannotCalculate:
@@ -499,6 +488,8 @@ int TXLSCalculator::ConvertClass(Variant& value, int targetClass)
     }
     case Variant::Type::Array:
         return calcWrongValue;
+    case Variant::Type::Error:
+        return value.errorCode();
     }
     return calcWrongValue;
 }

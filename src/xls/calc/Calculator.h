@@ -15,18 +15,19 @@ class TXLSExternSheet;
 // Result codes of every evaluation step: 1 a value; positive codes are the BIFF error codes.
 enum : int {
     calcOk = 1,
-    calcDivByZero = 0x07,  // #DIV/0!
-    calcWrongValue = 0x0F, // #VALUE!: a wrong type or argument count
-    calcBadRef = 0x17,     // #REF!
-    calcBadNumber = 0x24,  // #NUM!
-    calcNotAvail = 0x2A,   // #N/A
-    calcOutsideBook = -1,  // a reference into another workbook, or a name that is no single area
+    calcDivByZero = errorDiv0,   // #DIV/0!
+    calcWrongValue = errorValue, // #VALUE!: a wrong type or argument count
+    calcBadRef = errorRef,       // #REF!
+    calcBadNumber = errorNum,    // #NUM!
+    calcNotAvail = errorNA,      // #N/A
+    calcOutsideBook = -1,        // a reference into another workbook, or a name that is no single area
     calcCannotCalculate = -100,
     calcCircular = -101,
     calcMalformedTree = -102,
 };
 
-// "#DIV/0!" and the other error texts for the BIFF codes; a short description for the others.
+// "#DIV/0!" and the other error texts for the BIFF codes (ErrorValueText); a short description for
+// the others.
 std::string CalcResultText(int code);
 
 // Target classes of a conversion.
@@ -63,8 +64,8 @@ class IXLSCalcCells {
 public:
     virtual ~IXLSCalcCells() = default;
     // 1 and a cell's value (Null when blank), a formula cell calculated on demand; -1 for a sheet
-    // or position outside the workbook; any other code comes from the cell's formula. beyondUsed
-    // is set for a position past the sheet's used area.
+    // or position outside the workbook; the code of a cell's error value; any other code comes
+    // from the cell's formula. beyondUsed is set for a position past the sheet's used area.
     virtual int CellValue(int sheet, int row, int column, bool& beyondUsed, Variant& value) = 0;
     // Visits the cells that hold a record inside a rectangle, rows ascending and columns ascending
     // within a row; the walk ends at the first cell value or visit that gives a code other than 1,

@@ -10,6 +10,16 @@
 
 namespace {
 
+// A cell holding an error value gives the error's code, as a formula that fails does.
+int ErrorAsCode(int code, Variant& value)
+{
+    if (code != calcOk || !value.isError())
+        return code;
+    code = value.errorCode();
+    value = Variant::null();
+    return code;
+}
+
 class TXLSWorkbookCells : public IXLSCalcCells {
 public:
     explicit TXLSWorkbookCells(TXLSWorkbook& book) : book_(book) {}
@@ -23,7 +33,7 @@ public:
         }
         const TXLSCellHeap& heap = s->CellHeap();
         beyondUsed = heap.RowCount() == 0 || row > heap.MaxRow() || column > heap.MaxColumn();
-        return GetCellValue(heap.GetCell(row, column), s, row, column, value);
+        return ErrorAsCode(GetCellValue(heap.GetCell(row, column), s, row, column, value), value);
     }
 
     int WalkCells(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
@@ -48,7 +58,7 @@ public:
                     const TXLSCellRef& cell = seg->cells()[column - seg->first];
                     if (!cell.Present)
                         continue;
-                    int code = GetCellValue(&cell, s, row, column, value);
+                    int code = ErrorAsCode(GetCellValue(&cell, s, row, column, value), value);
                     if (code == calcOk)
                         code = visit(row, column, value);
                     if (code != calcOk)

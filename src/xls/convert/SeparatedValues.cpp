@@ -26,6 +26,7 @@ std::u16string TXLSCSVSaver::FieldText(const Variant& value)
         return FormatDateTime(u"m/d/yyyy h:nn:ss", serial);
     }
     case Variant::Type::String:
+    case Variant::Type::Error:
         return value.asString();
     default:
         return {};

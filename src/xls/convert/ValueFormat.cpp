@@ -260,6 +260,7 @@ u16string VariantText(const Variant& value)
     case Variant::Type::Boolean:
         return value.asBoolean() ? u"True" : u"False";
     case Variant::Type::String:
+    case Variant::Type::Error:
         return value.asString();
     default:
         return {};

@@ -4,6 +4,33 @@
 
 #include <stdexcept>
 
+std::u16string ErrorValueText(int32_t code)
+{
+    switch (code) {
+    case errorNull:
+        return u"#NULL!";
+    case errorDiv0:
+        return u"#DIV/0!";
+    case errorValue:
+        return u"#VALUE!";
+    case errorRef:
+        return u"#REF!";
+    case errorName:
+        return u"#NAME?";
+    case errorNum:
+        return u"#NUM!";
+    case errorNA:
+        return u"#N/A";
+    default:
+        return {};
+    }
+}
+
+bool IsErrorCode(int32_t code)
+{
+    return !ErrorValueText(code).empty();
+}
+
 Variant Variant::array(int rows, int columns)
 {
     Variant v;
@@ -55,6 +82,7 @@ bool Variant::operator==(const Variant& other) const
         return true;
     case Type::Integer:
     case Type::Boolean:
+    case Type::Error:
         return integer_ == other.integer_;
     case Type::Double:
     case Type::Date:

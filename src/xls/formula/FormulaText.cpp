@@ -1,5 +1,6 @@
 #include "xls/formula/FormulaText.h"
 
+#include "xls/core/Variant.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FormulaArrays.h"
 
@@ -142,7 +143,7 @@ struct Writer {
                     out += item->value.asBoolean() ? u"TRUE" : u"FALSE";
                     break;
                 case arrayItemError:
-                    out += ErrorText(item->value.asInteger());
+                    out += ErrorValueText(item->value.asInteger());
                     break;
                 default:
                     break;
@@ -267,28 +268,6 @@ std::u16string AreaText(const TXLSRangeItem& a)
     const std::u16string first = ColumnLetters(a.col1, a.col1Absolute);
     const std::u16string last = ColumnLetters(a.col2, a.col2Absolute);
     return first.empty() || last.empty() ? std::u16string() : first + u":" + last;
-}
-
-std::u16string ErrorText(std::int32_t code)
-{
-    switch (code) {
-    case 0x00:
-        return u"#NULL!";
-    case 0x07:
-        return u"#DIV/0!";
-    case 0x0F:
-        return u"#VALUE!";
-    case 0x17:
-        return u"#REF!";
-    case 0x1D:
-        return u"#NAME?";
-    case 0x24:
-        return u"#NUM!";
-    case 0x2A:
-        return u"#N/A";
-    default:
-        return {};
-    }
 }
 
 int FormulaToText(const TXLSSyntaxItem& tree, const TXLSExternSheet* externSheet, int row, int column,

@@ -20,6 +20,3 @@ int FormulaToText(const TXLSSyntaxItem& tree, const TXLSExternSheet* externSheet
 std::u16string ColumnLetters(std::int32_t column, bool absolute);
 std::u16string CellText(std::int32_t row, std::int32_t column, bool rowAbsolute, bool columnAbsolute);
 std::u16string AreaText(const TXLSRangeItem& area);
-
-// "#N/A" and the other error texts by BIFF error code; empty for an unknown code.
-std::u16string ErrorText(std::int32_t code);

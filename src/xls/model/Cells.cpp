@@ -415,6 +415,13 @@ void SetCellValue(TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, 
         cell->CellType = cellBoolean;
         cell->Value = value.asBoolean() ? 1 : 0;
         break;
+    case Variant::Type::Error: {
+        // an unknown code makes the cell blank
+        const bool known = IsErrorCode(value.errorCode());
+        cell->CellType = known ? cellError : cellBlank;
+        cell->Value = known ? value.errorCode() : 0;
+        break;
+    }
     case Variant::Type::String: {
         std::u16string text = value.asString();
         if (text.empty()) {
@@ -525,6 +532,9 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
         return 1;
     case cellBoolean:
         value = Variant(cell->Value > 0);
+        return 1;
+    case cellError:
+        value = Variant::error(static_cast<std::int32_t>(cell->Value));
         return 1;
     case cellFormula:
         if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column))

@@ -17,13 +17,14 @@ enum : std::uint8_t {
     cellDate = 3,
     cellBoolean = 4,
     cellFormula = 5,
+    cellError = 6, // Value holds the BIFF error code
 };
 
 // One cell, kept inline in its block of the store (16 bytes), so a block never moves and a
 // pointer to a record stays valid until the record is removed.
 struct TXLSCellRef {
     union {
-        double Value;             // number, date serial, 0/1 for a boolean
+        double Value;             // number, date serial, 0/1 for a boolean, an error's code
         std::int32_t StringIndex; // string cells: id in the shared string table, -1 when released
     };
     std::int32_t XFIndex = 0; // 0 or below: no own format

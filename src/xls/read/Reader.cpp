@@ -627,6 +627,8 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         const int row = Word(body, 0), column = Word(body, 2);
         if (body.GetByte(7) == 0)
             sheet_->SetValue(row, column, Variant(body.GetByte(6) == 1));
+        else if (IsErrorCode(body.GetByte(6)))
+            sheet_->SetValue(row, column, Variant::error(body.GetByte(6)));
         sheet_->SetCellXF(row, column, Word(body, 4));
         break;
     }
@@ -787,6 +789,7 @@ void TXLSReader::CachedValue(int row, int column, std::int32_t xf, const Variant
         Text(row, column, xf, value.asString());
         return;
     case Variant::Type::Boolean:
+    case Variant::Type::Error:
         sheet_->SetValue(row, column, value);
         break;
     default:
@@ -823,6 +826,10 @@ void TXLSReader::Formula(const TXLSBlob& body)
             break;
         case 1:
             cached = Variant(body.GetByte(8) != 0);
+            break;
+        case 2:
+            if (IsErrorCode(body.GetByte(8)))
+                cached = Variant::error(body.GetByte(8));
             break;
         case 3:
             cached = Variant(u"");

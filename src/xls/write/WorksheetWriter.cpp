@@ -306,11 +306,12 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
     Touch(row, column);
 }
 
-void TXLSSheetWriter::WriteBoolean(TXLSCellOutput& out, int row, int column, std::uint16_t xf, bool value)
+void TXLSSheetWriter::WriteBoolErr(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                   std::uint8_t value, std::uint8_t kind)
 {
     std::uint8_t* p = beginCell(out, rid::BOOLERR, 12, row, column, xf);
-    p[10] = value ? 1 : 0;
-    p[11] = 0;
+    p[10] = value;
+    p[11] = kind;
     out.Commit(12);
     Touch(row, column);
 }
@@ -323,11 +324,7 @@ void TXLSSheetWriter::WriteNumOrError(TXLSCellOutput& out, int row, int column, 
         WriteNumber(out, row, column, xf, value);
         return;
     }
-    std::uint8_t* p = beginCell(out, rid::BOOLERR, 12, row, column, xf);
-    p[10] = 0x24;
-    p[11] = 1;
-    out.Commit(12);
-    Touch(row, column);
+    WriteBoolErr(out, row, column, xf, errorNum, 1);
 }
 
 // A cell by its type, outside any run.
@@ -346,7 +343,10 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
         WriteNumOrError(out, row, column, xf, FileValue(cell, row, column));
         break;
     case cellBoolean:
-        WriteBoolean(out, row, column, xf, cell.Value > 0);
+        WriteBoolErr(out, row, column, xf, cell.Value > 0 ? 1 : 0, 0);
+        break;
+    case cellError:
+        WriteBoolErr(out, row, column, xf, static_cast<std::uint8_t>(cell.Value), 1);
         break;
     case cellFormula:
         WriteFormula(out, row, column, xf);
@@ -356,8 +356,9 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
     }
 }
 
-// FORMULA with the formula's last value when one is known; else a zero result that the reading
-// program recalculates on load. A text value is followed by its STRING record.
+// FORMULA with the formula's last value (or the error its calculation ended in) when one is
+// known; else a zero result that the reading program recalculates on load. A text value is
+// followed by its STRING record.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf)
 {
     const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
@@ -371,7 +372,11 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         return;
     if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
         return;
-    const Variant& value = formula->lastValue;
+    // A calculation that ended in an error keeps no value, only the error's code.
+    Variant failed;
+    if (formula->calcId != 0 && IsErrorCode(formula->lastCode))
+        failed = Variant::error(formula->lastCode);
+    const Variant& value = failed.isError() ? failed : formula->lastValue;
     std::uint8_t result[8] = {};
     std::uint16_t options = 0;
     std::u16string text;
@@ -384,6 +389,11 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
     case Variant::Type::Boolean:
         result[0] = 1;
         result[2] = value.asBoolean() ? 1 : 0;
+        result[6] = result[7] = 0xFF;
+        break;
+    case Variant::Type::Error:
+        result[0] = 2;
+        result[2] = static_cast<std::uint8_t>(value.errorCode());
         result[6] = result[7] = 0xFF;
         break;
     case Variant::Type::String:

@@ -20,7 +20,7 @@ namespace {
 // other codes as numbers.
 std::string Show(int code, const Variant& v)
 {
-    if (code > 1)
+    if (IsErrorCode(code))
         return CalcResultText(code);
     if (code != 1)
         return std::to_string(code);
@@ -28,6 +28,8 @@ std::string Show(int code, const Variant& v)
     case Variant::Type::Empty:
     case Variant::Type::Null:
         return "empty";
+    case Variant::Type::Error:
+        return "value " + WideToUtf8(v.asString());
     case Variant::Type::Boolean:
         return v.asBoolean() ? "TRUE" : "FALSE";
     case Variant::Type::String:
@@ -301,6 +303,33 @@ TEST(Calculator, CircularReferencesGiveTheirCodeOnEveryCellOfTheCircle)
     EXPECT_EQ(b.Cell(s, 0, 0), "6");
     EXPECT_EQ(b.Cell(s, 0, 3), "12");
     EXPECT_EQ(b.Cell(s, 0, 4), "10");
+}
+
+// A cell holding an error value reads as that value; a reference to it gives its error, as a
+// reference to a formula that fails does. #NULL! is the code 0.
+TEST(Calculator, ErrorValuesOfCellsPassUp)
+{
+    Book b;
+    IXLSWorksheet* s = b.calc;
+    s->SetValue(2, 0, Variant::error(errorNA));   // A3
+    s->SetValue(2, 1, Variant::error(errorNull)); // B3
+    s->SetValue(2, 2, Variant::error(errorRef));  // C3
+    s->SetValue(2, 3, 4);                         // D3
+    s->SetValue(3, 0, u"=A3*2");                  // A4
+    EXPECT_EQ(b.Cell(s, 2, 0), "value #N/A");
+    EXPECT_EQ(b.Cell(s, 2, 1), "value #NULL!");
+    EXPECT_EQ(b.Cell(s, 3, 0), "#N/A");
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"A3", "#N/A"},          {"A3+1", "#N/A"},       {"-B3", "#NULL!"},        {"C3&\"x\"", "#REF!"},
+        {"SUM(D3:C3)", "#REF!"}, {"SUM(A3:D3)", "#N/A"}, {"MAX(B3:D3)", "#NULL!"}, {"A4", "#N/A"},
+        {"SUM(D3;A4)", "#N/A"},  {"D3+1", "5"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(b.Eval(r.formula), r.want) << r.formula;
 }
 
 TEST(Calculator, ResultsAreKeptForOneCalculationId)

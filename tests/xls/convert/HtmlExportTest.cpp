@@ -166,16 +166,19 @@ TEST(HtmlExport, AlignmentAttributeFollowsValueUnlessSet)
     sheet.Range("C1", "C1")->SetNumberFormat(u"dd.mm.yyyy");
     sheet.SetValue(0, 3, Variant(7));
     sheet.Range("D1", "D1")->SetHorizontalAlignment(xlAlignCenter);
+    sheet.SetValue(0, 4, Variant::error(errorRef));
 
-    const auto cells = Cells(Page(sheet.Range("A1", "D1")));
+    const auto cells = Cells(Page(sheet.Range("A1", "E1")));
     ASSERT_EQ(cells.size(), 1u);
-    ASSERT_EQ(cells[0].size(), 4u);
+    ASSERT_EQ(cells[0].size(), 5u);
     EXPECT_EQ(cells[0][0].attributes, "align=right ");
     EXPECT_EQ(cells[0][0].text, "12.5");
     EXPECT_EQ(cells[0][1].attributes, "align=left ");
     EXPECT_EQ(cells[0][2].attributes, "align=left ") << "a date value is left-aligned";
     EXPECT_EQ(cells[0][2].text, "15.03.2023");
     EXPECT_EQ(cells[0][3].attributes, "") << "an explicit alignment stands in the class only";
+    EXPECT_EQ(cells[0][4].attributes, "align=left ") << "an error value is left-aligned";
+    EXPECT_EQ(cells[0][4].text, "#REF!");
 }
 
 TEST(HtmlExport, OneRulePerFormatInOrderOfFirstUse)

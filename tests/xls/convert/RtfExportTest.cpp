@@ -128,6 +128,16 @@ TEST(RtfExportTest, SheetsMergesAndStyles)
     EXPECT_NE(doc.find("\\qr\\ri30\r\n1.5\\cell"), std::string::npos) << doc;
 }
 
+// An error value shows its text, aligned as a text is.
+TEST(RtfExportTest, ErrorValueShowsItsText)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet* sheet = book.Worksheets().Add();
+    sheet->SetValue(0, 0, Variant::error(errorDiv0));
+    const std::string doc = TXLSRTFExport().Document({sheet});
+    EXPECT_NE(doc.find("\\li30\r\n#DIV/0!\\cell"), std::string::npos) << doc;
+}
+
 // LibreOffice reads the document: every cell text in order, and the picture.
 TEST(RtfExportTest, LibreOfficeReadsTheDocument)
 {

@@ -55,6 +55,8 @@ TEST(SeparatedValuesTest, FieldTexts)
     EXPECT_EQ(TXLSCSVSaver::FieldText(Variant(-2.5)), u"-2.5");
     EXPECT_EQ(TXLSCSVSaver::FieldText(Variant::date(45000)), u"3/15/2023");
     EXPECT_EQ(TXLSCSVSaver::FieldText(Variant::date(45000.75)), u"3/15/2023 18:00:00");
+    EXPECT_EQ(TXLSCSVSaver::FieldText(Variant::error(errorNA)), u"#N/A");
+    EXPECT_EQ(TXLSCSVSaver::FieldText(Variant::error(errorDiv0)), u"#DIV/0!");
 }
 
 TEST(SeparatedValuesTest, ArraysScalarsAndEncodings)

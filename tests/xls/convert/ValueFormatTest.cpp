@@ -147,6 +147,8 @@ TEST(ValueFormat, HtmlText)
             {1234, u"#,##0 \"pcs\"", u"1,234&nbsp;pcs"},
             {0, u"0;0;\"\"", u"0"},
             {true, u"0", u"True"},
+            {Variant::error(errorDiv0), u"0.00", u"#DIV/0!"},
+            {Variant::error(errorName), u"General", u"#NAME?"},
         },
         true);
 }

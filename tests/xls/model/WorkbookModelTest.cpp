@@ -1,4 +1,5 @@
 #include "xls/model/CellRef.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -403,6 +404,31 @@ TEST(CellStore, CopyWithinAndBetweenWorkbooks)
     // Sources outside the sheet clear the target.
     CopyCell(&s, -1, 0, cellPartsAll, other.sheet, 2, 3);
     EXPECT_EQ(other.sheet->CellHeap().GetCell(2, 3), nullptr);
+}
+
+// An error value is kept with its code and reads back as itself, also in a range, after a copy
+// within and between workbooks; a code that names no error leaves the cell blank.
+TEST(CellStore, ErrorValues)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    s.SetValue(0, 0, Variant::error(errorNA));
+    ASSERT_NE(s.CellHeap().GetCell(0, 0), nullptr);
+    EXPECT_EQ(s.CellHeap().GetCell(0, 0)->CellType, cellError);
+    EXPECT_EQ(s.GetValue(0, 0), Variant::error(errorNA));
+    EXPECT_NE(s.GetValue(0, 0), Variant(u"#N/A")) << "an error is no text";
+    EXPECT_EQ(s.GetValue(0, 0).asString(), u"#N/A");
+    EXPECT_EQ(s.Range("A1", "A1")->GetValue(), Variant::error(errorNA));
+    s.SetValue(0, 1, Variant::error(5));
+    EXPECT_TRUE(s.GetValue(0, 1).isNull());
+    CopyCell(&s, 0, 0, cellPartsAll, &s, 3, 3);
+    EXPECT_EQ(s.GetValue(3, 3), Variant::error(errorNA));
+    Book other;
+    CopyCell(&s, 0, 0, cellPartsAll, other.sheet, 2, 3);
+    EXPECT_EQ(other.sheet->GetValue(2, 3), Variant::error(errorNA));
+    // a text replaces the error
+    s.SetValue(0, 0, Variant(u"x"));
+    EXPECT_EQ(s.GetValue(0, 0), Variant(u"x"));
 }
 
 TEST(CellStore, MoveCellForInsertion)

@@ -87,18 +87,22 @@ TEST(ReaderInterop, FilesOfOtherProgramsReadAsXlrdReadsThem)
     }
 }
 
+// The opening of a flat OpenDocument spreadsheet, up to its body.
+const char* const fodsHead =
+    R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
+    R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
+    R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
+    R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
+    R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
+    R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x";
+
 // A LibreOffice sheet of formulas with number, text and boolean results, a note, a merged area and
 // a defined name.
 void WriteFormulaSheet(const std::filesystem::path& fods)
 {
     std::ofstream out(fods);
-    out << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
-           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
-           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
-           R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
-           R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
-           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x"
-           R"x(<office:body><office:spreadsheet><table:table table:name="Data">)x"
+    out << fodsHead
+        << R"x(<office:body><office:spreadsheet><table:table table:name="Data">)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p><office:annotation><text:p>First note</text:p></office:annotation></table:table-cell><table:table-cell table:formula="of:=[.A1]*3"/><table:table-cell table:formula="of:=SUM([.A1:.B1])"/><table:table-cell table:formula="of:=IF([.A1]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A1]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="5"/><table:table-cell table:formula="of:=[.A2]*3"/><table:table-cell table:formula="of:=SUM([.A2:.B2])"/><table:table-cell table:formula="of:=IF([.A2]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A2]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="7"/><table:table-cell table:formula="of:=[.A3]*3"/><table:table-cell table:formula="of:=SUM([.A3:.B3])"/><table:table-cell table:formula="of:=IF([.A3]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A3]&gt;1"/></table:table-row>)x"
@@ -155,6 +159,108 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
         Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/read_check.py") + " " +
               Quote(file) + " " + Quote(dir / "again.json"));
     EXPECT_NE(check.find("same"), std::string::npos) << check;
+}
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Formulas with error results in LibreOffice: 1/0, NA(), #REF!, a text in a sum, a reference to
+// an error and an unknown name.
+void WriteErrorSheet(const std::filesystem::path& fods)
+{
+    const char* formulas[] = {"of:=1/0",     "of:=NA()",      "of:=#REF!", "of:=&quot;a&quot;+1",
+                              "of:=[.B1]*2", "of:=NOSUCHNAME"};
+    std::ofstream out(fods);
+    out << fodsHead
+        << R"x(<office:body><office:spreadsheet><table:table table:name="Errors"><table:table-row>)x"
+           R"x(<table:table-cell office:value-type="float" office:value="2"/>)x";
+    for (const char* formula : formulas)
+        out << "<table:table-cell table:formula=\"" << formula << "\"/>";
+    out << "</table:table-row></table:table></office:spreadsheet></office:body></office:document>";
+}
+
+// Error cells and error results of formulas: gnumeric turns typed error texts into error cells
+// and calculates its formulas, LibreOffice keeps the error results of its formulas. We read the
+// same error codes as xlrd, print them as "error" with their text, and keep them through a save;
+// xlrd reads the errors of our own files as we do.
+TEST(ReaderInterop, ErrorValuesAndErrorResults)
+{
+    testsupport::TempDir dir;
+    struct File {
+        std::filesystem::path path;
+        std::vector<std::string> cells; // parts of the JSON that must be there
+    };
+    std::vector<File> files;
+    if (Have("ssconvert")) {
+        std::ofstream(dir / "errors.tsv")
+            << "a\t#DIV/0!\t#N/A\t#REF!\t#NULL!\t#NAME?\t#NUM!\t#VALUE!\n=1/0\t=NA()\t=B1+1\n";
+        for (const char* format : {"excel_biff8", "excel_biff7"}) {
+            const auto file = dir / (std::string("gnumeric-") + format + ".xls");
+            Shell("ssconvert -T Gnumeric_Excel:" + std::string(format) + " " + Quote(dir / "errors.tsv") +
+                  " " + Quote(file));
+            files.push_back({file,
+                             {R"x("B1": {"t": "error", "v": "#DIV/0!", "xf")x",
+                              R"x("E1": {"t": "error", "v": "#NULL!", "xf")x",
+                              R"x("F1": {"t": "error", "v": "#NAME?", "xf")x",
+                              R"x("A2": {"t": "error", "v": "#DIV/0!", "f": "1/0")x",
+                              R"x("B2": {"t": "error", "v": "#N/A", "f": "NA()")x",
+                              R"x("C2": {"t": "error", "v": "#DIV/0!", "f": "B1+1")x"}});
+        }
+    }
+    if (Have("soffice")) {
+        WriteErrorSheet(dir / "lo.fods");
+        Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+              "/profile --headless --convert-to 'xls:MS Excel 97' lo.fods");
+        files.push_back(
+            {dir / "lo.xls",
+             {R"x("B1": {"t": "error", "v": "#DIV/0!", "f": "1/0")x",
+              R"x("C1": {"t": "error", "v": "#N/A", "f": "NA()")x", R"x("D1": {"t": "error", "v": "#REF!")x",
+              R"x("F1": {"t": "error", "v": "#DIV/0!", "f": "B1*2")x",
+              R"x("G1": {"t": "error", "v": "#NAME?")x"}});
+    }
+    // our own file: error cells and formulas whose last value is an error
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook book;
+        IXLSWorksheet& sheet = *book.Worksheets().Add();
+        const std::int32_t codes[] = {errorNull, errorDiv0, errorValue, errorRef,
+                                      errorName, errorNum,  errorNA};
+        for (int i = 0; i < 7; ++i) {
+            sheet.SetValue(0, i, Variant::error(codes[i]));
+            sheet.SetValue(1, i, Variant(u"=1+" + Utf8ToWide(std::to_string(i))));
+            sheet.GetCellFormula(1, i)->lastValue = Variant::error(codes[i]);
+        }
+        sheet.SetValue(2, 0, Variant(u"=A1"));
+        sheet.GetValue(2, 0); // calculated: #NULL!
+        const auto file = dir / ("ours" + std::to_string(type) + ".xls");
+        ASSERT_EQ(book.SaveAsType(file, type), xlsOK);
+        files.push_back(
+            {file,
+             {R"x("A1": {"t": "error", "v": "#NULL!", "xf")x", R"x("G1": {"t": "error", "v": "#N/A", "xf")x",
+              R"x("B2": {"t": "error", "v": "#DIV/0!", "f": "1+1")x",
+              R"x("A3": {"t": "error", "v": "#NULL!", "f": "A1")x"}});
+    }
+    for (const File& file : files) {
+        ASSERT_TRUE(std::filesystem::exists(file.path)) << file.path;
+        EXPECT_EQ(Compare(file.path, dir / "ours.json"), "same\n") << file.path;
+        const std::string json = ReadFile(dir / "ours.json");
+        for (const std::string& cell : file.cells)
+            EXPECT_NE(json.find(cell), std::string::npos) << file.path << ": " << cell << "\n" << json;
+        const auto again = dir / "again.xls";
+        int status = 0;
+        const std::string out =
+            Shell(Xlsbench() + " resave " + Quote(file.path) + " " + Quote(again), &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(Compare(again, dir / "again.json"), "same\n") << file.path << " saved again";
+        const std::string check =
+            Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/read_check.py") +
+                  " " + Quote(file.path) + " " + Quote(dir / "again.json"));
+        EXPECT_NE(check.find("same"), std::string::npos) << file.path << "\n" << check;
+    }
 }
 
 } // namespace

@@ -64,9 +64,9 @@ std::string Describe(TXLSWorkbook& book)
     return out.str();
 }
 
-// Random workbooks of numbers, texts, booleans, formats, merged areas, widths and heights, saved
-// in both versions, read back: the model describes itself the same (BIFF5 keeps fewer characters),
-// and a second save and read changes nothing.
+// Random workbooks of numbers, texts, booleans, error values, formats, merged areas, widths and
+// heights, saved in both versions, read back: the model describes itself the same (BIFF5 keeps
+// fewer characters), and a second save and read changes nothing.
 TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
 {
     std::mt19937 random(7);
@@ -79,7 +79,7 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
                 s.SetVisible(Variant(1));
             for (int k = 0; k < 60; ++k) {
                 const int r = int(random() % 40), c = int(random() % 8);
-                switch (random() % 5) {
+                switch (random() % 6) {
                 case 0:
                     s.SetValue(r, c, Variant(double(std::int32_t(random())) / 8));
                     break;
@@ -94,10 +94,16 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
                     s.SetCellXF(r, c, book.XFList().SetFontBold(s.GetCellXF(r, c), true, false));
                     s.SetValue(r, c, Variant(double(k)));
                     break;
-                default:
+                case 4:
                     s.SetCellXF(r, c, book.XFList().SetNumberFormat(s.GetCellXF(r, c), u"0.000", false));
                     s.SetValue(r, c, Variant(k + 0.125));
                     break;
+                default: {
+                    const std::int32_t codes[] = {errorNull, errorDiv0, errorValue, errorRef,
+                                                  errorName, errorNum,  errorNA};
+                    s.SetValue(r, c, Variant::error(codes[random() % 7]));
+                    break;
+                }
                 }
             }
             s.MergeCells(50 + i, 1, 51 + i, 3);
@@ -300,6 +306,61 @@ TEST(Reader, FormulasKeepTheirCachedResults)
         std::vector<std::uint8_t> saved;
         ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
         ASSERT_EQ(Read(book, saved, version), xlsOK);
+    }
+}
+
+// Error values of cells (BOOLERR kind 1) and error results of formulas, from hand-made records
+// and again from our own saves in both versions; an unknown code sets no value. A formula that does
+// not decode keeps its error result as the cell's value.
+TEST(Reader, ErrorValuesAndErrorResultsComeBack)
+{
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0205, "0000 0000 0f00 07 01"}, // A1 #DIV/0!
+        {0x0205, "0000 0100 0f00 00 01"}, // B1 #NULL!
+        {0x0205, "0000 0200 0f00 2a 01"}, // C1 #N/A
+        {0x0205, "0000 0300 0f00 05 01"}, // D1 no error code: no value
+        {0x0205, "0000 0400 0f00 01 00"}, // E1 TRUE
+        {0x0006, FormulaRecord("0100 0000", "0200 0700 0000 ffff", "0700 1e0100 1e0000 06")}, // A2 =1/0
+        {0x0006, FormulaRecord("0100 0100", "0200 2a00 0000 ffff", "0300 41 0a00")},          // B2 =NA()
+        {0x0006, FormulaRecord("0100 0200", "0200 1700 0000 ffff", "0200 1c17")},             // C2 =#REF!
+        {0x0006, FormulaRecord("0100 0300", "0200 0300 0000 ffff", "0300 41 0a00")}, // D2 unknown code
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    const auto check = [](TXLSWorkbook& b, const std::string& what) {
+        IXLSWorksheet& s = *b.Worksheets().Item(1);
+        EXPECT_EQ(s.GetValue(0, 0), Variant::error(errorDiv0)) << what;
+        EXPECT_EQ(WideToUtf8(s.GetValue(0, 0).asString()), "#DIV/0!") << what;
+        EXPECT_EQ(s.GetCellXF(0, 0), 15) << what;
+        EXPECT_EQ(s.GetValue(0, 1), Variant::error(errorNull)) << what;
+        EXPECT_EQ(s.GetValue(0, 2), Variant::error(errorNA)) << what;
+        EXPECT_TRUE(s.GetValue(0, 3).isNull()) << what;
+        EXPECT_EQ(s.GetValue(0, 4), Variant(true)) << what;
+        const auto cached = [&](int r, int c) {
+            const TXLSCompiledFormula* f = s.GetCellFormula(r, c);
+            return f ? f->lastValue : Variant(u"(no formula)");
+        };
+        EXPECT_EQ(FormulaText(b, 1, 0), "1/0") << what;
+        EXPECT_EQ(cached(1, 0), Variant::error(errorDiv0)) << what;
+        EXPECT_EQ(FormulaText(b, 1, 1), "NA()") << what;
+        EXPECT_EQ(cached(1, 1), Variant::error(errorNA)) << what;
+        EXPECT_EQ(FormulaText(b, 1, 2), "(none)") << what;
+        EXPECT_EQ(s.GetValue(1, 2), Variant::error(errorRef)) << what;
+        EXPECT_EQ(FormulaText(b, 1, 3), "NA()") << what;
+        EXPECT_FALSE(cached(1, 3).isError()) << what;
+    };
+    check(book, "records");
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        TXLSWorkbook back, again;
+        ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
+        check(back, "saved as " + std::to_string(type));
+        ASSERT_TRUE(SavedAndRead(back, type, again)) << type;
+        check(again, "saved again as " + std::to_string(type));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "../BiffRecords.h"
 
+#include "xls/formula/CompiledFormula.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -327,6 +330,41 @@ TEST(SheetRecords, ColumnRunsAndRowHeights)
     for (int i = s.Find(rid::ROW); i >= 0 && s.records[i].id == rid::ROW; ++i)
         rows.push_back({s.records[i].u16(0), s.records[i].u16(6), s.records[i].u16(12)});
     EXPECT_EQ(rows, (std::vector<std::array<int, 3>>{{4, 600, 0x0140}, {6, 0x80FF, 0x0120}}));
+}
+
+// BOOLERR carries a boolean (kind 0) or an error code (kind 1); a number that is no finite value
+// becomes #NUM!. A formula whose last value is an error, or whose calculation ended in one,
+// writes the error result: 2, 0, the code, three zero bytes, 0xFFFF.
+TEST(SheetRecords, BooleansAndErrorValues)
+{
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        Book b;
+        b.sheet->SetValue(0, 0, Variant(true));
+        b.sheet->SetValue(0, 1, Variant::error(errorNA));
+        b.sheet->SetValue(0, 2, Variant(std::nan("")));
+        b.sheet->SetValue(0, 3, Variant::error(errorNull));
+        b.sheet->SetValue(1, 0, Variant(u"=1+1"));
+        b.sheet->GetCellFormula(1, 0)->lastValue = Variant::error(errorRef);
+        b.sheet->SetValue(1, 1, Variant(u"=1/0"));
+        b.sheet->GetValue(1, 1); // calculated: #DIV/0!
+        const BiffStream s = SaveAndRead(b.workbook, type);
+        std::vector<std::array<int, 3>> boolErr, formulas;
+        for (const BiffRecord& r : CellRecords(s)) {
+            if (r.id == rid::BOOLERR)
+                boolErr.push_back({r.u16(2), r.data.at(6), r.data.at(7)});
+            if (r.id == rid::FORMULA) {
+                EXPECT_EQ(r.data.at(7), 0);
+                EXPECT_EQ(r.u32(8) & 0xFFFFFF00u, 0u) << "type " << type;
+                EXPECT_EQ(r.u16(12), 0xFFFF);
+                EXPECT_EQ(r.u16(14), 0) << "no recalculation asked";
+                formulas.push_back({r.u16(2), r.data.at(6), r.data.at(8)});
+            }
+        }
+        EXPECT_EQ(boolErr,
+                  (std::vector<std::array<int, 3>>{{0, 1, 0}, {1, 0x2A, 1}, {2, 0x24, 1}, {3, 0, 1}}))
+            << "type " << type;
+        EXPECT_EQ(formulas, (std::vector<std::array<int, 3>>{{0, 2, 0x17}, {1, 2, 0x07}})) << "type " << type;
+    }
 }
 
 TEST(SheetRecords, LongRecordsAreSplitWithContinue)
