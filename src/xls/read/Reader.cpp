@@ -501,6 +501,16 @@ void TXLSReader::Sst(const Pieces& pieces)
 {
     ReleaseSharedStrings();
     TXLSStringTable& table = workbook_.Strings();
+    // Room for the announced texts, as far as the records can hold them (3 bytes at least each).
+    std::size_t bytes = 0;
+    for (const TXLSBlob& piece : pieces)
+        bytes += piece.GetLength();
+    if (pieces[0].GetLength() >= 8) {
+        const std::size_t texts = std::min<std::size_t>(pieces[0].GetDWord(4), bytes / 3);
+        table.Reserve(texts);
+        sharedIds_.reserve(texts);
+        sharedWrapped_.reserve(texts);
+    }
     TXLSStringTable::ReadRecords(pieces, [&](std::u16string_view text) {
         // The reader holds one reference to each text until the end, so that ids stay valid.
         sharedIds_.push_back(text.empty() ? 0 : table.AddString(text));

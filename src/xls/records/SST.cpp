@@ -131,6 +131,16 @@ void TXLSStringTable::Rehash(std::size_t slots)
     }
 }
 
+void TXLSStringTable::Reserve(std::size_t texts)
+{
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while ((usedSlots_ + texts) * 4 > slots * 3)
+        slots *= 2;
+    if (slots > slots_.size())
+        Rehash(slots);
+    pages_.reserve(pages_.size() + texts / pageSize + 1);
+}
+
 std::int32_t TXLSStringTable::AddString(std::u16string_view text)
 {
     ++totalRefs_;

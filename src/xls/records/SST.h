@@ -19,6 +19,8 @@ public:
 
     // Adds one reference to the text and returns its id.
     std::int32_t AddString(std::u16string_view text);
+    // Makes room for that many more distinct texts at once.
+    void Reserve(std::size_t texts);
     // Removes one reference; ids outside 1..highest id and ids no longer in use are ignored.
     void Release(std::int32_t id);
     void Reassign(std::int32_t oldId, std::int32_t newId);
