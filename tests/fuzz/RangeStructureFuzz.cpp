@@ -78,10 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int r1 = in.Row(), c1 = in.Column(), r2 = in.Row(), c2 = in.Column();
         IXLSRange range = sheet.RangeRC(r1 + 1, c1 + 1, c2 + 1, r2 + 1);
         const Variant shift(shifts[in.Next() % 5]);
-        // Shifting moves every position of the used band one by one: a band over the whole
-        // sheet's height only costs time.
-        if (op <= 3 && sheet.CellHeap().RowCount() > 4096)
-            continue;
         switch (op) {
         case 0:
             range->Delete(shift);

@@ -134,6 +134,7 @@ TXLSCellRef* TXLSCellHeap::AddCell(int row, int column)
     const std::int32_t xf = sheet_ ? sheet_->GetCellXF(row, column) : 0;
     *cell = TXLSCellRef{};
     cell->Present = 1;
+    Count(row, column, 1);
     if (xf > 0) {
         cell->XFIndex = xf;
         sheet_->XFList().MoveRef(0, xf);
@@ -155,6 +156,7 @@ void TXLSCellHeap::PutCell(int row, int column, const TXLSCellRef& record)
     TXLSCellRef* cell = Slot(row, column);
     *cell = record;
     cell->Present = 1;
+    Count(row, column, 1);
     ExtendBounds(row, column);
 }
 
@@ -177,6 +179,7 @@ void TXLSCellHeap::RemoveCell(int row, int column)
     if (cell->CellType == cellFormula && sheet_)
         sheet_->RemoveCellFormula(row, column);
     *cell = TXLSCellRef{};
+    Count(row, column, -1);
     ShrinkBounds(row, column);
 }
 
@@ -186,6 +189,7 @@ void TXLSCellHeap::DetachCell(int row, int column)
     if (!cell)
         return;
     *cell = TXLSCellRef{};
+    Count(row, column, -1);
     ShrinkBounds(row, column);
 }
 
@@ -217,10 +221,6 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
             info->LastColumn = c;
         }
     }
-    auto rowStart = [&](int r) {
-        const TXLSRowInfo* e = rows.Get(r);
-        return e ? e->FirstColumn : -1;
-    };
     if (rowEmpty && rowCount_ > 0) {
         if (row == minRow_ && row == maxRow_) {
             minRow_ = maxRow_ = rowCount_ = 0;
@@ -228,45 +228,57 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
             return;
         }
         if (row == minRow_) {
-            int r = row + 1;
-            while (r < maxRow_ && rowStart(r) < 0)
-                ++r;
-            minRow_ = r;
+            const int next = UsedRow(row + 1, 1, maxRow_);
+            minRow_ = next < 0 ? maxRow_ : next;
         } else if (row == maxRow_) {
-            int r = row - 1;
-            while (r > minRow_ && rowStart(r) < 0)
-                --r;
-            maxRow_ = r;
+            const int next = UsedRow(row - 1, -1, minRow_);
+            maxRow_ = next < 0 ? minRow_ : next;
         }
         rowCount_ = maxRow_ - minRow_ + 1;
     }
-    if (column == minColumn_) {
-        int best = 256;
-        for (int r = minRow_; r <= maxRow_; ++r) {
-            const int first = rowStart(r);
-            if (first >= 0 && first < best) {
-                best = first;
-                if (best == column)
-                    break;
-            }
-        }
-        if (best < 256)
-            minColumn_ = best;
+    // An edge column moves in only when its last cell went.
+    if (column == minColumn_ && columnCells_[column] == 0) {
+        int c = column + 1;
+        while (c < 256 && columnCells_[c] == 0)
+            ++c;
+        if (c < 256)
+            minColumn_ = c;
     }
-    if (column == maxColumn_) {
-        int best = -1;
-        for (int r = minRow_; r <= maxRow_; ++r) {
-            const TXLSRowInfo* e = rows.Get(r);
-            if (e && e->FirstColumn >= 0 && e->LastColumn > best) {
-                best = e->LastColumn;
-                if (best == column)
-                    break;
-            }
-        }
-        if (best >= 0)
-            maxColumn_ = best;
+    if (column == maxColumn_ && columnCells_[column] == 0) {
+        int c = column - 1;
+        while (c >= 0 && columnCells_[c] == 0)
+            --c;
+        if (c >= 0)
+            maxColumn_ = c;
     }
     columnCount_ = maxColumn_ - minColumn_ + 1;
+}
+
+int TXLSCellHeap::UsedRow(int row, int step, int last) const
+{
+    for (; step > 0 ? row <= last : row >= last; row += step) {
+        if (row < 0 || row > 65535)
+            return -1;
+        if (pageCells_[row >> 8] == 0) {
+            // A page without cells is passed whole.
+            row = step > 0 ? row | 255 : row & ~255;
+            continue;
+        }
+        if (RowHoldsCells(row))
+            return row;
+    }
+    return -1;
+}
+
+bool TXLSCellHeap::RowHoldsCells(int row) const
+{
+    if (sheet_) {
+        const TXLSRowInfo* e = sheet_->RowInfo().Get(row);
+        return e && e->FirstColumn >= 0;
+    }
+    bool found = false;
+    ForEachCell(row, 0, row, 255, [&](int, int) { found = true; });
+    return found;
 }
 
 void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat)

@@ -2,6 +2,7 @@
 
 #include "xls/core/Variant.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,36 @@ public:
         return page ? page->rows[row & 255] : nullptr;
     }
 
+    // Calls visit(row, column) for every cell of the rectangle, row by row, each row's columns
+    // ascending; the cost follows the rows the store holds, not the rectangle. visit must not add
+    // cells.
+    template <class Visit>
+    void ForEachCell(int firstRow, int firstColumn, int lastRow, int lastColumn, Visit visit) const
+    {
+        firstRow = std::max(firstRow, 0);
+        lastRow = std::min(lastRow, 65535);
+        firstColumn = std::max(firstColumn, 0);
+        for (int p = firstRow >> 8; firstRow <= lastRow && p <= lastRow >> 8; ++p) {
+            const Page* page = pages_[p];
+            if (!page || pageCells_[p] == 0)
+                continue;
+            const int last = std::min(lastRow, p << 8 | 255);
+            for (int r = std::max(firstRow, p << 8); r <= last; ++r) {
+                for (const Segment* s = page->rows[r & 255]; s && s->first <= lastColumn; s = s->next) {
+                    const int end = std::min(int{s->count}, lastColumn - s->first + 1);
+                    for (int i = std::max(0, firstColumn - s->first); i < end; ++i) {
+                        if (s->cells()[i].Present)
+                            visit(r, s->first + i);
+                    }
+                }
+            }
+        }
+    }
+
+    // The nearest row from row towards last (step 1 or -1, last included) that holds a cell; -1
+    // when none does.
+    int UsedRow(int row, int step, int last) const;
+
     // The existing record, else a new one with the sheet's effective format of the position;
     // nullptr outside the sheet.
     TXLSCellRef* AddCell(int row, int column);
@@ -143,12 +174,21 @@ private:
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     void ExtendBounds(int row, int column);
+    bool RowHoldsCells(int row) const;
+    void Count(int row, int column, int delta)
+    {
+        pageCells_[row >> 8] += delta;
+        columnCells_[column] += delta;
+    }
     void ReleaseContent(TXLSCellRef& cell);
 
     IXLSWorksheet* sheet_;
     std::array<Page*, 256> pages_{};
     std::int32_t minRow_ = 0, maxRow_ = 0, rowCount_ = 0;
     std::int32_t minColumn_ = 0, maxColumn_ = 0, columnCount_ = 0;
+    // Cells held by each page of rows and by each column.
+    std::array<std::int32_t, 256> pageCells_{};
+    std::array<std::int32_t, 256> columnCells_{};
     // Masters by position, and every merged position to its master's key.
     std::unordered_map<std::uint32_t, TXLSMergeArea> masters_;
     std::unordered_map<std::uint32_t, std::uint32_t> mergedTo_;

@@ -7,7 +7,9 @@
 #include "xls/sheet/SheetParts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +55,80 @@ struct Area {
     int row, column, rows, columns;
 };
 
+// The cells of lines a1..a2 (rows when rows is set, else columns) across b1..b2, as (line,
+// position across) pairs, lines ascending and each line's positions ascending.
+std::vector<std::pair<int, int>> cellsAlong(const TXLSCellHeap& heap, bool rows, int a1, int a2, int b1,
+                                            int b2)
+{
+    std::vector<std::pair<int, int>> cells;
+    if (rows) {
+        heap.ForEachCell(a1, b1, a2, b2, [&](int r, int c) { cells.emplace_back(r, c); });
+        return cells;
+    }
+    // The store walks row by row: the cells are put in column order, rows kept ascending.
+    std::array<int, 257> start{};
+    heap.ForEachCell(b1, a1, b2, a2, [&](int r, int c) {
+        cells.emplace_back(c, r);
+        ++start[c + 1];
+    });
+    for (int c = 1; c <= 256; ++c)
+        start[c] += start[c - 1];
+    std::vector<std::pair<int, int>> byColumn(cells.size());
+    for (const auto& cell : cells)
+        byColumn[start[cell.first]++] = cell;
+    return byColumn;
+}
+
+// Moves the cells of lines from..to across b1..b2 by delta lines, one cell at a time, the cells
+// at the far end in the direction of the move first. Every target is empty by then (cleared
+// before, or moved on earlier), so positions without a cell are passed over, and rows are
+// independent of each other: a column shift goes row by row.
+void moveLines(TXLSCellHeap& heap, bool rows, int from, int to, int delta, int b1, int b2)
+{
+    if (from > to || b1 > b2)
+        return;
+    std::array<std::uint8_t, 256> columns{};
+    int count = 0;
+    auto collect = [&](int r, int c1, int c2) {
+        count = 0;
+        heap.ForEachCell(r, c1, r, c2, [&](int, int c) { columns[count++] = static_cast<std::uint8_t>(c); });
+    };
+    if (rows) {
+        const int start = delta > 0 ? to : from, last = delta > 0 ? from : to, step = delta > 0 ? -1 : 1;
+        for (int r = heap.UsedRow(start, step, last); r >= 0; r = heap.UsedRow(r + step, step, last)) {
+            collect(r, b1, b2);
+            for (int i = 0; i < count; ++i)
+                heap.MoveCell(r, columns[i], r + delta, columns[i], false);
+        }
+        return;
+    }
+    for (int r = heap.UsedRow(b1, 1, b2); r >= 0; r = heap.UsedRow(r + 1, 1, b2)) {
+        collect(r, from, to);
+        for (int i = 0; i < count; ++i) {
+            const int c = columns[delta > 0 ? count - 1 - i : i];
+            heap.MoveCell(r, c, r, c + delta, false);
+        }
+    }
+}
+
+// Whether lines first..last show the format line before shows where neither holds a cell: the same
+// row format, or none, for rows; the same column format for columns.
+bool sameLineFormat(const IXLSWorksheet& sheet, bool rows, int before, int first, int last)
+{
+    auto format = [&](int a) -> std::pair<bool, std::int32_t> {
+        if (!rows)
+            return {true, sheet.ColumnXF(a)};
+        const TXLSRowInfo* e = sheet.RowInfo().Get(a);
+        return e && e->hasFormat ? std::pair{true, e->xf} : std::pair{false, 0};
+    };
+    const auto shown = format(before);
+    for (int a = first; a <= last; ++a) {
+        if (format(a) != shown)
+            return false;
+    }
+    return true;
+}
+
 // Moves the cells, entries and merged areas of a sheet for rows or columns inserted or deleted.
 void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool wholeLines)
 {
@@ -94,27 +170,13 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
     }
     int r, c, r2, c2;
     if (deleting) {
-        for (int a = shift.first; a < shift.first + n && a <= end; ++a) {
-            for (int b = b1; b <= b2; ++b) {
-                at(a, b, r, c);
-                heap.RemoveCell(r, c);
-            }
+        for (auto [a, b] : cellsAlong(heap, rows, shift.first, std::min(shift.first + n - 1, end), b1, b2)) {
+            at(a, b, r, c);
+            heap.RemoveCell(r, c);
         }
-        for (int a = shift.first + n; a <= end; ++a) {
-            for (int b = b1; b <= b2; ++b) {
-                at(a, b, r, c);
-                at(a - n, b, r2, c2);
-                heap.MoveCell(r, c, r2, c2, false);
-            }
-        }
+        moveLines(heap, rows, shift.first + n, end, -n, b1, b2);
     } else {
-        for (int a = end; a >= shift.first; --a) {
-            for (int b = b1; b <= b2; ++b) {
-                at(a, b, r, c);
-                at(a + n, b, r2, c2);
-                heap.MoveCell(r, c, r2, c2, false);
-            }
-        }
+        moveLines(heap, rows, shift.first, end, n, b1, b2);
     }
 
     if (wholeLines) {
@@ -145,7 +207,7 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
 
     // Inserted cells take the format of the cell before the inserted block.
     if (!deleting && shift.first > 0) {
-        for (int b = b1; b <= b2; ++b) {
+        auto takeFormat = [&](int b) {
             at(shift.first - 1, b, r, c);
             const std::int32_t before = sheet.GetCellXF(r, c);
             for (int a = shift.first; a < shift.first + n; ++a) {
@@ -153,6 +215,15 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
                 if (sheet.GetCellXF(r2, c2) != before)
                     sheet.SetCellXF(r2, c2, before);
             }
+        };
+        // The inserted positions hold no cells: when their lines show the format of the line
+        // before, only positions beside a cell can differ.
+        if (sameLineFormat(sheet, rows, shift.first - 1, shift.first, shift.first + n - 1)) {
+            for (auto [a, b] : cellsAlong(heap, rows, shift.first - 1, shift.first - 1, b1, b2))
+                takeFormat(b);
+        } else {
+            for (int b = b1; b <= b2; ++b)
+                takeFormat(b);
         }
     }
 
@@ -318,18 +389,7 @@ namespace {
 template <class Visit> void forEachCell(IXLSWorksheet& sheet, int r1, int c1, int r2, int c2, Visit visit)
 {
     const TXLSCellHeap& heap = sheet.CellHeap();
-    if (heap.RowCount() == 0)
-        return;
-    r1 = std::max(r1, heap.MinRow());
-    r2 = std::min(r2, heap.MaxRow());
-    c1 = std::max(c1, heap.MinColumn());
-    c2 = std::min(c2, heap.MaxColumn());
-    for (int r = r1; r <= r2; ++r) {
-        for (int c = c1; c <= c2; ++c) {
-            if (TXLSCellRef* cell = heap.GetCell(r, c))
-                visit(cell, r, c);
-        }
-    }
+    heap.ForEachCell(r1, c1, r2, c2, [&](int r, int c) { visit(heap.GetCell(r, c), r, c); });
 }
 
 } // namespace

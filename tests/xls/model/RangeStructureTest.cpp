@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Merging, clearing, inserting, deleting, copying and moving cells: what the cells hold, their
@@ -253,6 +256,33 @@ TEST(RangeStructure, InsertedCellsTakeTheFormatBeforeThem)
     EXPECT_EQ(b.Show("A2"), "2");
 }
 
+// Blocks inserted into formatted lines whose format differs from the line before: the inserted
+// cells show the look of the cells before them, not their row's or column's.
+TEST(RangeStructure, InsertedBlocksTakeTheFormatBeforeThemOverTheirLines)
+{
+    Book right;
+    for (int r = 1; r <= 3; ++r)
+        right.Put(("A" + std::to_string(r)).c_str(), Variant(r));
+    right.R("A1")->SetFontBold(true);
+    right.R("B1")->EntireColumn()->SetFontItalic(true);
+    right.R("B1", "B3")->Insert(Variant(xlShiftToRight));
+    EXPECT_TRUE(right.R("B1")->GetFontBold());
+    EXPECT_FALSE(right.R("B1")->GetFontItalic()) << "B1 looks like A1";
+    EXPECT_FALSE(right.R("B2")->GetFontItalic()) << "B2 looks like A2, not like column B";
+    EXPECT_FALSE(right.R("B3")->GetFontItalic());
+    EXPECT_TRUE(right.R("B4")->GetFontItalic()) << "outside the block";
+
+    Book down;
+    for (const char* cell : {"A1", "A2", "B2", "A3"})
+        down.Put(cell, Variant(1));
+    down.R("A3")->EntireRow()->SetFontBold(true);
+    down.R("A3", "B3")->Insert(Variant(xlShiftDown));
+    EXPECT_EQ(down.Show("A4"), "1");
+    EXPECT_FALSE(down.R("A3")->GetFontBold()) << "A3 looks like A2, not like row 3";
+    EXPECT_FALSE(down.R("B3")->GetFontBold());
+    EXPECT_TRUE(down.R("C3")->GetFontBold()) << "outside the block";
+}
+
 TEST(RangeStructure, InsertsBeyondTheUsedAreaOrPastTheSheetChangeNothing)
 {
     Book b;
@@ -394,4 +424,133 @@ TEST(RangeStructure, NotesAtTheSheetsEdgesAndOnOtherSheets)
     plain->Range("A1", "A1")->EntireRow()->Insert(Variant());
     plain->Range("A1", "A1")->Clear();
     EXPECT_FALSE(plain->DrawingIfAny());
+}
+
+namespace {
+
+using Cells = std::map<std::pair<int, int>, int>; // (row, column) -> value
+
+// What a shift does to the cells of a model: the lines first..first+count-1 of the band go (a
+// delete, count < 0) or every line from first on moves by count.
+Cells Shifted(const Cells& cells, bool rows, int first, int count, int bandFirst, int bandLast)
+{
+    Cells out;
+    for (auto [at, value] : cells) {
+        auto [r, c] = at;
+        int& along = rows ? r : c;
+        const int across = rows ? c : r;
+        if (across >= bandFirst && across <= bandLast && along >= first) {
+            if (count < 0 && along < first - count)
+                continue;
+            along += count;
+        }
+        out[{r, c}] = value;
+    }
+    return out;
+}
+
+// The sheet holds exactly the model's cells, its bounds are theirs, and each row knows its first
+// and last cell.
+void ExpectSheetHolds(IXLSWorksheet& sheet, const Cells& cells)
+{
+    const TXLSCellHeap& heap = sheet.CellHeap();
+    std::size_t count = 0;
+    heap.ForEachCell(0, 0, 65535, 255, [&](int, int) { ++count; });
+    EXPECT_EQ(count, cells.size());
+    int minRow = 65536, maxRow = -1, minColumn = 256, maxColumn = -1;
+    std::map<int, std::pair<int, int>> rowSpan;
+    for (auto [at, value] : cells) {
+        auto [r, c] = at;
+        EXPECT_EQ(sheet.GetValue(r, c), Variant(static_cast<double>(value)))
+            << "row " << r << " column " << c;
+        minRow = std::min(minRow, r);
+        maxRow = std::max(maxRow, r);
+        minColumn = std::min(minColumn, c);
+        maxColumn = std::max(maxColumn, c);
+        auto [it, added] = rowSpan.try_emplace(r, c, c);
+        it->second.second = c;
+    }
+    if (cells.empty()) {
+        EXPECT_EQ(heap.RowCount(), 0);
+        return;
+    }
+    EXPECT_EQ(heap.MinRow(), minRow);
+    EXPECT_EQ(heap.MaxRow(), maxRow);
+    EXPECT_EQ(heap.MinColumn(), minColumn);
+    EXPECT_EQ(heap.MaxColumn(), maxColumn);
+    EXPECT_EQ(heap.RowCount(), maxRow - minRow + 1);
+    EXPECT_EQ(heap.ColumnCount(), maxColumn - minColumn + 1);
+    for (auto [r, span] : rowSpan) {
+        const TXLSRowInfo* info = sheet.RowInfo().Get(r);
+        ASSERT_TRUE(info) << "row " << r;
+        EXPECT_EQ(info->FirstColumn, span.first) << "row " << r;
+        EXPECT_EQ(info->LastColumn, span.second) << "row " << r;
+    }
+}
+
+} // namespace
+
+// Sparse cells over the whole sheet, near its top, middle and bottom rows and its left and right
+// columns, under random whole-line and block inserts and deletes in all four directions: every
+// cell lands where the shift puts it, none is lost or overwritten, and the bounds follow.
+TEST(RangeStructure, ShiftsMoveEveryCellOfASparseSheet)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        static const int rowZones[] = {0, 200, 30000, 64900};
+        static const int columnZones[] = {0, 90, 180};
+        auto row = [&] { return rowZones[pick(4)] + pick(60); };
+        auto column = [&] { return columnZones[pick(3)] + pick(12); };
+
+        Book b;
+        Cells cells;
+        for (int i = 0; i < 40; ++i) {
+            const int r = row(), c = column();
+            b.sheet->SetValue(r, c, Variant(i + 1));
+            cells[{r, c}] = i + 1;
+        }
+        for (int step = 0; step < 30 && !cells.empty(); ++step) {
+            // Inserts start inside the used area and stay far from the sheet's end.
+            const bool rows = pick(2) == 0;
+            const bool inserting = pick(2) == 0;
+            const int maxUsed = rows ? cells.rbegin()->first.first : [&] {
+                int m = 0;
+                for (auto& [at, v] : cells)
+                    m = std::max(m, at.second);
+                return m;
+            }();
+            int first = rows ? row() : column();
+            if (inserting)
+                first = std::min(first, maxUsed);
+            const int count = 1 + pick(rows ? 4 : 2);
+            const bool whole = pick(2) == 0;
+            int band1 = rows ? column() : row(), band2 = band1 + pick(rows ? 40 : 40000);
+            band2 = std::min(band2, rows ? 254 : 65534);
+            IXLSRange range = rows ? b.sheet->RangeRC(first + 1, band1 + 1, band2 + 1, first + count)
+                                   : b.sheet->RangeRC(band1 + 1, first + 1, first + count, band2 + 1);
+            if (whole) {
+                band1 = 0;
+                band2 = rows ? 255 : 65535;
+            }
+            SCOPED_TRACE(std::string(inserting ? "insert " : "delete ") + (rows ? "rows " : "columns ") +
+                         std::to_string(first) + " count " + std::to_string(count) + " band " +
+                         std::to_string(band1) + ".." + std::to_string(band2));
+            if (whole && rows) {
+                inserting ? range->EntireRow()->Insert(Variant()) : range->EntireRow()->Delete(Variant());
+            } else if (whole) {
+                inserting ? range->EntireColumn()->Insert(Variant())
+                          : range->EntireColumn()->Delete(Variant());
+            } else if (inserting) {
+                range->Insert(Variant(rows ? xlShiftDown : xlShiftToRight));
+            } else {
+                range->Delete(Variant(rows ? xlShiftUp : xlShiftToLeft));
+            }
+            cells = Shifted(cells, rows, first, inserting ? count : -count, band1, band2);
+            ExpectSheetHolds(*b.sheet, cells);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
 }

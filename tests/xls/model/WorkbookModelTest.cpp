@@ -89,6 +89,34 @@ TEST(CellStore, BoundsFollowAddAndRemove)
     EXPECT_EQ(s.RowInfo().Count(), 0) << "rows equal to the default go with their last cell";
 }
 
+// Cells far apart, in different pages of rows: removing an edge cell finds the next one across
+// the empty pages; a visit of a rectangle sees its cells row by row.
+TEST(CellStore, BoundsAndVisitsAcrossEmptyPages)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    const TXLSCellHeap& heap = s.CellHeap();
+    s.SetValue(3, 7, Variant(1));
+    s.SetValue(40000, 2, Variant(2));
+    s.SetValue(40000, 9, Variant(3));
+    s.SetValue(65535, 255, Variant(4));
+    std::vector<std::pair<int, int>> seen;
+    heap.ForEachCell(3, 2, 65535, 9, [&](int r, int c) { seen.emplace_back(r, c); });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{3, 7}, {40000, 2}, {40000, 9}}));
+
+    s.CellHeap().RemoveCell(3, 7);
+    EXPECT_EQ(s.UsedRange(), "C40001:IV65536");
+    s.CellHeap().RemoveCell(65535, 255);
+    EXPECT_EQ(s.UsedRange(), "C40001:J40001");
+    s.CellHeap().RemoveCell(40000, 2);
+    EXPECT_EQ(s.UsedRange(), "J40001");
+    s.SetValue(100, 0, Variant(5));
+    s.CellHeap().RemoveCell(40000, 9);
+    EXPECT_EQ(s.UsedRange(), "A101");
+    EXPECT_EQ(heap.RowCount(), 1);
+    EXPECT_EQ(heap.ColumnCount(), 1);
+}
+
 TEST(CellStore, RowWithHeightKeepsItsEntry)
 {
     Book b;

@@ -1,0 +1,75 @@
+// links: xls benchmark::benchmark_main
+// shiftbench: times inserting a row at the top or a column at the left of a sheet: two cells (A1
+// and A65000), two cells at opposite corners (A1 and IU65000), and 100,000 cells (A1:J10000).
+// Google Benchmark; the delete that undoes each insert is untimed.
+//
+//   shiftbench [--benchmark_filter=REGEX]
+
+#include "xls/model/Range.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Two cells: A1 and A65000.
+void sparse(IXLSWorksheet& sheet)
+{
+    sheet.SetValue(0, 0, Variant(1));
+    sheet.SetValue(64999, 0, Variant(2));
+}
+
+// Two cells at opposite corners: A1 and IU65000.
+void corners(IXLSWorksheet& sheet)
+{
+    sheet.SetValue(0, 0, Variant(1));
+    sheet.SetValue(64999, 254, Variant(2));
+}
+
+// 100,000 cells: rows 1..10,000, columns A..J, numbers and every tenth a text.
+void filled(IXLSWorksheet& sheet)
+{
+    for (int r = 0; r < 10000; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            if (c == 9)
+                sheet.SetValue(r, c, Variant(u"text"));
+            else
+                sheet.SetValue(r, c, Variant(r * 10 + c));
+        }
+    }
+}
+
+// Inserts a whole row (or column) at the start of the sheet; the delete that undoes it is untimed.
+void insertAtStart(benchmark::State& state, void (*fill)(IXLSWorksheet&), bool rows)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    fill(sheet);
+    const std::int32_t rowsUsed = sheet.CellHeap().RowCount();
+    for (auto _ : state) {
+        IXLSRange at = sheet.Range("A1", "A1");
+        if (rows)
+            at->EntireRow()->Insert(Variant());
+        else
+            at->EntireColumn()->Insert(Variant());
+        state.PauseTiming();
+        if (rows)
+            at->EntireRow()->Delete(Variant());
+        else
+            at->EntireColumn()->Delete(Variant());
+        state.ResumeTiming();
+    }
+    if (sheet.CellHeap().RowCount() != rowsUsed)
+        state.SkipWithError("the sheet changed");
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(insertAtStart, RowSparse, sparse, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, RowCorners, corners, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, RowFilled, filled, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, ColumnSparse, sparse, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, ColumnCorners, corners, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, ColumnFilled, filled, false)->Unit(benchmark::kMicrosecond);
