@@ -122,3 +122,54 @@ TEST(ReadStream, DecryptionFailuresAreReported)
 }
 
 } // namespace
+
+// A stream several times the read-ahead window: records of every length up to the largest cross
+// its refills and come back byte for byte; a stream cut inside the last body ends with -1.
+TEST(ReadStream, LongStreamsComeBackWholeAcrossRefills)
+{
+    std::vector<std::uint8_t> bytes(records.begin(), records.begin() + 20); // the BOF
+    std::vector<std::vector<std::uint8_t>> bodies;
+    std::uint32_t seed = 7;
+    while (bytes.size() < 1200 * 1024) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint16_t length = bodies.size() % 50 == 0 ? 65535 : std::uint16_t(seed >> 16) % 9000;
+        std::vector<std::uint8_t> body(length);
+        for (std::uint16_t i = 0; i < length; ++i)
+            body[i] = std::uint8_t(seed >> 8 ^ i ^ bodies.size());
+        const std::uint16_t id = std::uint16_t(0x100 + bodies.size() % 7);
+        bytes.insert(bytes.end(), {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(length),
+                                   std::uint8_t(length >> 8)});
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        bodies.push_back(std::move(body));
+    }
+    for (const bool cut : {false, true}) {
+        std::vector<std::uint8_t> stream = bytes;
+        if (cut)
+            stream.pop_back();
+        const std::vector<std::uint8_t> file = CompoundFile(u"Workbook", stream);
+        std::istringstream source(Text(file));
+        TXLSReadStream s;
+        ASSERT_EQ(s.OpenStream(source), xlsOK);
+        std::uint16_t id = 0, length = 0;
+        TXLSBlob body;
+        ASSERT_EQ(s.ReadHeader(id, length), xlsOK);
+        ASSERT_EQ(s.ReadBody(length, body), xlsOK);
+        std::size_t n = 0;
+        int r;
+        while ((r = s.ReadHeader(id, length)) == xlsOK) {
+            if ((r = s.ReadBody(length, body)) != xlsOK)
+                break;
+            ASSERT_LT(n, bodies.size());
+            EXPECT_EQ(id, 0x100 + n % 7);
+            ASSERT_EQ(body.GetLength(), bodies[n].size()) << "record " << n;
+            EXPECT_TRUE(body.GetLength() == 0 ||
+                        std::equal(bodies[n].begin(), bodies[n].end(), body.GetData()))
+                << "record " << n;
+            ++n;
+        }
+        EXPECT_EQ(r, cut ? xlsFail : 100);
+        EXPECT_EQ(n, cut ? bodies.size() - 1 : bodies.size());
+        // Cut: the last header was read, its body was not.
+        EXPECT_EQ(s.Position(), cut ? bytes.size() - bodies.back().size() : stream.size());
+    }
+}
