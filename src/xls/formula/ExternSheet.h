@@ -89,6 +89,13 @@ public:
     std::int32_t GetNameIndex(std::int32_t nameId) const;
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
     std::int32_t GetSheetCountPlusOne() const;
+    // While a BIFF5 file is read: the sheet name of the n-th (1-based) entry of the current
+    // sub-stream's EXTERNSHEET list; empty without a reader or for an unknown entry.
+    void SetReaderHook(std::function<std::u16string(std::int32_t)> hook) { readerHook_ = std::move(hook); }
+    std::u16string GetReaderSheetName(std::int32_t entry) const
+    {
+        return readerHook_ ? readerHook_(entry) : std::u16string();
+    }
 
     TXLSSupBook& SupBook() { return supBook_; }
     // The BIFF8 EXTERNSHEET record of the last rebuild.
@@ -105,6 +112,7 @@ private:
     const Item* Find(std::int32_t item) const;
 
     TXLSExternHandlers handlers_;
+    std::function<std::u16string(std::int32_t)> readerHook_;
     std::map<std::int32_t, Item> items_;
     std::map<std::u16string, std::int32_t> keys_;
     std::vector<std::int32_t> index_;

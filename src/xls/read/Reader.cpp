@@ -125,6 +125,16 @@ int TXLSReader::Read()
     workbook_.Clear();
     workbook_.ResetPalette();
     workbook_.SetDate1904(false);
+    // BIFF5 formulas and names name sheets through the current EXTERNSHEET list
+    TXLSExternSheet& externSheet = workbook_.Formulas().ExternSheet();
+    externSheet.SetReaderHook([this](std::int32_t entry) {
+        return entry >= 1 && std::size_t(entry) <= externNames_.size() ? externNames_[std::size_t(entry - 1)]
+                                                                       : std::u16string();
+    });
+    struct HookReset {
+        TXLSExternSheet& table;
+        ~HookReset() { table.SetReaderHook({}); }
+    } hookReset{externSheet};
 
     Pieces pieces;
     std::uint16_t id = 0, length = 0;
@@ -225,6 +235,7 @@ int TXLSReader::Bof(const TXLSBlob& body)
         version_ = version;
     if (version_ == 0)
         return xlsFail;
+    externNames_.clear();
     switch (type) {
     case 0x0005:
         state_ = Globals;
@@ -255,6 +266,14 @@ void TXLSReader::EndOfGlobals()
     auto& fonts = workbook_.XFList().Fonts();
     if (fontCounter_ > 5)
         fonts.SetFixedCount(fontCounter_ - 1);
+    for (const auto& [index, body] : keptNames_) {
+        try {
+            AddName(body, index);
+        } catch (const EXLSBlobOverflow&) {
+            // a name shorter than its fields is passed over
+        }
+    }
+    keptNames_.clear();
 }
 
 int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
@@ -329,10 +348,19 @@ int TXLSReader::Font(const TXLSBlob& body)
     return xlsOK;
 }
 
-// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them.
+// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them. BIFF5: one
+// sheet name per record (type 3: a sheet of this workbook).
 void TXLSReader::ExternSheet(const TXLSBlob& body)
 {
-    if (!Biff8())
+    if (!Biff8()) {
+        const std::uint32_t size = body.GetLength();
+        if (size >= 2 && body.GetByte(1) == 3)
+            externNames_.push_back(EightBit(body.GetData() + 2, size - 2));
+        else
+            externNames_.emplace_back();
+        return;
+    }
+    if (state_ != Globals)
         return;
     auto& sheets = workbook_.Worksheets();
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
@@ -347,14 +375,36 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
 
 void TXLSReader::Name(const TXLSBlob& body)
 {
-    const std::uint16_t options = Word(body, 0);
-    if (options & 0x0020) {
+    const std::int32_t index = ++nameCounter_;
+    if (Word(body, 0) & 0x0020) {
         PrintName(body);
         return;
     }
+    // BIFF5 names come before the sheets they refer to
+    if (Biff8())
+        AddName(body, index);
+    else
+        keptNames_.emplace_back(index, body);
+}
+
+void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
+{
+    const std::uint16_t options = Word(body, 0);
     const std::uint32_t length = body.GetByte(3);
     const std::uint16_t size = Word(body, 4);
-    const std::uint16_t scope = Word(body, 8);
+    auto& sheets = workbook_.Worksheets();
+    TXLSFormulaBook& book = workbook_.Formulas();
+    // the sheet of a sheet-level name; 0 for the workbook, -1 for none known
+    std::int32_t scope = 0;
+    if (Biff8()) {
+        const std::uint16_t position = Word(body, 8);
+        if (position > sheets.Count())
+            return;
+        if (position > 0)
+            scope = std::int32_t(sheets.Item(position)->SheetId());
+    } else if (const auto entry = static_cast<std::int16_t>(Word(body, 6)); entry != 0) {
+        scope = entry < 0 ? -1 : sheets.SheetIdByName(book.ExternSheet().GetReaderSheetName(entry));
+    }
     std::u16string text;
     std::uint32_t at = 14;
     if (Biff8()) {
@@ -376,19 +426,16 @@ void TXLSReader::Name(const TXLSBlob& body)
     // the size word before the tokens, then the tokens and the values of array constants
     std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
     data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
-    TXLSFormulaBook& book = workbook_.Formulas();
     const auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
     std::u16string formulaText;
     if (!formula || book.FormulaText(*formula, 0, 0, formulaText) != 1)
         return;
-    auto& sheets = workbook_.Worksheets();
     TXLSCustomNames* names = &book.Names();
-    if (scope > 0) {
-        if (scope > sheets.Count())
-            return;
-        names = &book.Names().EnsureSheetNames(std::int32_t(sheets.Item(scope)->SheetId()));
-    }
-    names->AddName(text, u"=" + formulaText, !(options & 1));
+    if (scope > 0)
+        names = &book.Names().EnsureSheetNames(scope);
+    // formulas of the file name this name by its record's index
+    if (TXLSCustomName* name = names->AddName(text, u"=" + formulaText, !(options & 1)))
+        name->recordIndex = index;
 }
 
 // Print areas and titles: one 3-D area, or (titles only) a list of two.
@@ -637,6 +684,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idTxo:
     case idNote:
         DrawingRecord(id, pieces);
+        break;
+    case idExternSheet:
+        ExternSheet(body);
         break;
     case idLeftMargin:
     case idRightMargin:

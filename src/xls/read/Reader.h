@@ -45,6 +45,8 @@ private:
     int Font(const TXLSBlob& body);
     void ExternSheet(const TXLSBlob& body);
     void Name(const TXLSBlob& body);
+    // A user name with its NAME record index (1-based).
+    void AddName(const TXLSBlob& body, std::int32_t index);
     void PrintName(const TXLSBlob& body);
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
@@ -90,6 +92,11 @@ private:
     std::uint16_t codePage_ = 0;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
+    std::int32_t nameCounter_ = 0;
+    // BIFF5: the sheet names of the current sub-stream's EXTERNSHEET records, and the user names,
+    // added at the end of the globals when the sheets are known.
+    std::vector<std::u16string> externNames_;
+    std::vector<std::pair<std::int32_t, TXLSBlob>> keptNames_;
     // Built-in names: print areas (code 6) and titles (code 7), applied at the end, and autofilter
     // ranges (code 13); sheets are 1-based, rows and columns 0-based.
     struct SystemName {

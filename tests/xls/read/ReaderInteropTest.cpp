@@ -161,6 +161,63 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
     EXPECT_NE(check.find("same"), std::string::npos) << check;
 }
 
+// A gnumeric workbook of three sheets with defined names of the workbook and of a sheet and formulas
+// with 3-D references, as gnumeric's XML.
+void WriteThreeSheets(const std::filesystem::path& file)
+{
+    const auto cell = [](int row, int column, const std::string& content) {
+        const bool number = content[0] != '=';
+        return "<gnm:Cell Row=\"" + std::to_string(row) + "\" Col=\"" + std::to_string(column) + "\"" +
+               (number ? " ValueType=\"40\"" : "") + ">" + content + "</gnm:Cell>";
+    };
+    const auto name = [](const std::string& text, const std::string& value) {
+        return "<gnm:Name><gnm:name>" + text + "</gnm:name><gnm:value>" + value +
+               "</gnm:value><gnm:position>A1</gnm:position></gnm:Name>";
+    };
+    std::ofstream(file)
+        << R"x(<?xml version="1.0" encoding="UTF-8"?><gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">)x"
+        << "<gnm:SheetNameIndex><gnm:SheetName>One</gnm:SheetName><gnm:SheetName>Two</gnm:SheetName>"
+           "<gnm:SheetName>Three</gnm:SheetName></gnm:SheetNameIndex><gnm:Names>"
+        << name("Total", "Two!$A$1:$B$2") << name("Span", "One:Three!$A$1") << "</gnm:Names><gnm:Sheets>"
+        << "<gnm:Sheet><gnm:Name>One</gnm:Name><gnm:Names>" << name("Local", "Three!$B$1")
+        << "</gnm:Names><gnm:Cells>" << cell(0, 0, "1") << cell(0, 1, "=Two!A1*2")
+        << cell(1, 1, "=SUM(One:Three!A1)") << cell(2, 1, "=SUM(Total)+Local") << "</gnm:Cells></gnm:Sheet>"
+        << "<gnm:Sheet><gnm:Name>Two</gnm:Name><gnm:Cells>" << cell(0, 0, "5")
+        << cell(0, 1, "=Three!B1+One!A1")
+        << "</gnm:Cells></gnm:Sheet><gnm:Sheet><gnm:Name>Three</gnm:Name><gnm:Cells>" << cell(0, 0, "7")
+        << cell(0, 1, "3") << "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>";
+}
+
+// Names and 3-D references of gnumeric's BIFF5 and BIFF8 files read as xlrd reads them (BIFF5 puts its
+// names before the sheets), with the formula texts; saved again they stay.
+TEST(ReaderInterop, NamesAnd3DReferencesOfGnumeric)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    WriteThreeSheets(dir / "three.gnumeric");
+    for (const char* format : {"excel_biff7", "excel_biff8"}) {
+        const auto file = dir / (std::string(format) + ".xls");
+        Shell("ssconvert -T Gnumeric_Excel:" + std::string(format) + " " + Quote(dir / "three.gnumeric") +
+              " " + Quote(file));
+        ASSERT_TRUE(std::filesystem::exists(file)) << format;
+        EXPECT_EQ(Compare(file, dir / "ours.json"), "same\n") << format;
+        std::ifstream in(dir / "ours.json");
+        std::stringstream json;
+        json << in.rdbuf();
+        for (const char* text : {R"x({"name": "Span", "sheet": null, "formula": "'One':'Three'!$A$1"})x",
+                                 R"x({"name": "Local", "sheet": "One", "formula": "'Three'!$B$1"})x",
+                                 R"x("f": "SUM('One':'Three'!A1)")x", R"x("f": "SUM(Total)+Local")x",
+                                 R"x("f": "'Three'!B1+'One'!A1")x"})
+            EXPECT_NE(json.str().find(text), std::string::npos) << format << " " << text;
+        const auto again = dir / "again.xls";
+        int status = 0;
+        Shell(Xlsbench() + " resave " + Quote(file) + " " + Quote(again), &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Compare(again, dir / "again.json"), "same\n") << format << " saved again";
+    }
+}
+
 } // namespace
 
 namespace {
