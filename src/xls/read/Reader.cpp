@@ -43,6 +43,7 @@ enum : std::uint16_t {
     idDefaultRowHeight = 0x0225,
     idDefColWidth = 0x0055,
     idEof = 0x000A,
+    idExternName = 0x0023,
     idExternSheet = 0x0017,
     idFilePass = 0x002F,
     idFont = 0x0031,
@@ -83,6 +84,7 @@ enum : std::uint16_t {
     idSst = 0x00FC,
     idStandardWidth = 0x0099,
     idString = 0x0207,
+    idSupBook = 0x01AE,
     idStyle = 0x0293,
     idTopMargin = 0x0028,
     idTxo = 0x01B6,
@@ -301,6 +303,14 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case idExternSheet:
         ExternSheet(body);
         break;
+    case idSupBook:
+        if (Biff8())
+            workbook_.Formulas().ExternSheet().SupBook().ReadSupBook(body);
+        break;
+    case idExternName:
+        if (Biff8())
+            workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
+        break;
     case idMsoDrawingGroup:
         // damaged drawing data leaves the pictures read so far; the cells are read all the same
         workbook_.DrawingGroup().ReadRecords(BlobList(pieces));
@@ -362,15 +372,11 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
     }
     if (state_ != Globals)
         return;
-    auto& sheets = workbook_.Worksheets();
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
-    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
-        const int first = Word(body, 4 + 6 * i), last = Word(body, 6 + 6 * i);
-        if (first < sheets.Count() && last < sheets.Count())
-            table.AddRefBySheetIds(std::int32_t(i + 1), std::int32_t(sheets.Item(first + 1)->SheetId()),
-                                   std::int32_t(sheets.Item(last + 1)->SheetId()));
-    }
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i)
+        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i) + 1,
+                       Word(body, 6 + 6 * i) + 1);
 }
 
 void TXLSReader::Name(const TXLSBlob& body)

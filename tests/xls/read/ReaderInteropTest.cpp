@@ -218,6 +218,51 @@ TEST(ReaderInterop, NamesAnd3DReferencesOfGnumeric)
     }
 }
 
+// Add-in functions (a SUPBOOK of add-ins with an EXTERNNAME each) and a reference into another
+// workbook, as LibreOffice writes them: read with their texts, saved again LibreOffice still finds
+// the same formulas.
+TEST(ReaderInterop, AddInFunctionsAndOtherBooksSurviveAResave)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    const std::string other = (dir / "other.ods").string();
+    std::ofstream(dir / "ext.fods")
+        << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
+           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
+           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
+           R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
+           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x"
+           R"x(<office:body><office:spreadsheet><table:table table:name="Data"><table:table-row>)x"
+           R"x(<table:table-cell office:value-type="float" office:value="45000"/>)x"
+           R"x(<table:table-cell table:formula="of:=EOMONTH([.A1];1)"/>)x"
+           R"x(<table:table-cell table:formula="of:=NETWORKDAYS([.A1];[.A1]+10)+EOMONTH([.A1];2)"/>)x"
+           R"x(<table:table-cell table:formula="of:=['file://)x"
+        << other
+        << R"x('#$Sheet1.A1]*2"/></table:table-row></table:table>)x"
+           R"x(</office:spreadsheet></office:body></office:document>)x";
+    const std::string soffice = "cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
+                                dir.path().string() + "/profile --headless ";
+    Shell(soffice + "--convert-to 'xls:MS Excel 97' ext.fods");
+    ASSERT_TRUE(std::filesystem::exists(dir / "ext.xls"));
+    int status = 0;
+    const std::string json = Shell(Xlsbench() + " read " + Quote(dir / "ext.xls"), &status);
+    ASSERT_EQ(status, 0) << json;
+    for (const char* text : {R"x("B1": {"t": "number", "v": 45046, "f": "EOMONTH(A1;1)")x",
+                             R"x("f": "NETWORKDAYS(A1;A1+10)+EOMONTH(A1;2)")x", "other.ods]'!A1*2\""})
+        EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+
+    Shell(Xlsbench() + " resave " + Quote(dir / "ext.xls") + " " + Quote(dir / "again.xls"), &status);
+    ASSERT_EQ(status, 0);
+    Shell(soffice + "--convert-to fods again.xls");
+    std::ifstream in(dir / "again.fods");
+    std::stringstream saved;
+    saved << in.rdbuf();
+    for (const char* text :
+         {"of:=EOMONTH([.A1];1)", "of:=NETWORKDAYS([.A1];[.A1]+10)+EOMONTH([.A1];2)", "other.ods&apos;#"})
+        EXPECT_NE(saved.str().find(text), std::string::npos) << text;
+}
+
 } // namespace
 
 namespace {
