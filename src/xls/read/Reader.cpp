@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/Notes.h"
 #include "xls/drawing/SheetDrawing.h"
@@ -122,6 +123,8 @@ TXLSReader::TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream) : workboo
 {
 }
 
+TXLSReader::~TXLSReader() = default;
+
 int TXLSReader::Read()
 {
     workbook_.Clear();
@@ -197,7 +200,20 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
             EndOfGlobals();
         if (state_ == Worksheet && drawingRead_)
             sheet_->Drawing()->FinishRead();
+        if (state_ == ChartSheet && sheet_)
+            sheet_->SetChart(std::move(chart_));
+        // a BIFF8 chart belongs to the chart shape before it; a BIFF5 one is dropped
+        if (state_ == EmbeddedChart && drawingRead_)
+            sheet_->Drawing()->AttachChart(std::move(chart_));
+        chart_.reset();
         state_ = state_ == EmbeddedChart ? Worksheet : Outside;
+        return xlsOK;
+    }
+    if (state_ == ChartSheet || state_ == EmbeddedChart) {
+        // every record of the chart as it stands, its CONTINUE pieces as records of their own
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            chart_->AddRecord(i == 0 ? id : std::uint16_t(idContinue), pieces[i].GetLength(),
+                              pieces[i].GetData());
         return xlsOK;
     }
     try {
@@ -212,11 +228,12 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
             }
             return GlobalRecord(id, pieces);
         case Worksheet:
-            if (id == idBof && pieces[0].GetLength() >= 4 && Word(pieces[0], 2) == 0x0020)
+            if (id == idBof && pieces[0].GetLength() >= 4 && Word(pieces[0], 2) == 0x0020) {
                 state_ = EmbeddedChart;
-            else
-                return SheetRecord(id, pieces);
-            return xlsOK;
+                StartChart(pieces[0]);
+                return xlsOK;
+            }
+            return SheetRecord(id, pieces);
         case ChartSheet:
         case EmbeddedChart:
             return xlsOK;
@@ -253,14 +270,32 @@ int TXLSReader::Bof(const TXLSBlob& body)
         sheet_ = sheets.Item(sheetCounter_);
         break;
     }
-    case 0x0020:
+    case 0x0020: {
         state_ = ChartSheet;
         ++sheetCounter_;
+        auto& sheets = workbook_.Worksheets();
+        while (sheets.Count() < sheetCounter_)
+            sheets.Add();
+        sheet_ = sheets.Item(sheetCounter_);
+        StartChart(body);
         break;
+    }
     default:
         break;
     }
     return xlsOK;
+}
+
+void TXLSReader::StartChart(const TXLSBlob& bof)
+{
+    TXLSFormulaBook& formulas = workbook_.Formulas();
+    // series links name their cells with formulas of the chart's version
+    chart_ = std::make_unique<TXLSCustomChart>(
+        &formulas, version_, [&formulas](const TXLSBlob& tokens, std::uint16_t version) {
+            return formulas.DecodeFormula(std::span(tokens.GetData(), tokens.GetLength()),
+                                          version >= 0x0600 ? BiffVersion::Biff8 : BiffVersion::Biff5);
+        });
+    chart_->AddRecord(idBof, bof.GetLength(), bof.GetData());
 }
 
 void TXLSReader::EndOfGlobals()

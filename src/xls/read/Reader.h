@@ -12,6 +12,7 @@
 #include <vector>
 
 class IXLSWorksheet;
+class TXLSCustomChart;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
@@ -28,6 +29,7 @@ int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& stream,
 class TXLSReader {
 public:
     TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream);
+    ~TXLSReader();
     int Read();
     // 0x0500 or 0x0600 once the globals BOF was read.
     std::uint16_t Version() const { return version_; }
@@ -38,6 +40,8 @@ private:
 
     int Dispatch(std::uint16_t id, Pieces& pieces);
     int Bof(const TXLSBlob& body);
+    // A chart sub-stream begins with this BOF.
+    void StartChart(const TXLSBlob& bof);
     void EndOfGlobals();
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
@@ -115,4 +119,6 @@ private:
     int masterRow_ = -1, masterColumn_ = -1;
     std::int32_t masterXF_ = 0;
     Variant masterValue_;
+    // The chart sub-stream being read (a chart sheet's or one embedded in the sheet's drawing).
+    std::unique_ptr<TXLSCustomChart> chart_;
 };

@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
+#include "xls/drawing/Shapes.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
@@ -261,6 +264,89 @@ TEST(ReaderInterop, AddInFunctionsAndOtherBooksSurviveAResave)
     for (const char* text :
          {"of:=EOMONTH([.A1];1)", "of:=NETWORKDAYS([.A1];[.A1]+10)+EOMONTH([.A1];2)", "other.ods&apos;#"})
         EXPECT_NE(saved.str().find(text), std::string::npos) << text;
+}
+
+// A LibreOffice sheet of three numbers with a bar chart of them.
+void WriteChartSheet(const std::filesystem::path& fods)
+{
+    std::ofstream out(fods);
+    out << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
+           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
+           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
+           R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
+           R"x(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )x"
+           R"x(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )x"
+           R"x(xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" office:version="1.2" )x"
+           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>)x"
+           R"x(<table:table table:name="Data"><table:shapes><draw:frame draw:z-index="0" svg:width="10cm" )x"
+           R"x(svg:height="7cm" svg:x="3cm" svg:y="1cm"><draw:object><office:document )x"
+           R"x(office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2"><office:body>)x"
+           R"x(<office:chart><chart:chart chart:class="chart:bar" svg:width="10cm" svg:height="7cm">)x"
+           R"x(<chart:plot-area table:cell-range-address="Data.B1:Data.B3" chart:data-source-has-labels="none">)x"
+           R"x(<chart:axis chart:dimension="x" chart:name="primary-x"/><chart:axis chart:dimension="y" )x"
+           R"x(chart:name="primary-y"/><chart:series chart:values-cell-range-address="Data.B1:Data.B3" )x"
+           R"x(chart:class="chart:bar"><chart:data-point chart:repeated="3"/></chart:series></chart:plot-area>)x"
+           R"x(</chart:chart></office:chart></office:body></office:document></draw:object></draw:frame></table:shapes>)x";
+    for (int value : {3, 5, 2})
+        out << R"x(<table:table-row><table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell>)x"
+               R"x(<table:table-cell office:value-type="float" office:value=")x"
+            << value << R"x("/></table:table-row>)x";
+    out << "</table:table></office:spreadsheet></office:body></office:document>";
+}
+
+// A chart embedded in a sheet, and the same chart as a chart sheet of its own, read and saved again:
+// LibreOffice still finds the chart with its series.
+TEST(ReaderInterop, ChartsComeBackInAResave)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    WriteChartSheet(dir / "chart.fods");
+    const std::string soffice = "cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" +
+                                dir.path().string() + "/profile --headless ";
+    Shell(soffice + "--convert-to 'xls:MS Excel 97' chart.fods");
+    ASSERT_TRUE(std::filesystem::exists(dir / "chart.xls"));
+
+    // the embedded chart as the sheet of a chart sheet too
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(ReadWorkbookFile(book, dir / "chart.xls", std::nullopt, version), xlsOK);
+    TMsoDrawing* drawing = book.Worksheets().Item(1)->DrawingIfAny();
+    ASSERT_TRUE(drawing && drawing->ShapeCount() == 1);
+    ASSERT_EQ(drawing->Shape(0)->Kind(), TMsoShapeKind::Chart);
+    auto& embedded = static_cast<TMSOShapeChart&>(*drawing->Shape(0));
+    ASSERT_TRUE(embedded.chart);
+    IXLSWorksheet& graph = *book.Worksheets().Add();
+    graph.AssignName(u"Graph");
+    auto copy = std::make_unique<TXLSCustomChart>(&book.Formulas(), 0x0600);
+    for (int i = 0; i < embedded.chart->Count(); ++i) {
+        const TXLSChartDataItem& item = embedded.chart->Item(i);
+        copy->AddRecord(item.id, item.body ? item.body->GetLength() : 0,
+                        item.body ? item.body->GetData() : nullptr);
+    }
+    const int items = copy->Count();
+    graph.SetChart(std::move(copy));
+    ASSERT_EQ(book.SaveAsType(dir / "both.xls", xlsSaveBiff8), xlsOK);
+    TXLSWorkbook back;
+    ASSERT_EQ(ReadWorkbookFile(back, dir / "both.xls", std::nullopt, version), xlsOK);
+    ASSERT_EQ(back.Worksheets().Count(), 2);
+    ASSERT_TRUE(back.Worksheets().Item(2)->Chart());
+    EXPECT_EQ(back.Worksheets().Item(2)->Chart()->Count(), items);
+    EXPECT_FALSE(back.Worksheets().Item(1)->Chart());
+
+    int status = 0;
+    Shell(Xlsbench() + " resave " + Quote(dir / "both.xls") + " " + Quote(dir / "again.xls"), &status);
+    ASSERT_EQ(status, 0);
+    Shell(soffice + "--convert-to fods again.xls");
+    std::ifstream in(dir / "again.fods");
+    std::stringstream saved;
+    saved << in.rdbuf();
+    std::size_t charts = 0;
+    for (std::size_t at = 0; (at = saved.str().find("<chart:series", at)) != std::string::npos; ++at)
+        ++charts;
+    EXPECT_EQ(charts, 2u);
+    EXPECT_NE(saved.str().find(R"x(chart:values-cell-range-address="Data.B1:Data.B3")x"), std::string::npos);
+    EXPECT_NE(saved.str().find(R"x(table:name="Graph")x"), std::string::npos);
 }
 
 } // namespace
