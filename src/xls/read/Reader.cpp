@@ -21,6 +21,7 @@
 #include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1033,26 +1034,33 @@ void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
     sheet_->Drawing()->ReadRecord(id, BlobList(pieces));
 }
 
-// A note's text, continued in further NOTE records with row 0xFFFF.
+// A note's text: the first NOTE record gives the length of the whole text and as much of it as
+// fits, further NOTE records with row 0xFFFF the rest.
 void TXLSReader::Biff5Note(const TXLSBlob& body)
 {
     const int row = Word(body, 0), column = Word(body, 2);
     const std::uint16_t count = Word(body, 4);
-    const std::string chars = body.ReadAnsiChars(6, count);
-    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    const std::uint32_t here = std::min<std::uint32_t>(count, body.GetLength() - 6);
+    const std::string chars = body.ReadAnsiChars(6, here);
+    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), here);
     TXLSComments& comments = sheet_->Drawing()->Comments();
     if (row == 0xFFFF) {
-        if (noteRow_ >= 0)
-            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_))
-                note->SetText(note->GetText() + text);
+        if (noteRow_ >= 0 && noteLeft_ > 0)
+            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_)) {
+                const std::u16string part = text.substr(0, noteLeft_);
+                note->SetText(note->GetText() + part);
+                noteLeft_ -= std::uint32_t(part.size());
+            }
         return;
     }
-    if (row > 65535 || column > 255)
+    noteRow_ = -1;
+    if (column > 255)
         return;
     if (TXLSComment* note = comments.FindOrAdd(row, column)) {
         note->SetText(text);
         noteRow_ = row;
         noteColumn_ = column;
+        noteLeft_ = count - here;
     }
 }
 

@@ -112,6 +112,7 @@ private:
     // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
     bool drawingRead_ = false;
     int noteRow_ = -1, noteColumn_ = -1;
+    std::uint32_t noteLeft_ = 0;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;

@@ -164,6 +164,31 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
     EXPECT_NE(check.find("same"), std::string::npos) << check;
 }
 
+// Notes of gnumeric's BIFF5 files: one longer than a NOTE record holds, continued in a second, after
+// a note with characters outside the code page; read as xlrd reads them.
+TEST(ReaderInterop, LongNotesOfGnumericBiff5)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    const auto note = [](const std::string& cell, const std::string& text) {
+        return R"x(<gnm:CellComment Author="me" Text=")x" + text + R"x(" ObjectBound=")x" + cell +
+               R"x(" ObjectOffset="0 0 0 0" ObjectAnchorType="16 16 16 16" Direction="17"/>)x";
+    };
+    std::ofstream(dir / "notes.gnumeric")
+        << R"x(<?xml version="1.0" encoding="UTF-8"?><gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">)x"
+           "<gnm:SheetNameIndex><gnm:SheetName>Notes</gnm:SheetName></"
+           "gnm:SheetNameIndex><gnm:Sheets><gnm:Sheet>"
+           "<gnm:Name>Notes</gnm:Name><gnm:Objects>"
+        << note("B2", "Grüße Привет €") << note("A1", "Grüße " + std::string(2100, 'x') + " Ende")
+        << R"x(</gnm:Objects><gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>)x"
+           "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>";
+    const auto file = dir / "notes.xls";
+    Shell("ssconvert -T Gnumeric_Excel:excel_biff7 " + Quote(dir / "notes.gnumeric") + " " + Quote(file));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Compare(file, dir / "ours.json"), "same\n");
+}
+
 // A gnumeric workbook of three sheets with defined names of the workbook and of a sheet and formulas
 // with 3-D references, as gnumeric's XML.
 void WriteThreeSheets(const std::filesystem::path& file)

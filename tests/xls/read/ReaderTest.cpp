@@ -493,14 +493,17 @@ TEST(Reader, NotesComeBack)
                            {0x0085, "0000 0000 0000 01 41"},
                            {0x000A, ""},
                            {0x0809, "0005 1000 0000 0000"},
-                           {0x001C, "0100 0200 0300 616263"},
+                           {0x001C, "0100 0200 0500 616263"}, // five characters, three here
                            {0x001C, "ffff 0000 0200 6465"},
+                           {0x001C, "0000 0000 0200 6667"},
+                           {0x001C, "ffff 0000 0200 6869"}, // nothing left to continue
                            {0x000A, ""}}),
                    version),
               xlsOK);
-    const TXLSComment* note = biff5.Worksheets().Item(1)->Drawing()->Comments().Find(1, 2);
-    ASSERT_TRUE(note);
-    EXPECT_EQ(WideToUtf8(note->GetText()), "abcde");
+    TXLSComments& read = biff5.Worksheets().Item(1)->Drawing()->Comments();
+    ASSERT_TRUE(read.Find(1, 2) && read.Find(0, 0));
+    EXPECT_EQ(WideToUtf8(read.Find(1, 2)->GetText()), "abcde");
+    EXPECT_EQ(WideToUtf8(read.Find(0, 0)->GetText()), "fg");
 }
 
 // Drawing records that make no sense lose the drawing, never the cells after them.
