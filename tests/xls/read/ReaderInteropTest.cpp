@@ -43,6 +43,18 @@ std::string Compare(const std::filesystem::path& file, const std::filesystem::pa
     return out.substr(out.rfind('\n', out.size() - 2) + 1);
 }
 
+// The start of a flat OpenDocument spreadsheet, up to its body.
+const char* const fodsStart =
+    R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
+    R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
+    R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
+    R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
+    R"x(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )x"
+    R"x(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )x"
+    R"x(xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" )x"
+    R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
+    R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x";
+
 // Numbers, texts in several scripts, booleans, dates, a text of 250 characters (BIFF5 keeps up to 255) and
 // 1,500 rows, so that the shared strings run over several CONTINUE records.
 void WriteTable(const std::filesystem::path& tsv)
@@ -99,13 +111,8 @@ TEST(ReaderInterop, FilesOfOtherProgramsReadAsXlrdReadsThem)
 void WriteFormulaSheet(const std::filesystem::path& fods)
 {
     std::ofstream out(fods);
-    out << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
-           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
-           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
-           R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
-           R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
-           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x"
-           R"x(<office:body><office:spreadsheet><table:table table:name="Data">)x"
+    out << fodsStart
+        << R"x(<office:body><office:spreadsheet><table:table table:name="Data">)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p><office:annotation><text:p>First note</text:p></office:annotation></table:table-cell><table:table-cell table:formula="of:=[.A1]*3"/><table:table-cell table:formula="of:=SUM([.A1:.B1])"/><table:table-cell table:formula="of:=IF([.A1]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A1]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="5"/><table:table-cell table:formula="of:=[.A2]*3"/><table:table-cell table:formula="of:=SUM([.A2:.B2])"/><table:table-cell table:formula="of:=IF([.A2]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A2]&gt;1"/></table:table-row>)x"
            R"x(<table:table-row><table:table-cell office:value-type="float" office:value="7"/><table:table-cell table:formula="of:=[.A3]*3"/><table:table-cell table:formula="of:=SUM([.A3:.B3])"/><table:table-cell table:formula="of:=IF([.A3]&gt;3;&quot;big&quot;;&quot;small&quot;)"/><table:table-cell table:formula="of:=[.A3]&gt;1"/></table:table-row>)x"
@@ -256,12 +263,8 @@ TEST(ReaderInterop, AddInFunctionsAndOtherBooksSurviveAResave)
     testsupport::TempDir dir;
     const std::string other = (dir / "other.ods").string();
     std::ofstream(dir / "ext.fods")
-        << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
-           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
-           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
-           R"x(xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" )x"
-           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)x"
-           R"x(<office:body><office:spreadsheet><table:table table:name="Data"><table:table-row>)x"
+        << fodsStart
+        << R"x(<office:body><office:spreadsheet><table:table table:name="Data"><table:table-row>)x"
            R"x(<table:table-cell office:value-type="float" office:value="45000"/>)x"
            R"x(<table:table-cell table:formula="of:=EOMONTH([.A1];1)"/>)x"
            R"x(<table:table-cell table:formula="of:=NETWORKDAYS([.A1];[.A1]+10)+EOMONTH([.A1];2)"/>)x"
@@ -295,14 +298,8 @@ TEST(ReaderInterop, AddInFunctionsAndOtherBooksSurviveAResave)
 void WriteChartSheet(const std::filesystem::path& fods)
 {
     std::ofstream out(fods);
-    out << R"x(<?xml version="1.0" encoding="UTF-8"?>)x"
-           R"x(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )x"
-           R"x(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )x"
-           R"x(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )x"
-           R"x(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )x"
-           R"x(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )x"
-           R"x(xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" office:version="1.2" )x"
-           R"x(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>)x"
+    out << fodsStart
+        << R"x(<office:body><office:spreadsheet>)x"
            R"x(<table:table table:name="Data"><table:shapes><draw:frame draw:z-index="0" svg:width="10cm" )x"
            R"x(svg:height="7cm" svg:x="3cm" svg:y="1cm"><draw:object><office:document )x"
            R"x(office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2"><office:body>)x"
