@@ -702,6 +702,8 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case rid::DVAL:
     case rid::DV:
         sheet_->Parts().Validations().ReadRecord(id, pieces);
+        if (id == rid::DVAL && size >= 14)
+            RemoveDropDown(body.GetDWord(10));
         break;
     case idDefColWidth:
         // in whole characters, padding left out: 8 is the standard width
@@ -1032,6 +1034,18 @@ void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
     }
     drawingRead_ = true;
     sheet_->Drawing()->ReadRecord(id, BlobList(pieces));
+}
+
+// The drop-down arrow of the validations, a combo box of the drawing: the sheet's writer leaves it
+// to the program that opens the file, so it is not kept.
+void TXLSReader::RemoveDropDown(std::uint32_t objectId)
+{
+    TMsoDrawing* drawing = sheet_->DrawingIfAny();
+    if (!drawing || objectId > 0xFFFF)
+        return;
+    TMsoShapeContainer* shape = drawing->FindObject(std::uint16_t(objectId));
+    if (shape && shape->Kind() == TMsoShapeKind::ComboBox)
+        drawing->RemoveShape(shape);
 }
 
 // A note's text: the first NOTE record gives the length of the whole text and as much of it as

@@ -72,6 +72,7 @@ private:
     void HeaderFooter(const TXLSBlob& body, bool header);
     void DrawingRecord(std::uint16_t id, const Pieces& pieces);
     void Biff5Note(const TXLSBlob& body);
+    void RemoveDropDown(std::uint32_t objectId);
     void Setup(const TXLSBlob& body);
     void Pane(const TXLSBlob& body);
     void Selection(const TXLSBlob& body);
