@@ -189,6 +189,8 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
             return -1;
         return AddRefBySheetIds(forcedNumber, first, last);
     }
+    if (!supBook_.Item(supBook))
+        return -1;
     const std::u16string key = decimal(supBook) + u"!" + decimal(firstSheet) + u":" + decimal(lastSheet);
     std::int32_t number;
     if (forcedNumber >= 1) {
