@@ -49,6 +49,7 @@ public:
 
     void AddRecord(std::uint16_t id, std::uint32_t length, const std::uint8_t* body);
     int Count() const { return static_cast<int>(items_.size()); }
+    std::uint16_t BofVersion() const { return bofVersion_; }
     const TXLSChartDataItem& Item(int index) const { return *items_[static_cast<std::size_t>(index)]; }
     // Every record in order, a record longer than maxData followed by CONTINUE records.
     void WriteRecords(TXLSBlobList& pieces, BiffVersion version, std::uint16_t maxData) const;

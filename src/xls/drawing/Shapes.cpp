@@ -3,6 +3,7 @@
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
 #include "xls/records/RecordIds.h"
+#include "xls/write/BiffWrite.h"
 #include "xls/write/WorksheetWriter.h"
 
 #include <algorithm>
@@ -264,8 +265,11 @@ TMSOShapeChart::~TMSOShapeChart() = default;
 void TMSOShapeChart::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
 {
     WriteSimpleObj(pieces, 0x6011, -1, -1);
-    if (chart)
+    if (chart) {
+        // the kept records end before the chart's EOF
         chart->WriteRecords(pieces, BiffVersion::Biff8, maxData);
+        pieces.AddBlob(biff::words(rid::EOF_, {}));
+    }
 }
 
 void TMSOShapeCheckBox::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const

@@ -25,6 +25,66 @@ void TXLSSupBook::AddSelf()
     items_.push_back(item);
 }
 
+void TXLSSupBookItem::Parse(const TXLSBlob& body)
+{
+    const std::uint16_t count = body.GetWord(0);
+    const std::uint16_t marker = body.GetWord(2);
+    if (marker == 0x0401) {
+        self = true;
+        return;
+    }
+    if (count == 1 && marker == 0x3A01) {
+        addIn = true;
+        return;
+    }
+    std::uint32_t at = 2;
+    try {
+        fileName = body.GetBiffStringRaw(at, false, true);
+        for (std::uint16_t i = 0; i < count; ++i)
+            sheetNames.push_back(body.GetBiffStringRaw(at, false, true));
+    } catch (const EXLSBlobOverflow&) {
+        // the names that fit are kept
+    }
+}
+
+void TXLSSupBookItem::ReadExternName(const TXLSBlob& body)
+{
+    std::u16string name;
+    try {
+        std::uint32_t at = 6;
+        name = body.GetBiffStringRaw(at, true, true);
+    } catch (const EXLSBlobOverflow&) {
+        // a name cut short is kept without its text
+    }
+    if (addIn && addInName.empty())
+        addInName = name;
+    externNames.push_back(std::move(name));
+    externBodies.push_back(body.Bytes());
+}
+
+void TXLSSupBook::ReadSupBook(const TXLSBlob& body)
+{
+    TXLSSupBookItem item;
+    item.Parse(body);
+    if (item.self && selfIndex_ < 0)
+        selfIndex_ = static_cast<std::int32_t>(items_.size());
+    items_.push_back(std::move(item));
+}
+
+void TXLSSupBook::ReadExternName(const TXLSBlob& body)
+{
+    if (!items_.empty())
+        items_.back().ReadExternName(body);
+}
+
+std::u16string TXLSSupBook::ExternName(std::int32_t book, std::int32_t index) const
+{
+    const TXLSSupBookItem* item = Item(book);
+    if (!item || index < 1 || static_cast<std::size_t>(index) > item->externNames.size())
+        return {};
+    return item->externNames[static_cast<std::size_t>(index - 1)];
+}
+
 void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
 {
     if (items_.empty())
@@ -44,7 +104,12 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 biff::addText(*r, name, BiffVersion::Biff8);
         }
         list.AddBlob(biff::finish(std::move(r)));
-        if (item.addIn) {
+        for (const std::vector<std::uint8_t>& body : item.externBodies) {
+            auto n = biff::record(0x0023);
+            n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
+            list.AddBlob(biff::finish(std::move(n)));
+        }
+        if (item.addIn && item.externBodies.empty()) {
             auto n = biff::record(0x0023);
             n->AddWord(0);
             n->AddWord(0);
@@ -114,6 +179,44 @@ std::int32_t TXLSExternSheet::AddRefBySheetIds(std::int32_t forcedNumber, std::i
     return number;
 }
 
+std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t supBook,
+                                       std::int32_t firstSheet, std::int32_t lastSheet)
+{
+    if (supBook_.IsSelf(supBook)) {
+        const std::int32_t first = GetSheetIdByName(GetSheetName(firstSheet));
+        const std::int32_t last = GetSheetIdByName(GetSheetName(lastSheet));
+        if (first < 1 || last < 1)
+            return -1;
+        return AddRefBySheetIds(forcedNumber, first, last);
+    }
+    if (!supBook_.Item(supBook))
+        return -1;
+    const std::u16string key = decimal(supBook) + u"!" + decimal(firstSheet) + u":" + decimal(lastSheet);
+    std::int32_t number;
+    if (forcedNumber >= 1) {
+        number = forcedNumber;
+        lastItem_ = std::max(lastItem_, number);
+    } else if (auto it = keys_.find(key); it != keys_.end()) {
+        return it->second;
+    } else {
+        number = NextItemNumber();
+    }
+    Item item;
+    item.firstSheet = firstSheet;
+    item.lastSheet = lastSheet;
+    item.supBook = supBook;
+    item.otherBook = true;
+    items_[number] = item;
+    keys_[key] = number;
+    return number;
+}
+
+bool TXLSExternSheet::IsOtherBook(std::int32_t item) const
+{
+    const Item* p = Find(item);
+    return p && p->otherBook;
+}
+
 std::int32_t TXLSExternSheet::GetNameSheetRef(std::int32_t nameId)
 {
     const std::int32_t sheet = handlers_.nameScope ? handlers_.nameScope(nameId) : -1;
@@ -129,6 +232,14 @@ void TXLSExternSheet::Rebuild()
         item.externIndex = item.firstPosition = item.lastPosition = -1;
         if (item.used < 1)
             continue;
+        if (item.otherBook) {
+            // another book's sheets stay as read
+            item.firstPosition = item.firstSheet;
+            item.lastPosition = item.lastSheet;
+            index_.push_back(number);
+            item.externIndex = static_cast<std::int32_t>(index_.size());
+            continue;
+        }
         std::int32_t first = GetSheetPosition(item.firstSheet);
         std::int32_t last = item.lastSheet == item.firstSheet ? first : GetSheetPosition(item.lastSheet);
         if (first < 1 || last < 1)
@@ -159,6 +270,11 @@ int TXLSExternSheet::GetSheetRange(std::int32_t item, std::int32_t& supBook, std
     if (!p)
         return -1;
     supBook = p->supBook;
+    if (p->otherBook) {
+        first = p->firstSheet;
+        last = p->lastSheet;
+        return 1;
+    }
     first = GetSheetPosition(p->firstSheet);
     last = GetSheetPosition(p->lastSheet);
     if (first < 1 || last < 1)
@@ -188,8 +304,37 @@ int TXLSExternSheet::GetEntry(std::int32_t item, std::int32_t& supBook, std::int
     return 1;
 }
 
+namespace {
+
+// A path of another workbook as SUPBOOK encodes it, for display: the control characters that stand
+// for the root, a separator or the parent folder become "/" and "../".
+std::u16string DecodedPath(const std::u16string& encoded)
+{
+    std::u16string path;
+    for (char16_t c : encoded) {
+        if (c == 2 || c == 3)
+            path += u'/';
+        else if (c == 4)
+            path += u"../";
+        else if (c >= 0x20)
+            path += c;
+    }
+    return path;
+}
+
+} // namespace
+
 int TXLSExternSheet::GetSheetRefText(std::int32_t item, std::u16string& text) const
 {
+    if (const Item* p = Find(item); p && p->otherBook) {
+        const TXLSSupBookItem* book = supBook_.Item(p->supBook);
+        if (!book || book->addIn)
+            return -1;
+        const auto sheet = static_cast<std::size_t>(p->firstSheet - 1);
+        text = u"'[" + DecodedPath(book->fileName) + u"]" +
+               (sheet < book->sheetNames.size() ? book->sheetNames[sheet] : std::u16string()) + u"'";
+        return 1;
+    }
     std::int32_t supBook, first, last;
     if (GetSheetRange(item, supBook, first, last) != 1)
         return -1;

@@ -29,6 +29,14 @@ struct TXLSSupBookItem {
     std::u16string fileName;
     std::vector<std::u16string> sheetNames;
     std::u16string addInName;
+    // The EXTERNNAME records read for this book (add-in functions, names of another workbook):
+    // their names, and their bodies, written back as read.
+    std::vector<std::u16string> externNames;
+    std::vector<std::vector<std::uint8_t>> externBodies;
+
+    // From a SUPBOOK body; a text running past the body ends the list of sheet names.
+    void Parse(const TXLSBlob& body);
+    void ReadExternName(const TXLSBlob& body);
 };
 
 class TXLSSupBook {
@@ -37,6 +45,18 @@ public:
     std::int32_t GetSelfIndex() const { return selfIndex_ < 0 ? 0 : selfIndex_; }
     void AddSelf();
     int Count() const { return static_cast<int>(items_.size()); }
+    // Items 0..Count-1; nullptr outside.
+    const TXLSSupBookItem* Item(std::int32_t index) const
+    {
+        return index >= 0 && index < Count() ? &items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    // Whether the book of this index is the own workbook (also while no book was read).
+    bool IsSelf(std::int32_t index) const { return items_.empty() || index == selfIndex_; }
+    // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
+    void ReadSupBook(const TXLSBlob& body);
+    void ReadExternName(const TXLSBlob& body);
+    // The n-th (1-based) EXTERNNAME of a book; empty when unknown.
+    std::u16string ExternName(std::int32_t book, std::int32_t index) const;
     // One SUPBOOK per item (the own workbook added when there are none).
     void WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount);
 
@@ -56,6 +76,12 @@ public:
     std::int32_t GetRefBySheetNames(const std::u16string& firstName, const std::u16string& lastName);
     std::int32_t GetRefBySheetPositions(std::int32_t firstPosition, std::int32_t lastPosition);
     std::int32_t AddRefBySheetIds(std::int32_t forcedNumber, std::int32_t firstId, std::int32_t lastId);
+    // An EXTERNSHEET entry read (sheets 1-based): the own workbook's through the sheet positions,
+    // another book's kept as they are; -1 for an own sheet that does not exist.
+    std::int32_t AddEntry(std::int32_t forcedNumber, std::int32_t supBook, std::int32_t firstSheet,
+                          std::int32_t lastSheet);
+    // Whether the item refers to another workbook or to add-in functions.
+    bool IsOtherBook(std::int32_t item) const;
     // -1 for a workbook-level or unknown name.
     std::int32_t GetNameSheetRef(std::int32_t nameId);
 
@@ -79,7 +105,7 @@ public:
                              std::int32_t& last) const;
     // Stored supporting book and sheet ids; 1, or -1 when unknown.
     int GetEntry(std::int32_t item, std::int32_t& supBook, std::int32_t& first, std::int32_t& last) const;
-    // "'Sheet1'" or "'Sheet1':'Sheet3'"; 1, or -1.
+    // "'Sheet1'" or "'Sheet1':'Sheet3'", "'[book]Sheet1'" for another workbook; 1, or -1.
     int GetSheetRefText(std::int32_t item, std::u16string& text) const;
 
     std::int32_t GetSheetIdByName(const std::u16string& name) const;
@@ -89,6 +115,13 @@ public:
     std::int32_t GetNameIndex(std::int32_t nameId) const;
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
     std::int32_t GetSheetCountPlusOne() const;
+    // While a BIFF5 file is read: the sheet name of the n-th (1-based) entry of the current
+    // sub-stream's EXTERNSHEET list; empty without a reader or for an unknown entry.
+    void SetReaderHook(std::function<std::u16string(std::int32_t)> hook) { readerHook_ = std::move(hook); }
+    std::u16string GetReaderSheetName(std::int32_t entry) const
+    {
+        return readerHook_ ? readerHook_(entry) : std::u16string();
+    }
 
     TXLSSupBook& SupBook() { return supBook_; }
     // The BIFF8 EXTERNSHEET record of the last rebuild.
@@ -101,10 +134,12 @@ private:
         std::int32_t externIndex = -1;
         std::int32_t firstPosition = -1, lastPosition = -1;
         std::int32_t supBook = 0;
+        bool otherBook = false;
     };
     const Item* Find(std::int32_t item) const;
 
     TXLSExternHandlers handlers_;
+    std::function<std::u16string(std::int32_t)> readerHook_;
     std::map<std::int32_t, Item> items_;
     std::map<std::u16string, std::int32_t> keys_;
     std::vector<std::int32_t> index_;

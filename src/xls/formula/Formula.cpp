@@ -135,12 +135,14 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
             return biff8 ? 7 : 25;
         return biff8 ? 5 : 15;
     case nodeFunction: {
-        const THashFuncEntry* entry = functions_.FindByName(node.Text());
-        if (!entry)
+        const bool byName = IsCallByName(node);
+        const THashFuncEntry* entry = byName ? nullptr : functions_.FindByName(node.Text());
+        if (byName ? !biff8 : !entry)
             return -1;
-        if (entry->argCount >= 0 ? node.Count() != entry->argCount : node.Count() > 255)
+        const bool fixed = entry && entry->argCount >= 0;
+        if (fixed ? node.Count() != entry->argCount : node.Count() > 255)
             return -1;
-        int total = entry->argCount >= 0 ? 3 : 4;
+        int total = fixed ? 3 : 4;
         for (int i = 1; i <= node.Count(); ++i) {
             const int n = TokenLength(*node.GetItem(i));
             if (n < 0)
@@ -275,7 +277,8 @@ struct TXLSFormula::Emitter {
             u16(static_cast<std::uint32_t>(index - 1));
         } else {
             std::int32_t supBook, first, last;
-            if (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
+            if (f.extern_->IsOtherBook(r.externItem) ||
+                f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
                 return false;
             u8(token);
             u16(static_cast<std::uint32_t>(-first));
@@ -290,7 +293,13 @@ struct TXLSFormula::Emitter {
     bool Name(const TXLSSyntaxItem& node, std::int32_t cls)
     {
         const std::int32_t item = node.Range() ? node.Range()->externItem : 0;
-        std::int32_t index = f.extern_ ? f.extern_->GetNameIndex(node.Integer()) : -1;
+        // a name of another book keeps the index of its EXTERNNAME; only BIFF8 writes those
+        const bool external = node.Integer() < 0;
+        if (external && !biff8())
+            return false;
+        std::int32_t index = external    ? -node.Integer()
+                             : f.extern_ ? f.extern_->GetNameIndex(node.Integer())
+                                         : -1;
         if (index < 0)
             index = 0;
         if (item == 0) {
@@ -362,6 +371,16 @@ struct TXLSFormula::Emitter {
         case nodeName:
             return Name(node, cls);
         case nodeFunction: {
+            if (IsCallByName(node)) {
+                // the name, the arguments (references kept as such), then the call with them all
+                for (int i = 1; i <= node.Count(); ++i)
+                    if (!Node(*node.GetItem(i), classReference))
+                        return false;
+                u8(0x22 + 32 * classValue);
+                u8(static_cast<std::uint32_t>(node.Count()));
+                u16(static_cast<std::uint32_t>(functionByName));
+                return true;
+            }
             const THashFuncEntry* entry = f.functions_.FindByName(node.Text());
             if (!entry)
                 return false;

@@ -176,8 +176,17 @@ struct TXLSFormula::Decoder {
             std::int32_t supBook, first, last;
             if (!in.Ok() || f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
                 return false;
-            node->SetInteger(NameId(in.U16()));
+            const std::uint16_t index = in.U16();
             in.Skip(2);
+            if (f.extern_->IsOtherBook(r.externItem)) {
+                // an add-in function or a name of another workbook: its EXTERNNAME, by a negative index
+                node->SetText(f.extern_->SupBook().ExternName(supBook, index));
+                if (node->Text().empty())
+                    return false;
+                node->SetInteger(-static_cast<std::int32_t>(index));
+                return Push(std::move(node));
+            }
+            node->SetInteger(NameId(index));
         } else {
             const std::uint16_t index = in.U16();
             in.Skip(8);
@@ -306,7 +315,16 @@ struct TXLSFormula::Decoder {
         case 0x02: {
             const std::uint8_t count = in.U8();
             const std::uint16_t number = in.U16();
-            return in.Ok() && Function(number, count);
+            if (!in.Ok() || !Function(number, count))
+                return false;
+            // A function of an add-in or of a macro: the name its first operand gives.
+            if (number == functionByName) {
+                TXLSSyntaxItem& call = *stack.back();
+                const TXLSSyntaxItem* name = call.Count() >= 1 ? call.GetItem(1) : nullptr;
+                if (name && name->Kind() == nodeName && name->Integer() < 0)
+                    call.SetText(name->Text());
+            }
+            return true;
         }
         case 0x03:
             return Name();

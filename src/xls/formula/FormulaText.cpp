@@ -204,18 +204,27 @@ struct Writer {
                 return true;
             }
             return node.Count() == 1 && Node(*node.GetItem(1));
-        case nodeFunction:
+        case nodeFunction: {
             out += node.Text() + u"(";
-            for (int i = 1; i <= node.Count(); ++i) {
-                if (i > 1)
+            // a call by name has the name as its first operand
+            const int first = IsCallByName(node) ? 2 : 1;
+            for (int i = first; i <= node.Count(); ++i) {
+                if (i > first)
                     out += u";";
                 if (!Node(*node.GetItem(i)))
                     return false;
             }
             out += u")";
             return true;
+        }
         case nodeName: {
             const std::int32_t item = node.Range() ? node.Range()->externItem : 0;
+            if (node.Integer() < 0) {
+                // an add-in function, or a name of another workbook
+                const std::u16string book = SheetText(item);
+                out += (book.empty() ? u"" : book + u"!") + node.Text();
+                return true;
+            }
             if (item != 0) {
                 const std::u16string sheet = SheetText(item);
                 out += (sheet.empty() ? u"#REF!" : sheet) + u"!";

@@ -93,3 +93,15 @@ private:
     TXLSSyntaxItem* parent_ = nullptr;
     int height_ = 1;
 };
+
+// The function number of a call by name (an add-in or macro function): the name is its first operand.
+constexpr std::int32_t functionByName = 255;
+
+// A call of an add-in function: its first operand is the function's name in another book (a name
+// node with a negative index, that of its EXTERNNAME record).
+inline bool IsCallByName(const TXLSSyntaxItem& node)
+{
+    const TXLSSyntaxItem* name = node.Count() >= 1 ? node.GetItem(1) : nullptr;
+    return node.Kind() == nodeFunction && node.Integer() == functionByName && name &&
+           name->Kind() == nodeName && name->Integer() < 0;
+}

@@ -1,5 +1,6 @@
 #include "xls/model/Worksheet.h"
 
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/model/CellRef.h"
@@ -16,6 +17,11 @@ IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
 }
 
 IXLSWorksheet::~IXLSWorksheet() = default;
+
+void IXLSWorksheet::SetChart(std::unique_ptr<TXLSCustomChart> chart)
+{
+    chart_ = std::move(chart);
+}
 
 TMsoDrawing* IXLSWorksheet::Drawing()
 {

@@ -14,6 +14,7 @@
 
 class IXLSRange;
 class TMsoDrawing;
+class TXLSCustomChart;
 class TXLSWorkbook;
 struct TXLSCompiledFormula;
 class TXLSXFList;
@@ -136,6 +137,10 @@ public:
     TMsoDrawing* Drawing();
     TMsoDrawing* DrawingIfAny() const { return drawing_.get(); }
 
+    // A chart sheet's chart, kept as read; nullptr for a worksheet.
+    void SetChart(std::unique_ptr<TXLSCustomChart> chart);
+    const TXLSCustomChart* Chart() const { return chart_.get(); }
+
 private:
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;
@@ -150,6 +155,7 @@ private:
     std::vector<int> hBreaks_, vBreaks_;
     std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
     std::unique_ptr<TMsoDrawing> drawing_;
+    std::unique_ptr<TXLSCustomChart> chart_;
     std::u16string name_;
     std::uint16_t index_ = 0;
     std::uint16_t zoom_ = 100;

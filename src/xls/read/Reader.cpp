@@ -2,6 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/Notes.h"
 #include "xls/drawing/SheetDrawing.h"
@@ -21,6 +22,7 @@
 #include "xls/sheet/SheetParts.h"
 #include "xls/write/RK.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -44,6 +46,7 @@ enum : std::uint16_t {
     idDefaultRowHeight = 0x0225,
     idDefColWidth = 0x0055,
     idEof = 0x000A,
+    idExternName = 0x0023,
     idExternSheet = 0x0017,
     idFilePass = 0x002F,
     idFont = 0x0031,
@@ -84,6 +87,7 @@ enum : std::uint16_t {
     idSst = 0x00FC,
     idStandardWidth = 0x0099,
     idString = 0x0207,
+    idSupBook = 0x01AE,
     idStyle = 0x0293,
     idTopMargin = 0x0028,
     idTxo = 0x01B6,
@@ -121,11 +125,23 @@ TXLSReader::TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream) : workboo
 {
 }
 
+TXLSReader::~TXLSReader() = default;
+
 int TXLSReader::Read()
 {
     workbook_.Clear();
     workbook_.ResetPalette();
     workbook_.SetDate1904(false);
+    // BIFF5 formulas and names name sheets through the current EXTERNSHEET list
+    TXLSExternSheet& externSheet = workbook_.Formulas().ExternSheet();
+    externSheet.SetReaderHook([this](std::int32_t entry) {
+        return entry >= 1 && std::size_t(entry) <= externNames_.size() ? externNames_[std::size_t(entry - 1)]
+                                                                       : std::u16string();
+    });
+    struct HookReset {
+        TXLSExternSheet& table;
+        ~HookReset() { table.SetReaderHook({}); }
+    } hookReset{externSheet};
 
     Pieces pieces;
     std::uint16_t id = 0, length = 0;
@@ -202,7 +218,20 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
             EndOfGlobals();
         if (state_ == Worksheet && drawingRead_)
             sheet_->Drawing()->FinishRead();
+        if (state_ == ChartSheet && sheet_)
+            sheet_->SetChart(std::move(chart_));
+        // a BIFF8 chart belongs to the chart shape before it; a BIFF5 one is dropped
+        if (state_ == EmbeddedChart && drawingRead_)
+            sheet_->Drawing()->AttachChart(std::move(chart_));
+        chart_.reset();
         state_ = state_ == EmbeddedChart ? Worksheet : Outside;
+        return xlsOK;
+    }
+    if (state_ == ChartSheet || state_ == EmbeddedChart) {
+        // every record of the chart as it stands, its CONTINUE pieces as records of their own
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            chart_->AddRecord(i == 0 ? id : std::uint16_t(idContinue), pieces[i].GetLength(),
+                              pieces[i].GetData());
         return xlsOK;
     }
     try {
@@ -217,11 +246,12 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
             }
             return GlobalRecord(id, pieces);
         case Worksheet:
-            if (id == idBof && pieces[0].GetLength() >= 4 && Word(pieces[0], 2) == 0x0020)
+            if (id == idBof && pieces[0].GetLength() >= 4 && Word(pieces[0], 2) == 0x0020) {
                 state_ = EmbeddedChart;
-            else
-                return SheetRecord(id, pieces);
-            return xlsOK;
+                StartChart(pieces[0]);
+                return xlsOK;
+            }
+            return SheetRecord(id, pieces);
         case ChartSheet:
         case EmbeddedChart:
             return xlsOK;
@@ -242,6 +272,7 @@ int TXLSReader::Bof(const TXLSBlob& body)
         version_ = version;
     if (version_ == 0)
         return xlsFail;
+    externNames_.clear();
     switch (type) {
     case 0x0005:
         state_ = Globals;
@@ -257,14 +288,32 @@ int TXLSReader::Bof(const TXLSBlob& body)
         sheet_ = sheets.Item(sheetCounter_);
         break;
     }
-    case 0x0020:
+    case 0x0020: {
         state_ = ChartSheet;
         ++sheetCounter_;
+        auto& sheets = workbook_.Worksheets();
+        while (sheets.Count() < sheetCounter_)
+            sheets.Add();
+        sheet_ = sheets.Item(sheetCounter_);
+        StartChart(body);
         break;
+    }
     default:
         break;
     }
     return xlsOK;
+}
+
+void TXLSReader::StartChart(const TXLSBlob& bof)
+{
+    TXLSFormulaBook& formulas = workbook_.Formulas();
+    // series links name their cells with formulas of the chart's version
+    chart_ = std::make_unique<TXLSCustomChart>(
+        &formulas, version_, [&formulas](const TXLSBlob& tokens, std::uint16_t version) {
+            return formulas.DecodeFormula(std::span(tokens.GetData(), tokens.GetLength()),
+                                          version >= 0x0600 ? BiffVersion::Biff8 : BiffVersion::Biff5);
+        });
+    chart_->AddRecord(idBof, bof.GetLength(), bof.GetData());
 }
 
 void TXLSReader::EndOfGlobals()
@@ -272,6 +321,14 @@ void TXLSReader::EndOfGlobals()
     auto& fonts = workbook_.XFList().Fonts();
     if (fontCounter_ > 5)
         fonts.SetFixedCount(fontCounter_ - 1);
+    for (const auto& [index, body] : keptNames_) {
+        try {
+            AddName(body, index);
+        } catch (const EXLSBlobOverflow&) {
+            // a name shorter than its fields is passed over
+        }
+    }
+    keptNames_.clear();
 }
 
 int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
@@ -298,6 +355,14 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         return Font(body);
     case idExternSheet:
         ExternSheet(body);
+        break;
+    case idSupBook:
+        if (Biff8())
+            workbook_.Formulas().ExternSheet().SupBook().ReadSupBook(body);
+        break;
+    case idExternName:
+        if (Biff8())
+            workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
         break;
     case idMsoDrawingGroup:
         // damaged drawing data leaves the pictures read so far; the cells are read all the same
@@ -346,32 +411,59 @@ int TXLSReader::Font(const TXLSBlob& body)
     return xlsOK;
 }
 
-// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them.
+// BIFF8: the sheet ranges of the 3-D references, numbered as the file numbers them. BIFF5: one
+// sheet name per record (type 3: a sheet of this workbook).
 void TXLSReader::ExternSheet(const TXLSBlob& body)
 {
-    if (!Biff8())
+    if (!Biff8()) {
+        const std::uint32_t size = body.GetLength();
+        if (size >= 2 && body.GetByte(1) == 3)
+            externNames_.push_back(EightBit(body.GetData() + 2, size - 2));
+        else
+            externNames_.emplace_back();
         return;
-    auto& sheets = workbook_.Worksheets();
+    }
+    if (state_ != Globals)
+        return;
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
-    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
-        const int first = Word(body, 4 + 6 * i), last = Word(body, 6 + 6 * i);
-        if (first < sheets.Count() && last < sheets.Count())
-            table.AddRefBySheetIds(std::int32_t(i + 1), std::int32_t(sheets.Item(first + 1)->SheetId()),
-                                   std::int32_t(sheets.Item(last + 1)->SheetId()));
-    }
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i)
+        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i) + 1,
+                       Word(body, 6 + 6 * i) + 1);
 }
 
 void TXLSReader::Name(const TXLSBlob& body)
 {
-    const std::uint16_t options = Word(body, 0);
-    if (options & 0x0020) {
+    const std::int32_t index = ++nameCounter_;
+    if (Word(body, 0) & 0x0020) {
         PrintName(body);
         return;
     }
+    // BIFF5 names come before the sheets they refer to
+    if (Biff8())
+        AddName(body, index);
+    else
+        keptNames_.emplace_back(index, body);
+}
+
+void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
+{
+    const std::uint16_t options = Word(body, 0);
     const std::uint32_t length = body.GetByte(3);
     const std::uint16_t size = Word(body, 4);
-    const std::uint16_t scope = Word(body, 8);
+    auto& sheets = workbook_.Worksheets();
+    TXLSFormulaBook& book = workbook_.Formulas();
+    // the sheet of a sheet-level name; 0 for the workbook, -1 for none known
+    std::int32_t scope = 0;
+    if (Biff8()) {
+        const std::uint16_t position = Word(body, 8);
+        if (position > sheets.Count())
+            return;
+        if (position > 0)
+            scope = std::int32_t(sheets.Item(position)->SheetId());
+    } else if (const auto entry = static_cast<std::int16_t>(Word(body, 6)); entry != 0) {
+        scope = entry < 0 ? -1 : sheets.SheetIdByName(book.ExternSheet().GetReaderSheetName(entry));
+    }
     std::u16string text;
     std::uint32_t at = 14;
     if (Biff8()) {
@@ -393,19 +485,16 @@ void TXLSReader::Name(const TXLSBlob& body)
     // the size word before the tokens, then the tokens and the values of array constants
     std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
     data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
-    TXLSFormulaBook& book = workbook_.Formulas();
     const auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
     std::u16string formulaText;
     if (!formula || book.FormulaText(*formula, 0, 0, formulaText) != 1)
         return;
-    auto& sheets = workbook_.Worksheets();
     TXLSCustomNames* names = &book.Names();
-    if (scope > 0) {
-        if (scope > sheets.Count())
-            return;
-        names = &book.Names().EnsureSheetNames(std::int32_t(sheets.Item(scope)->SheetId()));
-    }
-    names->AddName(text, u"=" + formulaText, !(options & 1));
+    if (scope > 0)
+        names = &book.Names().EnsureSheetNames(scope);
+    // formulas of the file name this name by its record's index
+    if (TXLSCustomName* name = names->AddName(text, u"=" + formulaText, !(options & 1)))
+        name->recordIndex = index;
 }
 
 // Print areas and titles: one 3-D area, or (titles only) a list of two.
@@ -683,6 +772,8 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case rid::DVAL:
     case rid::DV:
         sheet_->Parts().Validations().ReadRecord(id, pieces);
+        if (id == rid::DVAL && size >= 14)
+            RemoveDropDown(body.GetDWord(10));
         break;
     case idDefColWidth:
         // in whole characters, padding left out: 8 is the standard width
@@ -707,6 +798,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idTxo:
     case idNote:
         DrawingRecord(id, pieces);
+        break;
+    case idExternSheet:
+        ExternSheet(body);
         break;
     case idLeftMargin:
     case idRightMargin:
@@ -1015,26 +1109,45 @@ void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
     sheet_->Drawing()->ReadRecord(id, BlobList(pieces));
 }
 
-// A note's text, continued in further NOTE records with row 0xFFFF.
+// The drop-down arrow of the validations, a combo box of the drawing: the sheet's writer leaves it
+// to the program that opens the file, so it is not kept.
+void TXLSReader::RemoveDropDown(std::uint32_t objectId)
+{
+    TMsoDrawing* drawing = sheet_->DrawingIfAny();
+    if (!drawing || objectId > 0xFFFF)
+        return;
+    TMsoShapeContainer* shape = drawing->FindObject(std::uint16_t(objectId));
+    if (shape && shape->Kind() == TMsoShapeKind::ComboBox)
+        drawing->RemoveShape(shape);
+}
+
+// A note's text: the first NOTE record gives the length of the whole text and as much of it as
+// fits, further NOTE records with row 0xFFFF the rest.
 void TXLSReader::Biff5Note(const TXLSBlob& body)
 {
     const int row = Word(body, 0), column = Word(body, 2);
     const std::uint16_t count = Word(body, 4);
-    const std::string chars = body.ReadAnsiChars(6, count);
-    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    const std::uint32_t here = std::min<std::uint32_t>(count, body.GetLength() - 6);
+    const std::string chars = body.ReadAnsiChars(6, here);
+    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), here);
     TXLSComments& comments = sheet_->Drawing()->Comments();
     if (row == 0xFFFF) {
-        if (noteRow_ >= 0)
-            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_))
-                note->SetText(note->GetText() + text);
+        if (noteRow_ >= 0 && noteLeft_ > 0)
+            if (TXLSComment* note = comments.Find(noteRow_, noteColumn_)) {
+                const std::u16string part = text.substr(0, noteLeft_);
+                note->SetText(note->GetText() + part);
+                noteLeft_ -= std::uint32_t(part.size());
+            }
         return;
     }
-    if (row > 65535 || column > 255)
+    noteRow_ = -1;
+    if (column > 255)
         return;
     if (TXLSComment* note = comments.FindOrAdd(row, column)) {
         note->SetText(text);
         noteRow_ = row;
         noteColumn_ = column;
+        noteLeft_ = count - here;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class IXLSWorksheet;
+class TXLSCustomChart;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
@@ -28,6 +29,7 @@ int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& stream,
 class TXLSReader {
 public:
     TXLSReader(TXLSWorkbook& workbook, TXLSReadStream& stream);
+    ~TXLSReader();
     int Read();
     // 0x0500 or 0x0600 once the globals BOF was read.
     std::uint16_t Version() const { return version_; }
@@ -38,6 +40,8 @@ private:
 
     int Dispatch(std::uint16_t id, Pieces& pieces);
     int Bof(const TXLSBlob& body);
+    // A chart sub-stream begins with this BOF.
+    void StartChart(const TXLSBlob& bof);
     void EndOfGlobals();
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
@@ -47,6 +51,8 @@ private:
     int Font(const TXLSBlob& body);
     void ExternSheet(const TXLSBlob& body);
     void Name(const TXLSBlob& body);
+    // A user name with its NAME record index (1-based).
+    void AddName(const TXLSBlob& body, std::int32_t index);
     void PrintName(const TXLSBlob& body);
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
@@ -70,6 +76,7 @@ private:
     void HeaderFooter(const TXLSBlob& body, bool header);
     void DrawingRecord(std::uint16_t id, const Pieces& pieces);
     void Biff5Note(const TXLSBlob& body);
+    void RemoveDropDown(std::uint32_t objectId);
     void Setup(const TXLSBlob& body);
     void Pane(const TXLSBlob& body);
     void Selection(const TXLSBlob& body);
@@ -97,6 +104,11 @@ private:
     std::uint16_t codePage_ = 0;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
+    std::int32_t nameCounter_ = 0;
+    // BIFF5: the sheet names of the current sub-stream's EXTERNSHEET records, and the user names,
+    // added at the end of the globals when the sheets are known.
+    std::vector<std::u16string> externNames_;
+    std::vector<std::pair<std::int32_t, TXLSBlob>> keptNames_;
     // Built-in names: print areas (code 6) and titles (code 7), applied at the end, and autofilter
     // ranges (code 13); sheets are 1-based, rows and columns 0-based.
     struct SystemName {
@@ -108,6 +120,7 @@ private:
     // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
     bool drawingRead_ = false;
     int noteRow_ = -1, noteColumn_ = -1;
+    std::uint32_t noteLeft_ = 0;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;
@@ -115,4 +128,6 @@ private:
     int masterRow_ = -1, masterColumn_ = -1;
     std::int32_t masterXF_ = 0;
     Variant masterValue_;
+    // The chart sub-stream being read (a chart sheet's or one embedded in the sheet's drawing).
+    std::unique_ptr<TXLSCustomChart> chart_;
 };

@@ -254,7 +254,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         auto bs = record(rid::BOUNDSHEET);
         bs->AddDWord(sheet->Offset());
         bs->AddByte(s.Visible());
-        bs->AddByte(0);
+        bs->AddByte(sheet->WritesChart() ? 2 : 0);
         if (version_ == BiffVersion::Biff5) {
             const std::string& name = context_.ansiNames[s.Index() - 1];
             bs->AddByte(static_cast<std::uint8_t>(name.size()));

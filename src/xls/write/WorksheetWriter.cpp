@@ -1,5 +1,6 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
@@ -113,8 +114,15 @@ TXLSSheetWriter::TXLSSheetWriter(const TXLSWriteContext& context, IXLSWorksheet&
 }
 
 // Counts list C and learns what lists A and B need of it.
+bool TXLSSheetWriter::WritesChart() const
+{
+    return sheet_.Chart() && sheet_.Chart()->BofVersion() == context_.limits.bofVersion;
+}
+
 int TXLSSheetWriter::Measure()
 {
+    if (WritesChart())
+        return xlsOK;
     CountingOutput out;
     const int r = CellPass(out);
     cellsSize_ = out.Size();
@@ -125,6 +133,11 @@ int TXLSSheetWriter::Measure()
 int TXLSSheetWriter::BuildLists(std::uint32_t offset)
 {
     offset_ = offset;
+    if (WritesChart()) {
+        sheet_.Chart()->WriteRecords(a_, version_, context_.limits.maxData);
+        context_.AddRecord(a_, biff::words(rid::EOF_, {}));
+        return xlsOK;
+    }
     BuildListB();
     if (TMsoDrawing* drawing = sheet_.DrawingIfAny()) {
         if (version_ == BiffVersion::Biff8)
@@ -147,6 +160,8 @@ std::uint32_t TXLSSheetWriter::TotalSize() const
 int TXLSSheetWriter::Write(TXLSWriteStream& stream)
 {
     int r = a_.WriteToStream(stream);
+    if (WritesChart())
+        return r;
     if (r == xlsOK)
         r = b_.WriteToStream(stream);
     if (r == xlsOK) {

@@ -107,6 +107,8 @@ public:
     IXLSWorksheet& Sheet() const { return sheet_; }
     // Writes all lists, list C straight from the cell store.
     int Write(TXLSWriteStream& stream);
+    // A chart sheet whose chart was read in the version written: its records are the sheet.
+    bool WritesChart() const;
 
 private:
     struct Run {

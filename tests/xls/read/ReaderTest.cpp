@@ -366,20 +366,30 @@ TEST(Reader, ErrorValuesAndErrorResultsComeBack)
 
 // Defined names of the workbook and of a sheet, with 3-D references, and the print area and
 // titles, in our own files of both versions.
+
+// Defined names of the workbook and of a sheet, with 3-D references across three sheets, cell
+// formulas that use them, and the print area and titles, in our own files of both versions (BIFF5
+// writes its names before the sheets they name).
 TEST(Reader, NamesAndPrintAreasComeBack)
 {
     TXLSWorkbook book;
     IXLSWorksheet& first = *book.Worksheets().Add();
     IXLSWorksheet& second = *book.Worksheets().Add();
+    IXLSWorksheet& third = *book.Worksheets().Add();
     first.AssignName(u"Data");
     second.AssignName(u"Other");
+    third.AssignName(u"Third");
     first.SetValue(0, 0, Variant(1.0));
     TXLSFormulaBook& formulas = book.Formulas();
     ASSERT_TRUE(formulas.Names().AddName(u"Total", u"=SUM(Data!$A$1:$B$4)", true));
     ASSERT_TRUE(formulas.Names().AddName(u"Rate", u"=0.25", false));
+    ASSERT_TRUE(formulas.Names().AddName(u"Span", u"=Data:Third!$A$1", true));
     ASSERT_TRUE(formulas.Names()
                     .EnsureSheetNames(std::int32_t(second.SheetId()))
                     .AddName(u"Here", u"=Other!$C$3", true));
+    const std::int32_t otherId = std::int32_t(second.SheetId());
+    second.SetCellFormula(0, 1, formulas.CompileFormula(u"SUM(Data:Third!A1)+Total", otherId));
+    second.SetCellFormula(1, 1, formulas.CompileFormula(u"Third!A1*2+Here", otherId));
     IXLSPageSetup(first.PageSetup()).SetPrintArea("B2:D9");
     IXLSPageSetup(second.PageSetup()).SetPrintTitleRows("$1:$2");
     IXLSPageSetup(second.PageSetup()).SetPrintTitleColumns("$A:$B");
@@ -387,29 +397,48 @@ TEST(Reader, NamesAndPrintAreasComeBack)
         TXLSWorkbook back;
         ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
         TXLSFormulaBook& read = back.Formulas();
-        std::u16string text;
-        const TXLSCustomName* total = read.Names().FindByText(u"Total");
-        const TXLSCustomName* rate = read.Names().FindByText(u"Rate");
-        ASSERT_TRUE(rate) << type;
-        read.FormulaText(*rate->formula, 0, 0, text);
-        EXPECT_EQ(WideToUtf8(text), "0.25");
-        EXPECT_TRUE(rate->hidden);
+        const auto text = [&](const TXLSCompiledFormula* formula) {
+            std::u16string out;
+            return formula && read.FormulaText(*formula, 0, 0, out) == 1 ? WideToUtf8(out) : "none";
+        };
+        const auto named = [&](const TXLSCustomNames* names, const char16_t* name) {
+            const TXLSCustomName* found = names ? names->FindByText(name) : nullptr;
+            return found ? text(found->formula.get()) : "missing";
+        };
+        EXPECT_EQ(named(&read.Names(), u"Rate"), "0.25") << type;
+        EXPECT_TRUE(read.Names().FindByText(u"Rate")->hidden);
+        EXPECT_EQ(named(&read.Names(), u"Total"), "SUM('Data'!$A$1:$B$4)") << type;
+        EXPECT_EQ(named(&read.Names(), u"Span"), "'Data':'Third'!$A$1") << type;
         IXLSWorksheet& other = *back.Worksheets().Item(2);
-        if (type == xlsSaveBiff8) {
-            ASSERT_TRUE(total);
-            read.FormulaText(*total->formula, 0, 0, text);
-            EXPECT_EQ(WideToUtf8(text), "SUM('Data'!$A$1:$B$4)");
-            const TXLSCustomNames* local = read.Names().SheetNames(std::int32_t(other.SheetId()));
-            ASSERT_TRUE(local && local->FindByText(u"Here"));
-            read.FormulaText(*local->FindByText(u"Here")->formula, 0, 0, text);
-            EXPECT_EQ(WideToUtf8(text), "'Other'!$C$3");
-        }
+        const TXLSCustomNames* local = read.Names().SheetNames(std::int32_t(other.SheetId()));
+        EXPECT_EQ(named(local, u"Here"), "'Other'!$C$3") << type;
+        EXPECT_EQ(read.Names().FindByText(u"Here"), nullptr) << type;
+        EXPECT_EQ(text(other.GetCellFormula(0, 1)), "SUM('Data':'Third'!A1)+Total") << type;
+        EXPECT_EQ(text(other.GetCellFormula(1, 1)), "'Third'!A1*2+Here") << type;
         const TXLSPageSetup& area = back.Worksheets().Item(1)->PageSetup();
         EXPECT_EQ(area.printAreaFirstRow, 1) << type;
         EXPECT_EQ(area.printAreaLastColumn, 3) << type;
         EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleRows(), "$1:$2") << type;
         EXPECT_EQ(IXLSPageSetup(other.PageSetup()).PrintTitleColumns(), "$A:$B") << type;
     }
+}
+
+// Name tokens count every NAME record of the file, built-in ones included.
+TEST(Reader, NameTokensCountBuiltInNames)
+{
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x0018, "2000 00 01 0b00 0000 0100 00000000 00 06 3b 0000 0000 0000 0000 0000"}, // print area
+        {0x0018, "0000 00 04 0900 0000 0000 00000000 00 52617465 1f 000000000000d03f"},   // Rate
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", "000000000000d03f", "0500 43 0200 0000")}, // =Rate
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    EXPECT_EQ(FormulaText(book, 0, 0), "Rate");
 }
 
 // Margins, centring, headings and gridlines, paper and fit, breaks, frozen panes and the
@@ -528,14 +557,17 @@ TEST(Reader, NotesComeBack)
                            {0x0085, "0000 0000 0000 01 41"},
                            {0x000A, ""},
                            {0x0809, "0005 1000 0000 0000"},
-                           {0x001C, "0100 0200 0300 616263"},
+                           {0x001C, "0100 0200 0500 616263"}, // five characters, three here
                            {0x001C, "ffff 0000 0200 6465"},
+                           {0x001C, "0000 0000 0200 6667"},
+                           {0x001C, "ffff 0000 0200 6869"}, // nothing left to continue
                            {0x000A, ""}}),
                    version),
               xlsOK);
-    const TXLSComment* note = biff5.Worksheets().Item(1)->Drawing()->Comments().Find(1, 2);
-    ASSERT_TRUE(note);
-    EXPECT_EQ(WideToUtf8(note->GetText()), "abcde");
+    TXLSComments& read = biff5.Worksheets().Item(1)->Drawing()->Comments();
+    ASSERT_TRUE(read.Find(1, 2) && read.Find(0, 0));
+    EXPECT_EQ(WideToUtf8(read.Find(1, 2)->GetText()), "abcde");
+    EXPECT_EQ(WideToUtf8(read.Find(0, 0)->GetText()), "fg");
 }
 
 // Drawing records that make no sense lose the drawing, never the cells after them.

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Compares what `xlsbench read` printed (JSON file) with what xlrd reads of the same workbook:
-sheet names and visibility, every cell's type and value, the notes and the merged areas. Prints one line per
+sheet names and visibility, every cell's type and value, the notes, the merged areas and the user
+names whose formula xlrd evaluates (scope and formula text, sheet names unquoted). Prints one line per
 difference and "same" when there is none; exits 1 on a difference."""
 
 import json
@@ -57,6 +58,16 @@ def main():
         merged = sorted("%s:%s" % (a1(r1, c1), a1(r2 - 1, c2 - 1)) for r1, r2, c1, c2 in sheet.merged_cells)
         if sorted(mine["merged"]) != merged:
             diffs.append("%s: merged %r, xlrd %r" % (sheet.name, sorted(mine["merged"]), merged))
+    names = {}
+    for n in book.name_obj_list:
+        if n.builtin or n.result is None or n.result.text is None:
+            continue
+        scope = book.sheet_names()[n.scope] if n.scope >= 0 else None
+        names[(n.name, scope)] = n.result.text
+    mine = {(n["name"], n["sheet"]): n["formula"].replace("'", "") for n in ours["names"]}
+    for key, text in names.items():
+        if mine.get(key) != text:
+            diffs.append("name %r: %r, xlrd %r" % (key, mine.get(key), text))
     for d in diffs[:40]:
         print(d)
     print("same" if not diffs else "%d differences" % len(diffs))

@@ -1,10 +1,13 @@
 #include "../BiffRecords.h"
 #include "SheetFeatures.h"
+#include "xls/drawing/Shapes.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/read/Reader.h"
 #include "xls/records/RecordIds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +145,60 @@ TEST(SheetFeaturesRead, ShortOrSplitRulesAndValidationsAreSkipped)
         EXPECT_TRUE(formats.Item(i).rules.empty());
     EXPECT_EQ(validations.Count(), 0);
     EXPECT_EQ(validations.promptX, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The shapes of the first sheet that are combo boxes.
+int ComboBoxes(TXLSWorkbook& book)
+{
+    const TMsoDrawing* drawing = book.Worksheets().Item(1)->DrawingIfAny();
+    int count = 0;
+    for (int i = 0; drawing && i < drawing->ShapeCount(); ++i)
+        count += drawing->Shape(i)->Kind() == TMsoShapeKind::ComboBox;
+    return count;
+}
+
+int ReadBytes(TXLSWorkbook& book, const std::vector<std::uint8_t>& file)
+{
+    std::istringstream in(std::string(file.begin(), file.end()));
+    int version = 0;
+    return ReadWorkbookStream(book, in, std::nullopt, version);
+}
+
+// The drop-down arrow that a DVAL names is a combo box of the drawing: reading drops it, so that the
+// file saved again has no second arrow; a DVAL naming an object that is not there leaves the
+// drawing alone.
+TEST(SheetFeaturesRead, TheDropDownOfTheValidationsIsNotKept)
+{
+    TXLSWorkbook written;
+    sheetfeatures::Build(written);
+    written.Worksheets().Item(1)->Drawing()->AddComboBox(2, 3);
+    std::vector<std::uint8_t> file;
+    ASSERT_EQ(written.SaveToStreamType(file, xlsSaveBiff8), 1);
+    TXLSWorkbook plain;
+    ASSERT_EQ(ReadBytes(plain, file), 1);
+    ASSERT_EQ(ComboBoxes(plain), 1);
+    const std::uint16_t objectId = plain.Worksheets().Item(1)->DrawingIfAny()->Shape(0)->objectId;
+
+    // the DVAL record (id, length 18, options, x, y, object -1) made to name the combo box
+    const std::vector<std::uint8_t> dval = {0xB2, 0x01, 0x12, 0x00};
+    auto at = std::search(file.begin(), file.end(), dval.begin(), dval.end());
+    ASSERT_NE(at, file.end());
+    const std::size_t object = std::size_t(at - file.begin()) + 4 + 10;
+    ASSERT_EQ(file[object], 0xFF);
+    for (std::uint32_t id : {std::uint32_t(objectId), std::uint32_t(objectId) + 1}) {
+        for (int i = 0; i < 4; ++i)
+            file[object + std::size_t(i)] = std::uint8_t(id >> (8 * i));
+        TXLSWorkbook read;
+        ASSERT_EQ(ReadBytes(read, file), 1);
+        EXPECT_EQ(ComboBoxes(read), id == objectId ? 0 : 1) << id;
+        EXPECT_EQ(read.Worksheets().Item(1)->PartsIfAny()->Validations().Count(), 2);
+        const BiffStream again = SaveAndRead(read, xlsSaveBiff8);
+        EXPECT_EQ(again.Count(rid::OBJ), id == objectId ? 0 : 1) << id;
+    }
 }
 
 } // namespace
