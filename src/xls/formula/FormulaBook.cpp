@@ -145,8 +145,8 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         if (item.kind != refCell3D && item.kind != refArea3D)
             return false;
         std::int32_t supBook, first, last;
-        return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 && first == sheetId &&
-               last == sheetId;
+        return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
+               !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
     };
     for (int i = 1; i <= workbook_.Worksheets().Count(); ++i) {
         IXLSWorksheet* sheet = workbook_.Worksheets().Item(i);

@@ -4,12 +4,14 @@
 #include "../HexBytes.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/Notes.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
 #include "xls/model/PageSetup.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -439,6 +441,81 @@ TEST(Reader, NameTokensCountBuiltInNames)
     int version = 0;
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     EXPECT_EQ(FormulaText(book, 0, 0), "Rate");
+}
+
+// A chart sheet keeps its sub-stream, BOF first, CONTINUE records as records of their own; a chart
+// embedded in a sheet without a chart shape is dropped and the sheet's records after it are read.
+TEST(Reader, ChartSubStreamsAreKept)
+{
+    const std::string chartBof = "0006 2000 0000 0000 0000 0000 0006 0000";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0002 01 00 43"},
+        {0x0085, "0000 0000 0000 01 00 53"},
+        {0x000A, ""},
+        {0x0809, chartBof},
+        {0x1002, "0000 0000 0000 0000"},
+        {0x0012, "0100"}, // kept, not a protection of the sheet
+        {0x003C, "0102"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0809, chartBof},
+        {0x1002, "0000 0000 0000 0000"},
+        {0x000A, ""},
+        {0x0203, "0000 0000 0f00 0000000000001440"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    ASSERT_EQ(book.Worksheets().Count(), 2);
+    const TXLSCustomChart* chart = book.Worksheets().Item(1)->Chart();
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->Count(), 4);
+    EXPECT_EQ(chart->Item(0).id, 0x0809);
+    EXPECT_EQ(chart->Item(2).id, 0x0012);
+    EXPECT_EQ(chart->Item(3).id, 0x003C);
+    EXPECT_FALSE(book.Worksheets().Item(1)->Protection().IsProtected());
+    EXPECT_FALSE(book.Worksheets().Item(2)->Chart());
+    EXPECT_EQ(book.Worksheets().Item(2)->GetValue(0, 0).asDouble(), 5);
+    // saved and read again, the chart sheet is one still
+    std::vector<std::uint8_t> saved;
+    ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
+    TXLSWorkbook again;
+    ASSERT_EQ(Read(again, saved, version), xlsOK);
+    ASSERT_TRUE(again.Worksheets().Item(1)->Chart());
+    EXPECT_EQ(again.Worksheets().Item(1)->Chart()->Count(), 4);
+}
+
+// A reference into another workbook (its SUPBOOK names a file and a sheet) reads with that book's
+// name, is written back to the same book, and rows inserted into a sheet of this workbook whose id
+// equals that book's sheet number leave it alone.
+TEST(Reader, ReferencesIntoOtherBooksStayThere)
+{
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x01AE, "0100 0104"},                          // this workbook, one sheet
+        {0x01AE, "0100 0300 00 616263 0300 00 783131"}, // "abc", sheet "x11"
+        {0x0017, "0200 0000 0000 0000 0100 0000 0000"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", "0000000000001440", "0700 3a 0100 0400 00c0")}, // [abc]x11!A5
+        {0x0006, FormulaRecord("0100 0000", "0000000000001440", "0700 3a 0000 0400 00c0")}, // A!A5
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    EXPECT_EQ(FormulaText(book, 0, 0), "'[abc]x11'!A5");
+    EXPECT_EQ(FormulaText(book, 1, 0), "'A'!A5");
+    book.Worksheets().Item(1)->Range("A2", "A3")->EntireRow()->Insert(Variant());
+    EXPECT_EQ(FormulaText(book, 0, 0), "'[abc]x11'!A5");
+    EXPECT_EQ(FormulaText(book, 3, 0), "'A'!A7");
+    std::vector<std::uint8_t> saved;
+    ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
+    TXLSWorkbook again;
+    ASSERT_EQ(Read(again, saved, version), xlsOK);
+    EXPECT_EQ(FormulaText(again, 0, 0), "'[abc]x11'!A5");
+    EXPECT_EQ(FormulaText(again, 3, 0), "'A'!A7");
 }
 
 // Margins, centring, headings and gridlines, paper and fit, breaks, frozen panes and the
