@@ -1035,8 +1035,15 @@ void TXLSReader::MergeCells(const TXLSBlob& body)
         const std::uint32_t at = 2 + 8 * i;
         const int firstRow = Word(body, at), lastRow = Word(body, at + 2);
         const int firstColumn = Word(body, at + 4), lastColumn = Word(body, at + 6);
-        if (firstRow <= lastRow && firstColumn <= lastColumn && lastColumn <= 255)
-            sheet_->MergeCells(firstRow, firstColumn, lastRow, lastColumn);
+        if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > 255)
+            continue;
+        // The model keeps every merged position: all areas of a file together may cover one
+        // sheet's worth, so that repeated or overlapping areas of a damaged file stay bounded.
+        const std::uint64_t size = std::uint64_t(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+        if (size > mergeRoomLeft_)
+            continue;
+        mergeRoomLeft_ -= size;
+        sheet_->MergeCells(firstRow, firstColumn, lastRow, lastColumn);
     }
 }
 

@@ -95,6 +95,8 @@ private:
     State state_ = Outside;
     IXLSWorksheet* sheet_ = nullptr;
     int sheetCounter_ = 0;
+    // Merged positions the file may still add, all sheets together.
+    std::uint64_t mergeRoomLeft_ = 65536ull * 256;
     // The shared strings as ids in the workbook's table (0 for an empty text), and which of them
     // hold a line break (stored through the cell's wrap format).
     std::vector<std::int32_t> sharedIds_;

@@ -697,6 +697,35 @@ TEST(Reader, AutofilterComesBack)
     }
 }
 
+// Merged areas: a whole sheet merges; areas past one sheet's worth in all (repeated or overlapping
+// areas of a damaged file) are passed over, so a small record cannot cost unbounded time and memory.
+TEST(Reader, MergedAreasAreBoundedByOneSheetsWorth)
+{
+    std::string areas = "e803"; // 1000 areas, each the whole sheet
+    for (int i = 0; i < 1000; ++i)
+        areas += " 0000 ffff 0000 ff00";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x0085, "0000 0000 0000 01 00 42"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00E5, areas},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00E5, "0200 0000 0100 0000 0100 0300 0300 0000 0000"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    int version = 0;
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    const TXLSMergeArea* whole = book.Worksheets().Item(1)->CellHeap().MergeMasterOf(70, 70);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->MergeRows, 65536);
+    EXPECT_EQ(whole->MergeColumns, 256);
+    // the sheet's worth is spent: the second sheet's areas are passed over
+    EXPECT_EQ(book.Worksheets().Item(2)->CellHeap().MergeMasterOf(0, 0), nullptr);
+}
+
 TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
 {
     // Bodies cut short inside fields, a LABELSST past the strings, a MULRK of odd length.
