@@ -139,7 +139,7 @@ TXLSCellRef* TXLSCellHeap::AddCell(int row, int column)
         cell->XFIndex = xf;
         sheet_->XFList().MoveRef(0, xf);
     }
-    if (!mergedTo_.empty() && mergedTo_.count(Key(row, column)))
+    if (MergedTo(row, column))
         cell->Merged = 1;
     ExtendBounds(row, column);
     return cell;
@@ -331,13 +331,10 @@ void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
     area.MergeColumns = static_cast<std::uint16_t>(columns);
     const std::uint32_t master = Key(row, column);
     masters_[master] = area;
-    for (int r = row; r < row + rows; ++r) {
-        for (int c = column; c < column + columns; ++c) {
-            mergedTo_[Key(r, c)] = master;
-            if (TXLSCellRef* cell = GetCell(r, c))
-                cell->Merged = 1;
-        }
-    }
+    const int lastRow = row + rows - 1, lastColumn = column + columns - 1;
+    for (int r = row; r <= lastRow; ++r)
+        mergedRows_[r].push_back({std::uint16_t(column), std::uint16_t(lastColumn), master});
+    ForEachCell(row, column, lastRow, lastColumn, [this](int r, int c) { GetCell(r, c)->Merged = 1; });
     AddCell(row, column)->Merged = 1;
 }
 
@@ -347,14 +344,31 @@ void TXLSCellHeap::Unmerge(int row, int column)
     if (it == masters_.end())
         return;
     const TXLSMergeArea area = it->second;
+    const std::uint32_t master = it->first;
     masters_.erase(it);
-    for (int r = row; r < row + area.MergeRows; ++r) {
-        for (int c = column; c < column + area.MergeColumns; ++c) {
-            mergedTo_.erase(Key(r, c));
-            if (TXLSCellRef* cell = GetCell(r, c))
-                cell->Merged = 0;
-        }
+    const int lastRow = row + area.MergeRows - 1, lastColumn = column + area.MergeColumns - 1;
+    for (int r = row; r <= lastRow; ++r) {
+        auto spans = mergedRows_.find(r);
+        if (spans == mergedRows_.end())
+            continue;
+        std::erase_if(spans->second, [master](const MergeSpan& s) { return s.master == master; });
+        if (spans->second.empty())
+            mergedRows_.erase(spans);
     }
+    ForEachCell(row, column, lastRow, lastColumn, [this](int r, int c) { GetCell(r, c)->Merged = 0; });
+}
+
+const std::uint32_t* TXLSCellHeap::MergedTo(int row, int column) const
+{
+    if (mergedRows_.empty())
+        return nullptr;
+    const auto spans = mergedRows_.find(row);
+    if (spans == mergedRows_.end())
+        return nullptr;
+    for (auto s = spans->second.rbegin(); s != spans->second.rend(); ++s)
+        if (s->first <= column && column <= s->last)
+            return &s->master;
+    return nullptr;
 }
 
 const TXLSMergeArea* TXLSCellHeap::MergeAreaOf(int row, int column) const
@@ -367,12 +381,11 @@ const TXLSMergeArea* TXLSCellHeap::MergeAreaOf(int row, int column) const
 
 const TXLSMergeArea* TXLSCellHeap::MergeMasterOf(int row, int column) const
 {
-    if (mergedTo_.empty())
+    const std::uint32_t* master = MergedTo(row, column);
+    if (!master)
         return nullptr;
-    auto it = mergedTo_.find(Key(row, column));
-    if (it == mergedTo_.end())
-        return nullptr;
-    return &masters_.at(it->second);
+    const auto it = masters_.find(*master);
+    return it == masters_.end() ? nullptr : &it->second;
 }
 
 double DateToSerial(double date)

@@ -189,9 +189,15 @@ private:
     // Cells held by each page of rows and by each column.
     std::array<std::int32_t, 256> pageCells_{};
     std::array<std::int32_t, 256> columnCells_{};
-    // Masters by position, and every merged position to its master's key.
+    // Masters by position, and the merged column spans of each row with their master's key, the
+    // latest merge last: an area costs its rows, not its positions.
+    struct MergeSpan {
+        std::uint16_t first, last;
+        std::uint32_t master;
+    };
+    const std::uint32_t* MergedTo(int row, int column) const;
     std::unordered_map<std::uint32_t, TXLSMergeArea> masters_;
-    std::unordered_map<std::uint32_t, std::uint32_t> mergedTo_;
+    std::unordered_map<int, std::vector<MergeSpan>> mergedRows_;
 };
 
 // Date values and spreadsheet serials: serial 60 is the non-existent 29 February 1900.
