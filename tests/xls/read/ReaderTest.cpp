@@ -748,4 +748,90 @@ TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
     EXPECT_TRUE(r == xlsOK || r == xlsFail) << r;
 }
 
+std::string ValueText(const Variant& v)
+{
+    if (v.type() == Variant::Type::String)
+        return WideToUtf8(v.asString());
+    std::ostringstream out;
+    out << v.asDouble();
+    return out.str();
+}
+
+// Indexes and lengths a file gives are checked against what it holds. A cell whose XF, font, format
+// or shared string is missing keeps its value, its look-ups stay inside their tables, and it saves
+// with the default XF and font in place of missing ones; a record running past the end of the stream
+// fails the read.
+TEST(Reader, IndexesAndLengthsPastTheirTablesAreChecked)
+{
+    // One font and XFs 0-15 as a writer sets them down, so that each case damages one thing.
+    std::vector<std::pair<std::uint16_t, std::string>> tables = {
+        {0x0031, "c800 0000 ff7f 9001 0000 00 00 00 00 05 00 417269616c"}};
+    tables.insert(tables.end(), 16, {0x00E0, "0000 0000 f5ff 2000 0000 0000 0000 0000 0000 0000"});
+    const std::string sheetA = "0000 0000 0000 01 00 41";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint16_t, std::string>> globals, cells;
+        std::string boundSheet;
+        const char* a1; // A1's text
+        int a1SavedXF;  // A1's XF after a save and a read
+    };
+    const Case cases[] = {
+        {"an XF index past the table", {}, {{0x0203, "0000 0000 e703 000000000000f83f"}}, sheetA, "1.5", 15},
+        {"a font and a format past their tables",
+         {{0x00E0, "6300 e703 0100 20 00 00 fc 00000000 00000000 0000"}}, // XF 16: font 99, format 999
+         {{0x0203, "0000 0000 1000 000000000000f83f"}},
+         sheetA,
+         "1.5",
+         16},
+        {"an SST counting more strings than it holds",
+         {{0x00FC, "e8030000 e8030000 0100 00 41"}},
+         {{0x00FD, "0000 0000 0f00 00000000"}, {0x00FD, "0100 0000 0f00 f4010000"}}, // string 0, string 500
+         sheetA,
+         "A",
+         15},
+        {"a sheet offset past the stream",
+         {},
+         {{0x0203, "0000 0000 0f00 000000000000f83f"}},
+         "ffff ffff 0000 01 00 41",
+         "1.5",
+         15},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8}};
+        records.insert(records.end(), tables.begin(), tables.end());
+        records.insert(records.end(), c.globals.begin(), c.globals.end());
+        records.insert(records.end(), {{0x0085, c.boundSheet}, {0x000A, ""}, {0x0809, sheet8}});
+        records.insert(records.end(), c.cells.begin(), c.cells.end());
+        records.push_back({0x000A, ""});
+        TXLSWorkbook book;
+        int version = 0;
+        ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
+        IXLSWorksheet& sheet = *book.Worksheets().Item(1);
+        EXPECT_EQ(ValueText(sheet.GetValue(0, 0)), c.a1) << c.what;
+        const std::int32_t xf = sheet.GetCellXF(0, 0);
+        EXPECT_FALSE(book.XFList().GetFontBold(xf)) << c.what;
+        EXPECT_FALSE(book.XFList().IsDateTimeXF(xf)) << c.what;
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff8, back)) << c.what;
+        IXLSWorksheet& saved = *back.Worksheets().Item(1);
+        EXPECT_EQ(ValueText(saved.GetValue(0, 0)), c.a1) << c.what;
+        EXPECT_EQ(saved.GetCellXF(0, 0), c.a1SavedXF) << c.what;
+        EXPECT_EQ(back.XFList().GetFontIndex(c.a1SavedXF), 0) << c.what;
+    }
+
+    // the last record's length runs past the end of the stream, by a little and by a lot
+    const std::vector<std::uint8_t> whole =
+        Stream({{0x0809, globals8}, {0x0085, sheetA}, {0x000A, ""}, {0x0809, sheet8}});
+    std::vector<std::uint8_t> cut = whole;
+    AppendRecord(cut, 0x0203, HexBytes("0000 0000 0f00 000000000000f83f"));
+    cut.resize(cut.size() - 6);
+    std::vector<std::uint8_t> longer = whole;
+    longer.insert(longer.end(), {0x0a, 0x00, 0xff, 0xff, 1, 2});
+    for (const auto& file : {cut, longer}) {
+        TXLSWorkbook book;
+        int version = 0;
+        EXPECT_EQ(Read(book, file, version), xlsFail);
+    }
+}
+
 } // namespace
