@@ -1037,8 +1037,8 @@ void TXLSReader::MergeCells(const TXLSBlob& body)
         const int firstColumn = Word(body, at + 4), lastColumn = Word(body, at + 6);
         if (firstRow > lastRow || firstColumn > lastColumn || lastColumn > 255)
             continue;
-        // The model keeps every merged position: all areas of a file together may cover one
-        // sheet's worth, so that repeated or overlapping areas of a damaged file stay bounded.
+        // All areas of a file together may cover one sheet's worth of positions, so that repeated
+        // or overlapping areas of a damaged file stay bounded.
         const std::uint64_t size = std::uint64_t(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
         if (size > mergeRoomLeft_)
             continue;
