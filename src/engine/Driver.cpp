@@ -113,8 +113,8 @@ bool Engine::BuildStageLists()
         first += w;
         if (!Defaults.CapStockByEstimate)
             continue;
-        const int32_t e =
-            estimate(1.4, Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt, Prob.StockGroupLength[g]);
+        const int32_t e = estimate(1.4, Prob.WorkGripGap, Prob.WorkEndGap, Options.GapItIt,
+                                   Prob.StockGroupLength[g], {Options.MaxPieces, Options.DiffPieces});
         if (e >= w)
             continue;
         // The group's items after the first e go, one by one, to the end of the active order.

@@ -154,21 +154,31 @@ private:
     EngineHost& host_;
 };
 
+// What one stock item may take: at most maxPieces pieces and diffPieces piece groups (0: no
+// limit), as the options MaxPieces and DiffPieces set them.
+struct PieceLimits {
+    int32_t maxPieces = 0;
+    int32_t diffPieces = 0;
+};
+
 // Lower bound of stock items of one length for a set of piece groups (1-based arrays),
-// times factor, rounded.
+// times factor, rounded. Under piece limits it is at least what the limits leave per stock.
 int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
                           int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
-                          int32_t bladeGap, int32_t stockLength);
+                          int32_t bladeGap, int32_t stockLength, PieceLimits limits = {});
 // The same for several stock lengths over one set of piece groups: the groups are sorted by
 // length once, and each length then counts its length classes by binary search.
 class StockNeedEstimate {
 public:
     StockNeedEstimate(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
                       int32_t groupCount, int32_t bladeGap);
-    int32_t operator()(double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap,
-                       int32_t stockLength) const;
+    int32_t operator()(double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap, int32_t stockLength,
+                       PieceLimits limits = {}) const;
 
 private:
+    // Stock items needed when no stock takes more than the limits allow; 0 when no piece fits.
+    int64_t limitedNeed(int64_t usable, int32_t gripGap, PieceLimits limits) const;
+
     int32_t count_ = 0;
     std::array<int16_t, PartGroupTableSize> order_{};
     std::array<double, PartGroupTableSize> keys_{};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -95,8 +96,43 @@ StockNeedEstimate::StockNeedEstimate(std::span<const int32_t> lengths, std::span
     }
 }
 
+int64_t StockNeedEstimate::limitedNeed(int64_t usable, int32_t gripGap, PieceLimits limits) const
+{
+    // Per group that fits: its pieces and how many of them one stock can take.
+    std::array<int64_t, PartGroupTableSize> fills{};
+    int64_t pieces = 0;
+    int32_t groups = 0;
+    for (int k = 0; k < count_; ++k) {
+        const int64_t q = above_[static_cast<std::size_t>(k)] - above_[static_cast<std::size_t>(k) + 1];
+        const double key = keys_[static_cast<std::size_t>(k)];
+        if (q <= 0 || key < 1 || key > static_cast<double>(usable))
+            continue;
+        const int64_t fit = static_cast<int64_t>(static_cast<double>(usable) / key);
+        const int32_t cls = static_cast<int32_t>(std::min<int64_t>(fit + 1, 99));
+        int64_t fill = std::min<int64_t>(q, PiecesPerStock(cls, gripGap, usable));
+        if (limits.maxPieces > 0)
+            fill = std::min<int64_t>(fill, limits.maxPieces);
+        fills[static_cast<std::size_t>(groups++)] = fill;
+        pieces += q;
+    }
+    if (pieces == 0)
+        return 0;
+    int64_t perStock = limits.maxPieces > 0 ? std::min<int64_t>(pieces, limits.maxPieces) : pieces;
+    int64_t need = 1;
+    // A stock takes at most diffPieces groups: every group needs a share of a stock, and a
+    // stock holds no more pieces than its best groups fill.
+    if (limits.diffPieces > 0 && limits.diffPieces < groups) {
+        auto* end = fills.data() + groups;
+        std::nth_element(fills.data(), fills.data() + limits.diffPieces - 1, end, std::greater<>());
+        perStock =
+            std::min(perStock, std::accumulate(fills.data(), fills.data() + limits.diffPieces, int64_t{0}));
+        need = ceilDiv(groups, limits.diffPieces);
+    }
+    return std::max(need, ceilDiv(pieces, std::max<int64_t>(perStock, 1)));
+}
+
 int32_t StockNeedEstimate::operator()(double factor, int32_t gripGap, int32_t endGap, int32_t bladeGap,
-                                      int32_t stockLength) const
+                                      int32_t stockLength, PieceLimits limits) const
 {
     constexpr int Classes = 99;
     const int64_t usable = static_cast<int64_t>(stockLength) + bladeGap - endGap;
@@ -124,15 +160,17 @@ int32_t StockNeedEstimate::operator()(double factor, int32_t gripGap, int32_t en
         if (i < Classes)
             c[i + 1] -= free;
     }
+    if (limits.maxPieces > 0 || limits.diffPieces > 0)
+        total = std::max(total, limitedNeed(usable, gripGap, limits));
     return roundToInt(static_cast<double>(total) * factor);
 }
 
 int32_t EstimateStockNeed(std::span<const int32_t> lengths, std::span<const int16_t> quantities,
                           int32_t groupCount, double factor, int32_t gripGap, int32_t endGap,
-                          int32_t bladeGap, int32_t stockLength)
+                          int32_t bladeGap, int32_t stockLength, PieceLimits limits)
 {
     const StockNeedEstimate estimate(lengths, quantities, groupCount, bladeGap);
-    return estimate(factor, gripGap, endGap, bladeGap, stockLength);
+    return estimate(factor, gripGap, endGap, bladeGap, stockLength, limits);
 }
 
 void Engine::ExpandGroups(ExchangeBlock& b)
@@ -294,9 +332,9 @@ void Engine::CheckEngineInput()
     for (int g = 1; g <= p.StockGroupCount; ++g) {
         usable[g] = p.StockGroupQty[g];
         if (Defaults.CapStockByEstimate && usable[g] > 0) {
-            const int32_t need =
-                EstimateStockNeed(p.PartGroupLength, p.PartGroupQty, p.PartGroupCount, 1.4, p.WorkGripGap,
-                                  p.WorkEndGap, o.GapItIt, p.StockGroupLength[g]);
+            const int32_t need = EstimateStockNeed(p.PartGroupLength, p.PartGroupQty, p.PartGroupCount, 1.4,
+                                                   p.WorkGripGap, p.WorkEndGap, o.GapItIt,
+                                                   p.StockGroupLength[g], {o.MaxPieces, o.DiffPieces});
             if (need < usable[g]) {
                 removed += usable[g] - need;
                 usable[g] = need;

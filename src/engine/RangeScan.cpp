@@ -103,7 +103,7 @@ int32_t StockRangeScan::StepQuantity(const ExchangeBlock& b, int32_t length) con
     const int n = std::clamp(b.PartGrLth.count(), 0, PartGroupLimit);
     int64_t q = EstimateStockNeed(std::span<const int32_t>(b.PartGrLth.data(), b.PartGrLth.size()),
                                   std::span<const int16_t>(b.PartGrQty.data(), b.PartGrQty.size()), n, 1.4,
-                                  b.GapGripEnd, b.GapItEnd, b.GapItIt, length);
+                                  b.GapGripEnd, b.GapItEnd, b.GapItIt, length, {b.MaxPieces, b.DiffPieces});
     q = std::min<int64_t>(q, ItemLimit);
     // The engine refuses a stock length or cost sum above its limit.
     if (length > 0)

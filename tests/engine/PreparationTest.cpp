@@ -26,13 +26,14 @@ struct Prep : ::testing::Test {
 };
 
 int32_t estimate(const std::vector<int32_t>& lengths, const std::vector<int16_t>& qty, double factor,
-                 int32_t grip, int32_t end, int32_t blade, int32_t stock)
+                 int32_t grip, int32_t end, int32_t blade, int32_t stock, PieceLimits limits = {})
 {
     std::vector<int32_t> l{0};
     std::vector<int16_t> q{0};
     l.insert(l.end(), lengths.begin(), lengths.end());
     q.insert(q.end(), qty.begin(), qty.end());
-    return EstimateStockNeed(l, q, static_cast<int32_t>(lengths.size()), factor, grip, end, blade, stock);
+    return EstimateStockNeed(l, q, static_cast<int32_t>(lengths.size()), factor, grip, end, blade, stock,
+                             limits);
 }
 
 } // namespace
@@ -60,6 +61,37 @@ TEST(EstimateStockNeedTest, Cases)
     EXPECT_EQ(estimate({1}, {1000}, 1.0, 0, 0, 0, 1000), 11);
     // No usable length at all.
     EXPECT_EQ(estimate({1}, {3}, 1.0, 0, 1000, 0, 1000), 0);
+}
+
+// MaxPieces and DiffPieces: no stock takes more pieces or piece groups than they allow.
+TEST(EstimateStockNeedTest, PieceLimits)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> lengths;
+        std::vector<int16_t> qty;
+        PieceLimits limits;
+        int32_t need;
+    };
+    const Case cases[] = {
+        {"no limits", {100}, {10}, {}, 1},
+        {"one piece per stock", {100}, {10}, {1, 0}, 10},
+        {"three pieces per stock", {100}, {10}, {3, 0}, 4},
+        {"more pieces allowed than there are", {100}, {10}, {10, 0}, 1},
+        {"length still binds", {300}, {10}, {5, 0}, 4},
+        {"pieces that fit nowhere are not counted", {1200, 100}, {5, 10}, {1, 0}, 10},
+        {"one group per stock", {100, 90}, {5, 5}, {0, 1}, 2},
+        {"every group needs a stock of its own", {100, 310, 320, 330}, {20, 1, 1, 1}, {0, 1}, 4},
+        {"both limits", {300, 200, 150, 120}, {4, 4, 4, 4}, {3, 2}, 6},
+        {"as many groups allowed as there are", {600, 400}, {3, 3}, {0, 2}, 5},
+        {"no usable length", {1}, {3}, {1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        const int32_t end = c.need == 0 ? 1000 : 0;
+        EXPECT_EQ(estimate(c.lengths, c.qty, 1.0, 0, end, 0, 1000, c.limits), c.need) << c.what;
+    }
+    // The factor applies to the limited need too.
+    EXPECT_EQ(estimate({100}, {10}, 1.4, 0, 0, 0, 1000, {1, 0}), 14);
 }
 
 TEST(EstimateStockNeedTest, PiecesPerStock)

@@ -67,8 +67,16 @@ TEST(SearchLoop, CostModeCutsAsManyPiecesAsTheStockAllows)
 
 namespace {
 
-// Whether first-fit decreasing, opening the longest bar left, cuts every piece (no kerf).
-bool firstFitCutsAll(const std::vector<StockRow>& stock, const std::vector<PieceRow>& pieces)
+// What one bar may take in the tests below; 0: no limit. Pieces of one length are one kind.
+struct Limits {
+    int32_t maxPieces = 0;
+    int32_t diffPieces = 0;
+};
+
+// Whether first-fit decreasing, opening the longest bar left, cuts every piece (no kerf) when no
+// bar takes more pieces or kinds than the limits allow.
+bool firstFitCutsAll(const std::vector<StockRow>& stock, const std::vector<PieceRow>& pieces,
+                     Limits limits = {})
 {
     std::vector<int32_t> lengths;
     for (const auto& p : pieces)
@@ -77,21 +85,68 @@ bool firstFitCutsAll(const std::vector<StockRow>& stock, const std::vector<Piece
     std::vector<StockRow> left = stock;
     std::sort(left.begin(), left.end(),
               [](const StockRow& a, const StockRow& b) { return a.length > b.length; });
-    std::vector<int32_t> open;
-    for (int32_t d : lengths) {
-        auto bar = std::find_if(open.begin(), open.end(), [d](int32_t r) { return r >= d; });
-        if (bar != open.end()) {
-            *bar -= d;
-            continue;
-        }
-        auto next = std::find_if(left.begin(), left.end(),
-                                 [d](const StockRow& s) { return s.qty != 0 && s.length >= d; });
-        if (next == left.end())
+    struct Bar {
+        int32_t free;
+        std::vector<int32_t> cut;
+    };
+    auto takes = [&](const Bar& bar, int32_t d) {
+        if (bar.free < d ||
+            (limits.maxPieces > 0 && static_cast<int32_t>(bar.cut.size()) >= limits.maxPieces))
             return false;
-        --next->qty;
-        open.push_back(next->length - d);
+        if (limits.diffPieces <= 0 || std::find(bar.cut.begin(), bar.cut.end(), d) != bar.cut.end())
+            return true;
+        std::vector<int32_t> kinds = bar.cut;
+        std::sort(kinds.begin(), kinds.end());
+        return std::unique(kinds.begin(), kinds.end()) - kinds.begin() < limits.diffPieces;
+    };
+    std::vector<Bar> open;
+    for (int32_t d : lengths) {
+        auto bar = std::find_if(open.begin(), open.end(), [&](const Bar& b) { return takes(b, d); });
+        if (bar == open.end()) {
+            auto next = std::find_if(left.begin(), left.end(),
+                                     [d](const StockRow& s) { return s.qty != 0 && s.length >= d; });
+            if (next == left.end())
+                return false;
+            --next->qty;
+            open.push_back({next->length, {}});
+            bar = open.end() - 1;
+        }
+        bar->free -= d;
+        bar->cut.push_back(d);
     }
     return true;
+}
+
+// Bounds of a random task: stock lengths, piece rows, piece length and quantity per row.
+struct TaskShape {
+    int minLengths, maxLengths;
+    int minRows, maxRows;
+    int32_t minPiece, maxPiece;
+    int maxQty;
+};
+
+// Stock lengths of 2000..7000 with costs, limited or unlimited, and pieces no longer than the
+// longest stock. The caller passes an unlimited group as a finite number; here a bar for every
+// piece.
+void randomTask(std::mt19937& rng, const TaskShape& shape, std::vector<StockRow>& stock,
+                std::vector<PieceRow>& pieces)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int lengths = pick(shape.minLengths, shape.maxLengths);
+    int32_t longest = 0;
+    for (int i = 0; i < lengths; ++i) {
+        const int32_t L = pick(20, 70) * 100;
+        longest = std::max(longest, L);
+        stock.push_back({L, pick(0, 2) == 0 ? -1 : pick(5, 60), L / 10 + pick(0, 200)});
+    }
+    for (int i = pick(shape.minRows, shape.maxRows); i > 0; --i)
+        pieces.push_back({pick(shape.minPiece, std::min(shape.maxPiece, longest)), pick(1, shape.maxQty)});
+    int32_t count = 0;
+    for (const auto& p : pieces)
+        count += p.qty;
+    for (auto& s : stock)
+        if (s.qty < 0)
+            s.qty = count;
 }
 
 } // namespace
@@ -103,27 +158,11 @@ TEST(SearchLoop, EveryPieceIsCutWhenTheStockCanHoldThemAll)
     FakeHost host;
     auto eng = std::make_unique<Engine>(host);
     std::mt19937 rng(1712);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int checked = 0;
     for (int n = 0; n < 36; ++n) {
         std::vector<StockRow> stock;
-        const int lengths = pick(2, 4);
-        int32_t longest = 0;
-        for (int i = 0; i < lengths; ++i) {
-            const int32_t L = pick(20, 70) * 100;
-            longest = std::max(longest, L);
-            stock.push_back({L, pick(0, 2) == 0 ? -1 : pick(5, 60), L / 10 + pick(0, 200)});
-        }
         std::vector<PieceRow> pieces;
-        for (int i = pick(10, 40); i > 0; --i)
-            pieces.push_back({pick(300, std::min(3000, longest)), pick(1, 6)});
-        // The caller passes an unlimited group as a finite number; here a bar for every piece.
-        int32_t count = 0;
-        for (const auto& p : pieces)
-            count += p.qty;
-        for (auto& s : stock)
-            if (s.qty < 0)
-                s.qty = count;
+        randomTask(rng, {2, 4, 10, 40, 300, 3000, 6}, stock, pieces);
         if (!firstFitCutsAll(stock, pieces))
             continue;
         ++checked;
@@ -136,4 +175,72 @@ TEST(SearchLoop, EveryPieceIsCutWhenTheStockCanHoldThemAll)
         EXPECT_EQ(piecesCut(*b), b->PartItemStock[0]);
     }
     EXPECT_GT(checked, 24);
+}
+
+// The same under MaxPieces and DiffPieces (1 to 3 each, alone and together), with one stock
+// length and with several: whenever first-fit decreasing under the limits cuts every piece, the
+// plan does too.
+TEST(SearchLoop, EveryPieceIsCutWhenTheStockCanHoldThemAllUnderPieceLimits)
+{
+    FakeHost host;
+    auto eng = std::make_unique<Engine>(host);
+    std::mt19937 rng(4747);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int checked = 0;
+    for (int n = 0; n < 60; ++n) {
+        Limits limits;
+        if (n % 5 != 4)
+            limits.maxPieces = pick(1, 3);
+        if (n % 5 >= 2)
+            limits.diffPieces = pick(1, 3);
+        std::vector<StockRow> stock;
+        std::vector<PieceRow> pieces;
+        const int lengths = n % 2 == 0 ? 1 : 4;
+        randomTask(rng, {lengths == 1 ? 1 : 2, lengths, 3, 16, 150, 2500, 5}, stock, pieces);
+        if (!firstFitCutsAll(stock, pieces, limits))
+            continue;
+        ++checked;
+        auto b = groupBlock(stock, pieces);
+        b->Intensity = std::array{0, 3, 5}[n % 3];
+        b->MaxPieces = limits.maxPieces;
+        b->DiffPieces = limits.diffPieces;
+        eng->OptimizeGroups(*b);
+        SCOPED_TRACE(::testing::Message() << "case " << n << ", MaxPieces " << limits.maxPieces
+                                          << ", DiffPieces " << limits.diffPieces);
+        expectSoundSolution(*b);
+        EXPECT_EQ(piecesCut(*b), b->PartItemStock[0]);
+    }
+    EXPECT_GT(checked, 40);
+}
+
+// Bars stood idle under the piece limits while pieces stayed uncut: the stock was capped at
+// what the pieces need without the limits.
+TEST(SearchLoop, PieceLimitsLeaveNoPieceUncutBesideIdleStock)
+{
+    struct Case {
+        const char* what;
+        std::vector<PieceRow> pieces;
+        Limits limits;
+        int32_t bars;
+    };
+    const Case cases[] = {
+        {"one piece per bar", {{100, 10}}, {1, 0}, 10},
+        {"three pieces per bar", {{100, 10}}, {3, 0}, 4},
+        {"one kind per bar", {{100, 5}, {90, 5}}, {0, 1}, 2},
+        {"two kinds and three pieces per bar", {{300, 4}, {200, 4}, {150, 4}, {120, 4}}, {3, 2}, 6},
+    };
+    FakeHost host;
+    auto eng = std::make_unique<Engine>(host);
+    for (const Case& c : cases)
+        for (int32_t intensity : {0, 5}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", Intensity " << intensity);
+            auto b = groupBlock({{1000, 10, 0}}, c.pieces);
+            b->Intensity = intensity;
+            b->MaxPieces = c.limits.maxPieces;
+            b->DiffPieces = c.limits.diffPieces;
+            eng->OptimizeGroups(*b);
+            expectSoundSolution(*b);
+            EXPECT_EQ(piecesCut(*b), b->PartItemStock[0]);
+            EXPECT_EQ(b->ResStocksUsed + (b->ResLastStock > 0 ? 1 : 0), c.bars);
+        }
 }

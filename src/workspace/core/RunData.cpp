@@ -155,7 +155,7 @@ void BoundStockByNeed(RunData& d)
     std::vector<int> estimate(quantity.size());
     for (int s = 1; s <= d.StockGrCount; ++s) {
         estimate[s - 1] = engine::EstimateStockNeed(lengths, quantities, m, 1.4, b.GapGripEnd, b.GapItEnd,
-                                                    b.GapItIt, b.StockGrLth[s]);
+                                                    b.GapItIt, b.StockGrLth[s], {b.MaxPieces, b.DiffPieces});
         const int max = b.StockGrQty[s];
         quantity[s - 1] = max >= 1 ? std::min(max, estimate[s - 1]) : max;
     }

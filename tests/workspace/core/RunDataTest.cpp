@@ -63,6 +63,32 @@ TEST(RunData, UnlimitedStockSharesTheRoomBelowTheItemLimitByEstimate)
     EXPECT_EQ(quantities, (std::vector<int>{7, 0}));
 }
 
+// The stock passed on counts what MaxPieces and DiffPieces leave per bar: ten pieces that one
+// bar holds need ten bars when a bar takes one piece, two when it takes one length.
+TEST(RunData, StockBoundByNeedCountsThePieceLimits)
+{
+    struct Case {
+        int maxPieces, diffPieces, maxQty, passed;
+    };
+    const Case cases[] = {{0, 0, -1, 1}, {1, 0, -1, 14}, {0, 1, -1, 3}, {1, 0, 12, 12}, {0, 1, 2, 2}};
+    for (const Case& c : cases) {
+        auto d = Empty();
+        engine::ExchangeBlock& b = d->Block;
+        b.MaxPieces = c.maxPieces;
+        b.DiffPieces = c.diffPieces;
+        d->StockGrCount = 1;
+        b.StockGrLth[1] = 1000;
+        b.StockGrQty[1] = static_cast<int16_t>(c.maxQty);
+        d->PartGrCount = 2;
+        b.PartGrLth[1] = 100;
+        b.PartGrQty[1] = 5;
+        b.PartGrLth[2] = 90;
+        b.PartGrQty[2] = 5;
+        BoundStockByNeed(*d);
+        EXPECT_EQ(b.StockGrQty[1], c.passed) << c.maxPieces << " " << c.diffPieces << " " << c.maxQty;
+    }
+}
+
 TEST(RunData, StockRangeLowersTheMinimumAndRefusesRangesItCannotScan)
 {
     StockRange r{6000, 1000, 1000, 0, 0, 0};
