@@ -133,17 +133,32 @@ bool StockRangeScan::RunStep(ExchangeBlock& b, int32_t length, int32_t cost, int
     return b.ErrorNumb == 0;
 }
 
-void StockRangeScan::InsertBestStep(int32_t solved, int32_t criterion, int32_t length, int32_t cost,
-                                    int32_t prefShort)
+StepOutcome StockRangeScan::Outcome(const ExchangeBlock& b, int32_t length, int32_t cost)
+{
+    return {b.ResCriterion, length, cost, b.ResPiecesCut + b.ResLastPieces,
+            int64_t{b.ResCost} + b.ResLastCost};
+}
+
+int StockRangeScan::Compare(const StepOutcome& v, int32_t i) const
+{
+    auto sign = [](auto a, auto b) { return a == b ? 0 : (a > b ? 1 : -1); };
+    if (RankByCost) {
+        if (const int pieces = sign(v.piecesCut, Best.piecesCut[i]))
+            return pieces;
+        if (const int cheaper = sign(Best.planCost[i], v.planCost))
+            return cheaper;
+    }
+    return sign(v.criterion, Best.criterion[i]);
+}
+
+void StockRangeScan::InsertBestStep(int32_t solved, const StepOutcome& v, int32_t prefShort)
 {
     const int32_t c = TableSize;
     int32_t p = std::min(solved, c + 1) - 1;
-    if (prefShort < 0)
-        while (p > 0 && Best.criterion[p] <= criterion)
-            --p;
-    else
-        while (p > 0 && Best.criterion[p] < criterion)
-            --p;
+    // With a negative PrefShort a step goes ahead of the entries it ties with.
+    const int passes = prefShort < 0 ? 0 : 1;
+    while (p > 0 && Compare(v, p) >= passes)
+        --p;
     ++p;
     if (p > c)
         return;
@@ -151,10 +166,14 @@ void StockRangeScan::InsertBestStep(int32_t solved, int32_t criterion, int32_t l
         Best.criterion[i] = Best.criterion[i - 1];
         Best.length[i] = Best.length[i - 1];
         Best.cost[i] = Best.cost[i - 1];
+        Best.piecesCut[i] = Best.piecesCut[i - 1];
+        Best.planCost[i] = Best.planCost[i - 1];
     }
-    Best.criterion[p] = criterion;
-    Best.length[p] = length;
-    Best.cost[p] = cost;
+    Best.criterion[p] = v.criterion;
+    Best.length[p] = v.length;
+    Best.cost[p] = v.cost;
+    Best.piecesCut[p] = v.piecesCut;
+    Best.planCost[p] = v.planCost;
     Filled = std::min(std::max(Filled, solved), c);
 }
 
@@ -229,6 +248,7 @@ void StockRangeScan::Run(ExchangeBlock& b)
     const int32_t levels = b.Intensity - lowered + 1;
     OpenRangeWait(b);
     TableSize = std::max(3, Steps / 3);
+    RankByCost = Range.CostMax > 0 && b.CostOptim != 0;
     bool& abort = e.Progress.RangeAbortRequested;
     bool failed = false;
 
@@ -246,12 +266,14 @@ void StockRangeScan::Run(ExchangeBlock& b)
             failed = true;
             break;
         }
-        InsertBestStep(++solved, b.ResCriterion, static_cast<int32_t>(length), cost, b.PrefShort);
+        InsertBestStep(++solved, Outcome(b, static_cast<int32_t>(length), cost), b.PrefShort);
     }
     FirstSweepSolved = solved;
 
-    // Refinement sweeps: the best third (at least 3) one level higher each time.
-    while (!failed && !abort && lowered < b.Intensity && Filled > 0) {
+    // Refinement sweeps: the best third (at least 3) one level higher each time. After Esc the
+    // sweep in hand ends with its current step, and a pending sweep still runs its first step.
+    while (!failed && lowered < b.Intensity && Filled > 0) {
+        const bool lastSweep = abort;
         ++SweepsDone;
         ++lowered;
         const int32_t entries = Filled;
@@ -264,10 +286,12 @@ void StockRangeScan::Run(ExchangeBlock& b)
                 failed = true;
                 break;
             }
-            InsertBestStep(s, b.ResCriterion, length, cost, b.PrefShort);
+            InsertBestStep(s, Outcome(b, length, cost), b.PrefShort);
             if (abort)
                 break;
         }
+        if (lastSweep)
+            break;
     }
 
     // The final run describes the best step; with no step solved, the longest stock of the range.

@@ -22,6 +22,18 @@ struct BestStepTable {
     std::array<int32_t, BestStepTableSize + 1> criterion{};
     std::array<int32_t, BestStepTableSize + 1> length{};
     std::array<int32_t, BestStepTableSize + 1> cost{};
+    // Pieces the step's plan cuts and what its stock costs, the last stock included.
+    std::array<int32_t, BestStepTableSize + 1> piecesCut{};
+    std::array<int64_t, BestStepTableSize + 1> planCost{};
+};
+
+// What a solved step brings to the table.
+struct StepOutcome {
+    int32_t criterion = 0;
+    int32_t length = 0;
+    int32_t cost = 0;
+    int32_t piecesCut = 0;
+    int64_t planCost = 0;
 };
 
 struct StockRangeValues {
@@ -59,10 +71,17 @@ public:
     int32_t TableSize = 0;        // C
     int32_t Filled = 0;           // meaningful entries of Best
     int32_t SweepsDone = 0;
+    // Costs are ranged and the caller optimizes cost: steps rank by the pieces they cut, then by
+    // the cheaper plan, then by criterion. Otherwise by criterion alone (each step has one stock
+    // group, so its own run never weighs cost).
+    bool RankByCost = false;
 
 private:
     bool RunStep(ExchangeBlock& b, int32_t length, int32_t cost, int32_t intensity);
-    void InsertBestStep(int32_t solved, int32_t criterion, int32_t length, int32_t cost, int32_t prefShort);
+    static StepOutcome Outcome(const ExchangeBlock& b, int32_t length, int32_t cost);
+    // 1 when the outcome ranks above table entry i, 0 when level with it, -1 below.
+    int Compare(const StepOutcome& v, int32_t i) const;
+    void InsertBestStep(int32_t solved, const StepOutcome& v, int32_t prefShort);
     void OpenRangeWait(const ExchangeBlock& b);
     void ShowRangeProgress(int32_t step, int32_t entries, int32_t levels);
     void CloseRangeWait();

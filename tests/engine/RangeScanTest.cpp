@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -183,6 +184,53 @@ TEST(RangeScanTest, NeverWorseThanBestFirstSweepStep)
     }
 }
 
+// With costs ranged and cost optimization asked for, the scan gives the cheapest plan of its
+// steps: each step has one stock group, so its own run does not weigh the cost. Without cost
+// optimization the steps keep their ranking by criterion.
+TEST(RangeScanTest, RangedCostsRankTheStepsByPlanCost)
+{
+    const std::vector<PieceRow> pieces = {{1266, 24}, {722, 30}, {2261, 14}, {669, 9}, {381, 30}, {2550, 23}};
+    const Range r{10000, 500, 6000, 12000, 700, 6400}; // 9 steps: no refinement sweep
+    auto planCost = [](const ExchangeBlock& b) { return int64_t{b.ResCost} + b.ResLastCost; };
+    int64_t cheapest = std::numeric_limits<int64_t>::max();
+    int32_t bestCriterion = 0;
+    for (int s = 0; s < 9; ++s) {
+        const int32_t length = r.sizeMax - s * r.sizeInc, cost = r.costMax - s * r.costInc;
+        auto plain = groupBlock({{length, 0, cost}}, pieces);
+        plain->Intensity = 2;
+        plain->CostOptim = 1;
+        FakeHost host;
+        auto e = std::make_unique<Engine>(host);
+        plain->StockGrQty[1] = static_cast<int16_t>(StockRangeScan(*e).StepQuantity(*plain, length));
+        e->OptimizeGroups(*plain);
+        ASSERT_EQ(plain->ErrorNumb, 0);
+        ASSERT_EQ(plain->ResPiecesCut + plain->ResLastPieces, totalPieces(*plain));
+        cheapest = std::min(cheapest, planCost(*plain));
+        bestCriterion = std::max(bestCriterion, plain->ResCriterion);
+    }
+    for (int32_t costOptim : {1, 0}) {
+        SCOPED_TRACE(costOptim);
+        FakeHost host;
+        auto e = std::make_unique<Engine>(host);
+        auto b = rangeBlock(r, pieces);
+        b->Intensity = 2;
+        b->CostOptim = costOptim;
+        StockRangeScan scan(*e);
+        scan.Run(*b);
+        ASSERT_EQ(b->ErrorNumb, 0);
+        expectSoundSolution(*b);
+        EXPECT_EQ(b->ResPiecesCut + b->ResLastPieces, totalPieces(*b));
+        EXPECT_EQ(scan.RankByCost, costOptim == 1);
+        if (costOptim == 1) {
+            EXPECT_EQ(planCost(*b), cheapest);
+            for (int i = 2; i <= scan.Filled; ++i)
+                EXPECT_LE(scan.Best.planCost[i - 1], scan.Best.planCost[i]);
+        } else {
+            EXPECT_EQ(b->ResCriterion, bestCriterion);
+        }
+    }
+}
+
 TEST(RangeScanTest, StepsThatCannotHoldThePiecesArePassedOver)
 {
     // 900 and 800 cannot hold the piece of 1000; the minimum reaches 0.
@@ -278,9 +326,11 @@ TEST(RangeScanTest, ProgressWindowAndEscape)
     StockRangeScan scan(*e);
     scan.Run(*b);
     ASSERT_EQ(b->ErrorNumb, 0);
-    // The step in hand finishes; the best of the steps so far is solved last.
+    // The step in hand finishes, the pending refinement sweep runs its first step, and the best
+    // of the steps so far is solved last.
     EXPECT_EQ(scan.FirstSweepSolved, 4);
-    EXPECT_EQ(scan.SweepsDone, 0);
+    EXPECT_EQ(scan.SweepsDone, 1);
+    EXPECT_EQ(pumps, 5);
     EXPECT_GE(b->StockGrLth[1], 3000 - 3 * 50);
     expectSoundSolution(*b);
     EXPECT_EQ(host.count("create"), 1);
@@ -288,12 +338,46 @@ TEST(RangeScanTest, ProgressWindowAndEscape)
     EXPECT_EQ(host.calls.back().kind, ProgressKind::RangeScan);
     for (const auto& c : host.calls)
         EXPECT_EQ(c.kind, ProgressKind::RangeScan) << c.what;
-    const ProgressView* v = host.lastView();
-    ASSERT_NE(v, nullptr);
+    std::vector<ProgressView> updates;
+    for (const auto& c : host.calls)
+        if (c.what == "update")
+            updates.push_back(c.view);
+    ASSERT_EQ(updates.size(), 5u);
+    const ProgressView* v = &updates[3]; // where Esc came
     EXPECT_EQ(v->caption, "Stavrin - Stock Range Scan");
     EXPECT_TRUE(v->waitLabVisible);
     EXPECT_EQ(v->packBar, 19); // 4 of 21
     EXPECT_NE(v->timeTopLab.find(" sec"), std::string::npos);
+    // The pending sweep's step: the first of the four entries, at the second of two levels.
+    EXPECT_EQ(host.lastView()->packBar, 25);
+    EXPECT_EQ(host.lastView()->multiBar, 63);
+}
+
+// Esc in a refinement sweep with another sweep pending: the sweep in hand ends with its current
+// step, the next sweep runs its first step one level higher, then the best step is solved last.
+TEST(RangeScanTest, EscapeInARefinementSweepRunsThePendingStep)
+{
+    const std::vector<PieceRow> pieces = {{430, 7}, {250, 9}, {610, 3}};
+    FakeHost host;
+    auto e = std::make_unique<Engine>(host);
+    auto b = rangeBlock({2000 + 51 * 20, 20, 2000}, pieces); // 52 steps: levels 1, 2 and 3
+    b->Intensity = 3;
+    b->RunMsgMode = 2;
+    int pumps = 0;
+    host.onProcessEvents = [&] {
+        if (++pumps == 52 + 3)
+            host.escape();
+    };
+    StockRangeScan scan(*e);
+    scan.Run(*b);
+    ASSERT_EQ(b->ErrorNumb, 0);
+    EXPECT_EQ(scan.FirstIntensity, 1);
+    EXPECT_EQ(scan.SweepsDone, 2);
+    EXPECT_EQ(pumps, 52 + 3 + 1);
+    EXPECT_EQ(scan.Filled, 1);
+    EXPECT_EQ(b->StockGrLth[1], scan.Best.length[1]);
+    expectSoundSolution(*b);
+    EXPECT_EQ(host.calls.back().what, "destroy");
 }
 
 } // namespace
