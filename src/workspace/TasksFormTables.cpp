@@ -241,7 +241,26 @@ void TTasksForm::CreateTables()
     rangeLabels->addStretch();
     srsLayout->addLayout(rangeLabels, 1, 0);
     srsLayout->addWidget(srsGrid, 1, 1);
-    srsLayout->addWidget(srsResGrid, 2, 0, 1, 2);
+    // The result rows' labels stand beside the grid, whose three columns take the values.
+    auto* resultLabels = new QVBoxLayout;
+    resultLabels->addSpacing(srsResGrid->horizontalHeader()->sizeHint().height());
+    struct ResultLabel {
+        const char* text;
+        const char* name;
+        const char* hint;
+    };
+    const ResultLabel results[] = {{"USE:", "srsUseLabel", "The best stock size/cost found"},
+                                   {"Totals", "srsTotalsLabel", "Totals including Last Stock (if any)"}};
+    for (const ResultLabel& r : results) {
+        auto* label = new QLabel(r.text, srsPanel);
+        label->setObjectName(r.name);
+        label->setToolTip(r.hint);
+        label->setFixedHeight(srsResGrid->verticalHeader()->defaultSectionSize());
+        resultLabels->addWidget(label);
+    }
+    resultLabels->addStretch();
+    srsLayout->addLayout(resultLabels, 2, 0);
+    srsLayout->addWidget(srsResGrid, 2, 1);
     layout->addWidget(srsPanel, 4);
     srsPanel->setVisible(false);
 
@@ -315,10 +334,6 @@ void TTasksForm::GridHeads()
             h.grid->setCell(int(c), 0, h.cols[c].first);
             h.grid->setColWidth(int(c), h.cols[c].second);
         }
-    srsResGrid->setCell(0, 1, "USE:");
-    srsResGrid->setCell(0, 2, "Totals");
-    srsResGrid->item(0, 0)->setToolTip("The best stock size/cost found");
-    srsResGrid->item(1, 0)->setToolTip("Totals including Last Stock (if any)");
     BoxGrid->setBackground(PieceColor);
     CntGrid->setBackground(StockColor);
     srsGrid->setBackground(StockColor);

@@ -391,6 +391,9 @@ TEST_F(RangeRun, FillsTheResultsAndTheRangeResultTable)
               FormatFixed(program.Number, program.Number.costAccuracy, 410));
     EXPECT_EQ(form->srsResGrid->cellText(0, 2), used);
     EXPECT_EQ(form->srsResGrid->cellText(1, 2), Size(4100));
+    // The labels beside the two rows keep their texts.
+    EXPECT_EQ(form->findChild<QLabel*>("srsUseLabel")->text(), "USE:");
+    EXPECT_EQ(form->findChild<QLabel*>("srsTotalsLabel")->text(), "Totals");
 }
 
 TEST_F(RangeRun, EscInTheProgressWindowEndsWithTheBestStepSoFar)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,8 +91,17 @@ TEST_F(Tables, HeadsWidthsAndHints)
     EXPECT_EQ(cnt->cell(3, 0), "   Cost");
     EXPECT_EQ(form->srsGrid->cell(0, 0), "      Size");
     EXPECT_EQ(form->srsGrid->rows(), 4);
-    EXPECT_EQ(form->srsResGrid->cell(0, 1), "USE:");
-    EXPECT_EQ(form->srsResGrid->cell(0, 2), "Totals");
+    // The range results' labels stand beside the grid, so the values leave them in place.
+    const auto* useLabel = form->findChild<QLabel*>("srsUseLabel");
+    const auto* totalsLabel = form->findChild<QLabel*>("srsTotalsLabel");
+    ASSERT_NE(useLabel, nullptr);
+    ASSERT_NE(totalsLabel, nullptr);
+    EXPECT_EQ(useLabel->text(), "USE:");
+    EXPECT_EQ(useLabel->toolTip(), "The best stock size/cost found");
+    EXPECT_EQ(totalsLabel->text(), "Totals");
+    EXPECT_EQ(totalsLabel->toolTip(), "Totals including Last Stock (if any)");
+    EXPECT_EQ(form->srsResGrid->cols(), 3);
+    EXPECT_EQ(form->srsResGrid->cell(0, 1), "");
     EXPECT_EQ(box->colWidth(0), 70);
     EXPECT_EQ(cnt->colWidth(3), 54);
     EXPECT_EQ(box->rows(), 6);
