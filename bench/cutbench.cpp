@@ -8,7 +8,8 @@
 // value ("--kerf 3" or "--kerf=3"; a bare flag means 1): --intensity (5), --itermult (20),
 // --time, --cost, --ignorelast, --reduce, --prefshort, --diffstocks, --diffpieces, --maxpieces,
 // --bundle, --reuslength, --reusability, --kerf, --trim, --grip, --laybymark, --runmsg (-1),
-// --errormsgs (0); --items calls the item form. Values go into the block unchecked.
+// --errormsgs (0); --items calls the item form. Values go into the block unchecked. --help prints
+// the usage and the option names.
 //
 // Range form: --range MAX,MIN,INC [--range-cost MAXCOST,MINCOST,INCCOST] runs ScanStockRange on
 // the file's pieces (stock lines are ignored); sizes and costs as the engine takes them. The JSON
@@ -274,13 +275,24 @@ void setOption(EngineArgs& a, const std::string& name, int32_t v)
         a.ErrorMsgs = v;
 }
 
+const char* const UsageText =
+    "usage: cutbench [--items] [--OPTION VALUE ...] FILE\n"
+    "       cutbench --range MAX,MIN,INC [--range-cost MAXCOST,MINCOST,INCCOST] [--OPTION VALUE ...] FILE\n";
+
 int usage(const std::string& why)
 {
-    std::cerr << "cutbench: " << why
-              << "\nusage: cutbench [--items] [--OPTION VALUE ...] FILE"
-                 "\n       cutbench --range MAX,MIN,INC [--range-cost MAXCOST,MINCOST,INCCOST] [--OPTION "
-                 "VALUE ...] FILE\n";
+    std::cerr << "cutbench: " << why << "\n" << UsageText;
     return 2;
+}
+
+// --help: the usage and the options on standard output.
+int help()
+{
+    std::cout << UsageText << "options:";
+    for (const char* name : OptionNames)
+        std::cout << " --" << name;
+    std::cout << "\n";
+    return 0;
 }
 
 // "A,B,C" as three whole numbers.
@@ -315,6 +327,8 @@ int main(int argc, char** argv)
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help")
+            return help();
         if (a == "--items") {
             items = true;
             continue;

@@ -179,6 +179,21 @@ TEST(CutbenchTest, UnreadableFilesExitWithTwo)
     EXPECT_EQ(cutbench("").exitCode, 2);
 }
 
+TEST(CutbenchTest, HelpPrintsTheUsageAndExitsWithZero)
+{
+    for (const char* args : {"--help", "--intensity 3 --help",
+                             "--help "
+                             "NoSuchFile.txt"}) {
+        const ToolRun r = cutbench(args);
+        EXPECT_EQ(r.exitCode, 0) << args;
+        EXPECT_EQ(r.out.rfind("usage: cutbench [--items] [--OPTION VALUE ...] FILE\n", 0), 0u) << r.out;
+        for (const char* option : {"--range MAX,MIN,INC", "--intensity", "--maxpieces", "--errormsgs"})
+            EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+    // An unknown option still answers with the usage on standard error and exit code 2.
+    EXPECT_EQ(cutbench("--helpme " + fixture("StocksAndPieces.txt")).exitCode, 2);
+}
+
 TEST(CutbenchTest, SameInputGivesTheSameOutputApartFromTheTime)
 {
     auto withoutTime = [](std::string s) {
