@@ -229,6 +229,7 @@ void TTasksForm::CreateTables()
     srsResGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     srsLayout->addWidget(new QLabel("STOCK  MATERIAL  to  USE", srsPanel), 0, 1);
     auto* rangeLabels = new QVBoxLayout;
+    rangeLabels->setSpacing(0); // one label per grid row
     rangeLabels->addSpacing(srsGrid->horizontalHeader()->sizeHint().height());
     for (const char* text : {"Maximum", "Increment", "Minimum"}) {
         auto* label = new QLabel(text, srsPanel);
@@ -243,6 +244,7 @@ void TTasksForm::CreateTables()
     srsLayout->addWidget(srsGrid, 1, 1);
     // The result rows' labels stand beside the grid, whose three columns take the values.
     auto* resultLabels = new QVBoxLayout;
+    resultLabels->setSpacing(0);
     resultLabels->addSpacing(srsResGrid->horizontalHeader()->sizeHint().height());
     struct ResultLabel {
         const char* text;
