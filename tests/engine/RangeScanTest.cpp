@@ -41,6 +41,25 @@ int32_t totalPieces(const ExchangeBlock& b)
     return n;
 }
 
+// A scan with its progress window where Esc comes in the given progress refresh; counts the
+// refreshes.
+struct EscapedScan {
+    FakeHost host;
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(host);
+    StockRangeScan scan{*engine};
+    int pumps = 0;
+
+    void run(ExchangeBlock& b, int escapeAt)
+    {
+        b.RunMsgMode = 2;
+        host.onProcessEvents = [this, escapeAt] {
+            if (++pumps == escapeAt)
+                host.escape();
+        };
+        scan.Run(b);
+    }
+};
+
 TEST(RangeScanTest, RangeChecks)
 {
     struct Case {
@@ -312,19 +331,13 @@ TEST(RangeScanTest, CallerTargetsDoNotReachTheSteps)
 
 TEST(RangeScanTest, ProgressWindowAndEscape)
 {
-    const std::vector<PieceRow> pieces = {{430, 7}, {250, 9}, {610, 3}};
-    FakeHost host;
-    auto e = std::make_unique<Engine>(host);
-    auto b = rangeBlock({3000, 50, 2000}, pieces); // 21 steps
+    auto b = rangeBlock({3000, 50, 2000}, {{430, 7}, {250, 9}, {610, 3}}); // 21 steps
     b->Intensity = 2;
-    b->RunMsgMode = 2;
-    int pumps = 0;
-    host.onProcessEvents = [&] {
-        if (++pumps == 4)
-            host.escape();
-    };
-    StockRangeScan scan(*e);
-    scan.Run(*b);
+    EscapedScan escaped;
+    escaped.run(*b, 4);
+    const FakeHost& host = escaped.host;
+    const StockRangeScan& scan = escaped.scan;
+    const int pumps = escaped.pumps;
     ASSERT_EQ(b->ErrorNumb, 0);
     // The step in hand finishes, the pending refinement sweep runs its first step, and the best
     // of the steps so far is solved last.
@@ -357,27 +370,20 @@ TEST(RangeScanTest, ProgressWindowAndEscape)
 // step, the next sweep runs its first step one level higher, then the best step is solved last.
 TEST(RangeScanTest, EscapeInARefinementSweepRunsThePendingStep)
 {
-    const std::vector<PieceRow> pieces = {{430, 7}, {250, 9}, {610, 3}};
-    FakeHost host;
-    auto e = std::make_unique<Engine>(host);
-    auto b = rangeBlock({2000 + 51 * 20, 20, 2000}, pieces); // 52 steps: levels 1, 2 and 3
+    // 52 steps: levels 1, 2 and 3. Esc at the third step of the first refinement sweep.
+    auto b = rangeBlock({2000 + 51 * 20, 20, 2000}, {{430, 7}, {250, 9}, {610, 3}});
     b->Intensity = 3;
-    b->RunMsgMode = 2;
-    int pumps = 0;
-    host.onProcessEvents = [&] {
-        if (++pumps == 52 + 3)
-            host.escape();
-    };
-    StockRangeScan scan(*e);
-    scan.Run(*b);
+    EscapedScan escaped;
+    escaped.run(*b, 52 + 3);
+    const StockRangeScan& scan = escaped.scan;
     ASSERT_EQ(b->ErrorNumb, 0);
     EXPECT_EQ(scan.FirstIntensity, 1);
     EXPECT_EQ(scan.SweepsDone, 2);
-    EXPECT_EQ(pumps, 52 + 3 + 1);
+    EXPECT_EQ(escaped.pumps, 52 + 3 + 1);
     EXPECT_EQ(scan.Filled, 1);
     EXPECT_EQ(b->StockGrLth[1], scan.Best.length[1]);
     expectSoundSolution(*b);
-    EXPECT_EQ(host.calls.back().what, "destroy");
+    EXPECT_EQ(escaped.host.calls.back().what, "destroy");
 }
 
 } // namespace
