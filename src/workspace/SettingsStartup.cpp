@@ -113,22 +113,33 @@ bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, O
 {
     int errors = 0;
     std::string text;
-    if (ReadWholeFile(ProgramPath(fileName), text)) {
-        errors = ReadOptSettings(text, withTask, program.Number, program.Settings.Opt, task);
+    const bool found = ReadWholeFile(ProgramPath(fileName), text);
+    // Read apart, so that a refused import leaves the settings in use as they were.
+    OptimizerSettings read = program.Settings.Opt;
+    if (found) {
+        errors = ReadOptSettings(text, withTask, program.Number, read, task);
     } else {
         errors = 1;
         task = OptTaskPart{};
     }
-    if (errors != 0) {
+    if (errors == 0) {
+        program.Settings.Opt = read;
+    } else {
         if (program.DeveloperMode)
             ShowMessageDialog("OptSet reading error or old OptSet format", DialogKind::Custom, toolkit::mbOK);
-        ShowMessageDialog("Optimizer Settings file reading error.\rLoading default settings...",
-                          DialogKind::Error, toolkit::mbOK);
-        DefaultOptSet(program.Settings.Opt);
         task.StockLists.clear();
         task.SampleLists.clear();
-        if (!importing)
-            SaveOptSet(program, fileName, &task);
+        if (importing) {
+            ShowMessageDialog("Optimizer Settings file reading error.\rCurrent settings are kept.",
+                              DialogKind::Error, toolkit::mbOK);
+        } else {
+            ShowMessageDialog("Optimizer Settings file reading error.\rLoading default settings...",
+                              DialogKind::Error, toolkit::mbOK);
+            DefaultOptSet(program.Settings.Opt);
+            // A missing file is made; a damaged one stays as it is until the settings are saved.
+            if (!found)
+                SaveOptSet(program, fileName, &task);
+        }
     }
     ShowLoadedSettings(program);
     return errors == 0;

@@ -23,7 +23,8 @@ bool LoadIniSet(TProgram& program);
 // Replaces "stvrn.ini" whole and holds the new file; the lock never lapses.
 bool SaveIniSet(TProgram& program);
 // Reads an optimizer settings file into the record. Any fault: the reading-error dialog and the
-// default settings, written back into the file unless a chosen settings file is being imported.
+// default settings; a missing file is written with them, a damaged one is left as it is. An
+// import that fails leaves the settings as they were.
 bool LoadOptSet(TProgram& program, const std::string& fileName, bool withTask, OptTaskPart& task,
                 bool importing = false);
 // Writes an optimizer settings file; with a task part, its title, comment and matching lists.

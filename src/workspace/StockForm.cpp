@@ -1055,6 +1055,12 @@ bool TStockForm::ImportListFile(ListPage& page, const std::string& fileName, con
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
+    // A list without rows changes nothing, and says so.
+    if (!readFailed &&
+        ImportList(DecodeListText(bytes.toStdString()), kind, format, Program.Number, {}).noRows()) {
+        ShowMessageDialog(Q(EmptyListImportMessage(kind)), DialogKind::Warning, mbOK);
+        return false;
+    }
 
     Stock.WriteOffCount = Sampl.WriteOffCount = OffcutReturnCount = 0;
     if (replace)

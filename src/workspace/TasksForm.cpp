@@ -182,7 +182,7 @@ void TTasksForm::AutostartSettings()
     if (!QFile::exists(QString::fromStdString(ProgramPath(name))))
         return;
     OptTaskPart task;
-    LoadOptSet(Program, name, false, task);
+    LoadOptSet(Program, name, false, task, true);
 }
 
 void TTasksForm::AutostartStockHeader()

@@ -391,7 +391,9 @@ public:
     void TaskFileButClick();
     // SaveTask (above): false when the user cancelled or a file could not be written; the saved
     // stamps then stay.
-    void LoadTask();
+    // Loads the task named TaskFileName, or creates it when missing. False when it could not be
+    // read while another task was open: that task stays as it was (the caller restores the name).
+    bool LoadTask();
     bool SaveVelaCallResult();
     // False when no solution was restored.
     bool LoadVelaCallResult();
@@ -424,7 +426,8 @@ public:
     // current import settings, replacing or appending; false when a line was refused.
     bool ImportBoxes(const std::string& fileName, bool replace);
     bool ImportConts(const std::string& fileName, bool replace);
-    bool ImportListFile(bool pieces, const std::string& fileName, bool replace);
+    // False when the import stopped or the list held no rows (then, with noRows, that is told).
+    bool ImportListFile(bool pieces, const std::string& fileName, bool replace, bool* noRows = nullptr);
     void ReportImportLine(StringGrid& grid, int row, const QString& text);
     QString FilterPieceBySep() const;
     QString FilterStockBySep() const;

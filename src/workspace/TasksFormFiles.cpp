@@ -318,9 +318,11 @@ bool TTasksForm::SaveTask(bool onlyIfChanged, bool askFirst)
         part.StockLists = Program.MatchForm->StockNames();
         part.SampleLists = Program.MatchForm->SampleNames();
     }
-    if (!SaveOptSet(Program, ChangeFileExt(name, ".opt"), &part))
-        return false;
-    if (!SaveVelaCallResult())
+    // The solution file follows a written task file even when the option file fails, so that no
+    // solution of the old tables stays beside the new ones.
+    const bool optSaved = SaveOptSet(Program, ChangeFileExt(name, ".opt"), &part);
+    const bool resultSaved = SaveVelaCallResult();
+    if (!optSaved || !resultSaved)
         return false;
     StoreSavedStamps();
     return true;
@@ -333,28 +335,56 @@ bool TTasksForm::SaveVelaCallResult()
     if (ReplaceFile(name, withSolution ? SolutionFileBytes(*Vela, true) : EmptySolutionFileBytes()))
         return true;
     ShowMessageDialog("Solution file write error", DialogKind::Error, mbOK);
-    // One more try with the empty form, so that no stale solution stays beside the task.
-    if (!ReplaceFile(name, EmptySolutionFileBytes()))
+    // One more try with the empty form, so that no stale solution stays beside the task; failing
+    // that, the old solution goes.
+    if (!ReplaceFile(name, EmptySolutionFileBytes())) {
         ShowMessageDialog("Empty result file write error", DialogKind::Error, mbOK);
+        std::remove(ProgramPath(name).c_str());
+    }
     return false;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-void TTasksForm::LoadTask()
+bool TTasksForm::LoadTask()
 {
     CreateTaskFileControls();
+    const std::string name = TaskFileName();
+    TaskDataFile.close();
+    const LockedFile::Status status = TaskDataFile.open(ProgramPath(name), LockedFile::Mode::Read);
+    // Only a missing file makes a new task.
+    const bool missing = status == LockedFile::Status::Failed && TaskDataFile.error() == ENOENT;
+    TaskTables tables;
+    TaskReadResult read;
+    if (!missing) {
+        tables.Pieces = {BoxGrid->toRows().front()};
+        tables.Stock = {CntGrid->toRows().front()};
+        tables.Range = {srsGrid->toRows().front()};
+        tables.RangeResults = {srsResGrid->toRows().front()};
+        std::string bytes;
+        if (status != LockedFile::Status::Ok || !ReadWholeFile(ProgramPath(name), bytes)) {
+            // In use elsewhere or unreadable: reported, and nothing is written over it.
+            read.ErrorSum = 1;
+        } else {
+            read = ReadTaskFile(bytes, Program.Number, tables);
+        }
+        // A task was open: it stays as it was, and nothing of the damaged one is kept.
+        if (read.ErrorSum != 0 && TaskLoaded) {
+            TaskDataFile.close();
+            ShowMessageDialog("Task file access error.", DialogKind::Error, mbOK);
+            return false;
+        }
+    }
+
     SaveOptSet(Program, ProgramOptFileName, nullptr);
     ClearResults(false);
     BoxCntSrsClear();
     NewFileNameCaption();
-
-    const std::string name = TaskFileName();
-    TaskDataFile.close();
-    const LockedFile::Status status = TaskDataFile.open(ProgramPath(name), LockedFile::Mode::Read);
-    if (status == LockedFile::Status::Failed && TaskDataFile.error() == ENOENT) {
-        // Only a missing file makes a new task.
+    ResUtilization = 0;
+    if (Vela)
+        Vela->Block.ResUtilization = 0;
+    if (missing) {
         if (Program.MatchForm)
             Program.MatchForm->DefaultMatches();
         if (TitleEdit) {
@@ -365,19 +395,6 @@ void TTasksForm::LoadTask()
         ShowMessageDialog("New task created:  " + DisplayFileName(Q(name)), DialogKind::Information, mbOK);
         SaveTask(false, false);
     } else {
-        TaskTables tables;
-        tables.Pieces = BoxGrid->toRows();
-        tables.Stock = CntGrid->toRows();
-        tables.Range = srsGrid->toRows();
-        tables.RangeResults = srsResGrid->toRows();
-        TaskReadResult read;
-        std::string bytes;
-        if (status != LockedFile::Status::Ok || !ReadWholeFile(ProgramPath(name), bytes)) {
-            // In use elsewhere or unreadable: reported, and nothing is written over it.
-            read.ErrorSum = 1;
-        } else {
-            read = ReadTaskFile(bytes, Program.Number, tables);
-        }
         CellFileVersion = read.CellFileVersion;
         CellFileSizeScale = read.CellFileSizeScale;
         CellFileCostScale = read.CellFileCostScale;
@@ -418,6 +435,7 @@ void TTasksForm::LoadTask()
     OptStamp();
     ColorResults();
     ShowDeveloperCounts();
+    return true;
 }
 
 bool TTasksForm::LoadVelaCallResult()
@@ -462,13 +480,21 @@ bool TTasksForm::LoadVelaCallResult()
         return false;
     }
 
+    // A solution of other tables (another task, or an older state of this one) is shown as past.
+    TaskTables tables;
+    tables.Pieces = BoxGrid->toRows();
+    tables.Stock = CntGrid->toRows();
+    tables.PieceRowCount = PieceRowCount;
+    tables.StockRowCount = StockRowCount;
+    const bool belongs = SolutionMatchesTables(d, tables, Program.Number, RangeModeOn());
+
     ResUtilization = d.Block.ResUtilization;
     SortPartsByLength(d);
     BuildPieceKinds(d, Program.Settings.Ini.LayoutsByMark != 0);
     ResFillControls();
     OpenVelaCallResult(false);
     MarkEndZoneRows(d, d.Block.ResLayRows);
-    SolvedTaskStamp = TaskStamp(true, false);
+    SolvedTaskStamp = belongs ? TaskStamp(true, false) : QString();
     ColorResults();
     ApplyResultState();
     return true;
@@ -567,11 +593,12 @@ bool TTasksForm::OpenChosenTask(bool saveFirst)
                 return false;
             continue;
         }
+        const std::string current = TaskFileName();
         TaskFileName() = name.toStdString();
-        ResUtilization = 0;
-        if (Vela)
-            Vela->Block.ResUtilization = 0;
-        LoadTask();
+        if (!LoadTask()) {
+            TaskFileName() = current;
+            return false;
+        }
         QWidget* view = LayoutViewWindow();
         if (view && Program.Settings.Ini.ImageAutoOpen && ResUtilization > 0) {
             view->show();
@@ -603,16 +630,24 @@ void TTasksForm::SaveTaskAs()
                 break;
             continue;
         }
+        const std::string previous = TaskFileName();
+        const QString title = TitleEdit ? TitleEdit->text() : QString();
         TaskFileName() = name.toStdString();
         NewFileNameCaption();
         if (defaultTitle && TitleEdit)
             TitleEdit->setText(DefaultTitle());
         if (TitleEdit)
             TitleEdit->setToolTip("Current task title (by default - file name)");
-        SaveTask(false, false);
-        return;
+        if (SaveTask(false, false))
+            return;
+        // Not saved: the task keeps its name and title.
+        TaskFileName() = previous;
+        NewFileNameCaption();
+        if (TitleEdit)
+            TitleEdit->setText(title);
+        break;
     }
-    // Cancelled: the current task file is held again.
+    // Cancelled or failed: the current task file is held again.
     TaskDataFile.open(ProgramPath(TaskFileName()), LockedFile::Mode::Read);
 }
 

@@ -153,8 +153,10 @@ bool TTasksForm::ImportConts(const std::string& fileName, bool replace)
     return ImportListFile(false, fileName, replace);
 }
 
-bool TTasksForm::ImportListFile(bool pieces, const std::string& fileName, bool replace)
+bool TTasksForm::ImportListFile(bool pieces, const std::string& fileName, bool replace, bool* noRows)
 {
+    if (noRows)
+        *noRows = false;
     const ListKind kind = pieces ? ListKind::Pieces : ListKind::Stock;
     if (!pieces && RangeModeOn()) {
         ShowMessageDialog(RangeImportRefused, DialogKind::Warning, mbOK);
@@ -178,6 +180,13 @@ bool TTasksForm::ImportListFile(bool pieces, const std::string& fileName, bool r
     if (readFailed && !result.stopped()) {
         result.codes = {ImportFormatError};
         result.dataLine = result.added + 1;
+    }
+    // A list without rows changes nothing, and says so.
+    if (result.noRows()) {
+        if (noRows)
+            *noRows = true;
+        ShowMessageDialog(QString::fromStdString(EmptyListImportMessage(kind)), DialogKind::Warning, mbOK);
+        return false;
     }
 
     // A list refused at its first line leaves the table as it was.
@@ -281,8 +290,10 @@ void TTasksForm::AutostartStocks()
         ShowMessageDialog(RangeImportRefused, DialogKind::Warning, mbOK);
         return;
     }
-    ImportConts(name, true);
-    ClearResults(false);
+    bool noRows = false;
+    ImportListFile(false, name, true, &noRows);
+    if (!noRows)
+        ClearResults(false);
 }
 
 void TTasksForm::AutostartPieces()
@@ -290,8 +301,10 @@ void TTasksForm::AutostartPieces()
     const std::string name = "import/autostart.imp";
     if (!AutostartDue(AutoImportPieces, name))
         return;
-    ImportBoxes(name, true);
-    ClearResults(false);
+    bool noRows = false;
+    ImportListFile(true, name, true, &noRows);
+    if (!noRows)
+        ClearResults(false);
 }
 
 bool TTasksForm::ClipboardToPasteLog(const QString& question, const std::string& logName)

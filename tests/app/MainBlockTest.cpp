@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 using namespace toolkit;
 
 namespace {
@@ -139,4 +141,44 @@ TEST(MainBlock, TheProgramHoldsItsFolderAgainstASecondCopy)
 
     first.kill();
     first.waitForFinished();
+}
+
+// Under a file-size limit the program runs on: the settings write fails with its message and
+// leaves no temporary file, where the limit's signal used to end the program without a word.
+TEST(MainBlock, AWritePastAFileSizeLimitIsAWriteError)
+{
+    const QString exe = QString::fromStdString((testsupport::binaryDir() / "app" / "stavrin").string());
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "program not built";
+    ProgramHome home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STAVRIN_HOME", home.path);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(exe, {});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray messages;
+    for (int i = 0;
+         i < 600 && program.state() == QProcess::Running && !messages.contains("New Sample List created");
+         ++i) {
+        program.waitForReadyRead(50);
+        messages += program.readAllStandardError();
+    }
+    EXPECT_EQ(program.state(), QProcess::Running) << "ended by " << program.exitCode();
+    EXPECT_TRUE(messages.contains("Initial Settings file write error")) << messages.toStdString();
+    EXPECT_TRUE(messages.contains("Optimizer Settings file write error")) << messages.toStdString();
+    for (const QString& name : home.entries())
+        EXPECT_FALSE(name.startsWith("stvrn.")) << name.toStdString();
+    for (const QString& name : QDir(home.path + "/tasks").entryList(QDir::Files))
+        EXPECT_FALSE(name.contains(".opt.")) << name.toStdString();
+    program.kill();
+    program.waitForFinished();
 }

@@ -228,6 +228,7 @@ TEST_F(Exports, AutomaticExportWithoutAFolderGoesToTheExportFolder)
 TEST_F(Exports, AFullDiskGivesTheMessageAndLeavesTheProgramUsable)
 {
     Solve();
+    testsupport::writeFile((home.path + "/export/full.sol").toStdString(), "an older report\r\n");
     {
         FileSizeLimit full(64);
         Choose("FileSolutComp", "full.sol");
@@ -245,7 +246,9 @@ TEST_F(Exports, AFullDiskGivesTheMessageAndLeavesTheProgramUsable)
                            "Solution export file write error"}));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(form->ResultPresent);
-    EXPECT_EQ(QFile(home.path + "/export/full.sol").size(), 64);
+    // The old report stays whole and the failed exports leave no file.
+    EXPECT_EQ(testsupport::readFile((home.path + "/export/full.sol").toStdString()), "an older report\r\n");
+    EXPECT_EQ(QDir(home.path + "/export").entryList(QDir::Files), QStringList{"full.sol"});
     // Room again: the same export succeeds.
     Choose("FileSolutComp", "full.sol");
     EXPECT_EQ(dialogs.messages().size(), 5);

@@ -213,3 +213,58 @@ TEST_F(ListImportWindow, PasteAsksAndAppendsToTheStockTable)
 }
 
 } // namespace
+
+namespace {
+
+// A list with no rows (empty, blank lines only, or only its header) replaces nothing and says so.
+TEST_F(ListImportWindow, AListWithoutRowsChangesNothingAndSaysSo)
+{
+    Pieces({{"500", "1", "", "X"}});
+    Stock({{"6000", "2", "", "1"}});
+    for (const char* text : {"", "\r\n\r\n", "Size Qty Mark\r\n", "Size Qty Mark\r\n555 555\r\n1200 4\r\n"}) {
+        Write("import/empty.imp", text);
+        Write("import/empty.ims", text);
+        dialogs.clear();
+        EXPECT_FALSE(form->ImportBoxes("import/empty.imp", true)) << text;
+        EXPECT_FALSE(form->ImportConts("import/empty.ims", true)) << text;
+        EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"500", "1", "X"}})) << text;
+        EXPECT_EQ(TableOf(form->CntGrid, form->StockRowCount), (Rows{{"6000", "2", "1"}})) << text;
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"Piece import file holds no rows to import.\rThe table is left as it was.",
+                               "Stock import file holds no rows to import.\rThe table is left as it was."}))
+            << text;
+    }
+}
+
+// The start-up imports of empty lists leave the task and its shown solution alone.
+TEST(ListAutostart, EmptyListsAtStartUpLeaveTheTablesAndTheResult)
+{
+    ProgramHome home;
+    QDir(home.path).mkpath("import");
+    testsupport::writeFile(home.file("import/autostart.ims"), "Size Max Cost\r\n");
+    testsupport::writeFile(home.file("import/autostart.imp"), "");
+    toolkit::ScriptedDialogs script;
+    TProgram program;
+    auto* tasks = program.Create<TTasksForm>(program);
+    program.StartupComplete = true;
+    tasks->CreateResultsArea();
+    FillTable(tasks->BoxGrid, tasks->PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
+    FillTable(tasks->CntGrid, tasks->StockRowCount, {{"1000", "3", "", "5"}});
+    tasks->SolverOverride = SolveWith([](RunData& d) { SolveSmallTask(d); });
+    tasks->GetOptSets();
+    ASSERT_TRUE(tasks->GetGridData(0));
+    tasks->RunSolver(true);
+    ASSERT_TRUE(tasks->ResultPresent);
+    script.clear();
+
+    tasks->FormShow();
+    EXPECT_EQ(tasks->PieceRowCount, 2);
+    EXPECT_EQ(tasks->StockRowCount, 1);
+    EXPECT_TRUE(tasks->ResultPresent);
+    EXPECT_FALSE(tasks->ResultStale);
+    EXPECT_EQ(script.messages(),
+              (QStringList{"Stock import file holds no rows to import.\rThe table is left as it was.",
+                           "Piece import file holds no rows to import.\rThe table is left as it was."}));
+}
+
+} // namespace

@@ -140,7 +140,7 @@ TEST_F(SettingsStartupTest, SettingsSurviveShutDownAndStartUp)
     }
 }
 
-TEST_F(SettingsStartupTest, UnreadableOptimizerSettingsGiveTheDefaults)
+TEST_F(SettingsStartupTest, UnreadableOptimizerSettingsGiveTheDefaultsAndStayAsTheyAre)
 {
     toolkit::ScriptedDialogs script;
     TProgram program;
@@ -161,17 +161,19 @@ TEST_F(SettingsStartupTest, UnreadableOptimizerSettingsGiveTheDefaults)
               "Optimizer Settings file reading error.\rLoading default settings...");
     EXPECT_EQ(program.Settings.Opt, OptimizerSettings{});
     EXPECT_TRUE(task.StockLists.empty());
-    // Written back with the defaults.
-    OptimizerSettings back;
-    OptTaskPart backTask;
-    EXPECT_EQ(ReadOptSettings(testsupport::readFile(home / "tasks" / "t1.opt"), true, program.Number, back,
-                              backTask),
-              0);
-    EXPECT_EQ(back, OptimizerSettings{});
+    // One bad line: the file keeps its readable values and list names until the settings are saved.
+    EXPECT_EQ(testsupport::readFile(home / "tasks" / "t1.opt"), text + "material/alu.stc\r\n");
 
-    // A settings file chosen for import is left as it was.
+    // A settings file chosen for import is left as it was, and so are the settings in use.
+    program.Settings.Opt.PowerTrack = 3;
+    program.Settings.Opt.BBEdit = "4";
+    const OptimizerSettings inUse = program.Settings.Opt;
+    script.clear();
     EXPECT_FALSE(LoadOptSet(program, "import/mine.imo", false, task, true));
     EXPECT_EQ(testsupport::readFile(home / "import" / "mine.imo"), text);
+    EXPECT_EQ(program.Settings.Opt, inUse);
+    EXPECT_EQ(Normalised(script.messages().value(0)),
+              "Optimizer Settings file reading error.\rCurrent settings are kept.");
 
     // A missing file is a reading error too, and gets the defaults.
     EXPECT_FALSE(LoadOptSet(program, "tasks/none.opt", true, task));

@@ -647,3 +647,138 @@ TEST_F(TaskOpenSave, AMissingOptionFileLeavesTheFileNameAsTitleOnEveryOpening)
 }
 
 } // namespace
+
+namespace {
+
+// A stored solution is checked against the tables it is opened with: one of another task is shown
+// as past, never as the current solution.
+TEST_F(TaskOpenSave, ASolutionOfAnotherTaskIsShownAsPast)
+{
+    SaveSolvedJob();
+    const std::string res = Read("tasks/job.res");
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk); // "New task created"
+        Load(s, "tasks/other.tsk");
+        s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"1200", "1", "", ""}, {"850.5", "2", "", ""}});
+        s.Fill(s.form->CntGrid, s.form->StockRowCount, {{"6000", "2", "", ""}, {"4000", "1", "", ""}});
+        ASSERT_TRUE(s.form->SaveTask(false, false));
+    }
+    Write("tasks/other.res", Read("tasks/job.res"));
+    const int messages = int(dialogs.messages().size());
+    {
+        Session s;
+        Load(s, "tasks/other.tsk");
+        EXPECT_EQ(int(dialogs.messages().size()), messages) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_TRUE(s.form->ResultPresent);
+        EXPECT_TRUE(s.form->ResultStale);
+        // Saved again, the task no longer keeps the solution that is not its own.
+        ASSERT_TRUE(s.form->SaveTask(false, false));
+    }
+    EXPECT_EQ(Read("tasks/other.res"), EmptySolutionFileBytes());
+
+    // An older state of the same task: one quantity changed since the solution was stored.
+    {
+        Session s;
+        Load(s, "tasks/job.tsk");
+        ASSERT_TRUE(s.form->ResultPresent);
+        ASSERT_FALSE(s.form->ResultStale);
+        s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"400", "3", "", "A"}, {"300", "1", "", ""}});
+        ASSERT_TRUE(s.form->SaveTask(false, false));
+    }
+    Write("tasks/job.res", res);
+    Session s;
+    Load(s, "tasks/job.tsk");
+    EXPECT_TRUE(s.form->ResultPresent);
+    EXPECT_TRUE(s.form->ResultStale);
+}
+
+// A save whose option file fails has written the task file already: the solution file follows it,
+// so no solution of the old tables stays beside the new ones.
+TEST_F(TaskOpenSave, ASaveWhoseOptionFileFailsLeavesNoOldSolutionBesideTheTask)
+{
+    SaveSolvedJob();
+    {
+        Session s;
+        Load(s, "tasks/job.tsk");
+        ASSERT_TRUE(s.form->ResultPresent);
+        s.Fill(s.form->BoxGrid, s.form->PieceRowCount, {{"400", "3", "", "A"}, {"300", "1", "", ""}});
+        s.form->ColorResults();
+        // The option file's name is taken by a folder.
+        std::filesystem::remove(home.file("tasks/job.opt"));
+        std::filesystem::create_directories(home.file("tasks/job.opt/x"));
+        dialogs.setNextAnswer(mrOk);
+        EXPECT_FALSE(s.form->SaveTask(false, false));
+        EXPECT_EQ(dialogs.messages().back(), "Optimizer Settings file write error");
+    }
+    EXPECT_EQ(Read("tasks/job.res"), EmptySolutionFileBytes());
+    std::filesystem::remove_all(home.file("tasks/job.opt"));
+    Session s;
+    dialogs.setNextAnswer(mrOk); // the missing option file
+    Load(s, "tasks/job.tsk");
+    EXPECT_EQ(s.form->BoxGrid->cellText(1, 1), "3");
+    EXPECT_FALSE(s.form->ResultPresent);
+}
+
+// "Save task As" that cannot write keeps the task on its old name: the next start opens it.
+TEST_F(TaskOpenSave, AFailedSaveAsKeepsTheOldName)
+{
+    Session s;
+    dialogs.setNextAnswer(mrOk);
+    Load(s, "tasks/first.tsk");
+    s.SmallTask();
+    ASSERT_TRUE(s.form->SaveTask(false, false));
+    // The new name is taken by a folder: the task file cannot be written.
+    std::filesystem::create_directories(home.file("tasks/second.tsk/x"));
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/second.tsk")));
+    dialogs.setNextAnswer(mrOk);
+    s.form->SaveTaskAs();
+    EXPECT_EQ(dialogs.messages().back(), "Task file write error");
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/first.tsk");
+    EXPECT_TRUE(s.form->windowTitle().endsWith("tasks/first.tsk"));
+    EXPECT_EQ(s.form->TitleEdit->text(), " first");
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/first.tsk")));
+    // Unchanged since its save: leaving asks nothing and the task stays whole.
+    const int messages = int(dialogs.messages().size());
+    EXPECT_TRUE(s.form->SaveTask(true, true));
+    EXPECT_EQ(int(dialogs.messages().size()), messages);
+    EXPECT_EQ(s.Grid(s.form->BoxGrid, 1), (Rows{{"400", "2", "", "A"}}));
+}
+
+// A damaged task opened over a loaded one leaves the program on the loaded task; leaving with
+// saving writes that task and nothing of the damaged one.
+TEST_F(TaskOpenSave, ADamagedTaskOpenedLeavesTheTaskThatWasOpen)
+{
+    SaveSolvedJob();
+    const std::string tsk = Read("tasks/job.tsk"), res = Read("tasks/job.res");
+    Write("tasks/cut.tsk", tsk.substr(0, tsk.size() / 2));
+    Write("tasks/cut.res", res);
+    Write("tasks/cut.opt", Read("tasks/job.opt"));
+    const auto cut = [this] { return Read("tasks/cut.tsk") + Read("tasks/cut.res") + Read("tasks/cut.opt"); };
+    const std::string before = cut();
+
+    Session s;
+    Load(s, "tasks/job.tsk");
+    ASSERT_TRUE(s.form->ResultPresent);
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/cut.tsk")));
+    dialogs.setNextAnswer(mrOk);
+    EXPECT_FALSE(s.form->OpenTask(true, false));
+    EXPECT_EQ(dialogs.messages().back(), "Task file access error.");
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/job.tsk");
+    EXPECT_TRUE(s.form->windowTitle().endsWith("tasks/job.tsk"));
+    EXPECT_EQ(s.form->BoxGrid->cellText(0, 1), "400");
+    EXPECT_TRUE(s.form->ResultPresent);
+    EXPECT_FALSE(s.form->ResultStale);
+    EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/job.tsk")));
+    EXPECT_FALSE(toolkit::IsFileLocked(home.file("tasks/cut.tsk")));
+
+    // Closing with saving.
+    s.form->CommentEdit->setText("changed");
+    dialogs.setNextAnswer(toolkit::mrYes);
+    EXPECT_TRUE(s.form->SaveTask(true, true));
+    EXPECT_EQ(dialogs.messages().back(), "Save current task data\rin:  tasks/job.tsk ?");
+    EXPECT_EQ(cut(), before);
+    EXPECT_EQ(Read("tasks/job.res"), res);
+}
+
+} // namespace

@@ -7,15 +7,12 @@ ExportFileResult WriteExportFile(const std::string& path, const std::function<bo
     FileTextSink sink(path);
     if (!sink.isOpen())
         return ExportFileResult::NotCreated;
-    bool written = false;
-    try {
-        written = writer(sink);
-    } catch (...) {
-        sink.close();
-        throw;
+    // An exception of the writer leaves the sink unclosed, which drops it.
+    if (!writer(sink)) {
+        sink.discard();
+        return ExportFileResult::WriteFailed;
     }
-    const bool closed = sink.close();
-    return written && closed ? ExportFileResult::Written : ExportFileResult::WriteFailed;
+    return sink.close() ? ExportFileResult::Written : ExportFileResult::WriteFailed;
 }
 
 ImagePageRange ImagePages(bool all, int viewFirst, int layRows, int barsFit, int firstPage, int lastPage)

@@ -12,11 +12,12 @@
 enum class ExportFileResult {
     Written,
     NotCreated,  // the file could not be created; the writer was not called
-    WriteFailed, // a write or the closing failed; the file may be incomplete
+    WriteFailed, // a write or the closing failed; an old file of the name stays as it was
 };
 
-// Creates (or replaces) the file, lets the writer fill it and closes it. The writer returns false
-// on a failed write; an exception of the writer closes the file and passes on.
+// Writes the file whole: the writer fills a new file, which replaces an old one of the name only
+// when every write succeeded. The writer returns false on a failed write; an exception of the
+// writer drops the new file and passes on.
 ExportFileResult WriteExportFile(const std::string& path, const std::function<bool(TextSink&)>& writer);
 
 // First rows of the printed layout image pages.

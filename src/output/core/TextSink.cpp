@@ -2,29 +2,16 @@
 
 #include <utility>
 
-FileTextSink::FileTextSink(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "wb")) {}
-
-FileTextSink::~FileTextSink()
-{
-    close();
-}
+FileTextSink::FileTextSink(const std::string& fileName) : file_(fileName) {}
 
 bool FileTextSink::close()
 {
-    if (!file_)
-        return false;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed && !failed_;
+    return file_.commit();
 }
 
 bool FileTextSink::write(std::string_view text)
 {
-    if (!file_ || failed_)
-        return false;
-    // Flushed at once, so a full disk is noticed at the write that meets it.
-    failed_ = std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0;
-    return !failed_;
+    return file_.write(text);
 }
 
 bool FileTextSink::endLine()

@@ -3,7 +3,8 @@
 // Where the text writers put their lines: a disk file or the printer. The writers only write;
 // the caller opens the output before and closes it after.
 
-#include <cstdio>
+#include "workspace/core/FileReplace.h"
+
 #include <string>
 #include <string_view>
 
@@ -35,25 +36,27 @@ public:
     virtual int pixelsPerInch() const { return 0; }
 };
 
-// A text file on disk, created (or replaced) by the constructor; lines end with CR LF.
+// A text file on disk; lines end with CR LF. The text goes to a temporary file beside it, which
+// replaces the old file only when closed after every write succeeded.
 class FileTextSink : public TextSink {
 public:
     explicit FileTextSink(const std::string& fileName);
-    ~FileTextSink() override;
     FileTextSink(const FileTextSink&) = delete;
     FileTextSink& operator=(const FileTextSink&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
-    // False when the file was not open or writing, flushing or closing it failed.
+    bool isOpen() const { return file_.isOpen(); }
+    // Puts the new file in place. False when it was not open or a write or the replacing failed;
+    // the old file then stays as it was.
     bool close();
+    // Drops what was written; the old file stays as it was. A sink not closed is dropped too.
+    void discard() { file_.discard(); }
 
     bool write(std::string_view text) override;
     bool endLine() override;
     bool formFeed() override;
 
 private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    FileReplacement file_;
 };
 
 // Thrown by TextLines on the first text that could not be written.

@@ -18,15 +18,16 @@ int columnsNeeded(int k, int t)
     return std::max(k, t == NoCellColumn ? 0 : t) + 1;
 }
 
-void setRowCount(CellRows& grid, int rows, int columns)
+// Sets the number of rows; rows from widenFrom on get at least the columns of the heads' row.
+void setRowCount(CellRows& grid, int rows, int columns, std::size_t widenFrom = 0)
 {
     if (grid.empty())
         grid.emplace_back();
     columns = std::max<int>(columns, int(grid[0].size()));
     grid.resize(std::size_t(rows));
-    for (auto& row : grid) {
-        if (int(row.size()) < columns)
-            row.resize(std::size_t(columns));
+    for (std::size_t r = widenFrom; r < grid.size(); ++r) {
+        if (int(grid[r].size()) < columns)
+            grid[r].resize(std::size_t(columns));
     }
 }
 
@@ -141,7 +142,7 @@ void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& gr
 }
 
 int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, const std::array<int, 4>& codes,
-                  int sizeCol, int costCol, int k, int t, int extraRows, int32_t& errorSum)
+                  int sizeCol, int costCol, int k, int t, int extraRows, int32_t& errorSum, int rowLimit)
 {
     enum class Phase { Start, Header, Data };
     k = std::clamp(k, 0, 3);
@@ -151,6 +152,7 @@ int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, cons
     Phase phase = Phase::Start;
     int rowCounter = 0;
     bool endRowRead = false;
+    bool widened = false;
 
     // One row of k+2 cells; false when the file ends before it is complete.
     auto readRow = [&]() {
@@ -209,7 +211,15 @@ int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, cons
         }
 
         const bool endRow = errorSum != 0 || allCells(RowEndCell);
-        setRowCount(grid, std::max(6, rowCounter + extraRows), columns);
+        if (!endRow && rowCounter > rowLimit) {
+            errorSum += TooManyRowsError;
+            break;
+        }
+        // The first row sets the table's size; later ones only add their own row, so that a
+        // long block takes time in step with its rows.
+        const std::size_t before = widened ? grid.size() : 0;
+        setRowCount(grid, std::max(6, rowCounter + extraRows), columns, before);
+        widened = true;
         if (endRow) {
             endRowRead = true;
             break;
@@ -242,7 +252,8 @@ int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, cons
     }
 
     if (!endRowRead) {
-        setRowCount(grid, std::max<int>(int(grid.size()), std::max(6, rowCounter + extraRows)), columns);
+        setRowCount(grid, std::max<int>(int(grid.size()), std::max(6, rowCounter + extraRows)), columns,
+                    widened ? grid.size() : 0);
         errorSum += 1;
     }
     return rowCounter - 1;

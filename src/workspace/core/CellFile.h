@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,14 @@ private:
 void WriteGridCells(CellWriter& file, const NumberFormat& nf, const CellRows& grid,
                     const std::array<int, 4>& codes, int k, int t, int n);
 
+// Added to the error sum by a block with more data rows than its table holds.
+inline constexpr int32_t TooManyRowsError = 1;
+inline constexpr int NoRowLimit = std::numeric_limits<int>::max();
+
 // Reads one block into a table: values are shown at the given accuracy codes whatever the
 // accuracy they were stored in. The table gets max(6, rows + 1 + extraRows) rows. Faults add to
-// errorSum (never a message); the rows read before a fault stay. Returns the number of data rows.
+// errorSum (never a message); the rows read before a fault stay. A block of more than rowLimit
+// data rows is a fault. Returns the number of data rows.
 int ReadGridCells(CellReader& file, const NumberFormat& nf, CellRows& grid, const std::array<int, 4>& codes,
-                  int sizeCol, int costCol, int k, int t, int extraRows, int32_t& errorSum);
+                  int sizeCol, int costCol, int k, int t, int extraRows, int32_t& errorSum,
+                  int rowLimit = NoRowLimit);

@@ -355,6 +355,15 @@ std::string ListImportReport(const ListImportResult& result, ListImportCode code
            "\r" + "All lines/rows below are omited.";
 }
 
+std::string EmptyListImportMessage(ListKind kind)
+{
+    const char* name = kind == ListKind::Pieces       ? "Piece"
+                       : kind == ListKind::Stock      ? "Stock"
+                       : kind == ListKind::SampleList ? "Piece samples"
+                                                      : "Stock material";
+    return std::string(name) + " import file holds no rows to import.\rThe table is left as it was.";
+}
+
 std::string DecodeListText(const std::string& bytes)
 {
     std::string text = bytes;

@@ -73,6 +73,8 @@ struct ListImportResult {
     bool merged = false;    // duplicate rows were folded at the row limit
 
     bool stopped() const { return !codes.empty(); }
+    // Read whole without a single row: such a list changes no table.
+    bool noRows() const { return added == 0 && !stopped(); }
 };
 
 // Splits a line into its fields, cleaned of blanks and enclosing quotes; false when it holds more
@@ -91,6 +93,9 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
 std::string ListImportMessage(ListImportCode code, ListKind kind, const NumberFormat& nf);
 std::string ListImportReport(const ListImportResult& result, ListImportCode code, ListKind kind,
                              const NumberFormat& nf);
+
+// The message of a list file that holds no rows.
+std::string EmptyListImportMessage(ListKind kind);
 
 // Raw file bytes as UTF-8: a byte-order mark is dropped, text that is not UTF-8 is read as Latin-1.
 std::string DecodeListText(const std::string& bytes);

@@ -4,9 +4,9 @@
 // ("stvrn.opt", "<task>.opt", "*.imo"). Both are text files of lines, most of them a value,
 // three blanks and a description, read in a fixed order with range checks and written whole.
 
+#include "workspace/core/FileReplace.h"
 #include "workspace/core/Settings.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,11 +83,6 @@ std::string OptSettingsText(const OptimizerSettings& opt, const OptTaskPart* tas
 // Stored names may use the other system's folder separator.
 std::string StoredFileName(const std::string& name);
 
-// Replaces a file whole: the bytes go to a temporary file in the same folder, which is then
-// renamed over it, so the file is either the old one or the new one, never a part.
-// beforeRename, when given, sees the finished temporary file and may refuse it.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes,
-                         const std::function<bool(const std::string& tempPath)>& beforeRename = {});
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // The values that follow from the settings: number format and import format.

@@ -128,8 +128,8 @@ int32_t ReadStockListFile(std::string_view bytes, StockListKind kind, const Numb
     int32_t errorSum = 0;
     std::vector<std::string> heads = list.Rows.empty() ? std::vector<std::string>() : list.Rows[0];
     list.Rows.assign(1, heads);
-    list.RowCount =
-        ReadGridCells(file, nf, list.Rows, b.codes, 0, b.costCol, b.k, b.t, ListExtraRows, errorSum);
+    list.RowCount = ReadGridCells(file, nf, list.Rows, b.codes, 0, b.costCol, b.k, b.t, ListExtraRows,
+                                  errorSum, ListRowLimit);
     list.Comment.clear();
     if (errorSum != 0) {
         list.Rows.assign(1, heads);

@@ -35,6 +35,10 @@ struct StockListData {
     std::string Comment; // as the comment edit shows it
 };
 
+// Rows a list file may hold: far more than any list kept by hand, so that a damaged file is
+// refused before it takes long.
+inline constexpr int ListRowLimit = 100000;
+
 // Empty rows below the filled ones that a list keeps.
 inline constexpr int ListExtraRows = 2;
 // Makes the table hold max(6, filled + 3) rows of four cells, keeping row 0.

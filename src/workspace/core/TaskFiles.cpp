@@ -10,14 +10,15 @@
 
 namespace {
 
-// Block arguments of the four tables: accuracy codes, size and cost columns, k, t, extra rows.
+// Block arguments of the four tables: size and cost columns, k, t, extra rows, and the most rows
+// the table holds (the lists one row per item at most, the range tables their fixed rows).
 struct BlockShape {
-    int sizeCol, costCol, k, t, extraRows;
+    int sizeCol, costCol, k, t, extraRows, rowLimit;
 };
-constexpr BlockShape PieceBlock{0, NoCellColumn, 2, 3, 2};
-constexpr BlockShape StockBlock{0, 3, 3, NoCellColumn, 2};
-constexpr BlockShape RangeBlock{0, 1, 1, NoCellColumn, 1};
-constexpr BlockShape RangeResultBlock{1, 2, 2, NoCellColumn, 1};
+constexpr BlockShape PieceBlock{0, NoCellColumn, 2, 3, 2, TaskTableRowLimit};
+constexpr BlockShape StockBlock{0, 3, 3, NoCellColumn, 2, TaskTableRowLimit};
+constexpr BlockShape RangeBlock{0, 1, 1, NoCellColumn, 1, 3};
+constexpr BlockShape RangeResultBlock{1, 2, 2, NoCellColumn, 1, 2};
 
 std::array<int, 4> PieceCodes(const NumberFormat& nf)
 {
@@ -96,7 +97,8 @@ TaskReadResult ReadTaskFile(std::string_view bytes, const NumberFormat& nf, Task
     file.CellFileCostScale = 100;
     TaskReadResult result;
     auto read = [&](CellRows& grid, const std::array<int, 4>& codes, const BlockShape& s, int32_t& errorSum) {
-        return ReadGridCells(file, nf, grid, codes, s.sizeCol, s.costCol, s.k, s.t, s.extraRows, errorSum);
+        return ReadGridCells(file, nf, grid, codes, s.sizeCol, s.costCol, s.k, s.t, s.extraRows, errorSum,
+                             s.rowLimit);
     };
 
     tables.PieceRowCount = read(tables.Pieces, PieceCodes(nf), PieceBlock, result.ErrorSum);
@@ -238,6 +240,56 @@ SolutionReadResult ReadSolutionFile(std::string_view bytes, int32_t version, int
     if (result.ErrorSum != 0)
         d.clear();
     return result;
+}
+
+bool SolutionMatchesTables(const RunData& d, const TaskTables& tables, const NumberFormat& nf, bool rangeMode)
+{
+    auto cell = [](const CellRows& rows, int col, int row) {
+        if (row < 0 || std::size_t(row) >= rows.size() || col < 0 || std::size_t(col) >= rows[row].size())
+            return std::string();
+        return TrimBlanks(rows[std::size_t(row)][std::size_t(col)]);
+    };
+    auto quantity = [&](const CellRows& rows, int row) {
+        int value = 0;
+        return ReadWholeNumber(cell(rows, 1, row), value) ? value : 0;
+    };
+    auto fixed = [&](const std::string& text, int accuracy) {
+        int code = ParseEmpty;
+        return ParseFixed(nf, text, accuracy, NoValue, code, false);
+    };
+    const engine::ExchangeBlock& b = d.Block;
+    const std::size_t markLength = std::size_t(std::max(0, nf.markLength()));
+
+    int g = 0;
+    for (int r = 1; r <= tables.PieceRowCount; ++r) {
+        const int q = quantity(tables.Pieces, r);
+        if (q == 0)
+            continue;
+        if (++g > d.PartGrCount)
+            return false;
+        const std::string mark = TrimBlanks(CutMarkText(cell(tables.Pieces, 3, r), markLength));
+        if (b.PartGrLth[g] != fixed(cell(tables.Pieces, 0, r), nf.sizeAccuracy) || b.PartGrQty[g] != q ||
+            TrimBlanks(CutMarkText(d.PartGrMark[std::size_t(g)], markLength)) != mark)
+            return false;
+    }
+    if (g != d.PartGrCount)
+        return false;
+    if (rangeMode)
+        return d.StockGrCount == 1;
+
+    g = 0;
+    for (int r = 1; r <= tables.StockRowCount; ++r) {
+        const int max = quantity(tables.Stock, r);
+        if (max == 0)
+            continue;
+        if (++g > d.StockGrCount)
+            return false;
+        const int cost = fixed(cell(tables.Stock, 3, r), nf.costAccuracy);
+        if (b.StockGrLth[g] != fixed(cell(tables.Stock, 0, r), nf.sizeAccuracy) ||
+            b.StockGrCst[g] != (cost == NoValue ? 0 : cost) || (max > 0 && b.StockGrQty[g] > max))
+            return false;
+    }
+    return g == d.StockGrCount;
 }
 
 bool RescaleSolution(RunData& d, int64_t sizeScale, int64_t fileSizeScale, int64_t costScale,

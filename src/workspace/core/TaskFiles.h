@@ -23,6 +23,10 @@ struct TaskTables {
     int StockRowCount = 0;
 };
 
+// Rows a pieces or stock table of a task file may hold: one per item at most. A file past it is
+// unreadable.
+inline constexpr int TaskTableRowLimit = 5000;
+
 // The ".tsk" bytes of the tables at the accuracies of nf.
 std::string TaskFileBytes(const NumberFormat& nf, const TaskTables& tables);
 
@@ -52,6 +56,14 @@ struct SolutionReadResult {
 };
 SolutionReadResult ReadSolutionFile(std::string_view bytes, int32_t cellFileVersion, int markLengthQuads,
                                     RunData& d);
+
+// True when a solution belongs to the tables: its piece groups are the pieces rows of non-zero
+// quantity, in order, with their sizes, quantities and marks, and its stock groups the stock rows
+// of non-zero quantity with their sizes and costs, never more items than a row allows (a run may
+// bound them lower). In range mode the stock is the one size the scan chose. Sizes and costs of
+// the solution are at the scales of nf.
+bool SolutionMatchesTables(const RunData& d, const TaskTables& tables, const NumberFormat& nf,
+                           bool rangeMode);
 
 // Brings the stored sizes and costs from the file's scales to the current ones (nearest, halves
 // to even). False, with d unchanged, when a value would leave the 32-bit range.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,9 +16,19 @@ namespace {
 struct ExportFile : ::testing::Test {
     testsupport::TempDir dir;
     std::string path = (dir / "out.sol").string();
+
+    // The names in the folder: no temporary file may stay beside an export.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
-TEST_F(ExportFile, WritesReplacesAndReportsAFailedWriter)
+TEST_F(ExportFile, WritesReplacesAndKeepsTheOldFileOnAFailedWriter)
 {
     testsupport::writeFile(path, "an older and longer export");
     auto lines = [](TextSink& sink) { return sink.write("one") && sink.endLine(); };
@@ -26,7 +37,8 @@ TEST_F(ExportFile, WritesReplacesAndReportsAFailedWriter)
 
     EXPECT_EQ(WriteExportFile(path, [](TextSink& sink) { return sink.write("part") && false; }),
               ExportFileResult::WriteFailed);
-    EXPECT_EQ(testsupport::readFile(path), "part");
+    EXPECT_EQ(testsupport::readFile(path), "one\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.sol"});
 }
 
 TEST_F(ExportFile, AFolderThatIsMissingIsNotCreatedAndTheWriterNotCalled)
@@ -42,34 +54,43 @@ TEST_F(ExportFile, AFolderThatIsMissingIsNotCreatedAndTheWriterNotCalled)
     EXPECT_FALSE(called);
 }
 
-TEST_F(ExportFile, AFullDiskFailsTheWriteAndTheFileIsClosed)
+// A full disk: the old report stays whole, a new export leaves no file at all.
+TEST_F(ExportFile, AnExportIntoAFullFolderLeavesTheOldFileAndNoPart)
 {
+    std::string old;
+    for (int i = 0; i < 100; ++i)
+        old += "old report line\r\n";
+    testsupport::writeFile(path, old);
+    auto longReport = [](TextSink& sink) {
+        for (int i = 0; i < 1000; ++i)
+            if (!sink.write("0123456789") || !sink.endLine())
+                return false;
+        return true;
+    };
     {
         FileSizeLimit full(4096);
-        const ExportFileResult result = WriteExportFile(path, [](TextSink& sink) {
-            for (int i = 0; i < 1000; ++i)
-                if (!sink.write("0123456789") || !sink.endLine())
-                    return false;
-            return true;
-        });
-        EXPECT_EQ(result, ExportFileResult::WriteFailed);
+        EXPECT_EQ(WriteExportFile(path, longReport), ExportFileResult::WriteFailed);
+        EXPECT_EQ(WriteExportFile((dir / "new.lay").string(), longReport), ExportFileResult::WriteFailed);
     }
-    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
-    // Closed: the next export replaces it.
+    EXPECT_EQ(testsupport::readFile(path), old);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.sol"});
+    // Room again: the export replaces it.
     EXPECT_EQ(WriteExportFile(path, [](TextSink& sink) { return sink.write("x"); }),
               ExportFileResult::Written);
     EXPECT_EQ(testsupport::readFile(path), "x");
 }
 
-TEST_F(ExportFile, AnExceptionOfTheWriterClosesTheFileAndPassesOn)
+TEST_F(ExportFile, AnExceptionOfTheWriterDropsTheNewFileAndPassesOn)
 {
+    testsupport::writeFile(path, "old");
     EXPECT_THROW(WriteExportFile(path,
                                  [](TextSink& sink) -> bool {
                                      sink.write("half");
                                      throw std::runtime_error("writer");
                                  }),
                  std::runtime_error);
-    EXPECT_EQ(testsupport::readFile(path), "half");
+    EXPECT_EQ(testsupport::readFile(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"out.sol"});
 }
 
 // The pages printed for a range when every page holds fit bars.

@@ -1,5 +1,6 @@
 #include "output/core/LayoutList.h"
 
+#include "FileSizeLimit.h"
 #include "SolvedTask.h"
 #include "StringSink.h"
 #include "TestSupport.h"
@@ -206,7 +207,9 @@ TEST(LayoutList, AFailedWriteStopsTheList)
         EXPECT_FALSE(WriteLayoutList(sink, input, {})) << failFrom;
     }
     // A full disk.
-    FileTextSink full("/dev/full");
+    testsupport::TempDir dir;
+    FileSizeLimit limit(0);
+    FileTextSink full((dir / "x.lay").string());
     ASSERT_TRUE(full.isOpen());
     EXPECT_FALSE(WriteLayoutList(full, input, {}));
     EXPECT_FALSE(full.close());

@@ -1,5 +1,6 @@
 #include "output/core/SawFiles.h"
 
+#include "FileSizeLimit.h"
 #include "SolvedTask.h"
 #include "StringSink.h"
 #include "TestSupport.h"
@@ -189,7 +190,9 @@ TEST(SawFiles, AFailedWriteIsReported)
         EXPECT_EQ(WriteElumatecFile(a, input), SawFileResult::WriteFailed) << failFrom;
         EXPECT_EQ(WriteTigerStopFile(b, input), SawFileResult::WriteFailed) << failFrom;
     }
-    FileTextSink full("/dev/full");
+    testsupport::TempDir dir;
+    FileSizeLimit limit(0);
+    FileTextSink full((dir / "door-TS.csv").string());
     EXPECT_EQ(WriteTigerStopFile(full, input), SawFileResult::WriteFailed);
 }
 

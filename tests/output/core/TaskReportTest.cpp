@@ -1,6 +1,7 @@
 #include "output/core/TaskReport.h"
 
 #include "DoorTask.h"
+#include "FileSizeLimit.h"
 #include "StringSink.h"
 #include "TestSupport.h"
 
@@ -258,7 +259,9 @@ TEST(TaskReport, AFailedWriteStopsTheReport)
         sink.failFrom = failFrom;
         EXPECT_FALSE(WriteTaskReport(sink, DoorTask(), true, 0)) << failFrom;
     }
-    FileTextSink full("/dev/full");
+    testsupport::TempDir dir;
+    FileSizeLimit limit(0);
+    FileTextSink full((dir / "door.sol").string());
     EXPECT_FALSE(WriteTaskReport(full, DoorTask(), true, 2));
 }
 

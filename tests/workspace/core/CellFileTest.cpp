@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -201,6 +202,26 @@ TEST(CellFile, ManyRowsGrowTheGridByTheExtraRows)
     EXPECT_EQ(r.grid.size(), std::size_t(23));
     EXPECT_EQ(r.grid[20][3], "M20");
     EXPECT_EQ(r.grid[20][1], "40");
+}
+
+// A block longer than its table holds is refused as damage; one at the limit reads whole.
+TEST(CellFile, ABlockPastItsRowLimitIsAnError)
+{
+    const NumberFormat nf = format();
+    CellRows grid = piecesTable({});
+    for (int i = 1; i <= 12; ++i)
+        grid.push_back({std::to_string(i), "1", "", ""});
+    const std::string bytes = writePieces(grid, nf, 12);
+    for (const auto& [limit, errors, rows] : {std::tuple{12, false, 12}, std::tuple{11, true, 11}}) {
+        CellReader reader(bytes);
+        CellRows read = piecesTable({});
+        int32_t errorSum = 0;
+        const int got = ReadGridCells(reader, nf, read, {nf.sizeAccuracy, 0, 0, 0}, 0, NoCellColumn, 2, 3, 2,
+                                      errorSum, limit);
+        EXPECT_EQ(errorSum != 0, errors) << limit;
+        EXPECT_EQ(got, rows) << limit;
+        EXPECT_EQ(read[std::size_t(rows)][0], std::to_string(rows)) << limit;
+    }
 }
 
 TEST(CellFile, BlocksFollowEachOtherAndKeepTheirScales)

@@ -378,3 +378,24 @@ TEST(SettingsFiles, FilesAreReplacedWhole)
         EXPECT_EQ(bytes, "second\r\n");
     }
 }
+
+// A name held by a link replaces the file it names; one held by a pipe (or a device) is not replaced.
+TEST(SettingsFiles, OnlyPlainFilesAreReplaced)
+{
+    testsupport::TempDir dir;
+    const std::string target = (dir / "real.ini").string(), link = (dir / "stvrn.ini").string();
+    testsupport::writeFile(target, "old\r\n");
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(WriteFileAtomically(link, "new\r\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(testsupport::readFile(target), "new\r\n");
+
+    const std::string pipe = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteFileAtomically(pipe, "x"));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3);
+}

@@ -202,6 +202,26 @@ TEST(TaskFile, TruncatedOrGarbageFilesGiveAnErrorSum)
     EXPECT_NE(ReadTaskFile(std::string(200, '\x7f'), nf, read).ErrorSum, 0);
 }
 
+// Lists longer than a table holds are damage: refused with the reading error, not read on.
+TEST(TaskFile, TablesPastTheirRowLimitsAreUnreadable)
+{
+    const NumberFormat nf = Format();
+    for (const bool pieces : {true, false}) {
+        TaskTables tables = EmptyTables();
+        CellRows& rows = pieces ? tables.Pieces : tables.Stock;
+        rows.resize(TaskTableRowLimit + 2, std::vector<std::string>(4));
+        for (int r = 1; r <= TaskTableRowLimit + 1; ++r)
+            rows[std::size_t(r)] = {"10", "1", "", ""};
+        for (const int count : {TaskTableRowLimit, TaskTableRowLimit + 1}) {
+            (pieces ? tables.PieceRowCount : tables.StockRowCount) = count;
+            TaskTables read = EmptyTables();
+            EXPECT_EQ(ReadTaskFile(TaskFileBytes(nf, tables), nf, read).ErrorSum != 0,
+                      count > TaskTableRowLimit)
+                << pieces << " " << count;
+        }
+    }
+}
+
 TEST(TaskFile, BlocksWithoutHeaderRowsAreAnOldFileAtAccuracyTwo)
 {
     const std::vector<int32_t> cells = Cells(TaskFileBytes(Format(2, 2), SampleTables()));
@@ -380,6 +400,64 @@ TEST(SolutionFile, BadCountsIndexesAndMarksMakeItUnreadable)
     auto read = std::make_unique<RunData>();
     EXPECT_NE(ReadSolutionFile("garbage!", 311, 4, *read).ErrorSum, 0);
     EXPECT_NE(ReadSolutionFile("", 311, 4, *read).ErrorSum, 0);
+}
+
+// FillSolution's groups against tables: the rows of non-zero quantity must be its groups.
+TEST(SolutionFile, BelongsOnlyToTheTablesItsGroupsCameFrom)
+{
+    auto d = std::make_unique<RunData>();
+    FillSolution(*d);
+    const NumberFormat nf = Format();
+    using Rows = std::vector<std::vector<std::string>>;
+    const Rows pieces{{"2500", "3", "1", "A-12"}, {"12.5", "1", "", ""}};
+    const Rows stock{{"6000", "4", "", "12.75"}, {"3000", "-1", "", ""}};
+    struct Case {
+        const char* what;
+        Rows pieces, stock;
+        bool rangeMode;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {"its own tables", pieces, stock, false, true},
+        {"rows of quantity 0 between",
+         {pieces[0], {"99", "0", "", ""}, pieces[1]},
+         {{"1", "", "", ""}, stock[0], stock[1]},
+         false,
+         true},
+        {"stock bounded below its maximum",
+         pieces,
+         {{"6000", "1", "", "12.75"}, {"3000", "2", "", "0"}},
+         false,
+         true},
+        {"another piece size", {{"2500.01", "3", "", "A-12"}, pieces[1]}, stock, false, false},
+        {"another quantity", {{"2500", "4", "", "A-12"}, pieces[1]}, stock, false, false},
+        {"another mark", {{"2500", "3", "", "A-13"}, pieces[1]}, stock, false, false},
+        {"one piece row more", {pieces[0], pieces[1], {"700", "1", "", ""}}, stock, false, false},
+        {"one piece row less", {pieces[0]}, stock, false, false},
+        {"stock above its maximum", pieces, {stock[0], {"3000", "1", "", ""}}, false, false},
+        {"another stock cost", pieces, {{"6000", "4", "", "12.5"}, stock[1]}, false, false},
+        {"one stock row less", pieces, {stock[0]}, false, false},
+        {"range mode with two stock sizes", pieces, stock, true, false},
+        {"another task",
+         {{"1200", "1", "", ""}, {"850.5", "2", "", ""}},
+         {{"6000", "2", "", ""}},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        TaskTables t;
+        t.Pieces = Table({"Size", "Q'ty", "Left", "Mark"}, c.pieces);
+        t.PieceRowCount = int(c.pieces.size());
+        t.Stock = Table({"Size", "Max", "Use", "Cost"}, c.stock);
+        t.StockRowCount = int(c.stock.size());
+        EXPECT_EQ(SolutionMatchesTables(*d, t, nf, c.rangeMode), c.belongs) << c.what;
+    }
+    // The scan's one stock size in range mode.
+    d->StockGrCount = 1;
+    TaskTables t;
+    t.Pieces = Table({"Size", "Q'ty", "Left", "Mark"}, pieces);
+    t.PieceRowCount = 2;
+    EXPECT_TRUE(SolutionMatchesTables(*d, t, nf, true));
 }
 
 TEST(SolutionFile, RescalingBringsStoredValuesToTheCurrentAccuracy)
