@@ -15,6 +15,8 @@ endfunction()
 
 # Every *Test.cpp file of the calling folder becomes one test executable and one ctest entry;
 # so does every one of its subfolders, except those with a CMakeLists.txt of their own.
+# STAVRIN_TEST_SET picks which: "plain" the plain layers' tests but those judged only by outside
+# programs (*InteropTest, *BrowserTest); "rest" the window tests and those; "all" both.
 function(stavrin_tests layer)
     cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -30,6 +32,14 @@ function(stavrin_tests layer)
     endforeach()
     foreach(src ${tests})
         get_filename_component(base ${src} NAME_WE)
+        if(NOT ARG_QT AND NOT base MATCHES "(Interop|Browser)Test$")
+            set(kind plain)
+        else()
+            set(kind rest)
+        endif()
+        if(NOT STAVRIN_TEST_SET STREQUAL "all" AND NOT STAVRIN_TEST_SET STREQUAL kind)
+            continue()
+        endif()
         set(target ${layer}_${base})
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE ${layer} ${ARG_LINK} test_support GTest::gtest)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the program and its tests need, builds from clean and runs every test:
-# the full build, the plain layers again under AddressSanitizer and UBSan, and short fuzzing bursts.
+# Installs what the program and its tests need, builds from clean and runs every test once:
+# the plain layers' tests under AddressSanitizer and UBSan, short fuzzing bursts, then the full
+# build with the window tests and the tests judged by outside programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -8,7 +9,8 @@ install_packages $TEST_PACKAGES
 jobs="$(nproc)"
 rm -rf build-test build-asan build-fuzz
 
-cmake -S . -B build-asan -DSTAVRIN_WITH_QT=OFF -DSTAVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build-asan -DSTAVRIN_WITH_QT=OFF -DSTAVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DSTAVRIN_TEST_SET=plain
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
@@ -19,7 +21,7 @@ cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
 fi
 
-cmake -S . -B build-test
+cmake -S . -B build-test -DSTAVRIN_TEST_SET=rest
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 
