@@ -350,7 +350,8 @@ void TTasksForm::LoadTask()
 {
     CreateTaskFileControls();
     SaveOptSet(Program, ProgramOptFileName, nullptr);
-    ClearResults(false);
+    // The layout view of the task before closes with its result.
+    ClearResults(true);
     BoxCntSrsClear();
     NewFileNameCaption();
 

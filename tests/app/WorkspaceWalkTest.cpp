@@ -208,8 +208,9 @@ TEST_F(Walk, TheViewFitsItsBarsAgainForAnotherTask)
     ASSERT_TRUE(view->isVisible());
     const int wide = view->CntPix;
 
-    // Opening another task.
+    // Opening another task: the view of the task before closes.
     NewTask("many");
+    EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->CntPix, 1);
     LayoutsTask(27);
     Run();
