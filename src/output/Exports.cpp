@@ -5,6 +5,7 @@
 #include "output/core/LayoutList.h"
 #include "output/core/SawFiles.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/LocaleText.h"
 #include "toolkit/PrintSetup.h"
 #include "toolkit/PrinterText.h"
 #include "toolkit/StringGrid.h"
@@ -17,7 +18,6 @@
 
 #include <QDateTime>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPrinter>
 #include <QSpinBox>
 
@@ -91,10 +91,8 @@ TaskReportInput TResultExports::ReportInput(bool solution) const
     const TTasksForm& form = *Program.TasksForm;
     const IniSettings& ini = Program.Settings.Ini;
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    in.dateTime = (locale.toString(now.date(), QLocale::ShortFormat) + ", " +
-                   locale.toString(now.time(), QLocale::LongFormat))
-                      .toStdString();
+    in.dateTime =
+        (toolkit::ShortDateText(now.date()) + ", " + toolkit::LongTimeText(now.time())).toStdString();
     in.title = Text(form.TitleEdit);
     in.comment = Text(form.CommentEdit);
     auto trim = [](std::string& s) { s = Q(s).trimmed().toStdString(); };

@@ -2,6 +2,7 @@
 
 #include "output/SeqNoForm.h"
 #include "output/core/ResultWorkbook.h"
+#include "toolkit/LocaleText.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/Messages.h"
 #include "workspace/OptForm.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -32,14 +32,6 @@ template <std::size_t N> std::vector<std::array<std::string, N>> GridRows(const 
         rows.push_back(row);
     }
     return rows;
-}
-
-// The system's long time format without the time zone.
-QString LongTime(const QTime& time)
-{
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
-    return QLocale::system().toString(time, format.trimmed());
 }
 
 } // namespace
@@ -119,8 +111,8 @@ bool TResultWorkbookExport::WriteResultWorkbook(bool withSolution, bool html, co
     ResultWorkbookInput input;
     input.task = TaskAsShown(Program);
     const QDateTime now = Now();
-    input.date = QLocale::system().toString(now.date(), QLocale::ShortFormat).toStdString();
-    input.time = LongTime(now.time()).toStdString();
+    input.date = toolkit::ShortDateText(now.date()).toStdString();
+    input.time = toolkit::LongTimeText(now.time()).toStdString();
     input.title = Program.Title.toStdString();
     if (::WriteResultWorkbook(input, withSolution, html, fileName) == 1)
         return true;

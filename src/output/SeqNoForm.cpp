@@ -259,10 +259,18 @@ void TSeqNoForm::SearchButClick()
         FillSeqNoGrid(true);
         tasks->OpenVelaCallResult(false);
         tasks->RedrawLayoutView(1);
-    } else if (SearchTrials > 0) {
-        ShowMessageDialog("No required sequence found\rfor given Max.Stacking Bins: " +
-                              KndBinNUpDn->findChild<QLineEdit*>()->text(),
-                          DialogKind::Information, mbOK);
+    } else {
+        if (SearchTrials > 0)
+            ShowMessageDialog("No required sequence found\rfor given Max.Stacking Bins: " +
+                                  KndBinNUpDn->findChild<QLineEdit*>()->text(),
+                              DialogKind::Information, mbOK);
+        // The results keep the stacking order only while this window shows it; with other
+        // settings than those of the last search it is hidden, so the results go back too.
+        if (StackSequenceOn && !SwitchBut->isEnabled()) {
+            StackSeqActiVis(false);
+            tasks->OpenVelaCallResult(false);
+            tasks->RedrawLayoutView(1);
+        }
     }
 }
 

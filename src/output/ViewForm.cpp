@@ -2,9 +2,12 @@
 
 #include "output/ImageReport.h"
 #include "output/SeqNoForm.h"
+#include "toolkit/Help.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
 #include "workspace/TasksForm.h"
+#include "workspace/UseHtmlHelp.h"
 
 #include "workspace/core/RunData.h"
 
@@ -94,6 +97,7 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
 {
     Program.ViewForm = this;
     setObjectName("ViewForm");
+    toolkit::SetHelpContext(this, LayoutViewHelp);
     setWindowTitle(Program.Title + "  -  Cutting Layouts/Patterns");
     setMinimumSize(680, 300);
     setMaximumSize(1608, 1208);
@@ -483,7 +487,7 @@ void TViewForm::PlaceFirstTime()
     width = std::clamp(width, minimumWidth(), maximumWidth());
     const int top = std::min(m.bottom() - 4, area.height() - height() - 30);
     resize(width, height());
-    move(std::max(0, left), std::max(0, top));
+    toolkit::PlaceOnScreen(this, QPoint(std::max(area.left(), left), std::max(area.top(), top)));
 }
 
 void TViewForm::showEvent(QShowEvent* event)

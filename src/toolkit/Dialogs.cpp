@@ -1,5 +1,7 @@
 #include "toolkit/Dialogs.h"
 
+#include "toolkit/Help.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -273,6 +275,8 @@ int MessageDlg(const QString& text, DialogKind kind, DialogButtons buttons, int 
     HelpKeyFilter filter(helpContext);
     if (helpContext != 0)
         box.installEventFilter(&filter);
+    // F1 anywhere in the box asks for its topic.
+    SetHelpContext(&box, helpContext);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, result] : made)
@@ -348,6 +352,7 @@ bool TFileDialog::execute(bool save)
     shown.filter = Filter;
     shown.defaultExt = DefaultExt;
     shown.initialDir = InitialDir;
+    shown.mustExist = !save && FileMustExist;
     shown.buttons = mbOKCancel;
 
     std::optional<QString> chosen;
@@ -367,7 +372,7 @@ bool TFileDialog::execute(bool save)
     } else {
         QFileDialog dialog(nullptr, Title, InitialDir, QtFilter(Filter));
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setFileMode(save || !FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!OverwritePrompt)
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         const QStringList filters = dialog.nameFilters();

@@ -88,6 +88,8 @@ public:
     QString InitialDir;
     QString FileName; // proposed name before, chosen name (absolute) after a successful Execute
     bool OverwritePrompt = false;
+    // Open dialog: false lets the user name a file that does not exist yet.
+    bool FileMustExist = true;
 
     bool ExecuteOpen();
     bool ExecuteSave();
@@ -124,6 +126,7 @@ struct ShownDialog {
     QString filter;           // file dialogs
     QString defaultExt;       // file dialogs
     QString initialDir;       // file dialogs
+    bool mustExist = false;   // open dialogs: only a file that exists can be chosen
     bool choosePages = false; // print dialogs
     int result = mrNone;
     bool answered = false; // false when no scripted answer was waiting

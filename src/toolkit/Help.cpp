@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace toolkit {
 
@@ -32,11 +33,8 @@ public:
             static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier || !watched->isWidgetType())
             return false;
         const int context = WidgetHelpContext(static_cast<QWidget*>(watched));
-        // Without a context of its own the key goes on (a message dialog has its own).
-        if (context == 0)
-            return false;
-        HelpContext(context);
-        return true;
+        // A window without a topic of its own shows the help contents.
+        return context != 0 ? HelpContext(context) : ApplicationHelp(HELP_FINDER, 0);
     }
 };
 
@@ -70,7 +68,11 @@ void SetHelpContext(QWidget* widget, int context)
 
 int WidgetHelpContext(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    // A popup menu takes the topic of the menu or window it belongs to.
+    auto next = [](const QWidget* w) {
+        return w->isWindow() && !qobject_cast<const QMenu*>(w) ? nullptr : w->parentWidget();
+    };
+    for (const QWidget* w = widget; w; w = next(w)) {
         const int context = w->property(HelpContextProperty).toInt();
         if (context != 0)
             return context;
@@ -104,6 +106,8 @@ QString HelpTopicPage(const QString& helpFile, int context)
 bool OpenUrl(const QUrl& url)
 {
     if (ScriptedUrlOpener* scripted = scriptedOpener()) {
+        if (!scripted->browserPresent_)
+            return false;
         scripted->opened_.append(url);
         return true;
     }

@@ -15,6 +15,7 @@ enum HelpCommand : unsigned {
     HELP_CONTEXT = 1,
     HELP_QUIT = 2,
     HELP_CONTEXTPOPUP = 8,
+    HELP_FINDER = 0x0b,
     HELP_KEY = 0x101,
 };
 
@@ -27,7 +28,7 @@ bool ApplicationHelp(unsigned command, intptr_t data);
 bool HelpContext(int context);
 
 // The help context of a window or control; F1 takes the nearest one from the widget with the
-// focus up to its window. 0 removes it.
+// focus up to its window, and a window without one shows the help contents. 0 removes it.
 void SetHelpContext(QWidget* widget, int context);
 int WidgetHelpContext(const QWidget* widget);
 // While installed, F1 anywhere in the application asks for the help context found there.
@@ -38,7 +39,7 @@ void InstallHelpKey(bool on);
 QString HelpIndexPage(const QString& helpFile);
 QString HelpTopicPage(const QString& helpFile, int context);
 
-// Opens an address in the user's browser.
+// Opens an address in the user's browser; false when no browser could be started.
 bool OpenUrl(const QUrl& url);
 
 // While an object of this class lives, OpenUrl opens nothing and records the addresses.
@@ -50,6 +51,8 @@ public:
     ScriptedUrlOpener& operator=(const ScriptedUrlOpener&) = delete;
 
     const QList<QUrl>& opened() const { return opened_; }
+    // false: as on a system without a browser, OpenUrl records nothing and fails.
+    void setBrowserPresent(bool present) { browserPresent_ = present; }
     // The local files opened, in order.
     QStringList files() const;
     void clear() { opened_.clear(); }
@@ -57,6 +60,7 @@ public:
 private:
     friend bool OpenUrl(const QUrl& url);
     QList<QUrl> opened_;
+    bool browserPresent_ = true;
 };
 
 } // namespace toolkit

@@ -3,6 +3,7 @@
 #include "toolkit/BgrColor.h"
 #include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
@@ -843,6 +844,8 @@ void TOptForm::MarkCellWidths(int quads)
 {
     if (TTasksForm* tasks = Program.TasksForm)
         tasks->SetMarkColumnWidth(quads > 2 ? 32 * quads : 64);
+    if (TStockForm* stock = Program.StockForm)
+        stock->SetMarkColumnWidth(quads > 2 ? 32 * quads : 72);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -938,11 +941,14 @@ void TOptForm::showEvent(QShowEvent* event)
     QScreen* screen = QApplication::primaryScreen();
     if (!tasks || !screen)
         return;
-    QRect main = tasks->frameGeometry();
-    QSize area = screen->size();
-    int left = std::min(main.right() - 4, area.width() - width() - 2);
-    int top = std::min(main.top() + main.height() / 2 - 4, area.height() - height() - 30);
-    move(std::max(left, 0), std::max(top, 0));
+    const QRect main = tasks->frameGeometry();
+    const QSize area = screen->size();
+    // Beside the main window's right edge, level with the top of its results.
+    const QWidget* results = tasks->findChild<QWidget*>("ResultsArea");
+    const int resultsTop = results ? results->mapToGlobal(QPoint(0, 0)).y() : main.top() + main.height() / 2;
+    const int left = std::min(main.right() - 4, area.width() - width() - 2);
+    const int top = std::min(resultsTop - 4, area.height() - height() - 30);
+    toolkit::PlaceOnScreen(this, QPoint(std::max(left, 0), std::max(top, 0)));
 }
 
 void TOptForm::changeEvent(QEvent* event)

@@ -10,6 +10,7 @@
 #include "workspace/Messages.h"
 #include "workspace/OptForm.h"
 #include "workspace/Program.h"
+#include "workspace/StockForm.h"
 #include "workspace/TrackForm.h"
 #include "workspace/WorkspaceEngineHost.h"
 #include "workspace/core/CellFile.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -219,9 +221,11 @@ bool TTasksForm::GetGridData(int trackRow)
     if (trackRow >= 1 && Program.TrackForm) {
         // The stage of the track window's row becomes the run's target.
         if (StringGrid* bins = Program.TrackForm->BinGrid) {
-            int failures = 0;
-            b.ResUtilization = static_cast<int32_t>(
-                std::lround(ParseFixedFloat(nf, bins->cellText(1, trackRow), failures) * 1000));
+            // The utilization is a percentage with up to three decimals of its own, whatever the
+            // size accuracy.
+            bool read = false;
+            const double utilization = QLocale::c().toDouble(bins->cell(1, trackRow).trimmed(), &read);
+            b.ResUtilization = read ? static_cast<int32_t>(std::lround(utilization * 1000)) : 0;
             const int cost = ReadFixed(nf, bins->cellText(2, trackRow), nf.costAccuracy);
             b.ResCost = cost == NoValue ? 0 : cost;
             b.ResLayouts = ReadQuantity(*bins, 3, trackRow);
@@ -300,7 +304,16 @@ void TTasksForm::RunButClick()
     if (Program.TrackForm)
         Program.TrackForm->FillBinGrid();
     if (TrackBut)
-        TrackBut->setEnabled(!RangeModeOn() && Solver && Solver->Track.SolutionTrackCount >= 1);
+        TrackBut->setEnabled(!RangeModeOn() && TrackHasStages());
+}
+
+bool TTasksForm::TrackHasStages() const
+{
+    // The stages the track window lists (emptied when another task is opened); without the
+    // window, those of the engine's last run.
+    if (Program.TrackForm)
+        return Program.TrackForm->TrackFilledRows >= 1;
+    return Solver && Solver->Track.SolutionTrackCount >= 1;
 }
 
 void TTasksForm::RunSolver(bool writeBack)
@@ -569,6 +582,8 @@ void TTasksForm::ClearResults(bool closeView)
     for (QPushButton* button : {ViewBut, TrackBut, LayoutButton, SeqButton})
         if (button)
             button->setEnabled(false);
+    if (Program.StockForm)
+        Program.StockForm->ResultCleared();
     if (Outputs.sequence)
         Outputs.sequence->ResultShown(false);
     if (closeView)
@@ -641,9 +656,11 @@ void TTasksForm::ApplyResultState()
 {
     const bool stale = ResultPresent && ResultStale;
     ResultColors(!stale);
-    const bool tracked = Solver && Solver->Track.SolutionTrackCount >= 1;
+    const bool tracked = TrackHasStages();
     if (TrackBut)
         TrackBut->setEnabled(ResultPresent && !stale && !RangeModeOn() && tracked);
+    if (Program.StockForm)
+        Program.StockForm->ResultButtons();
     if (Program.ViewForm && ViewStale != stale && LayoutViewWindow()) {
         ViewStale = stale;
         RedrawLayoutView(0);

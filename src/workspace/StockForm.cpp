@@ -2,9 +2,11 @@
 
 #include "toolkit/Clipboard.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Help.h"
 #include "toolkit/PrintSetup.h"
 #include "toolkit/PrinterText.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/GridRows.h"
 #include "workspace/MatchForm.h"
 #include "workspace/Messages.h"
@@ -12,6 +14,7 @@
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
 #include "workspace/TasksForm.h"
+#include "workspace/UseHtmlHelp.h"
 #include "workspace/core/ListImport.h"
 #include "workspace/core/NumberText.h"
 
@@ -107,6 +110,7 @@ TStockForm::TStockForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
 {
     Program.StockForm = this;
     setObjectName("StockForm");
+    toolkit::SetHelpContext(this, StockPageHelp);
     setWindowTitle(Program.Title + "  -  Stock Page");
 
     auto* layout = new QVBoxLayout(this);
@@ -158,6 +162,7 @@ TStockForm::TStockForm(TProgram& program, QWidget* parent) : QWidget(parent), Pr
     });
     SubtrPlanBut->setVisible(false);
     UpdatePlanBut->setVisible(false);
+    ResultButtons();
 
     // Keys of the file menu, on the list of the active tab.
     auto key = [this](QKeyCombination combination, std::function<void()> action) {
@@ -1203,14 +1208,16 @@ void TStockForm::showEvent(QShowEvent* event)
 {
     if (!placed_ && Program.TasksForm) {
         placed_ = true;
+        // Beside the main window and as tall as it, the whole frame on the main window's screen.
         const QWidget* main = Program.TasksForm;
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const int h = std::min(main->height(), screen.height() - 4);
+        const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        const int h = std::min(main->height(), area.height() - 4);
         resize(width(), h);
-        const int left = std::max(0, std::min(main->x() + main->frameGeometry().width() - 4,
-                                              screen.width() - frameGeometry().width() - 2));
-        const int top = std::max(0, std::min(main->geometry().top() - 24, screen.height() - h - 30));
-        move(left, top);
+        const int left = std::min(main->x() + main->frameGeometry().width() - 4,
+                                  area.right() - frameGeometry().width() - 2);
+        const int top = std::min(main->geometry().top() - 24, area.bottom() - h - 30);
+        toolkit::PlaceOnScreen(this, QPoint(left, top));
     }
     for (ListPage* page : {&Stock, &Sampl})
         page->Grid->moveTo(ListSizeCol, 1);
@@ -1285,8 +1292,35 @@ void TStockForm::PopupFileMenu(ListPage& page)
 void TStockForm::RangeControls()
 {
     const bool range = Program.TasksForm && Program.TasksForm->RangeModeOn();
-    for (QPushButton* b : {StkCopBut, UpdatePlanBut, SubtrPlanBut, SubtrBut, ReturnBut})
+    for (QPushButton* b : {StkCopBut, UpdatePlanBut})
         b->setEnabled(!range);
+    ResultButtons();
+}
+
+void TStockForm::SetMarkColumnWidth(int width)
+{
+    Sampl.Grid->setColWidth(ListThirdCol, width);
+}
+
+void TStockForm::ResultButtons()
+{
+    const TTasksForm* tasks = Program.TasksForm;
+    const bool current = tasks && tasks->ResultPresent && !tasks->ResultStale && !tasks->RangeModeOn();
+    auto whole = [](const QLineEdit* edit, int& value) {
+        return edit && ReadWholeNumber(TrimBlanks(edit->text().toStdString()), value);
+    };
+    int pieces = 0, left = 0, used = 0;
+    SubtrPlanBut->setEnabled(current && whole(tasks->BoxSumEd, pieces) && pieces > 0 &&
+                             whole(tasks->BoxLeftEd, left) && left >= 0);
+    SubtrBut->setEnabled(current && whole(tasks->CntUsedEd, used) && used > 0);
+    ReturnBut->setEnabled(current);
+}
+
+void TStockForm::ResultCleared()
+{
+    Stock.WriteOffCount = Sampl.WriteOffCount = OffcutReturnCount = 0;
+    for (QPushButton* b : {SubtrPlanBut, SubtrBut, ReturnBut})
+        b->setEnabled(false);
 }
 
 void TStockForm::LoadStock(const std::string&)

@@ -81,6 +81,11 @@ public:
     void SamplEditMode(bool on);
 
     // Updating from the current solution.
+    // The write-off and return buttons follow the main window's result: enabled only while it is
+    // current, out of range mode, and with something to write off.
+    void ResultButtons();
+    // A cleared or replaced result: the buttons off and the repeat counts back to 0.
+    void ResultCleared();
     void SubtrButClick();
     void SubtrPlanButClick();
     void ReturnButClick();
@@ -126,6 +131,8 @@ public:
     // A format Apply: the size columns of both lists or the stock list's cost column rewritten by
     // convert, then equal rows merged.
     void ApplyFormatToLists(bool sizes, const std::function<QString(const QString&)>& convert);
+    // The width of the sample list's mark column.
+    void SetMarkColumnWidth(int width);
     // A shorter mark length: the sample marks cut between characters, then equal rows merged.
     void CutMarksToLength(std::size_t maxBytes);
 

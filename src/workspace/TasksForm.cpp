@@ -2,6 +2,7 @@
 
 #include "toolkit/BgrColor.h"
 #include "toolkit/FileLock.h"
+#include "toolkit/Help.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/DemoStatForm.h"
@@ -9,6 +10,7 @@
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
 #include "workspace/StockForm.h"
+#include "workspace/UseHtmlHelp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@ TTasksForm::TTasksForm(TProgram& program, QWidget* parent) : QMainWindow(parent)
     Program.TasksForm = this;
     setObjectName("TasksForm");
     setWindowTitle(Program.Title);
+    toolkit::SetHelpContext(this, MainWindowHelp);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -196,6 +199,10 @@ void TTasksForm::AutostartStockHeader()
     if (!file.open(QIODevice::ReadOnly))
         return;
     CntLabel->setText(QString::fromLocal8Bit(file.readLine()).trimmed());
+    // 10 pixels in from the table's left edge and 20 narrower than the table; a long caption
+    // does not widen the table.
+    CntLabel->setContentsMargins(10, 0, 10, 0);
+    CntLabel->setSizePolicy(QSizePolicy::Ignored, CntLabel->sizePolicy().verticalPolicy());
 }
 
 void TTasksForm::closeEvent(QCloseEvent* event)
@@ -215,8 +222,11 @@ bool TTasksForm::FormCloseActions()
     if (!TasksLeaveGrids())
         return false;
     if (Program.StartupComplete) {
-        const bool benchmarkShown = Program.DemoStatForm && Program.DemoStatForm->isVisible();
-        bool saved = benchmarkShown || SaveTask(true, true);
+        // The benchmark's result belongs to its random tasks: it is dropped, and the task with the
+        // user's edits is saved as always.
+        if (Program.DemoStatForm && Program.DemoStatForm->isVisible() && ResultPresent)
+            ClearResult();
+        bool saved = SaveTask(true, true);
         if (saved && Program.StockForm)
             saved = Program.StockForm->SaveStock(true, true) && Program.StockForm->SaveSampl(true, true);
         if (!saved)

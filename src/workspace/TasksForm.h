@@ -243,6 +243,8 @@ public:
     void FocusStockButton();
     // The title edit: Esc puts back the text it had when entered; white while entered, aqua after.
     void TitleEditHandlers();
+    // The comment edit: Esc puts back the text it had when entered.
+    void CommentEditHandlers();
     bool BoxGridContextPopup();
     bool CntGridContextPopup();
     bool srsGridContextPopup();
@@ -272,6 +274,8 @@ public:
     // Messages shown when the window was last activated or deactivated.
     int MessagesAtActivation = 0;
     void RunButClick();
+    // The Track button has stages to offer.
+    bool TrackHasStages() const;
     void OpenVelaCallResult(bool commaSeparated);
     // The last grid text built (the layout list writer reads it in its comma-separated form).
     std::vector<std::array<std::string, 6>> LastResultRows;

@@ -536,7 +536,7 @@ void TTasksForm::FormActivate(bool active)
 
 void TTasksForm::ResizeTotals()
 {
-    if (!RunBut || !CostLabel || !ExitBut || !CutLayLab)
+    if (!CostLabel)
         return;
     // Every total keeps a caption: the full one where it fits above its box, else the short one.
     const char* full[] = {"Total Utilization", "Total Waste", "Total Length", "Total Cost"};
@@ -548,6 +548,4 @@ void TTasksForm::ResizeTotals()
         labels[i]->setText(fits ? full[i] : brief[i]);
         labels[i]->setVisible(true);
     }
-    const int labRight = CutLayLab->mapTo(this, QPoint(CutLayLab->width(), 0)).x();
-    CutLayLab->setVisible(labRight < ExitBut->mapTo(this, QPoint(0, 0)).x());
 }

@@ -10,6 +10,7 @@
 #include "workspace/SettingsStartup.h"
 #include "workspace/StockForm.h"
 #include "workspace/TasksForm.h"
+#include "workspace/TrackForm.h"
 #include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
 #include "workspace/core/TaskFiles.h"
@@ -141,6 +142,7 @@ void TTasksForm::CreateTaskFileControls()
     CommentEdit = new QLineEdit(this);
     CommentEdit->setObjectName("CommentEdit");
     CommentEdit->setToolTip("Current task comments");
+    CommentEditHandlers();
     TaskFileBut = new QPushButton("...", this);
     TaskFileBut->setObjectName("TaskFileBut");
     TaskFileBut->setToolTip("Task file menu (Alt+F)");
@@ -243,6 +245,8 @@ void TTasksForm::ClearAllTables()
         return;
     BoxCntSrsClear();
     ClearResults(true);
+    if (Program.TrackForm)
+        Program.TrackForm->ResetBinGrid();
     ColorResults();
 }
 
@@ -378,7 +382,8 @@ bool TTasksForm::LoadTask()
     }
 
     SaveOptSet(Program, ProgramOptFileName, nullptr);
-    ClearResults(false);
+    // The layout view of the task before closes with its result.
+    ClearResults(true);
     BoxCntSrsClear();
     NewFileNameCaption();
     ResUtilization = 0;
@@ -434,6 +439,9 @@ bool TTasksForm::LoadTask()
     }
     OptStamp();
     ColorResults();
+    // The track of the last run belongs to the task before.
+    if (Program.TrackForm)
+        Program.TrackForm->ResetBinGrid();
     ShowDeveloperCounts();
     return true;
 }
@@ -582,6 +590,8 @@ bool TTasksForm::OpenChosenTask(bool saveFirst)
     dialog.Title = "Choose task file to load,  or enter a new task name";
     dialog.Filter = TaskFilter;
     dialog.DefaultExt = "tsk";
+    // A name that does not exist yet makes a new task.
+    dialog.FileMustExist = false;
     dialog.InitialDir = QFileInfo(Q(ProgramPath(current.toStdString()))).absolutePath();
     dialog.FileName.clear();
     while (true) {

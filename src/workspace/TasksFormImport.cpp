@@ -3,11 +3,13 @@
 
 #include "toolkit/Clipboard.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
+#include "workspace/UseHtmlHelp.h"
 #include "workspace/core/ListImport.h"
 #include "workspace/core/RunData.h"
 
@@ -74,6 +76,7 @@ void TTasksForm::CreateImportControls()
             row->insertWidget(row->indexOf(StockBut) + 1, ImportBut);
 
     ImportPopup = new QMenu(this);
+    toolkit::SetHelpContext(ImportPopup, DataMenuHelp);
     ImportPopup->setObjectName("ImportPopup");
     auto twoWays = [this](const char* caption, const char* name, QAction*& replace, QAction*& append) {
         QMenu* menu = ImportPopup->addMenu(caption);
@@ -170,6 +173,9 @@ bool TTasksForm::ImportListFile(bool pieces, const std::string& fileName, bool r
                           DialogKind::Error, mbOK);
         return false;
     }
+    // Another list: the layout view fits its bar width anew.
+    if (Outputs.layout)
+        Outputs.layout->ResetCntPix();
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();

@@ -16,12 +16,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 using toolkit::BgrColor;
 using toolkit::mbOK;
@@ -116,10 +118,14 @@ bool EndsMarked(const QString& text)
     return text.endsWith('?') || text.endsWith('!');
 }
 
-// Entering, Esc, leaving and clicking of the title edit.
+// Entering, Esc, leaving and clicking of the title edit; the comment edit only keeps its text
+// for Esc.
 class TitleEditFilter : public QObject {
 public:
-    TitleEditFilter(QLineEdit* edit, QString& backup) : QObject(edit), edit_(edit), backup_(backup) {}
+    TitleEditFilter(QLineEdit* edit, QString& backup, bool title)
+        : QObject(edit), edit_(edit), backup_(backup), title_(title)
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -127,10 +133,11 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn:
             backup_ = edit_->text();
-            SetEditColor(edit_, Qt::white);
+            if (title_)
+                SetEditColor(edit_, Qt::white);
             break;
         case QEvent::FocusOut:
-            if (!edit_->isReadOnly())
+            if (title_ && !edit_->isReadOnly())
                 SetEditColor(edit_, Aqua);
             break;
         case QEvent::KeyPress:
@@ -141,7 +148,7 @@ protected:
             break;
         case QEvent::MouseButtonPress:
             // A title wider than the edit shows whole as the hint.
-            if (edit_->text().size() * 7 > edit_->width())
+            if (title_ && edit_->text().size() * 7 > edit_->width())
                 edit_->setToolTip(edit_->text());
             break;
         default:
@@ -153,6 +160,26 @@ protected:
 private:
     QLineEdit* edit_;
     QString& backup_;
+    bool title_;
+};
+
+// A mouse press on a label runs its action.
+class LabelClick : public QObject {
+public:
+    LabelClick(QLabel* label, std::function<void()> action) : QObject(label), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 } // namespace
@@ -164,9 +191,15 @@ void TTasksForm::TitleEditHandlers()
 {
     if (!TitleEdit)
         return;
-    TitleEdit->installEventFilter(new TitleEditFilter(TitleEdit, TitleBackup));
+    TitleEdit->installEventFilter(new TitleEditFilter(TitleEdit, TitleBackup, true));
     if (!TitleEdit->isReadOnly())
         SetEditColor(TitleEdit, Aqua);
+}
+
+void TTasksForm::CommentEditHandlers()
+{
+    if (CommentEdit)
+        CommentEdit->installEventFilter(new TitleEditFilter(CommentEdit, CommentBackup, false));
 }
 
 void TTasksForm::CreateTables()
@@ -316,6 +349,8 @@ void TTasksForm::CreateTables()
     srsResGrid->onDrawCell = drawer(srsResGrid, [this](int c, int r, StringGrid::CellState s) {
         return srsResCellLook(c, r, s.selected);
     });
+    BoxLabel->installEventFilter(new LabelClick(BoxLabel, [this] { BoxLabelClick(); }));
+    CntLabel->installEventFilter(new LabelClick(CntLabel, [this] { CntLabelClick(); }));
     TitleEditHandlers();
 }
 
@@ -982,6 +1017,9 @@ void TTasksForm::BoxCntSrsClear()
     CntTotStamp(false);
     srsTotStamp(false);
     RecolourResults(*this);
+    // Emptied tables: the layout view fits its bar width anew.
+    if (Outputs.layout)
+        Outputs.layout->ResetCntPix();
 }
 
 void TTasksForm::BoxLabelClick()
@@ -1102,8 +1140,15 @@ bool ListCellAllowed(const StringGrid& grid, int count, int& col, int& row)
 
 bool TTasksForm::BoxGridSelectCell(int& col, int& row)
 {
-    if (CellLeaveChecks && BoxLeaveCell(row != BoxGrid->curRow()) == 1)
-        return false;
+    if (CellLeaveChecks) {
+        const int markCol = 3;
+        const bool mark = BoxGrid->curCol() == markCol;
+        const int left = BoxLeaveCell(row != BoxGrid->curRow());
+        // A refused mark holds the cursor until it is put right or Esc puts the old one back:
+        // keys typed on would change another row.
+        if (left == 1 || (left == 2 && mark))
+            return false;
+    }
     if (!ListCellAllowed(*BoxGrid, PieceRowCount, col, row))
         return false;
     PieceCellBackup = BoxGrid->cell(col, row);

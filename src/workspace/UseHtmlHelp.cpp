@@ -60,5 +60,8 @@ void TUseHTMLHelp::Open(const QString& page)
                           toolkit::mbOK);
         return;
     }
-    toolkit::OpenUrl(QUrl::fromLocalFile(path));
+    if (!toolkit::OpenUrl(QUrl::fromLocalFile(path)))
+        ShowMessageDialog("The help page could not be shown:\r" + QDir::toNativeSeparators(path) +
+                              "\rNo web browser could be started.",
+                          DialogKind::Error, toolkit::mbOK);
 }

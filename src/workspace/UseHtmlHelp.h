@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+// The help topics of the windows that have no other use for their numbers: the page of topic n
+// is "stvrn-n.htm".
+enum HelpTopic : int {
+    MainWindowHelp = 1,
+    LayoutViewHelp = 2,
+    StockPageHelp = 3,
+    DataMenuHelp = 4,
+};
+
 // The program's help: HTML pages named after the application's help file, opened in the
 // user's browser. While the object lives it answers the application's help event, F1 and the
 // Help buttons of messages.

@@ -9,12 +9,15 @@
 #include "workspace/core/RunData.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -415,3 +418,23 @@ TEST_F(Exports, MoreThanAThousandSawDataSetsAreAskedForAfterTheDialog)
 }
 
 } // namespace
+
+// The report's first line: the date, the time without its zone, then the title.
+TEST_F(Exports, TheReportDateLineHoldsDateAndTimeWithoutTheZone)
+{
+    Solve();
+    const QDateTime before = QDateTime::currentDateTime();
+    Choose("FileSolutComp", "dated.sol");
+    const std::string report = Read("export/dated.sol");
+    const QString first = QString::fromStdString(report.substr(0, report.find('\n'))).trimmed();
+    const int task = int(first.indexOf(",  TASK: Door frames"));
+    ASSERT_GT(task, 0) << first.toStdString();
+    const QString date = first.left(first.indexOf(", "));
+    const QString time = first.mid(date.size() + 2, task - date.size() - 2);
+    EXPECT_EQ(date, QLocale::system().toString(before.date(), QLocale::ShortFormat));
+    EXPECT_FALSE(time.contains(before.timeZoneAbbreviation())) << time.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{1,2}[:.][0-9]{2}[:.][0-9]{2}( ?[AaPp]\\.? ?[Mm]\\.?)?$")
+                    .match(time)
+                    .hasMatch())
+        << time.toStdString();
+}

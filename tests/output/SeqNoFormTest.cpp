@@ -321,3 +321,34 @@ TEST_F(SeqNoForm, F1OpensTheSequencingHelpPage)
     QTest::keyClick(seq->findChild<QPushButton*>("SearchBut"), Qt::Key_F1);
     EXPECT_EQ(opener.files(), QStringList{QDir(folder).absoluteFilePath("stvrn-8.htm")});
 }
+
+// A search that fails with other settings than the last good one leaves the window without the
+// stacking order shown: the results go back to their own order with it.
+TEST_F(SeqNoForm, AFailedSearchLeavesTheWindowAndTheResultsInTheSameOrder)
+{
+    ASSERT_TRUE(Solve({{100, 200}, {200, 300}, {300, 100}}));
+    OpenSequencing(3);
+    const auto plain = ResultRows();
+    Click(seq->SearchBut);
+    ASSERT_TRUE(seq->StackSequenceOn);
+
+    // Too few bins for a layout: refused before any trial.
+    seq->KndBinNUpDn->setValue(1);
+    dialogs.setNextAnswer(toolkit::mrOk);
+    Click(seq->SearchBut);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_FALSE(seq->SwitchBut->isEnabled());
+    EXPECT_FALSE(seq->StackSequenceOn);
+    EXPECT_EQ(ResultRows(), plain);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(form->Vela->LayoutOrder[std::size_t(p)], p);
+
+    // Back at the settings of the search, Restore shows the stacking order again in both.
+    seq->KndBinNUpDn->setValue(3);
+    ASSERT_TRUE(seq->SwitchBut->isEnabled());
+    Click(seq->SwitchBut);
+    EXPECT_TRUE(seq->StackSequenceOn);
+    EXPECT_EQ(seq->SeqNoGrid->fontColor(), seq->palette().color(QPalette::WindowText));
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(form->Vela->LayoutOrder[std::size_t(p)], form->Vela->StackSequence[std::size_t(p)]);
+}

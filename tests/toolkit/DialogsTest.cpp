@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -117,6 +121,39 @@ TEST_F(RealDialogs, HelpButtonOpensTheContextAndKeepsTheDialog)
     EXPECT_EQ(MessageDlg("x", DialogKind::Information, mbOK | mbHelp, 13), mrOk);
     EXPECT_EQ(opened, 13);
     SetHelpContextHandler(nullptr);
+}
+
+// An open dialog that may name a new file takes a typed name of a file that does not exist.
+TEST_F(RealDialogs, OpenDialogTakesANewNameWhenAsked)
+{
+    const QString folder = QDir::tempPath();
+    const QString name = "stavrin-new-" + QString::number(QCoreApplication::applicationPid());
+    ASSERT_FALSE(QFile::exists(folder + "/" + name + ".tsk"));
+    TFileDialog dialog;
+    dialog.Title = "Choose task file to load,  or enter a new task name";
+    dialog.Filter = "Stavrin (STVN) task  *.tsk|*.tsk";
+    dialog.DefaultExt = "tsk";
+    dialog.InitialDir = folder;
+    dialog.FileMustExist = false;
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(files, nullptr);
+        auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        typed = true;
+        // A refused name would leave the dialog open.
+        QTimer::singleShot(200, [files] {
+            if (files->isVisible())
+                files->reject();
+        });
+    });
+    EXPECT_TRUE(dialog.ExecuteOpen());
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(dialog.FileName, QDir(folder).absoluteFilePath(name + ".tsk"));
 }
 
 TEST(UnscriptedDialogs, DoNotWaitWhereNoUserCanAnswer)

@@ -283,3 +283,52 @@ TEST_F(RefusalBoxes, OneRefusalShowsOneBoxAndTheSecondTabMovesOn)
 }
 
 } // namespace
+
+namespace {
+
+// A refused mark keeps the cursor in its cell whichever key tries to leave it, until it is put
+// right or Esc puts the old text back; the next keys never reach another row.
+TEST_F(RefusalBoxes, ARefusedMarkKeepsTheCursorUntilPutRight)
+{
+    StringGrid* box = form->BoxGrid;
+    FillTable(box, form->PieceRowCount, {{"400", "2", "", "A"}, {"975", "1", "", "B"}});
+    form->BoxTotStamp(false);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } leaves[] = {
+        {Qt::Key_Tab, {}}, {Qt::Key_Return, {}}, {Qt::Key_Down, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& leave : leaves) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        box->setFocus();
+        box->moveTo(0, 1);
+        const QRect markCell = box->visualRect(box->model()->index(0, 3));
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, markCell.center());
+        ASSERT_EQ(box->curCol(), 3);
+        QTest::keyClick(box, 'T');
+        QTest::keyClicks(QApplication::focusWidget(), "OOLONGMARK");
+        // Refused, and refused again (Enter checks only the open editor): the cursor stays.
+        const bool again = leave.key != Qt::Key_Return;
+        for (const char* marked : {"TOOLONGMARK?", again ? "TOOLONGMARK?!" : "TOOLONGMARK?"}) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            boxes.clear(); // a new box may stand where the last one stood
+            QTest::keyClick(QApplication::focusWidget(), leave.key, leave.modifiers);
+            QTest::qWait(50);
+            EXPECT_EQ(box->curRow(), 1) << leave.key;
+            EXPECT_EQ(box->curCol(), 3) << leave.key;
+            EXPECT_EQ(box->cell(3, 1), marked) << leave.key;
+        }
+        // Keys typed now go to the refused cell, never to the 975 below.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(box->cell(3, 1), "A") << leave.key;
+        EXPECT_EQ(box->cell(0, 2), "975");
+        EXPECT_EQ(box->cell(3, 2), "B");
+    }
+}
+
+} // namespace

@@ -213,7 +213,8 @@ TEST(Shutdown, CancelledQuestionKeepsTheWindowOpenAndWritesNoSettings)
     EXPECT_EQ(j.entries.back(), "close files");
 }
 
-TEST(Shutdown, TaskIsNotSavedWhileTheBenchmarkWindowShows)
+// The benchmark window once made the exit skip the task, and the user's edits were lost.
+TEST(Shutdown, TheTaskIsSavedAsAlwaysWhileTheBenchmarkWindowShows)
 {
     ProgramHome home;
     Journal j;
@@ -224,8 +225,7 @@ TEST(Shutdown, TaskIsNotSavedWhileTheBenchmarkWindowShows)
     program.StartupComplete = true;
     ScriptedDialogs script;
     EXPECT_TRUE(tasks->FormCloseActions());
-    EXPECT_EQ(j.entries, (std::vector<std::string>{"stock", "samples", "settings", "close files"}));
-    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(j.entries, (std::vector<std::string>{"task", "stock", "samples", "settings", "close files"}));
 }
 
 TEST(Shutdown, NothingIsSavedBeforeTheStartupCompleted)

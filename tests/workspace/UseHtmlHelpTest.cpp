@@ -61,7 +61,7 @@ TEST(HelpPages, RepositoryHasAPagePerContextAndNoBrokenLinks)
     const QDir folder(repoHelpFolder());
     ASSERT_TRUE(folder.exists()) << repoHelpFolder().toStdString();
     EXPECT_TRUE(folder.exists("stvrn.htm"));
-    for (int context : {1, 5, 6, 8, 13})
+    for (int context : {1, 2, 3, 4, 5, 6, 8, 13})
         EXPECT_TRUE(folder.exists(toolkit::HelpTopicPage("stvrn.chm", context))) << context;
     const QRegularExpression link("href=\"([^\"#]+)\"");
     for (const QString& name : folder.entryList({"*.htm"})) {

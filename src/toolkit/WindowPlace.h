@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace toolkit {
+
+// Moves a window's frame to frameTopLeft and keeps the whole frame, title bar first, on the
+// available area of the screen that holds that point; a window taller or wider than the area is
+// made smaller.
+void PlaceOnScreen(QWidget* window, QPoint frameTopLeft);
+// The frame rectangle PlaceOnScreen gives a frame of that size asked to stand at frame's place,
+// on an available screen area.
+QRect FitFrame(QRect frame, const QRect& area);
+
+} // namespace toolkit
