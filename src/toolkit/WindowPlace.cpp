@@ -11,9 +11,10 @@ namespace toolkit {
 
 QRect FitFrame(QRect frame, const QRect& area)
 {
-    frame.setWidth(std::min(frame.width(), area.width()));
+    // Too tall a frame is made shorter, so that its title bar and its bottom both show; too wide
+    // a one keeps its width and starts at the area's left edge.
     frame.setHeight(std::min(frame.height(), area.height()));
-    const int x = std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1);
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1));
     const int y = std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1);
     frame.moveTo(x, y);
     return frame;

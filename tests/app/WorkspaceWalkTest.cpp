@@ -452,7 +452,7 @@ TEST(FitFrame, KeepsTheTitleBarAndTheWholeFrameOnTheArea)
         {{100, 0, 400, 500}, {100, 27, 400, 500}},     // title bar under the panel
         {{1100, 700, 400, 500}, {880, 524, 400, 500}}, // off the right and the bottom
         {{-50, -40, 400, 1100}, {0, 27, 400, 997}},    // taller than the area
-        {{10, 10, 2000, 300}, {0, 27, 1280, 300}},     // wider than the area
+        {{10, 10, 2000, 300}, {0, 27, 2000, 300}},     // wider than the area: its left edge shows
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitFrame(c.frame, area), c.placed) << c.frame.x() << "," << c.frame.y();
