@@ -16,7 +16,7 @@
 
 #include "xls/calc/CalcValues.h"
 #include "xls/calc/Calculator.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/CompiledFormula.h"

@@ -1,6 +1,6 @@
 #include "xls/convert/HtmlExport.h"
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/convert/WideStream.h"
 #include "xls/model/Cells.h"
 #include "xls/model/RangeViews.h"

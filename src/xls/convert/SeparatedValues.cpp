@@ -1,6 +1,6 @@
 #include "xls/convert/SeparatedValues.h"
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/convert/WideStream.h"
 #include "xls/core/XLSCodePage.h"
 

@@ -1,7 +1,7 @@
 #include "xls/formula/ExternSheet.h"
 
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 

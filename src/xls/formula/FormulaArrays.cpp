@@ -1,7 +1,7 @@
 #include "xls/formula/FormulaArrays.h"
 
 #include "xls/formula/FormulaBytes.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 const TXLSFormulatArrayItem* TXLSFormulatArray::Get(std::int32_t row, std::int32_t column) const
 {

@@ -4,8 +4,8 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 

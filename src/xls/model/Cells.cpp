@@ -388,16 +388,6 @@ const TXLSMergeArea* TXLSCellHeap::MergeMasterOf(int row, int column) const
     return it == masters_.end() ? nullptr : &it->second;
 }
 
-double DateToSerial(double date)
-{
-    return date >= 1 && date < 61 ? date - 1 : date;
-}
-
-Variant SerialToDate(double serial)
-{
-    return Variant::date(serial >= 0 && serial < 60 ? serial + 1 : serial);
-}
-
 namespace {
 
 bool isHiddenMergedCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column)

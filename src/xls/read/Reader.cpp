@@ -15,12 +15,12 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
 #include "xls/sheet/SheetParts.h"
-#include "xls/write/RK.h"
+#include "xls/records/RK.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/sheet/SheetParts.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "xls/sheet/DataValidation.h"
 
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/sheet/CondFormats.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 namespace {
 

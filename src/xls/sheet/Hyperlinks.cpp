@@ -3,8 +3,8 @@
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Worksheet.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 #include <array>

@@ -8,11 +8,11 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "xls/calc/Calculator.h"
 #include "xls/calc/WorkbookCells.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"

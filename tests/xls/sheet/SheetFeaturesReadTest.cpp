@@ -3,7 +3,7 @@
 #include "xls/drawing/Shapes.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/read/Reader.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <gtest/gtest.h>
 
