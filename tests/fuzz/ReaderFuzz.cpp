@@ -1,4 +1,4 @@
-// links: xls_read
+// links: xls_read xls
 // Reads arbitrary bytes as a workbook (a bare BIFF stream, or a compound file) with a password for
 // protected ones, and saves what was read again. Nothing may crash, hang or run out of memory.
 

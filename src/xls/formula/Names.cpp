@@ -1,10 +1,9 @@
 #include "xls/formula/Names.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/core/RecordIds.h"
-#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 
@@ -94,7 +93,7 @@ int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& for
     if (!formula)
         return -1;
     name->formula = std::move(formula);
-    book_.Workbook().NextCalcId(); // formulas over the name are calculated again
+    book_.Sheets().FormulasChanged(); // formulas over the name are calculated again
     return 1;
 }
 
@@ -112,7 +111,7 @@ void TXLSCustomNames::Delete(int position)
         return;
     Root().byId_.erase(name->id);
     names_.erase(names_.begin() + (position - 1));
-    book_.Workbook().NextCalcId();
+    book_.Sheets().FormulasChanged();
 }
 
 TXLSCustomNames* TXLSCustomNames::SheetNames(std::int32_t sheetId) const

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class IXLSFormulaSheets;
 class IXLSWorkSheets;
 class TXLSFileItem;
 class IXLSWorksheet;
@@ -103,10 +104,10 @@ public:
     std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
-    // Saving. Results: 1 success, 2 saved with '?' for BIFF5 characters the code page cannot
-    // hold, -1 empty file name or a failed write, -2 the file could not be
-    // created, -3 the memory file could not be created, -4 Save without a remembered file.
-    // A failed save leaves an existing file as it was.
+    // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results: 1 success,
+    // 2 saved with '?' for BIFF5 characters the code page cannot hold, -1 empty file name or a failed write,
+    // -2 the file could not be created, -3 the memory file could not be created, -4 Save without a remembered
+    // file. A failed save leaves an existing file as it was.
     int SaveAs(const std::filesystem::path& fileName)
     {
         return SaveDispatch(fileName, nullptr, defaultSaveType_);
@@ -145,6 +146,7 @@ private:
     std::unique_ptr<TXLSXFList> xfList_;
     std::unique_ptr<TXLSStringTable> strings_;
     std::unique_ptr<IXLSWorkSheets> sheets_;
+    std::unique_ptr<IXLSFormulaSheets> formulaSheets_; // what the formula book asks of the sheets
     std::unique_ptr<TXLSFormulaBook> formulas_;
     TXLSPalette palette_;
     TXLSProtect protection_;

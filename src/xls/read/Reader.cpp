@@ -1,5 +1,6 @@
 #include "xls/read/Reader.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
@@ -11,16 +12,15 @@
 #include "xls/model/Cells.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/PageSetup.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
-#include "xls/core/RecordIds.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/sheet/SheetParts.h"
-#include "xls/records/RK.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "xls/sheet/DataValidation.h"
 
-#include "xls/core/XLSResult.h"
-#include "xls/core/RecordIds.h"
-#include "xls/sheet/CondFormats.h"
 #include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/XLSResult.h"
+#include "xls/sheet/CondFormats.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool readValidationText(const TXLSBlob& r, std::uint32_t& at, std::u16string& te
 }
 
 // A size word, two unused bytes and the tokens; false when they do not read.
-bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
+bool readFormula(TXLSFormulaBook& formulas, const TXLSBlob& r, std::uint32_t& at,
                  std::unique_ptr<TXLSCompiledFormula>& formula)
 {
     if (std::uint64_t(at) + 4 > r.GetLength())
@@ -59,7 +59,7 @@ bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
     at += 4;
     if (size == 0)
         return true;
-    formula = RuleFormula(workbook, r, at, size);
+    formula = RuleFormula(formulas, r, at, size);
     at += size;
     return formula != nullptr;
 }
@@ -89,7 +89,7 @@ int TDataValidator::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pi
     for (std::u16string* text : {&v->promptTitle, &v->errorTitle, &v->promptText, &v->errorText})
         if (!readValidationText(body, at, *text))
             return -1;
-    if (!readFormula(workbook_, body, at, v->formula1) || !readFormula(workbook_, body, at, v->formula2) ||
+    if (!readFormula(formulas_, body, at, v->formula1) || !readFormula(formulas_, body, at, v->formula2) ||
         !v->ranges.Read(body, at))
         return -1;
     items_.push_back(std::move(v));
@@ -118,8 +118,8 @@ int TDataValidator::WriteRecords(TXLSBlobList& list)
         addValidationText(*dv, v->errorTitle);
         addValidationText(*dv, v->promptText);
         addValidationText(*dv, v->errorText);
-        addFormula(*dv, RuleTokens(workbook_, v->formula1.get(), operandClass));
-        addFormula(*dv, RuleTokens(workbook_, v->formula2.get(), operandClass));
+        addFormula(*dv, RuleTokens(formulas_, v->formula1.get(), operandClass));
+        addFormula(*dv, RuleTokens(formulas_, v->formula2.get(), operandClass));
         dv->AddWord(static_cast<std::uint16_t>(v->ranges.Count()));
         for (const TDVRange& r : v->ranges.Ranges())
             r.Write(*dv);

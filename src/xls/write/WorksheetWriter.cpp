@@ -1,17 +1,17 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/RecordIds.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/sheet/SheetParts.h"
-#include "xls/core/BiffWrite.h"
-#include "xls/records/RK.h"
 
 #include <algorithm>
 #include <cmath>

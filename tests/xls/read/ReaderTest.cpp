@@ -12,13 +12,13 @@
 #include "xls/model/Cells.h"
 #include "xls/model/PageSetup.h"
 #include "xls/model/Range.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/sheet/SheetParts.h"
 
 #include <gtest/gtest.h>
 

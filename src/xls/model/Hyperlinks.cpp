@@ -1,10 +1,10 @@
-#include "xls/sheet/Hyperlinks.h"
+#include "xls/model/Hyperlinks.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Worksheet.h"
-#include "xls/core/RecordIds.h"
-#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 #include <array>
