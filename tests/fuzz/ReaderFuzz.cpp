@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     if (ReadWorkbookStream(book, in, u"secret", version) == 1 && MergedPositions(book) <= kSavedMergeLimit) {
         std::vector<std::uint8_t> saved;
-        book.SaveToStreamType(saved, version == 2 ? xlsSaveBiff8 : xlsSaveBiff5);
+        book.SaveToStreamType(saved, version == BiffVersion::Biff8 ? xlsSaveBiff8 : xlsSaveBiff5);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "xls/formula/FormulaBook.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
@@ -54,7 +55,7 @@ int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion
                                  std::int32_t topClass, std::vector<std::uint8_t>& out)
 {
     if (!formula.tree)
-        return -1;
+        return xlsFail;
     compiler_.SetBiffVersion(version);
     return compiler_.Compile(*formula.tree, row, column, topClass, out);
 }
@@ -68,13 +69,13 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
             out.push_back(static_cast<std::uint8_t>(v));
             out.push_back(static_cast<std::uint8_t>(v >> 8));
         }
-        return 1;
+        return xlsOK;
     }
     if (BuildTokens(formula, version, row, column, classValue, out) != 1)
-        return -1;
+        return xlsFail;
     const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
-    return 1;
+    return xlsOK;
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -85,7 +86,7 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     std::vector<std::uint8_t> tokens;
     if (!link || !link->master ||
         BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
-        return -1;
+        return xlsFail;
     auto u16 = [&out](std::int32_t v) {
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -99,7 +100,7 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     out.insert(out.end(), tokens.begin(), tokens.end());
     const std::vector<std::uint8_t> arrays = master.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
-    return 1;
+    return xlsOK;
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,

@@ -1,4 +1,5 @@
 #include "xls/model/Cells.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
@@ -530,34 +531,34 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
 {
     if (!cell || isHiddenMergedCell(cell, sheet, row, column)) {
         value = Variant::null();
-        return 1;
+        return xlsOK;
     }
     switch (cell->CellType) {
     case cellBlank:
         value = Variant::null();
-        return 1;
+        return xlsOK;
     case cellString:
         value = Variant(sheet->Strings().GetString(cell->StringIndex));
-        return 1;
+        return xlsOK;
     case cellNumber:
         value = Variant(cell->Value);
-        return 1;
+        return xlsOK;
     case cellDate:
         value = Variant::date(cell->Value);
-        return 1;
+        return xlsOK;
     case cellBoolean:
         value = Variant(cell->Value > 0);
-        return 1;
+        return xlsOK;
     case cellError:
         value = Variant::error(static_cast<std::int32_t>(cell->Value));
-        return 1;
+        return xlsOK;
     case cellFormula:
         if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column))
             return sheet->Workbook()->CalculateFormula(sheet->Index(), row, column, *formula, value);
         value = Variant::null();
-        return -1;
+        return xlsFail;
     default:
-        return -1;
+        return xlsFail;
     }
 }
 

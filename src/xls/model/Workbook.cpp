@@ -99,7 +99,7 @@ void TXLSWorkbook::Clear()
 }
 
 void TXLSWorkbook::KeepFileItems(std::unique_ptr<TXLSFileItem> project,
-                                 std::unique_ptr<TXLSFileItem> controls, int version)
+                                 std::unique_ptr<TXLSFileItem> controls, std::optional<BiffVersion> version)
 {
     keptProject_ = std::move(project);
     keptControls_ = std::move(controls);
@@ -142,23 +142,23 @@ IXLSWorksheet* TXLSWorkbook::ActiveSheet() const
 int TXLSWorkbook::Protect()
 {
     if (protection_.HasPassword())
-        return -1;
+        return xlsFail;
     protection_.Protect("");
-    return 1;
+    return xlsOK;
 }
 
 int TXLSWorkbook::ProtectWithPassword(const std::string& password)
 {
     protection_.Protect(password);
-    return protection_.IsProtected() ? 1 : -1;
+    return protection_.IsProtected() ? xlsOK : xlsFail;
 }
 
 int TXLSWorkbook::Unprotect()
 {
-    return protection_.Unprotect("", true) ? 1 : -1;
+    return protection_.Unprotect("", true) ? xlsOK : xlsFail;
 }
 
 int TXLSWorkbook::UnprotectWithPassword(const std::string& password)
 {
-    return protection_.Unprotect(password, true) ? 1 : -1;
+    return protection_.Unprotect(password, true) ? xlsOK : xlsFail;
 }

@@ -1,4 +1,5 @@
 #include "xls/model/Worksheet.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
@@ -202,7 +203,7 @@ int IXLSWorksheet::SetFirstVisibleTab()
 {
     if (workbook_)
         workbook_->SetFirstVisibleTab(static_cast<std::uint16_t>(index_ - 1));
-    return 1;
+    return xlsOK;
 }
 
 void IXLSWorksheet::SetTopRow(int row1)
@@ -251,7 +252,7 @@ int IXLSWorksheet::FreezePanes(float rows, float columns, int firstColumn, int f
     if (firstColumn >= -1 && firstColumn <= 255)
         panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
     frozen_ = 1;
-    return 1;
+    return xlsOK;
 }
 
 int IXLSWorksheet::SplitPanes(int firstRow, int firstColumn, float widthChars, float heightPoints)
@@ -267,7 +268,7 @@ int IXLSWorksheet::SplitPanes(int firstRow, int firstColumn, float widthChars, f
     if (firstColumn >= -1 && firstColumn <= 255)
         panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
     frozen_ = 0;
-    return 1;
+    return xlsOK;
 }
 
 void IXLSWorksheet::SetSelection(int firstRow, int firstColumn, int lastRow, int lastColumn)

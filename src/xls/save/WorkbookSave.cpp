@@ -95,7 +95,7 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     }
     TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
     int result = writer.WriteBiff(root);
-    if ((result == 1 || result == xlsTextReplaced) && keptVersion_ == type)
+    if ((result == 1 || result == xlsTextReplaced) && keptVersion_ && static_cast<int>(*keptVersion_) == type)
         for (const TXLSFileItem* item : {keptProject_.get(), keptControls_.get()})
             if (item && item->Save(root) != 1)
                 result = xlsFail;

@@ -1,4 +1,5 @@
 #include "xls/sheet/Autofilter.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
@@ -152,9 +153,9 @@ int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVers
         if (TXLSAutofilterItem* item = Item(data.GetWord(0)))
             item->Read(data, bofVersion);
     } catch (const EXLSBlobOverflow&) {
-        return -1;
+        return xlsFail;
     }
-    return 1;
+    return xlsOK;
 }
 
 bool TXLSAutofilter::HasConditions() const

@@ -61,14 +61,14 @@ int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pi
         const TXLSBlob& body = pieces[0];
         auto format = std::make_unique<TCondFormat>();
         if (body.GetLength() < 14 || !format->ranges.Read(body, 12))
-            return -1;
+            return xlsFail;
         format->recalculate = body.GetWord(2) & 1;
         items_.push_back(std::move(format));
         current_ = items_.back().get();
         return xlsOK;
     }
     if (id != rid::CF || !current_)
-        return -1;
+        return xlsFail;
     if (pieces.size() != 1)
         return xlsOK;
     const TXLSBlob& body = pieces[0];

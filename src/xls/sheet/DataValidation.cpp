@@ -69,29 +69,29 @@ bool readFormula(TXLSFormulaBook& formulas, const TXLSBlob& r, std::uint32_t& at
 int TDataValidator::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
 {
     if (id != rid::DVAL && id != rid::DV)
-        return -1;
+        return xlsFail;
     if (pieces.size() != 1)
         return xlsOK;
     const TXLSBlob& body = pieces[0];
     if (id == rid::DVAL) {
         if (body.GetLength() < 10)
-            return -1;
+            return xlsFail;
         options = body.GetWord(0);
         promptX = static_cast<std::int32_t>(body.GetDWord(2));
         promptY = static_cast<std::int32_t>(body.GetDWord(6));
         return xlsOK;
     }
     if (body.GetLength() < 4)
-        return -1;
+        return xlsFail;
     auto v = std::make_unique<TDataValidation>();
     v->options = body.GetDWord(0);
     std::uint32_t at = 4;
     for (std::u16string* text : {&v->promptTitle, &v->errorTitle, &v->promptText, &v->errorText})
         if (!readValidationText(body, at, *text))
-            return -1;
+            return xlsFail;
     if (!readFormula(formulas_, body, at, v->formula1) || !readFormula(formulas_, body, at, v->formula2) ||
         !v->ranges.Read(body, at))
-        return -1;
+        return xlsFail;
     items_.push_back(std::move(v));
     return xlsOK;
 }
