@@ -107,10 +107,11 @@ public:
     std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
-    // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results: 1 success,
-    // 2 saved with '?' for BIFF5 characters the code page cannot hold, -1 empty file name or a failed write,
-    // -2 the file could not be created, -3 the memory file could not be created, -4 Save without a remembered
-    // file. A failed save leaves an existing file as it was.
+    // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results:
+    // xlsOK; xlsTextReplaced, saved with '?' for BIFF5 characters the code page cannot hold; xlsFail
+    // for an empty file name or a failed write; xlsCannotCreateFile; xlsCannotCreateMemory;
+    // xlsNoFileOrVersion for Save without a remembered file. A failed save leaves an existing file
+    // as it was.
     int SaveAs(const std::filesystem::path& fileName)
     {
         return SaveDispatch(fileName, nullptr, defaultSaveType_);

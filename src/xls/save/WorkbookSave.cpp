@@ -88,22 +88,23 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
         return xlsFail;
     xls::cfb::Storage root;
     if (stream) {
-        if (xls::cfb::createInMemory(root) != 1)
+        if (xls::cfb::createInMemory(root) != xls::cfb::CfbOk)
             return xlsCannotCreateMemory;
-    } else if (xls::cfb::createFile(fileName, root) != 1) {
+    } else if (xls::cfb::createFile(fileName, root) != xls::cfb::CfbOk) {
         return xlsCannotCreateFile;
     }
     TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
     int result = writer.WriteBiff(root);
-    if ((result == 1 || result == xlsTextReplaced) && keptVersion_ && static_cast<int>(*keptVersion_) == type)
+    if ((result == xlsOK || result == xlsTextReplaced) && keptVersion_ &&
+        static_cast<int>(*keptVersion_) == type)
         for (const TXLSFileItem* item : {keptProject_.get(), keptControls_.get()})
-            if (item && item->Save(root) != 1)
+            if (item && item->Save(root) != xlsOK)
                 result = xlsFail;
-    const bool written = result == 1 || result == xlsTextReplaced;
+    const bool written = result == xlsOK || result == xlsTextReplaced;
     // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
-    if (written && root.commit() != 1)
+    if (written && root.commit() != xls::cfb::CfbOk)
         result = xlsFail;
-    if (written && result != xlsFail && stream && root.memoryImage(*stream) != 1)
+    if (written && result != xlsFail && stream && root.memoryImage(*stream) != xls::cfb::CfbOk)
         result = xlsFail;
     root.release();
     if (written && result != xlsFail && !stream)
