@@ -1,11 +1,30 @@
 # One static library from the sources it names. LINK lists what its headers need of other
 # targets (public), PRIVATE what only its sources use. Only a target that links Qt sees Qt's
-# headers, so a plain layer that includes one fails to build.
-#   stavrin_library(<name> SOURCES <files...> [LINK <targets...>] [PRIVATE <targets...>])
+# headers, so a plain layer that includes one fails to build. With OWN_HEADERS the same holds for
+# the library's own headers: they are linked into an include folder of its own in the build tree,
+# at their paths under src/, and that folder instead of src/ is its include path; so only the
+# library and what links it see them, and a lower layer that includes one fails to build.
+#   stavrin_library(<name> [OWN_HEADERS] SOURCES <files...> [LINK <targets...>] [PRIVATE <targets...>])
 function(stavrin_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_HEADERS" "" "SOURCES;LINK;PRIVATE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    if(ARG_OWN_HEADERS)
+        set(root ${CMAKE_BINARY_DIR}/include/${name})
+        file(REMOVE_RECURSE ${root})
+        file(MAKE_DIRECTORY ${root})
+        foreach(src ${ARG_SOURCES})
+            if(src MATCHES "\\.h$")
+                get_filename_component(path ${src} ABSOLUTE)
+                file(RELATIVE_PATH rooted ${CMAKE_SOURCE_DIR}/src ${path})
+                get_filename_component(folder ${root}/${rooted} DIRECTORY)
+                file(MAKE_DIRECTORY ${folder})
+                file(CREATE_LINK ${path} ${root}/${rooted} SYMBOLIC)
+            endif()
+        endforeach()
+        target_include_directories(${name} PUBLIC ${root})
+    else()
+        target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    endif()
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
     get_target_property(links ${name} LINK_LIBRARIES)
     if(NOT "${links}" MATCHES "Qt6::")

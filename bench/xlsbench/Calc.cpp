@@ -16,7 +16,7 @@
 
 #include "xls/calc/CalcValues.h"
 #include "xls/calc/Calculator.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/CompiledFormula.h"
@@ -72,14 +72,14 @@ int runCalc(int argc, char** argv)
             return usageError();
     }
     TXLSWorkbook book;
-    int version = 2;
+    BiffVersion version = BiffVersion::Biff8;
     const int read = ReadWorkbookFile(book, list, std::nullopt, version);
-    if (read != xlsOK && read != -3) {
+    if (read != xlsOK && read != xlsNoWorkbook) {
         std::printf("{\"result\": %d}\n", read);
         return 1;
     }
     if (read != xlsOK)
-        version = 2;
+        version = BiffVersion::Biff8;
     std::ifstream in(read == xlsOK ? "" : list, std::ios::binary);
     if (read != xlsOK && !in) {
         std::fprintf(stderr, "xlsbench calc: cannot open %s\n", list);
@@ -119,7 +119,7 @@ int runCalc(int argc, char** argv)
         sheet->SetValue(row, column, parseContent(line.substr(tab + 1)));
     }
 
-    if (save && book.SaveAsType(save, version == 1 ? xlsSaveBiff5 : xlsSaveBiff8) != 1) {
+    if (save && book.SaveAsType(save, version == BiffVersion::Biff5 ? xlsSaveBiff5 : xlsSaveBiff8) != 1) {
         std::fprintf(stderr, "xlsbench calc: cannot save %s\n", save);
         return 1;
     }

@@ -244,9 +244,9 @@ std::string FormulaValueJson(const TXLSCompiledFormula& formula)
     return t == "blank" || formula.lastCode != 1 ? "null" : v;
 }
 
-std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached)
+std::string WorkbookJson(TXLSWorkbook& book, BiffVersion version, const CachedValues* cached)
 {
-    std::string out = "{\"result\": 1, \"biff\": " + std::string(version == 2 ? "8" : "5") +
+    std::string out = "{\"result\": 1, \"biff\": " + std::string(version == BiffVersion::Biff8 ? "8" : "5") +
                       ", \"date1904\": " + (book.GetDate1904() ? "true" : "false") +
                       ", \"names\": " + NamesJson(book) + ", \"sheets\": [";
     for (int i = 1; i <= book.Worksheets().Count(); ++i)
@@ -265,7 +265,7 @@ int runRead(int argc, char** argv)
         return 2;
     }
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     const int result = ReadWorkbookFile(book, paths[0], password, version);
     if (result != xlsOK) {
         std::printf("{\"result\": %d}\n", result);
@@ -284,10 +284,10 @@ int runResave(int argc, char** argv)
         return 2;
     }
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     int result = ReadWorkbookFile(book, paths[0], password, version);
     if (result == xlsOK)
-        result = book.SaveAsType(paths[1], version == 2 ? xlsSaveBiff8 : xlsSaveBiff5);
+        result = book.SaveAsType(paths[1], version == BiffVersion::Biff8 ? xlsSaveBiff8 : xlsSaveBiff5);
     std::printf("{\"result\": %d}\n", result);
     return result == xlsOK || result == xlsTextReplaced ? 0 : 1;
 }
@@ -302,7 +302,7 @@ int runReadTime(int argc, char** argv)
     }
     const auto start = std::chrono::steady_clock::now();
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     const int result = ReadWorkbookFile(book, paths[0], password, version);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -12,6 +12,8 @@ struct XlsBenchCommand {
 
 bool registerCommand(const XlsBenchCommand& command);
 
+#include "xls/core/BiffVersion.h"
+
 #include <map>
 #include <string>
 #include <tuple>
@@ -22,7 +24,7 @@ class TXLSWorkbook;
 // "t" and "v" are its formula's last value; with cached given (keyed by 1-based sheet, row and
 // column, 0-based), each formula cell also gets "cached": the JSON value kept for it there.
 using CachedValues = std::map<std::tuple<int, int, int>, std::string>;
-std::string WorkbookJson(TXLSWorkbook& book, int version, const CachedValues* cached = nullptr);
+std::string WorkbookJson(TXLSWorkbook& book, BiffVersion version, const CachedValues* cached = nullptr);
 // The JSON value of a formula's last value ("null" when it has none; an error value as its text).
 struct TXLSCompiledFormula;
 std::string FormulaValueJson(const TXLSCompiledFormula& formula);

@@ -1,4 +1,4 @@
-// links: xls_calc
+// links: xls_calc xls_model
 // Evaluates any text as a formula in a cell of a small workbook whose other cells hold values and
 // formulas that refer to it (so circles close through it), renders it as text, and uses the text
 // up to the first "|" as a wildcard mask against the rest: nothing may crash, and a calculation

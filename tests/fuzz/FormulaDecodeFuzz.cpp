@@ -1,4 +1,4 @@
-// links: xls_formula
+// links: xls_formula xls_model
 // Decodes any bytes as the token stream of a FORMULA record (the first byte chooses BIFF5 or
 // BIFF8) in a workbook of three sheets with names of both scopes: nothing may crash, a decoded
 // formula must give its text, and what compiles again must decode and compile to the same tokens.

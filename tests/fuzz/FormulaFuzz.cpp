@@ -1,4 +1,4 @@
-// links: xls_formula
+// links: xls_formula xls_model
 // Parses any text as a formula on the second of three sheets (one with names of both scopes) and
 // compiles what parses for BIFF5 and BIFF8: nothing may crash, and a stream must match its size.
 #include "FormulaFuzzBook.h"

@@ -1,12 +1,12 @@
-// links: xls xls_sheet xls_formula xls_convert xls_cfb
+// links: xls
 // Runs any sequence of structure operations (merge, clear, insert, delete, copy, move, links,
 // conditional formats) on a small sheet with formulas, then saves it as BIFF8 and BIFF5, and feeds
 // the same bytes to the hyperlink and autofilter record readers: nothing may crash.
 #include "xls/model/Range.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/sheet/SheetParts.h"
 
 #include <cstddef>
 #include <cstdint>

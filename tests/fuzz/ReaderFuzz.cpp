@@ -1,4 +1,4 @@
-// links: xls_read
+// links: xls_read xls
 // Reads arbitrary bytes as a workbook (a bare BIFF stream, or a compound file) with a password for
 // protected ones, and saves what was read again. Nothing may crash, hang or run out of memory.
 
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     if (ReadWorkbookStream(book, in, u"secret", version) == 1 && MergedPositions(book) <= kSavedMergeLimit) {
         std::vector<std::uint8_t> saved;
-        book.SaveToStreamType(saved, version == 2 ? xlsSaveBiff8 : xlsSaveBiff5);
+        book.SaveToStreamType(saved, version == BiffVersion::Biff8 ? xlsSaveBiff8 : xlsSaveBiff5);
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 // the code as UTF-16 units. Every path must end in a text, never in a read past a string, an
 // overflow or an endless loop.
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/convert/WideStream.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "xls/calc/CalcValues.h"
 
+#include "xls/core/XLSResult.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -9,7 +11,7 @@ int SignValue(const Variant& value, Variant& out)
         return 0x0F;
     const double x = value.asDouble();
     out = Variant(x > 0 ? 1 : x < 0 ? -1 : 0);
-    return 1;
+    return xlsOK;
 }
 
 double NormSInv(double p)

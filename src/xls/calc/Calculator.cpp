@@ -1,7 +1,7 @@
 #include "xls/calc/Calculator.h"
 
 #include "xls/calc/CalcValues.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FunctionTable.h"

@@ -2,7 +2,7 @@
 #include "xls/calc/CalcValues.h"
 #include "xls/calc/Calculator.h"
 #include "xls/calc/Masks.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "xls/convert/FreeTypeMeasurer.h"
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xls/convert/TextMeasure.h"
+#include "xls/core/TextMeasure.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "xls/convert/HtmlExport.h"
+#include "xls/core/XLSResult.h"
 
-#include "xls/convert/ValueFormat.h"
 #include "xls/convert/WideStream.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/model/Cells.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
@@ -380,7 +381,7 @@ int TXLSHTMLExport::SaveRangeToStream(const IXLSRange& range, std::vector<std::u
     style += "-->\r\n</STYLE>\r\n</head><body>\r\n";
     stream.insert(stream.end(), style.begin(), style.end());
     stream.insert(stream.end(), body.begin(), body.end());
-    return 1;
+    return xlsOK;
 }
 
 int TXLSHTMLExport::SaveRangeToFile(const IXLSRange& range, const std::u16string& fileName)
@@ -438,7 +439,7 @@ int TXLSHTMLExport::SaveWorkbook(TXLSWorkbook& workbook, const std::u16string& f
     const IXLSWorkSheets& sheets = workbook.Worksheets();
     const int count = sheets.Count();
     if (count == 0)
-        return 1;
+        return xlsOK;
     if (count == 1)
         return SaveSheetToFile(*sheets.Item(1), fileName);
 
@@ -466,5 +467,5 @@ int TXLSHTMLExport::SaveWorkbook(TXLSWorkbook& workbook, const std::u16string& f
     for (int k = 1; k <= count; ++k)
         SaveSheetToFile(*sheets.Item(k), folder + u"/" + SheetPageName(k));
     WriteTextFile(fileName, FramesetPage(baseName, active));
-    return 1;
+    return xlsOK;
 }

@@ -1,7 +1,9 @@
 #include "xls/convert/RtfExport.h"
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/XLSResult.h"
+
 #include "xls/convert/WideStream.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
@@ -437,9 +439,9 @@ int TXLSRTFExport::ToFile(const std::vector<IXLSWorksheet*>& sheets, const std::
     try {
         const std::string text = Document(sheets);
         TWFileStream file(fileName, fmCreate);
-        return file.Write(text.data(), text.size()) == text.size() ? 1 : -1;
+        return file.Write(text.data(), text.size()) == text.size() ? xlsOK : xlsFail;
     } catch (const std::exception&) {
-        return -1;
+        return xlsFail;
     }
 }
 
@@ -457,12 +459,12 @@ int TXLSRTFExport::SaveWorkbookToStream(TXLSWorkbook& workbook, std::vector<std:
 {
     const std::string text = Document(AllSheets(workbook));
     stream.insert(stream.end(), text.begin(), text.end());
-    return 1;
+    return xlsOK;
 }
 
 int TXLSRTFExport::SaveSheetToStream(IXLSWorksheet& sheet, std::vector<std::uint8_t>& stream)
 {
     const std::string text = Document({&sheet});
     stream.insert(stream.end(), text.begin(), text.end());
-    return 1;
+    return xlsOK;
 }

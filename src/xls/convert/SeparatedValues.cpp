@@ -1,7 +1,8 @@
 #include "xls/convert/SeparatedValues.h"
+#include "xls/core/XLSResult.h"
 
-#include "xls/convert/ValueFormat.h"
 #include "xls/convert/WideStream.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 
 #include <cmath>
@@ -88,9 +89,9 @@ int TXLSCSVSaver::SaveToStream(std::vector<std::uint8_t>& stream, const Variant&
     try {
         const std::vector<std::uint8_t> bytes = Encode(value);
         stream.insert(stream.end(), bytes.begin(), bytes.end());
-        return 1;
+        return xlsOK;
     } catch (const std::exception&) {
-        return -1;
+        return xlsFail;
     }
 }
 
@@ -99,8 +100,8 @@ int TXLSCSVSaver::SaveToFile(const std::u16string& fileName, const Variant& valu
     try {
         const std::vector<std::uint8_t> bytes = Encode(value);
         TWFileStream file(fileName, fmCreate);
-        return file.Write(bytes.data(), bytes.size()) == bytes.size() ? 1 : -1;
+        return file.Write(bytes.data(), bytes.size()) == bytes.size() ? xlsOK : xlsFail;
     } catch (const std::exception&) {
-        return -1;
+        return xlsFail;
     }
 }

@@ -94,3 +94,13 @@ bool Variant::operator==(const Variant& other) const
     }
     return false;
 }
+
+double DateToSerial(double date)
+{
+    return date >= 1 && date < 61 ? date - 1 : date;
+}
+
+Variant SerialToDate(double serial)
+{
+    return Variant::date(serial >= 0 && serial < 60 ? serial + 1 : serial);
+}

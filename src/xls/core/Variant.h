@@ -92,3 +92,7 @@ private:
     int columns_ = 0;
     std::vector<Variant> items_;
 };
+
+// Date values and spreadsheet serials: serial 60 is the non-existent 29 February 1900.
+double DateToSerial(double date);
+Variant SerialToDate(double serial);

@@ -31,6 +31,8 @@ public:
 // Growable byte buffer with little-endian put and get operations.
 // Puts grow the capacity, Adds also raise the length; reads are bounded by the length and throw
 // EXLSBlobOverflow beyond it.
+// A record body is read one way: through these bounded reads, the reader of the record catching
+// EXLSBlobOverflow and returning xlsOK, or xlsFail for a body shorter than its fields.
 class TXLSBlob {
 public:
     explicit TXLSBlob(std::uint32_t capacity = 0);

@@ -10,6 +10,10 @@ constexpr int xlsNoFileOrVersion = -4;    // save without a remembered file name
 constexpr int xlsTooManyFormats = -5;     // a new format (XF) beyond what the file holds was refused
 constexpr int xlsRowsBeyondVersion = -6;  // a sheet uses rows the file version cannot hold (BIFF5)
 
+// Reading workbooks.
+constexpr int xlsNoWorkbook = -3;   // no workbook in the file or stream (the value of xlsCannotCreateMemory)
+constexpr int xlsEndsInSheet = 100; // the stream ended inside a sheet
+
 // Reading protected workbooks.
 constexpr int xlsFilepassShort = -1001;          // the FILEPASS record is too short for its scheme
 constexpr int xlsUnknownEncryption = -1002;      // the FILEPASS record names an unknown scheme

@@ -2,7 +2,7 @@
 
 #include "xls/drawing/MsoRecords.h"
 #include "xls/formula/FormulaBook.h"
-#include "xls/write/WorksheetWriter.h"
+#include "xls/core/BiffWrite.h"
 
 std::unique_ptr<TXLSBlob> TXLSChartDataItem::BuildRecord(TXLSFormulaBook*, BiffVersion) const
 {

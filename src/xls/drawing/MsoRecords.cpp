@@ -1,7 +1,7 @@
 #include "xls/drawing/MsoRecords.h"
 
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 // CONTINUE pieces.
 
 #include "xls/core/XLSBlob.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <cstdint>
 #include <map>

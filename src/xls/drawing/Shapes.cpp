@@ -2,9 +2,9 @@
 
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
-#include "xls/write/WorksheetWriter.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
-#include "xls/write/WorksheetWriter.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 

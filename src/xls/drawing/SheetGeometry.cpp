@@ -1,7 +1,6 @@
 #include "xls/drawing/SheetGeometry.h"
 
 #include "xls/drawing/MsoRecords.h"
-#include "xls/model/Worksheet.h"
 #include "xls/records/ColRowInfo.h"
 
 #include <algorithm>
@@ -86,17 +85,6 @@ TXLSDrawingGeometry TXLSDrawingGeometry::Default()
 {
     return {[](int) { return Round2(WidthUnitsToChars(defaultColumnWidth) / 40 * 225); },
             [](int) { return 12.75; }};
-}
-
-TXLSDrawingGeometry TXLSDrawingGeometry::Of(const IXLSWorksheet& sheet)
-{
-    const IXLSWorksheet* s = &sheet;
-    return {[s](int column) {
-                if (s->ColumnInfo().IsColumnHidden(column))
-                    return 0.0;
-                return Round2(s->ColumnInfo().GetColumnWidth(column) / 40 * 225);
-            },
-            [s](int row) { return Round2(s->RowInfo().GetRowHeight(row)); }};
 }
 
 void TXLSDrawingGeometry::PlaceNote(TMsoFbtClientAnchor& anchor, int row, int column, double width,

@@ -2,18 +2,16 @@
 
 #include <functional>
 
-class IXLSWorksheet;
 class TMsoFbtClientAnchor;
 
-// Column widths and row heights of a sheet in points, and the conversions between a shape's size
-// and its cell anchor (offsets in 1/1024 of a column and 1/256 of a row).
+// Column widths and row heights of a sheet in points (the sheet gives them), and the conversions between a
+// shape's size and its cell anchor (offsets in 1/1024 of a column and 1/256 of a row).
 struct TXLSDrawingGeometry {
     std::function<double(int)> columnPoints; // 0 for a hidden column
     std::function<double(int)> rowPoints;    // 0 for a hidden row
 
     // Every column 8.43 characters wide, every row 12.75 points high.
     static TXLSDrawingGeometry Default();
-    static TXLSDrawingGeometry Of(const IXLSWorksheet& sheet);
 
     // A note's box beside its cell: right of it where there is room, else left; above the cell's row
     // where there is room, else below.

@@ -1,7 +1,8 @@
 #include "xls/formula/ExternSheet.h"
+#include "xls/core/XLSResult.h"
 
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 
 #include <algorithm>
 
@@ -268,27 +269,27 @@ int TXLSExternSheet::GetSheetRange(std::int32_t item, std::int32_t& supBook, std
 {
     const Item* p = Find(item);
     if (!p)
-        return -1;
+        return xlsFail;
     supBook = p->supBook;
     if (p->otherBook) {
         first = p->firstSheet;
         last = p->lastSheet;
-        return 1;
+        return xlsOK;
     }
     first = GetSheetPosition(p->firstSheet);
     last = GetSheetPosition(p->lastSheet);
     if (first < 1 || last < 1)
-        return -1;
+        return xlsFail;
     if (first > last)
         std::swap(first, last);
-    return 1;
+    return xlsOK;
 }
 
 int TXLSExternSheet::GetSheetRangeByIndex(std::int32_t index, std::int32_t& supBook, std::int32_t& first,
                                           std::int32_t& last) const
 {
     if (index < 1 || index > IndexCount())
-        return -1;
+        return xlsFail;
     return GetSheetRange(index_[index - 1], supBook, first, last);
 }
 
@@ -297,11 +298,11 @@ int TXLSExternSheet::GetEntry(std::int32_t item, std::int32_t& supBook, std::int
 {
     const Item* p = Find(item);
     if (!p)
-        return -1;
+        return xlsFail;
     supBook = p->supBook;
     first = p->firstSheet;
     last = p->lastSheet;
-    return 1;
+    return xlsOK;
 }
 
 namespace {
@@ -329,23 +330,23 @@ int TXLSExternSheet::GetSheetRefText(std::int32_t item, std::u16string& text) co
     if (const Item* p = Find(item); p && p->otherBook) {
         const TXLSSupBookItem* book = supBook_.Item(p->supBook);
         if (!book || book->addIn)
-            return -1;
+            return xlsFail;
         const auto sheet = static_cast<std::size_t>(p->firstSheet - 1);
         text = u"'[" + DecodedPath(book->fileName) + u"]" +
                (sheet < book->sheetNames.size() ? book->sheetNames[sheet] : std::u16string()) + u"'";
-        return 1;
+        return xlsOK;
     }
     std::int32_t supBook, first, last;
     if (GetSheetRange(item, supBook, first, last) != 1)
-        return -1;
+        return xlsFail;
     const std::u16string a = GetSheetName(first);
     const std::u16string b = GetSheetName(last);
     if (a.empty() || b.empty())
-        return -1;
+        return xlsFail;
     text = u"'" + a + u"'";
     if (last != first)
         text += u":'" + b + u"'";
-    return 1;
+    return xlsOK;
 }
 
 std::int32_t TXLSExternSheet::GetSheetIdByName(const std::u16string& name) const

@@ -1,4 +1,5 @@
 #include "xls/formula/Formula.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/ExternSheet.h"
@@ -422,14 +423,14 @@ int TXLSFormula::Compile(const TXLSSyntaxItem& tree, int row, int column, std::i
     out.clear();
     const int size = TokenLength(tree);
     if (size < 1 || size > formulaMaxTokenBytes)
-        return -1;
+        return xlsFail;
     out.reserve(size + 2);
     out.push_back(static_cast<std::uint8_t>(size));
     out.push_back(static_cast<std::uint8_t>(size >> 8));
     Emitter emitter{*this, row, column, out};
     if (!emitter.Node(tree, topClass) || out.size() != static_cast<std::size_t>(size) + 2) {
         out.clear();
-        return -1;
+        return xlsFail;
     }
-    return 1;
+    return xlsOK;
 }

@@ -1,7 +1,8 @@
 #include "xls/formula/FormulaArrays.h"
+#include "xls/core/XLSResult.h"
 
+#include "xls/core/BiffWrite.h"
 #include "xls/formula/FormulaBytes.h"
-#include "xls/write/BiffWrite.h"
 
 const TXLSFormulatArrayItem* TXLSFormulatArray::Get(std::int32_t row, std::int32_t column) const
 {
@@ -48,7 +49,7 @@ int TXLSFormulatArrays::Read(std::span<const std::uint8_t> data, std::size_t& po
             columns = 256;
         }
         if (!in.Ok())
-            return -1;
+            return xlsFail;
         TXLSFormulatArray array(rows, columns);
         // Items are added as the data holds them, so a header alone allocates nothing.
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
@@ -80,13 +81,13 @@ int TXLSFormulatArrays::Read(std::span<const std::uint8_t> data, std::size_t& po
                 break;
             }
             if (!in.Ok())
-                return -1;
+                return xlsFail;
             array.items_.push_back(std::move(item));
         }
         arrays_.push_back(std::move(array));
     }
     position = in.Position();
-    return 1;
+    return xlsOK;
 }
 
 void TXLSFormulatArrays::Write(std::vector<std::uint8_t>& out, BiffVersion version) const

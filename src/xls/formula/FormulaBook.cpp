@@ -1,28 +1,21 @@
 #include "xls/formula/FormulaBook.h"
+#include "xls/core/XLSResult.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/formula/FormulaText.h"
-#include "xls/model/Workbook.h"
-#include "xls/model/Worksheet.h"
-#include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 
 namespace {
 
-TXLSExternHandlers workbookHandlers(TXLSWorkbook& book, std::unique_ptr<TXLSCustomNames>& names)
+TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<TXLSCustomNames>& names)
 {
     TXLSExternHandlers h;
-    h.sheetIdByName = [&book](const std::u16string& name) { return book.Worksheets().SheetIdByName(name); };
-    h.sheetPosition = [&book](std::int32_t id) {
-        return id < 1 ? -1 : book.Worksheets().IndexOfId(static_cast<std::uint32_t>(id));
-    };
-    h.sheetName = [&book](std::int32_t position) {
-        const IXLSWorksheet* sheet = book.Worksheets().Item(position);
-        return sheet ? sheet->Name() : std::u16string();
-    };
-    h.sheetCountPlusOne = [&book] { return book.Worksheets().Count() + 1; };
+    h.sheetIdByName = [&sheets](const std::u16string& name) { return sheets.SheetIdByName(name); };
+    h.sheetPosition = [&sheets](std::int32_t id) { return id < 1 ? -1 : sheets.PositionOfId(id); };
+    h.sheetName = [&sheets](std::int32_t position) { return sheets.SheetNameAt(position); };
+    h.sheetCountPlusOne = [&sheets] { return sheets.SheetCount() + 1; };
     h.nameText = [&names](std::int32_t id) { return names->GetNameText(id); };
     h.nameIndex = [&names](std::int32_t id) { return names->GetNameRecordIndex(id); };
     h.findName = [&names](const std::u16string& text, std::int32_t sheetId) {
@@ -34,8 +27,8 @@ TXLSExternHandlers workbookHandlers(TXLSWorkbook& book, std::unique_ptr<TXLSCust
 
 } // namespace
 
-TXLSFormulaBook::TXLSFormulaBook(TXLSWorkbook& workbook)
-    : workbook_(workbook), externSheet_(workbookHandlers(workbook, names_)), compiler_(&externSheet_),
+TXLSFormulaBook::TXLSFormulaBook(IXLSFormulaSheets& sheets)
+    : sheets_(sheets), externSheet_(workbookHandlers(sheets, names_)), compiler_(&externSheet_),
       names_(std::make_unique<TXLSCustomNames>(nullptr, *this, 0))
 {
     // Name tokens of streams this workbook wrote refer to its names by record index.
@@ -62,7 +55,7 @@ int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion
                                  std::int32_t topClass, std::vector<std::uint8_t>& out)
 {
     if (!formula.tree)
-        return -1;
+        return xlsFail;
     compiler_.SetBiffVersion(version);
     return compiler_.Compile(*formula.tree, row, column, topClass, out);
 }
@@ -76,13 +69,13 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
             out.push_back(static_cast<std::uint8_t>(v));
             out.push_back(static_cast<std::uint8_t>(v >> 8));
         }
-        return 1;
+        return xlsOK;
     }
     if (BuildTokens(formula, version, row, column, classValue, out) != 1)
-        return -1;
+        return xlsFail;
     const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
-    return 1;
+    return xlsOK;
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -93,7 +86,7 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     std::vector<std::uint8_t> tokens;
     if (!link || !link->master ||
         BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
-        return -1;
+        return xlsFail;
     auto u16 = [&out](std::int32_t v) {
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -107,7 +100,7 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     out.insert(out.end(), tokens.begin(), tokens.end());
     const std::vector<std::uint8_t> arrays = master.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
-    return 1;
+    return xlsOK;
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
@@ -148,11 +141,10 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
                !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
     };
-    for (int i = 1; i <= workbook_.Worksheets().Count(); ++i) {
-        IXLSWorksheet* sheet = workbook_.Worksheets().Item(i);
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+    for (int i = 1; i <= sheets_.SheetCount(); ++i) {
+        const std::int32_t id = sheets_.SheetIdAt(i);
         auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, id); };
-        sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) {
+        sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) {
             if (formula.tree)
                 ShiftTree(*formula.tree, shift, onSheet);
         });
@@ -166,34 +158,41 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         }
     };
     shiftNames(names_.get());
-    for (int i = 1; i <= workbook_.Worksheets().Count(); ++i)
-        shiftNames(names_->SheetNames(static_cast<std::int32_t>(workbook_.Worksheets().Item(i)->SheetId())));
+    for (int i = 1; i <= sheets_.SheetCount(); ++i)
+        shiftNames(names_->SheetNames(sheets_.SheetIdAt(i)));
 }
 
 namespace {
 
-// Sheets whose page setup passes the test, in the order of their names.
-template <class Test> std::vector<IXLSWorksheet*> sheetsByName(TXLSWorkbook& book, Test test)
+// A sheet with its print ranges.
+struct PrintSheet {
+    std::int32_t id;
+    std::u16string name;
+    IXLSFormulaSheets::PrintRanges ranges;
+};
+
+// Sheets whose print ranges pass the test, in the order of their names.
+template <class Test> std::vector<PrintSheet> sheetsByName(IXLSFormulaSheets& book, Test test)
 {
-    std::vector<IXLSWorksheet*> sheets;
-    for (int i = 1; i <= book.Worksheets().Count(); ++i) {
-        IXLSWorksheet* sheet = book.Worksheets().Item(i);
-        if (test(sheet->PageSetup()))
-            sheets.push_back(sheet);
+    std::vector<PrintSheet> sheets;
+    for (int i = 1; i <= book.SheetCount(); ++i) {
+        PrintSheet sheet{book.SheetIdAt(i), book.SheetNameAt(i), book.PrintRangesAt(i)};
+        if (test(sheet.ranges))
+            sheets.push_back(std::move(sheet));
     }
     std::sort(sheets.begin(), sheets.end(),
-              [](const IXLSWorksheet* a, const IXLSWorksheet* b) { return a->Name() < b->Name(); });
+              [](const PrintSheet& a, const PrintSheet& b) { return a.name < b.name; });
     return sheets;
 }
 
-bool hasPrintArea(const TXLSPageSetup& setup)
+bool hasPrintArea(const IXLSFormulaSheets::PrintRanges& ranges)
 {
-    return setup.printAreaFirstRow >= 0;
+    return ranges.HasArea();
 }
 
-bool hasPrintTitles(const TXLSPageSetup& setup)
+bool hasPrintTitles(const IXLSFormulaSheets::PrintRanges& ranges)
 {
-    return setup.HasPrintTitles();
+    return ranges.HasTitles();
 }
 
 // 0-based rows and columns of one area.
@@ -257,14 +256,10 @@ std::unique_ptr<TXLSBlob> builtInName(BiffVersion version, std::uint8_t code, st
 
 void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 {
-    auto registerSheet = [this](IXLSWorksheet* sheet) {
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        externSheet_.AddRefBySheetIds(-1, id, id);
-    };
-    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintArea))
-        registerSheet(sheet);
-    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintTitles))
-        registerSheet(sheet);
+    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintArea))
+        externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id);
+    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintTitles))
+        externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id);
     compiler_.SetBiffVersion(version);
     if (version == BiffVersion::Biff8)
         externSheet_.Rebuild();
@@ -275,33 +270,31 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion 
     std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
     const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
     // The sheet's position and EXTERNSHEET index; false when BIFF8 has no index for it.
-    auto locate = [&](IXLSWorksheet* sheet, std::uint16_t& position, std::int32_t& index) {
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        position = sheet->Index();
-        index = externSheet_.GetExternIndex(externSheet_.AddRefBySheetIds(-1, id, id));
+    auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {
+        position = sheet.ranges.index;
+        index = externSheet_.GetExternIndex(externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id));
         return version != BiffVersion::Biff8 || index >= 1;
     };
     std::uint16_t position;
     std::int32_t index;
-    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintArea)) {
+    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintArea)) {
         if (!locate(sheet, position, index))
             return records;
-        const TXLSPageSetup& s = sheet->PageSetup();
-        const Area area{s.printAreaFirstRow, s.printAreaLastRow, s.printAreaFirstColumn,
-                        s.printAreaLastColumn};
+        const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;
+        const Area area{s.areaFirstRow, s.areaLastRow, s.areaFirstColumn, s.areaLastColumn};
         records.push_back(builtInName(version, 6, position, index, area, nullptr));
     }
-    for (IXLSWorksheet* sheet : sheetsByName(workbook_, hasPrintTitles)) {
+    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintTitles)) {
         if (!locate(sheet, position, index))
             return records;
-        const TXLSPageSetup& s = sheet->PageSetup();
-        const Area columns{0, lastRow, s.printTitleFirstColumn - 1, s.printTitleLastColumn - 1};
-        const Area rows{s.printTitleFirstRow - 1, s.printTitleLastRow - 1, 0, 255};
-        if (s.printTitleFirstColumn > 0 && s.printTitleFirstRow > 0)
+        const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;
+        const Area columns{0, lastRow, s.titleFirstColumn - 1, s.titleLastColumn - 1};
+        const Area rows{s.titleFirstRow - 1, s.titleLastRow - 1, 0, 255};
+        if (s.titleFirstColumn > 0 && s.titleFirstRow > 0)
             records.push_back(builtInName(version, 7, position, index, columns, &rows));
         else
             records.push_back(
-                builtInName(version, 7, position, index, s.printTitleFirstRow > 0 ? rows : columns, nullptr));
+                builtInName(version, 7, position, index, s.titleFirstRow > 0 ? rows : columns, nullptr));
     }
     return records;
 }

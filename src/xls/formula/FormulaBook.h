@@ -4,6 +4,7 @@
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
+#include "xls/formula/FormulaSheets.h"
 #include "xls/formula/Names.h"
 #include "xls/formula/ReferenceShift.h"
 
@@ -14,12 +15,11 @@
 #include <string_view>
 #include <vector>
 
-class TXLSWorkbook;
-
-// The formula side of a workbook: its 3-D reference table, compiler and defined names.
+// The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
+// the workbook's sheets through the lookup the workbook gives it.
 class TXLSFormulaBook {
 public:
-    explicit TXLSFormulaBook(TXLSWorkbook& workbook);
+    explicit TXLSFormulaBook(IXLSFormulaSheets& sheets);
     ~TXLSFormulaBook();
     TXLSFormulaBook(const TXLSFormulaBook&) = delete;
     TXLSFormulaBook& operator=(const TXLSFormulaBook&) = delete;
@@ -28,7 +28,7 @@ public:
     TXLSFormula& Compiler() { return compiler_; }
     // The workbook-level names; they own the names of every sheet.
     TXLSCustomNames& Names() { return *names_; }
-    TXLSWorkbook& Workbook() { return workbook_; }
+    IXLSFormulaSheets& Sheets() { return sheets_; }
 
     // A formula text without its "=", for the sheet with this id (0: workbook level); nullptr when
     // it does not parse.
@@ -62,7 +62,7 @@ public:
     std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);
 
 private:
-    TXLSWorkbook& workbook_;
+    IXLSFormulaSheets& sheets_;
     TXLSExternSheet externSheet_;
     TXLSFormula compiler_;
     std::unique_ptr<TXLSCustomNames> names_;

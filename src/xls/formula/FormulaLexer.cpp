@@ -1,5 +1,7 @@
 #include "xls/formula/FormulaLexer.h"
 
+#include "xls/core/XLSResult.h"
+
 void TXLSLexer::SetText(std::u16string text)
 {
     text_ = std::move(text);
@@ -161,5 +163,5 @@ int TXLSLexer::Tokenize()
     case stStart:
         break;
     }
-    return 1;
+    return xlsOK;
 }

@@ -1,4 +1,5 @@
 #include "xls/formula/FormulaParser.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FunctionTable.h"
@@ -136,9 +137,9 @@ int TXLSSyntax::Parse(TXLSTokens& tokens, std::int32_t sheetId)
     tokens.First();
     Node tree = Comparison();
     if (!tree || !tokens.End())
-        return -1;
+        return xlsFail;
     tree_ = std::move(tree);
-    return 1;
+    return xlsOK;
 }
 
 TXLSSyntax::Node TXLSSyntax::Binary(std::int32_t kind, const std::u16string& text, Node left, Node right)

@@ -1,4 +1,5 @@
 #include "xls/formula/FormulaText.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/core/Variant.h"
 #include "xls/formula/ExternSheet.h"
@@ -285,8 +286,8 @@ int FormulaToText(const TXLSSyntaxItem& tree, const TXLSExternSheet* externSheet
     Writer writer{externSheet, row, column, arrays, 0, {}};
     if (!writer.Node(tree)) {
         text.clear();
-        return -1;
+        return xlsFail;
     }
     text = std::move(writer.out);
-    return 1;
+    return xlsOK;
 }

@@ -1,10 +1,10 @@
 #include "xls/formula/Names.h"
+#include "xls/core/XLSResult.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 
@@ -57,11 +57,11 @@ int TXLSCustomNames::IsValidName(const std::u16string& text)
 {
     static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/.,;|:[]{}?><=~ ";
     if (text.empty() || (text[0] >= u'0' && text[0] <= u'9'))
-        return -1;
+        return xlsFail;
     for (char16_t c : text)
         if (forbidden.find(c) != std::u16string_view::npos)
-            return -1;
-    return 1;
+            return xlsFail;
+    return xlsOK;
 }
 
 TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::u16string& formulaText,
@@ -89,13 +89,13 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
 int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText)
 {
     if (!name || formulaText.empty() || formulaText[0] != u'=')
-        return -1;
+        return xlsFail;
     auto formula = book_.CompileFormula(std::u16string_view(formulaText).substr(1), scope_);
     if (!formula)
-        return -1;
+        return xlsFail;
     name->formula = std::move(formula);
-    book_.Workbook().NextCalcId(); // formulas over the name are calculated again
-    return 1;
+    book_.Sheets().FormulasChanged(); // formulas over the name are calculated again
+    return xlsOK;
 }
 
 void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText)
@@ -112,7 +112,7 @@ void TXLSCustomNames::Delete(int position)
         return;
     Root().byId_.erase(name->id);
     names_.erase(names_.begin() + (position - 1));
-    book_.Workbook().NextCalcId();
+    book_.Sheets().FormulasChanged();
 }
 
 TXLSCustomNames* TXLSCustomNames::SheetNames(std::int32_t sheetId) const

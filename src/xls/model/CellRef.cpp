@@ -1,5 +1,7 @@
 #include "xls/model/CellRef.h"
 
+#include "xls/core/XLSResult.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -99,7 +101,7 @@ int ParseCellName(const std::string& text, std::uint16_t& row, std::uint8_t& col
         return 255;
     row = static_cast<std::uint16_t>(r - 1);
     column = static_cast<std::uint8_t>(col - 1);
-    return 1;
+    return xlsOK;
 }
 
 int ParseArea(const std::string& text, std::uint16_t& firstRow, std::uint8_t& firstColumn,
@@ -107,10 +109,10 @@ int ParseArea(const std::string& text, std::uint16_t& firstRow, std::uint8_t& fi
 {
     std::size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return -1;
+        return xlsFail;
     int a = ParseCellName(text.substr(0, colon), firstRow, firstColumn);
     int b = ParseCellName(text.substr(colon + 1), lastRow, lastColumn);
-    return a != 1 ? a : b;
+    return a != xlsOK ? a : b;
 }
 
 std::string RowRangeRef(std::int32_t firstRow, std::int32_t lastRow)

@@ -1,4 +1,5 @@
 #include "xls/model/Cells.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
@@ -388,16 +389,6 @@ const TXLSMergeArea* TXLSCellHeap::MergeMasterOf(int row, int column) const
     return it == masters_.end() ? nullptr : &it->second;
 }
 
-double DateToSerial(double date)
-{
-    return date >= 1 && date < 61 ? date - 1 : date;
-}
-
-Variant SerialToDate(double serial)
-{
-    return Variant::date(serial >= 0 && serial < 60 ? serial + 1 : serial);
-}
-
 namespace {
 
 bool isHiddenMergedCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column)
@@ -540,34 +531,34 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
 {
     if (!cell || isHiddenMergedCell(cell, sheet, row, column)) {
         value = Variant::null();
-        return 1;
+        return xlsOK;
     }
     switch (cell->CellType) {
     case cellBlank:
         value = Variant::null();
-        return 1;
+        return xlsOK;
     case cellString:
         value = Variant(sheet->Strings().GetString(cell->StringIndex));
-        return 1;
+        return xlsOK;
     case cellNumber:
         value = Variant(cell->Value);
-        return 1;
+        return xlsOK;
     case cellDate:
         value = Variant::date(cell->Value);
-        return 1;
+        return xlsOK;
     case cellBoolean:
         value = Variant(cell->Value > 0);
-        return 1;
+        return xlsOK;
     case cellError:
         value = Variant::error(static_cast<std::int32_t>(cell->Value));
-        return 1;
+        return xlsOK;
     case cellFormula:
         if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column))
             return sheet->Workbook()->CalculateFormula(sheet->Index(), row, column, *formula, value);
         value = Variant::null();
-        return -1;
+        return xlsFail;
     default:
-        return -1;
+        return xlsFail;
     }
 }
 

@@ -200,10 +200,6 @@ private:
     std::unordered_map<int, std::vector<MergeSpan>> mergedRows_;
 };
 
-// Date values and spreadsheet serials: serial 60 is the non-existent 29 February 1900.
-double DateToSerial(double date);
-Variant SerialToDate(double serial);
-
 // Parts of a cell that clearing and copying touch; all of them together are cellPartsAll.
 enum : int {
     cellPartFormats = 1,

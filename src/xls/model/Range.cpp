@@ -1,6 +1,6 @@
 #include "xls/model/Range.h"
 
-#include "xls/convert/AutoFit.h"
+#include "xls/model/AutoFit.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/Cells.h"
 #include "xls/model/RangeViews.h"

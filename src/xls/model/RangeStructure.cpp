@@ -2,9 +2,9 @@
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"
 #include "xls/model/Range.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
-#include "xls/sheet/SheetParts.h"
 
 #include <algorithm>
 #include <array>

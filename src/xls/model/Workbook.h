@@ -1,15 +1,19 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/Variant.h"
+#include "xls/core/XLSResult.h"
 #include "xls/records/Palette.h"
 #include "xls/records/Protect.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class IXLSFormulaSheets;
 class IXLSWorkSheets;
 class TXLSFileItem;
 class IXLSWorksheet;
@@ -65,7 +69,7 @@ public:
     // A new calculation id: every change of cell values calls it, so formulas are calculated again.
     void NextCalcId() { calcId_ = calcId_ >= 0x7FFFFFFF || calcId_ < 1 ? 1 : calcId_ + 1; }
 
-    int Close() { return 1; }
+    int Close() { return xlsOK; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
     // reading, no protection, A1 references.
     void Clear();
@@ -76,7 +80,7 @@ public:
     int ResetPalette()
     {
         palette_.Reset();
-        return 1;
+        return xlsOK;
     }
     std::int32_t NearestColorIndex(std::uint32_t rgb) const { return palette_.NearestColorIndex(rgb); }
     const TXLSPalette& Palette() const { return palette_; }
@@ -85,7 +89,7 @@ public:
     int SetCodePage(std::uint16_t value)
     {
         codePage_ = value;
-        return 1;
+        return xlsOK;
     }
 
     // Structure protection.
@@ -103,10 +107,11 @@ public:
     std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
-    // Saving. Results: 1 success, 2 saved with '?' for BIFF5 characters the code page cannot
-    // hold, -1 empty file name or a failed write, -2 the file could not be
-    // created, -3 the memory file could not be created, -4 Save without a remembered file.
-    // A failed save leaves an existing file as it was.
+    // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results:
+    // xlsOK; xlsTextReplaced, saved with '?' for BIFF5 characters the code page cannot hold; xlsFail
+    // for an empty file name or a failed write; xlsCannotCreateFile; xlsCannotCreateMemory;
+    // xlsNoFileOrVersion for Save without a remembered file. A failed save leaves an existing file
+    // as it was.
     int SaveAs(const std::filesystem::path& fileName)
     {
         return SaveDispatch(fileName, nullptr, defaultSaveType_);
@@ -128,10 +133,10 @@ public:
     int SaveAsHTML(const std::filesystem::path& fileName);
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 
-    // The macro project storage and the controls stream of a file read in a version (1 BIFF5, 2
-    // BIFF8), written back into files saved in that version; null parts are not kept.
+    // The macro project storage and the controls stream of a file read in a version, written back
+    // into files saved in that version; null parts are not kept, no version keeps nothing.
     void KeepFileItems(std::unique_ptr<TXLSFileItem> project, std::unique_ptr<TXLSFileItem> controls,
-                       int version);
+                       std::optional<BiffVersion> version);
     const TXLSFileItem* KeptProject() const { return keptProject_.get(); }
     const TXLSFileItem* KeptControls() const { return keptControls_.get(); }
 
@@ -145,11 +150,12 @@ private:
     std::unique_ptr<TXLSXFList> xfList_;
     std::unique_ptr<TXLSStringTable> strings_;
     std::unique_ptr<IXLSWorkSheets> sheets_;
+    std::unique_ptr<IXLSFormulaSheets> formulaSheets_; // what the formula book asks of the sheets
     std::unique_ptr<TXLSFormulaBook> formulas_;
     TXLSPalette palette_;
     TXLSProtect protection_;
     std::unique_ptr<TXLSFileItem> keptProject_, keptControls_;
-    int keptVersion_ = 0;
+    std::optional<BiffVersion> keptVersion_;
     std::u16string prefix_ = u"Sheet";
     std::filesystem::path fileName_;
     std::uint16_t codePage_ = 1252;

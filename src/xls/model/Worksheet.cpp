@@ -1,14 +1,17 @@
 #include "xls/model/Worksheet.h"
+#include "xls/core/XLSResult.h"
 
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/model/CellRef.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/sheet/SheetParts.h"
+
+#include <cmath>
 
 IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
     : workbook_(workbook), sheetId_(sheetId), cells_(this), rows_(workbook ? &workbook->XFList() : nullptr),
@@ -23,11 +26,27 @@ void IXLSWorksheet::SetChart(std::unique_ptr<TXLSCustomChart> chart)
     chart_ = std::move(chart);
 }
 
+namespace {
+
+// The sheet's column widths and row heights in points, as its drawing places shapes by them.
+TXLSDrawingGeometry geometryOf(const IXLSWorksheet& sheet)
+{
+    const IXLSWorksheet* s = &sheet;
+    auto round2 = [](double v) { return std::round(v * 100) / 100; };
+    return {[s, round2](int column) {
+                if (s->ColumnInfo().IsColumnHidden(column))
+                    return 0.0;
+                return round2(s->ColumnInfo().GetColumnWidth(column) / 40 * 225);
+            },
+            [s, round2](int row) { return round2(s->RowInfo().GetRowHeight(row)); }};
+}
+
+} // namespace
+
 TMsoDrawing* IXLSWorksheet::Drawing()
 {
     if (!drawing_ && workbook_)
-        drawing_ = std::make_unique<TMsoDrawing>(workbook_->DrawingGroup(), sheetId_,
-                                                 TXLSDrawingGeometry::Of(*this));
+        drawing_ = std::make_unique<TMsoDrawing>(workbook_->DrawingGroup(), sheetId_, geometryOf(*this));
     return drawing_.get();
 }
 
@@ -184,7 +203,7 @@ int IXLSWorksheet::SetFirstVisibleTab()
 {
     if (workbook_)
         workbook_->SetFirstVisibleTab(static_cast<std::uint16_t>(index_ - 1));
-    return 1;
+    return xlsOK;
 }
 
 void IXLSWorksheet::SetTopRow(int row1)
@@ -233,7 +252,7 @@ int IXLSWorksheet::FreezePanes(float rows, float columns, int firstColumn, int f
     if (firstColumn >= -1 && firstColumn <= 255)
         panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
     frozen_ = 1;
-    return 1;
+    return xlsOK;
 }
 
 int IXLSWorksheet::SplitPanes(int firstRow, int firstColumn, float widthChars, float heightPoints)
@@ -249,7 +268,7 @@ int IXLSWorksheet::SplitPanes(int firstRow, int firstColumn, float widthChars, f
     if (firstColumn >= -1 && firstColumn <= 255)
         panes_->firstColumn = static_cast<std::int16_t>(firstColumn);
     frozen_ = 0;
-    return 1;
+    return xlsOK;
 }
 
 void IXLSWorksheet::SetSelection(int firstRow, int firstColumn, int lastRow, int lastColumn)

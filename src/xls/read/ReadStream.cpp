@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int openFailed = -3;
-constexpr int endOfStream = 100;
 constexpr std::uint16_t bofId = 0x0809;
 
 // Whether the bytes begin with the header of a BOF record of a plausible length.
@@ -43,7 +41,7 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
             source_.size() > UINT32_MAX) {
             CloseStream();
             storage_.release();
-            return openFailed;
+            return xlsNoWorkbook;
         }
         // No more than the stream holds: a record never needs more than what is left of it.
         window_.resize(std::size_t(std::min<std::uint64_t>(windowSize, source_.size())));
@@ -51,7 +49,7 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
         if (Want(std::min<std::uint64_t>(source_.size(), 4)) == xlsFail) {
             CloseStream();
             storage_.release();
-            return openFailed;
+            return xlsNoWorkbook;
         }
         return xlsOK;
     }
@@ -59,11 +57,11 @@ int TXLSReadStream::OpenBytes(std::vector<std::uint8_t> bytes, const std::filesy
     if (file) {
         std::ifstream in(*file, std::ios::binary);
         if (!in)
-            return openFailed;
+            return xlsNoWorkbook;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (!StartsWithBof(bytes) || bytes.size() > UINT32_MAX)
-        return openFailed;
+        return xlsNoWorkbook;
     window_ = std::move(bytes);
     end_ = window_.size();
     bare_ = true;
@@ -75,7 +73,7 @@ int TXLSReadStream::Want(std::size_t count)
     if (end_ - begin_ >= count)
         return xlsOK;
     if (!source_.isOpen())
-        return endOfStream;
+        return xlsEndsInSheet;
     // Keep the unread bytes, then fill the rest of the window.
     if (begin_ > 0 && end_ > begin_)
         std::memmove(window_.data(), window_.data() + begin_, end_ - begin_);
@@ -86,7 +84,7 @@ int TXLSReadStream::Want(std::size_t count)
         if (source_.read(window_.data() + end_, window_.size() - end_, &done) != xls::cfb::CfbOk)
             return xlsFail;
         if (done == 0)
-            return endOfStream;
+            return xlsEndsInSheet;
         end_ += done;
     }
     return xlsOK;

@@ -1,5 +1,6 @@
 #include "xls/read/Reader.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
@@ -11,16 +12,15 @@
 #include "xls/model/Cells.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/PageSetup.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
-#include "xls/records/RecordIds.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/sheet/SheetParts.h"
-#include "xls/write/RK.h"
 
 #include <algorithm>
 #include <array>
@@ -99,7 +99,6 @@ enum : std::uint16_t {
     idXF = 0x00E0,
 };
 
-constexpr int endOfStream = 100;
 // Days between the 1904 and the 1900 date systems.
 constexpr double days1904 = 1462;
 
@@ -193,7 +192,7 @@ int TXLSReader::Read()
         }
         if (have && (result = Dispatch(gathered, pieces)) != xlsOK)
             break;
-        result = state_ == Outside ? xlsOK : endOfStream;
+        result = state_ == Outside ? xlsOK : xlsEndsInSheet;
         break;
     }
     ReleaseSharedStrings();
@@ -1233,10 +1232,10 @@ void TXLSReader::Selection(const TXLSBlob& body)
 namespace {
 
 // The macro project storage and the controls stream of the file, when it has them.
-void KeepFileItems(TXLSWorkbook& workbook, xls::cfb::Storage& root, int version)
+void KeepFileItems(TXLSWorkbook& workbook, xls::cfb::Storage& root, BiffVersion version)
 {
-    std::unique_ptr<TXLSFileItem> project =
-        std::make_unique<TXLSFileStorage>(version == 2 ? u"_VBA_PROJECT_CUR" : u"_VBA_PROJECT");
+    std::unique_ptr<TXLSFileItem> project = std::make_unique<TXLSFileStorage>(
+        version == BiffVersion::Biff8 ? u"_VBA_PROJECT_CUR" : u"_VBA_PROJECT");
     std::unique_ptr<TXLSFileItem> controls = std::make_unique<TXLSFileStream>(u"Ctls");
     if (project->Load(root) != xlsOK)
         project.reset();
@@ -1245,17 +1244,16 @@ void KeepFileItems(TXLSWorkbook& workbook, xls::cfb::Storage& root, int version)
     workbook.KeepFileItems(std::move(project), std::move(controls), version);
 }
 
-int ReadFrom(TXLSWorkbook& workbook, TXLSReadStream& stream, int opened, int& version)
+int ReadFrom(TXLSWorkbook& workbook, TXLSReadStream& stream, int opened, BiffVersion& version)
 {
-    version = 0;
     if (opened != xlsOK)
         return opened;
-    workbook.KeepFileItems(nullptr, nullptr, 0);
+    workbook.KeepFileItems(nullptr, nullptr, std::nullopt);
     TXLSReader reader(workbook, stream);
     const int result = reader.Read();
     stream.CloseStream();
     if (result == xlsOK) {
-        version = reader.Version() == 0x0600 ? 2 : 1;
+        version = reader.Version() == 0x0600 ? BiffVersion::Biff8 : BiffVersion::Biff5;
         if (!stream.BareMode())
             KeepFileItems(workbook, stream.Storage(), version);
     }
@@ -1266,7 +1264,7 @@ int ReadFrom(TXLSWorkbook& workbook, TXLSReadStream& stream, int opened, int& ve
 } // namespace
 
 int ReadWorkbookFile(TXLSWorkbook& workbook, const std::filesystem::path& fileName,
-                     const std::optional<std::u16string>& password, int& version)
+                     const std::optional<std::u16string>& password, BiffVersion& version)
 {
     TXLSReadStream stream(password);
     const int opened = stream.OpenFile(fileName);
@@ -1274,7 +1272,7 @@ int ReadWorkbookFile(TXLSWorkbook& workbook, const std::filesystem::path& fileNa
 }
 
 int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& source,
-                       const std::optional<std::u16string>& password, int& version)
+                       const std::optional<std::u16string>& password, BiffVersion& version)
 {
     TXLSReadStream stream(password);
     const int opened = stream.OpenStream(source);

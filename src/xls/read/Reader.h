@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/core/Variant.h"
 #include "xls/read/ReadStream.h"
 
@@ -16,13 +17,14 @@ class TXLSCustomChart;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
-// Reads a BIFF5 or BIFF8 workbook into the model. Results: 1; -3 no workbook in the source; -1 a
-// record cut short, no known BIFF version or an unreadable FONT record; 100 the stream ended inside
-// a sheet; -1001 .. -1006 for protected workbooks. On 1, version is 1 for BIFF5 and 2 for BIFF8.
+// Reads a BIFF5 or BIFF8 workbook into the model. Results: xlsOK; xlsNoWorkbook when the source
+// holds none; xlsFail for a record cut short, no known BIFF version or an unreadable FONT record;
+// xlsEndsInSheet when the stream ended inside a sheet; xlsFilepassShort .. xlsEncryptionNotSupported
+// for protected workbooks. On xlsOK, version is the file's; otherwise it is left as it was.
 int ReadWorkbookFile(TXLSWorkbook& workbook, const std::filesystem::path& fileName,
-                     const std::optional<std::u16string>& password, int& version);
+                     const std::optional<std::u16string>& password, BiffVersion& version);
 int ReadWorkbookStream(TXLSWorkbook& workbook, std::istream& stream,
-                       const std::optional<std::u16string>& password, int& version);
+                       const std::optional<std::u16string>& password, BiffVersion& version);
 
 // Follows the sub-streams of a workbook stream and hands each record, joined with its CONTINUE
 // records, to the part of the model it describes.

@@ -1,8 +1,8 @@
 #include "xls/records/ColRowInfo.h"
 
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/BiffWrite.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "xls/records/DBCell.h"
 
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSKeys.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <cmath>
 

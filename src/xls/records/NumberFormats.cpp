@@ -2,7 +2,7 @@
 
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <algorithm>
 #include <cctype>

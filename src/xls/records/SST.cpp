@@ -1,9 +1,9 @@
 #include "xls/records/SST.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSHash.h"
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
 
 #include <algorithm>
 
@@ -422,7 +422,7 @@ std::int32_t TXLSStringTable::ReadRecords(const std::vector<TXLSBlob>& pieces,
     PieceReader r{pieces};
     std::uint8_t head[8];
     if (!r.Raw(8, head))
-        return -1;
+        return xlsFail;
     const std::uint32_t announced =
         head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint32_t(head[7]) << 24);
     std::u16string text;

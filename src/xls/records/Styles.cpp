@@ -3,7 +3,7 @@
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSKeys.h"
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 
 TXLSStyles::TXLSStyles(TXLSXFList* xfList) : xfList_(xfList)

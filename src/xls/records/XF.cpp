@@ -2,7 +2,7 @@
 
 #include "xls/core/XLSKeys.h"
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <string>
 

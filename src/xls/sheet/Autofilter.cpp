@@ -1,13 +1,9 @@
 #include "xls/sheet/Autofilter.h"
+#include "xls/core/XLSResult.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
-#include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/model/Worksheet.h"
-#include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
-#include "xls/sheet/SheetParts.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 
@@ -157,9 +153,9 @@ int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVers
         if (TXLSAutofilterItem* item = Item(data.GetWord(0)))
             item->Read(data, bofVersion);
     } catch (const EXLSBlobOverflow&) {
-        return -1;
+        return xlsFail;
     }
-    return 1;
+    return xlsOK;
 }
 
 bool TXLSAutofilter::HasConditions() const
@@ -182,74 +178,40 @@ void TXLSAutofilter::BuildRecords(TXLSBlobList& list, BiffVersion version) const
     }
 }
 
-namespace {
-
-// Sheets with an active filter, in sheet order.
-std::vector<IXLSWorksheet*> filteredSheets(TXLSWorkbook& workbook)
+std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::uint16_t position,
+                                             std::int32_t index, BiffVersion version)
 {
-    std::vector<IXLSWorksheet*> sheets;
-    for (int i = 1; i <= workbook.Worksheets().Count(); ++i) {
-        IXLSWorksheet* sheet = workbook.Worksheets().Item(i);
-        if (const TXLSSheetParts* parts = sheet->PartsIfAny(); parts && parts->HasAutofilter())
-            sheets.push_back(sheet);
-    }
-    return sheets;
-}
-
-} // namespace
-
-void RegisterFilterReferences(TXLSWorkbook& workbook)
-{
-    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        workbook.Formulas().ExternSheet().AddRefBySheetIds(-1, id, id);
-    }
-}
-
-std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version)
-{
-    std::vector<std::unique_ptr<TXLSBlob>> records;
-    TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
     const bool biff5 = version == BiffVersion::Biff5;
-    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
-        const TXLSAutofilter& filter = sheet->PartsIfAny()->Autofilter();
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        const std::uint16_t position = sheet->Index();
-        const std::int32_t index = externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
-        if (!biff5 && index < 1)
-            continue;
-        auto r = biff::record(rid::NAME);
-        r->AddWord(0x0021); // hidden, built in
+    auto r = biff::record(rid::NAME);
+    r->AddWord(0x0021); // hidden, built in
+    r->AddByte(0);
+    r->AddByte(1);
+    r->AddWord(biff5 ? 21 : 11);
+    r->AddWord(biff5 ? position : 0);
+    r->AddWord(position);
+    r->AddDWord(0);
+    if (!biff5)
         r->AddByte(0);
-        r->AddByte(1);
-        r->AddWord(biff5 ? 21 : 11);
-        r->AddWord(biff5 ? position : 0);
-        r->AddWord(position);
-        r->AddDWord(0);
-        if (!biff5)
-            r->AddByte(0);
-        r->AddByte(0x0D); // _FilterDatabase
-        r->AddByte(0x3B);
-        const auto row1 = static_cast<std::uint16_t>(filter.FirstRow() - 1);
-        const auto row2 = static_cast<std::uint16_t>(filter.LastRow() - 1);
-        if (biff5) {
-            for (std::uint16_t w :
-                 {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
-                  std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
-                  static_cast<std::uint16_t>(position - 1)})
-                r->AddWord(w);
-            r->AddWord(std::min<std::uint16_t>(row1, 16383));
-            r->AddWord(std::min<std::uint16_t>(row2, 16383));
-            r->AddByte(static_cast<std::uint8_t>(filter.FirstColumn() - 1));
-            r->AddByte(static_cast<std::uint8_t>(filter.LastColumn() - 1));
-        } else {
-            r->AddWord(static_cast<std::uint16_t>(index - 1));
-            r->AddWord(row1);
-            r->AddWord(row2);
-            r->AddWord(static_cast<std::uint16_t>(filter.FirstColumn() - 1));
-            r->AddWord(static_cast<std::uint16_t>(filter.LastColumn() - 1));
-        }
-        records.push_back(biff::finish(std::move(r)));
+    r->AddByte(0x0D); // _FilterDatabase
+    r->AddByte(0x3B);
+    const auto row1 = static_cast<std::uint16_t>(filter.FirstRow() - 1);
+    const auto row2 = static_cast<std::uint16_t>(filter.LastRow() - 1);
+    if (biff5) {
+        for (std::uint16_t w :
+             {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
+              std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
+              static_cast<std::uint16_t>(position - 1)})
+            r->AddWord(w);
+        r->AddWord(std::min<std::uint16_t>(row1, 16383));
+        r->AddWord(std::min<std::uint16_t>(row2, 16383));
+        r->AddByte(static_cast<std::uint8_t>(filter.FirstColumn() - 1));
+        r->AddByte(static_cast<std::uint8_t>(filter.LastColumn() - 1));
+    } else {
+        r->AddWord(static_cast<std::uint16_t>(index - 1));
+        r->AddWord(row1);
+        r->AddWord(row2);
+        r->AddWord(static_cast<std::uint16_t>(filter.FirstColumn() - 1));
+        r->AddWord(static_cast<std::uint16_t>(filter.LastColumn() - 1));
     }
-    return records;
+    return biff::finish(std::move(r));
 }

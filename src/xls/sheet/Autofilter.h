@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-class TXLSWorkbook;
-
 // One filter condition of a column: value type (0 none, 2 integer, 4 number, 6 text, 8 boolean or
 // error, 12 and 14 blanks and non-blanks), operator (2 equal) and value.
 struct TXLSAutofilterDOPER {
@@ -59,7 +57,7 @@ private:
     std::vector<std::unique_ptr<TXLSAutofilterItem>> items_;
 };
 
-// Before a write: the 3-D references the filter ranges' built-in names use.
-void RegisterFilterReferences(TXLSWorkbook& workbook);
-// The hidden built-in name "_FilterDatabase" of every sheet with an active filter.
-std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version);
+// The hidden built-in name "_FilterDatabase" over a filter's range, on the sheet at position (1-based)
+// whose 3-D reference has this EXTERNSHEET index (BIFF8).
+std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::uint16_t position,
+                                             std::int32_t index, BiffVersion version);

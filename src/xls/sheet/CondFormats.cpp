@@ -1,10 +1,9 @@
 #include "xls/sheet/CondFormats.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
-#include "xls/model/Workbook.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 
@@ -24,10 +23,9 @@ std::uint32_t TCondFormatRule::FormattingSize(std::uint32_t options)
     return size;
 }
 
-std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
+std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass)
 {
-    TXLSFormulaBook& formulas = workbook.Formulas();
     std::vector<std::uint8_t> tokens;
     if (!formula)
         return tokens;
@@ -41,7 +39,7 @@ std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledF
     return tokens;
 }
 
-std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSWorkbook& workbook, const TXLSBlob& blob,
+std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSFormulaBook& formulas, const TXLSBlob& blob,
                                                  std::uint32_t at, std::uint32_t size)
 {
     if (size == 0 || std::uint64_t(at) + size > blob.GetLength())
@@ -51,7 +49,7 @@ std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSWorkbook& workbook, const T
     data[0] = static_cast<std::uint8_t>(size & 0xFF);
     data[1] = static_cast<std::uint8_t>(size >> 8);
     std::copy_n(blob.GetData() + at, size, data.begin() + 2);
-    return workbook.Formulas().DecodeFormula(data, BiffVersion::Biff8);
+    return formulas.DecodeFormula(data, BiffVersion::Biff8);
 }
 
 int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
@@ -63,14 +61,14 @@ int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pi
         const TXLSBlob& body = pieces[0];
         auto format = std::make_unique<TCondFormat>();
         if (body.GetLength() < 14 || !format->ranges.Read(body, 12))
-            return -1;
+            return xlsFail;
         format->recalculate = body.GetWord(2) & 1;
         items_.push_back(std::move(format));
         current_ = items_.back().get();
         return xlsOK;
     }
     if (id != rid::CF || !current_)
-        return -1;
+        return xlsFail;
     if (pieces.size() != 1)
         return xlsOK;
     const TXLSBlob& body = pieces[0];
@@ -85,9 +83,9 @@ int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pi
     if (std::uint64_t(12) + blocks + size1 + size2 > body.GetLength())
         return xlsOK;
     rule->formatting.assign(body.GetData() + 12, body.GetData() + 12 + blocks);
-    if (size1 > 0 && !(rule->formula1 = RuleFormula(workbook_, body, 12 + blocks, size1)))
+    if (size1 > 0 && !(rule->formula1 = RuleFormula(formulas_, body, 12 + blocks, size1)))
         return xlsOK;
-    if (size2 > 0 && !(rule->formula2 = RuleFormula(workbook_, body, 12 + blocks + size1, size2)))
+    if (size2 > 0 && !(rule->formula2 = RuleFormula(formulas_, body, 12 + blocks + size1, size2)))
         return xlsOK;
     current_->rules.push_back(std::move(rule));
     return xlsOK;
@@ -110,8 +108,8 @@ int TCondFormatter::WriteRecords(TXLSBlobList& list)
         total += static_cast<int>(blob->GetLength());
         list.AddBlob(std::move(blob));
         for (const auto& rule : format->rules) {
-            const auto t1 = RuleTokens(workbook_, rule->formula1.get(), 1);
-            const auto t2 = RuleTokens(workbook_, rule->formula2.get(), 1);
+            const auto t1 = RuleTokens(formulas_, rule->formula1.get(), 1);
+            const auto t2 = RuleTokens(formulas_, rule->formula2.get(), 1);
             auto cf = biff::record(rid::CF);
             cf->AddByte(rule->conditionType);
             cf->AddByte(rule->comparison);

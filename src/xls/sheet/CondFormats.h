@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class TXLSWorkbook;
+class TXLSFormulaBook;
 
 // One rule of a conditional format: a condition with up to two formulas and the raw formatting
 // blocks its option flags announce.
@@ -34,7 +34,7 @@ struct TCondFormat {
 // The conditional formats of one sheet.
 class TCondFormatter : public TRangedItems<TCondFormat> {
 public:
-    explicit TCondFormatter(TXLSWorkbook& workbook) : workbook_(workbook) {}
+    explicit TCondFormatter(TXLSFormulaBook& formulas) : formulas_(formulas) {}
 
     // CONDFMT starts a format, each CF after it adds a rule (one that does not read is dropped); 1,
     // or -1 for another id, a CF without a format or a CONDFMT that does not read. A record that
@@ -44,15 +44,15 @@ public:
     int WriteRecords(TXLSBlobList& list);
 
 private:
-    TXLSWorkbook& workbook_;
+    TXLSFormulaBook& formulas_;
     TCondFormat* current_ = nullptr;
 };
 
 // The tokens of a conditional-format or validation formula without their size word, compiled with
 // offsets for the given operand class; empty when it cannot be built.
-std::vector<std::uint8_t> RuleTokens(TXLSWorkbook& workbook, const TXLSCompiledFormula* formula,
+std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
                                      std::int32_t operandClass);
 // The formula of size tokens at the offset (BIFF8), the counterpart of RuleTokens; nullptr when the
 // tokens run past the blob or do not decode.
-std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSWorkbook& workbook, const TXLSBlob& blob,
+std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSFormulaBook& formulas, const TXLSBlob& blob,
                                                  std::uint32_t at, std::uint32_t size);

@@ -1,9 +1,9 @@
 #include "xls/sheet/DataValidation.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
-#include "xls/records/RecordIds.h"
 #include "xls/sheet/CondFormats.h"
-#include "xls/write/BiffWrite.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool readValidationText(const TXLSBlob& r, std::uint32_t& at, std::u16string& te
 }
 
 // A size word, two unused bytes and the tokens; false when they do not read.
-bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
+bool readFormula(TXLSFormulaBook& formulas, const TXLSBlob& r, std::uint32_t& at,
                  std::unique_ptr<TXLSCompiledFormula>& formula)
 {
     if (std::uint64_t(at) + 4 > r.GetLength())
@@ -59,7 +59,7 @@ bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
     at += 4;
     if (size == 0)
         return true;
-    formula = RuleFormula(workbook, r, at, size);
+    formula = RuleFormula(formulas, r, at, size);
     at += size;
     return formula != nullptr;
 }
@@ -69,29 +69,29 @@ bool readFormula(TXLSWorkbook& workbook, const TXLSBlob& r, std::uint32_t& at,
 int TDataValidator::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
 {
     if (id != rid::DVAL && id != rid::DV)
-        return -1;
+        return xlsFail;
     if (pieces.size() != 1)
         return xlsOK;
     const TXLSBlob& body = pieces[0];
     if (id == rid::DVAL) {
         if (body.GetLength() < 10)
-            return -1;
+            return xlsFail;
         options = body.GetWord(0);
         promptX = static_cast<std::int32_t>(body.GetDWord(2));
         promptY = static_cast<std::int32_t>(body.GetDWord(6));
         return xlsOK;
     }
     if (body.GetLength() < 4)
-        return -1;
+        return xlsFail;
     auto v = std::make_unique<TDataValidation>();
     v->options = body.GetDWord(0);
     std::uint32_t at = 4;
     for (std::u16string* text : {&v->promptTitle, &v->errorTitle, &v->promptText, &v->errorText})
         if (!readValidationText(body, at, *text))
-            return -1;
-    if (!readFormula(workbook_, body, at, v->formula1) || !readFormula(workbook_, body, at, v->formula2) ||
+            return xlsFail;
+    if (!readFormula(formulas_, body, at, v->formula1) || !readFormula(formulas_, body, at, v->formula2) ||
         !v->ranges.Read(body, at))
-        return -1;
+        return xlsFail;
     items_.push_back(std::move(v));
     return xlsOK;
 }
@@ -118,8 +118,8 @@ int TDataValidator::WriteRecords(TXLSBlobList& list)
         addValidationText(*dv, v->errorTitle);
         addValidationText(*dv, v->promptText);
         addValidationText(*dv, v->errorText);
-        addFormula(*dv, RuleTokens(workbook_, v->formula1.get(), operandClass));
-        addFormula(*dv, RuleTokens(workbook_, v->formula2.get(), operandClass));
+        addFormula(*dv, RuleTokens(formulas_, v->formula1.get(), operandClass));
+        addFormula(*dv, RuleTokens(formulas_, v->formula2.get(), operandClass));
         dv->AddWord(static_cast<std::uint16_t>(v->ranges.Count()));
         for (const TDVRange& r : v->ranges.Ranges())
             r.Write(*dv);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class TXLSWorkbook;
+class TXLSFormulaBook;
 
 // Validation types in the low four bits of the option flags.
 enum : std::uint32_t {
@@ -31,7 +31,7 @@ struct TDataValidation {
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
 class TDataValidator : public TRangedItems<TDataValidation> {
 public:
-    explicit TDataValidator(TXLSWorkbook& workbook) : workbook_(workbook) {}
+    explicit TDataValidator(TXLSFormulaBook& formulas) : formulas_(formulas) {}
 
     // DVAL keeps its option word and prompt position; DV adds a validation, -1 when it does not
     // read. A record that came with CONTINUE records is passed over. Another id gives -1.
@@ -44,5 +44,5 @@ public:
     std::int32_t promptX = 0, promptY = 0;
 
 private:
-    TXLSWorkbook& workbook_;
+    TXLSFormulaBook& formulas_;
 };

@@ -1,18 +1,19 @@
 #include "xls/write/WorkbookWriter.h"
 
 #include "xls/cfb/CompoundFile.h"
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 #include <string>
@@ -73,6 +74,43 @@ std::vector<std::string> AnsiSheetNames(const IXLSWorkSheets& sheets)
         names.push_back(name);
     }
     return names;
+}
+
+// Sheets with an active filter, in sheet order.
+std::vector<IXLSWorksheet*> filteredSheets(TXLSWorkbook& workbook)
+{
+    std::vector<IXLSWorksheet*> sheets;
+    for (int i = 1; i <= workbook.Worksheets().Count(); ++i) {
+        IXLSWorksheet* sheet = workbook.Worksheets().Item(i);
+        if (const TXLSSheetParts* parts = sheet->PartsIfAny(); parts && parts->HasAutofilter())
+            sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+// Before a write: the 3-D references the filter ranges' built-in names use.
+void RegisterFilterReferences(TXLSWorkbook& workbook)
+{
+    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
+        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+        workbook.Formulas().ExternSheet().AddRefBySheetIds(-1, id, id);
+    }
+}
+
+// The hidden built-in name "_FilterDatabase" of every sheet with an active filter.
+std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version)
+{
+    std::vector<std::unique_ptr<TXLSBlob>> records;
+    TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
+    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
+        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+        const std::int32_t index = externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
+        if (version != BiffVersion::Biff5 && index < 1)
+            continue;
+        records.push_back(
+            FilterDatabaseName(sheet->PartsIfAny()->Autofilter(), sheet->Index(), index, version));
+    }
+    return records;
 }
 
 } // namespace

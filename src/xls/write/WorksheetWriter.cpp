@@ -1,17 +1,17 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/sheet/SheetParts.h"
-#include "xls/write/BiffWrite.h"
-#include "xls/write/RK.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,30 +22,6 @@ TXLSBiffLimits TXLSBiffLimits::For(BiffVersion version)
     if (version == BiffVersion::Biff5)
         return {BiffVersion::Biff5, biff5MaxRecordData, 0x0500, u"Book", 0x3FFF};
     return {BiffVersion::Biff8, biff8MaxRecordData, 0x0600, u"Workbook", 0xFFFF};
-}
-
-void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r, std::uint16_t maxData)
-{
-    if (!r)
-        return;
-    const std::uint32_t length = r->GetLength();
-    if (length <= static_cast<std::uint32_t>(maxData) + 4) {
-        list.AppendBlob(*r);
-        return;
-    }
-    const std::uint8_t* data = r->GetData();
-    const auto id = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    std::uint32_t offset = 4;
-    bool firstPiece = true;
-    while (offset < length) {
-        const std::uint32_t n = std::min<std::uint32_t>(maxData, length - offset);
-        TXLSRecord piece(firstPiece ? id : rid::CONTINUE, n);
-        piece.AddBytes(data + offset, n);
-        piece.Finish();
-        list.AppendBlob(piece);
-        offset += n;
-        firstPiece = false;
-    }
 }
 
 void TXLSWriteContext::Prepare(TXLSWorkbook& book, BiffVersion version)

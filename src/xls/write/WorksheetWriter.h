@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/BiffVersion.h"
+#include "xls/core/BiffWrite.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSResult.h"
 #include "xls/model/Cells.h"
@@ -44,10 +45,6 @@ struct TXLSWriteContext {
     // Appends a record, split with CONTINUE records beyond the version's largest body.
     void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const;
 };
-
-// A record with more than maxData data bytes becomes its first maxData bytes under its own id
-// followed by CONTINUE records.
-void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData);
 
 // Where the cell records of a sheet go: counted only, or written through to a stream.
 class TXLSCellOutput {

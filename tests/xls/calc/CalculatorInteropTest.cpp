@@ -1,6 +1,6 @@
 // Our calculated values against LibreOffice's recalculation of the same workbook.
 #include "xls/calc/Calculator.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"

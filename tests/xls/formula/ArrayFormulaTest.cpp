@@ -3,7 +3,7 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"

@@ -8,7 +8,7 @@
 #include "xls/records/Protect.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/write/RK.h"
+#include "xls/records/RK.h"
 
 #include <gtest/gtest.h>
 

@@ -93,7 +93,7 @@ TEST(KeptItems, ProjectAndControlsGoBackIntoTheSameVersion)
     for (bool controls : {true, false}) {
         const auto file = FileWithProject(controls);
         TXLSWorkbook book;
-        int version = 0;
+        BiffVersion version{};
         std::istringstream in(std::string(file.begin(), file.end()));
         ASSERT_EQ(ReadWorkbookStream(book, in, std::nullopt, version), xlsOK);
         ASSERT_NE(book.KeptProject(), nullptr);

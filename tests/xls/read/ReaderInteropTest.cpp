@@ -141,7 +141,7 @@ TEST(ReaderInterop, FormulasOfLibreOfficeKeepTextsAndCachedResults)
         EXPECT_NE(json.str().find(text), std::string::npos) << text;
 
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(ReadWorkbookFile(book, file, std::nullopt, version), xlsOK);
     IXLSWorksheet& sheet = *book.Worksheets().Item(1);
     int formulas = 0;
@@ -429,7 +429,7 @@ TEST(ReaderInterop, ChartsComeBackInAResave)
 
     // the embedded chart as the sheet of a chart sheet too
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(ReadWorkbookFile(book, dir / "chart.xls", std::nullopt, version), xlsOK);
     TMsoDrawing* drawing = book.Worksheets().Item(1)->DrawingIfAny();
     ASSERT_TRUE(drawing && drawing->ShapeCount() == 1);

@@ -12,13 +12,13 @@
 #include "xls/model/Cells.h"
 #include "xls/model/PageSetup.h"
 #include "xls/model/Range.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/ColRowInfo.h"
 #include "xls/records/XF.h"
 #include "xls/sheet/Autofilter.h"
-#include "xls/sheet/SheetParts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string Bytes(const std::vector<std::uint8_t>& v)
     return {v.begin(), v.end()};
 }
 
-int Read(TXLSWorkbook& book, const std::vector<std::uint8_t>& file, int& version)
+int Read(TXLSWorkbook& book, const std::vector<std::uint8_t>& file, BiffVersion& version)
 {
     std::istringstream in(Bytes(file));
     return ReadWorkbookStream(book, in, std::nullopt, version);
@@ -117,9 +117,9 @@ TEST(Reader, OwnFilesReadBackToTheModelThatWroteThem)
             std::vector<std::uint8_t> first, second;
             ASSERT_EQ(book.SaveToStreamType(first, type) > 0, true);
             TXLSWorkbook back;
-            int version = 0;
+            BiffVersion version{};
             ASSERT_EQ(Read(back, first, version), xlsOK) << "round " << round;
-            EXPECT_EQ(version, type == xlsSaveBiff8 ? 2 : 1);
+            EXPECT_EQ(version, type == xlsSaveBiff8 ? BiffVersion::Biff8 : BiffVersion::Biff5);
             if (type == xlsSaveBiff8) {
                 EXPECT_EQ(Describe(back), before) << "round " << round;
             }
@@ -192,7 +192,7 @@ TEST(Reader, VersionsEndsAndSkippedSheets)
     };
     for (const auto& c : cases) {
         TXLSWorkbook book;
-        int version = 0;
+        BiffVersion version{};
         EXPECT_EQ(Read(book, Stream(c.records), version), c.result) << c.what;
         EXPECT_EQ(book.Worksheets().Count(), c.sheets) << c.what;
     }
@@ -213,7 +213,7 @@ TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
     records.push_back({0x0203, "0100 0000 0f00 0000000000000000"});
     records.push_back({0x000A, ""});
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     IXLSWorksheet& s = *book.Worksheets().Item(1);
     EXPECT_TRUE(book.GetDate1904());
@@ -225,7 +225,7 @@ TEST(Reader, DatesOfA1904WorkbookBecome1900Serials)
 bool SavedAndRead(TXLSWorkbook& book, int type, TXLSWorkbook& back)
 {
     std::vector<std::uint8_t> file;
-    int version = 0;
+    BiffVersion version{};
     return book.SaveToStreamType(file, type) > 0 && Read(back, file, version) == xlsOK;
 }
 
@@ -273,7 +273,7 @@ TEST(Reader, FormulasKeepTheirCachedResults)
         {0x0203, "0100 0400 0f00 " + four},
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     for (int pass = 0; pass < 2; ++pass) {
         IXLSWorksheet& s = *book.Worksheets().Item(1);
@@ -332,7 +332,7 @@ TEST(Reader, ErrorValuesAndErrorResultsComeBack)
         {0x0006, FormulaRecord("0100 0300", "0200 0300 0000 ffff", "0300 41 0a00")}, // D2 unknown code
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     const auto check = [](TXLSWorkbook& b, const std::string& what) {
         IXLSWorksheet& s = *b.Worksheets().Item(1);
@@ -438,7 +438,7 @@ TEST(Reader, NameTokensCountBuiltInNames)
         {0x0006, FormulaRecord("0000 0000", "000000000000d03f", "0500 43 0200 0000")}, // =Rate
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     EXPECT_EQ(FormulaText(book, 0, 0), "Rate");
 }
@@ -465,7 +465,7 @@ TEST(Reader, ChartSubStreamsAreKept)
         {0x0203, "0000 0000 0f00 0000000000001440"},
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     ASSERT_EQ(book.Worksheets().Count(), 2);
     const TXLSCustomChart* chart = book.Worksheets().Item(1)->Chart();
@@ -503,7 +503,7 @@ TEST(Reader, ReferencesIntoOtherBooksStayThere)
         {0x0006, FormulaRecord("0100 0000", "0000000000001440", "0700 3a 0000 0400 00c0")}, // A!A5
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     EXPECT_EQ(FormulaText(book, 0, 0), "'[abc]x11'!A5");
     EXPECT_EQ(FormulaText(book, 1, 0), "'A'!A5");
@@ -600,7 +600,7 @@ TEST(Reader, HeaderSections)
         AppendRecord(file, 0x0014, std::vector<std::uint8_t>(body.begin(), body.end()));
         AppendRecord(file, 0x000A, {});
         TXLSWorkbook book;
-        int version = 0;
+        BiffVersion version{};
         ASSERT_EQ(Read(book, file, version), xlsOK);
         IXLSPageSetup setup(book.Worksheets().Item(1)->PageSetup());
         EXPECT_EQ(WideToUtf8(setup.LeftHeader() + u"|" + setup.CenterHeader() + u"|" + setup.RightHeader()),
@@ -628,7 +628,7 @@ TEST(Reader, NotesComeBack)
         EXPECT_EQ(notes.Find(4, 2)->GetText().size(), 2000u) << type;
     }
     TXLSWorkbook biff5;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(biff5,
                    Stream({{0x0809, "0005 0500 0000 0000"},
                            {0x0085, "0000 0000 0000 01 41"},
@@ -663,7 +663,7 @@ TEST(Reader, DamagedDrawingsLeaveTheCells)
         {0x0203, "0300 0100 0f00 0000000000001440"},
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     EXPECT_EQ(book.Worksheets().Item(1)->GetValue(3, 1).asDouble(), 5);
 }
@@ -716,7 +716,7 @@ TEST(Reader, MergedAreasAreBoundedByOneSheetsWorth)
         {0x00E5, "0200 0000 0100 0000 0100 0300 0300 0000 0000"},
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
     const TXLSMergeArea* whole = book.Worksheets().Item(1)->CellHeap().MergeMasterOf(70, 70);
     ASSERT_NE(whole, nullptr);
@@ -743,7 +743,7 @@ TEST(Reader, DamagedStreamsEndWithAFailureNotACrash)
         {0x00E5, "ff00 0000 0100"},
         {0x000A, ""}};
     TXLSWorkbook book;
-    int version = 0;
+    BiffVersion version{};
     const int r = Read(book, Stream(records), version);
     EXPECT_TRUE(r == xlsOK || r == xlsFail) << r;
 }
@@ -804,7 +804,7 @@ TEST(Reader, IndexesAndLengthsPastTheirTablesAreChecked)
         records.insert(records.end(), c.cells.begin(), c.cells.end());
         records.push_back({0x000A, ""});
         TXLSWorkbook book;
-        int version = 0;
+        BiffVersion version{};
         ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
         IXLSWorksheet& sheet = *book.Worksheets().Item(1);
         EXPECT_EQ(ValueText(sheet.GetValue(0, 0)), c.a1) << c.what;
@@ -829,7 +829,7 @@ TEST(Reader, IndexesAndLengthsPastTheirTablesAreChecked)
     longer.insert(longer.end(), {0x0a, 0x00, 0xff, 0xff, 1, 2});
     for (const auto& file : {cut, longer}) {
         TXLSWorkbook book;
-        int version = 0;
+        BiffVersion version{};
         EXPECT_EQ(Read(book, file, version), xlsFail);
     }
 }

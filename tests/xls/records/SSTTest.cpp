@@ -1,5 +1,5 @@
 #include "xls/records/SST.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include "../HexBytes.h"
 

@@ -2,10 +2,10 @@
 
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Range.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/sheet/SheetParts.h"
 
 #include <string>
 

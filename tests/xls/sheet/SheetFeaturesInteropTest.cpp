@@ -33,7 +33,7 @@ struct Files {
         EXPECT_EQ(workbook.SaveAsType(biff8, xlsSaveBiff8), 1);
         EXPECT_EQ(workbook.SaveAsType(biff5, xlsSaveBiff5), 1);
         TXLSWorkbook read;
-        int version = 0;
+        BiffVersion version{};
         EXPECT_EQ(ReadWorkbookFile(read, biff8, std::nullopt, version), 1);
         EXPECT_EQ(read.SaveAsType(again, xlsSaveBiff8), 1);
     }

@@ -1,9 +1,9 @@
 #include "../BiffRecords.h"
 #include "SheetFeatures.h"
+#include "xls/core/RecordIds.h"
 #include "xls/drawing/Shapes.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/read/Reader.h"
-#include "xls/records/RecordIds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ void ReadBack(TXLSWorkbook& written, TXLSWorkbook& read)
     std::vector<std::uint8_t> file;
     ASSERT_EQ(written.SaveToStreamType(file, xlsSaveBiff8), 1);
     std::istringstream in(std::string(file.begin(), file.end()));
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(ReadWorkbookStream(read, in, std::nullopt, version), 1);
 }
 
@@ -51,7 +51,7 @@ TEST(SheetFeaturesRead, LinksComeBackFromTheirRecords)
 
     TXLSWorkbook read;
     std::istringstream in(std::string(file.begin(), file.end()));
-    int version = 0;
+    BiffVersion version{};
     ASSERT_EQ(ReadWorkbookStream(read, in, std::nullopt, version), 1);
     IXLSWorksheet* sheet = read.Worksheets().Item(1);
     ASSERT_TRUE(sheet && sheet->PartsIfAny());
@@ -164,7 +164,7 @@ int ComboBoxes(TXLSWorkbook& book)
 int ReadBytes(TXLSWorkbook& book, const std::vector<std::uint8_t>& file)
 {
     std::istringstream in(std::string(file.begin(), file.end()));
-    int version = 0;
+    BiffVersion version{};
     return ReadWorkbookStream(book, in, std::nullopt, version);
 }
 

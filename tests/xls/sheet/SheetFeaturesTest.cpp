@@ -1,7 +1,7 @@
 #include "SheetFeatures.h"
 #include "../BiffRecords.h"
 #include "xls/model/RangeViews.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/write/RK.h"
+#include "xls/records/RK.h"
 #include "xls/write/WorkbookWriter.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "xls/core/XLSResult.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 
 #include <gtest/gtest.h>

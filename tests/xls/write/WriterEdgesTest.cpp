@@ -11,7 +11,7 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
-#include "xls/records/RecordIds.h"
+#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 #include "xls/write/WorksheetWriter.h"
 

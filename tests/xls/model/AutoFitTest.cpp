@@ -1,4 +1,4 @@
-#include "xls/convert/AutoFit.h"
+#include "xls/model/AutoFit.h"
 #include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"

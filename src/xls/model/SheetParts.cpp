@@ -1,10 +1,11 @@
-#include "xls/sheet/SheetParts.h"
+#include "xls/model/SheetParts.h"
 
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 
 TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
-    : sheet_(sheet), condFormats_(*sheet.Workbook()), validations_(*sheet.Workbook()), hyperlinks_(sheet)
+    : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas()), validations_(sheet.Workbook()->Formulas()),
+      hyperlinks_(sheet)
 {
 }
 

@@ -1,10 +1,11 @@
-#include "xls/sheet/Hyperlinks.h"
+#include "xls/model/Hyperlinks.h"
+#include "xls/core/XLSResult.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Worksheet.h"
-#include "xls/records/RecordIds.h"
-#include "xls/write/BiffWrite.h"
 
 #include <algorithm>
 #include <array>
@@ -360,7 +361,7 @@ int TXLSCustomHyperlinks::WriteRecords(TXLSBlobList& list, std::int32_t& total) 
         total += static_cast<std::int32_t>(tipBlob->GetLength());
         list.AddBlob(std::move(tipBlob));
     }
-    return 1;
+    return xlsOK;
 }
 
 namespace {
@@ -457,16 +458,16 @@ int TXLSCustomHyperlinks::ReadHLINK(const TXLSBlob& d)
 int TXLSCustomHyperlinks::ReadTooltip(const TXLSBlob& d)
 {
     if (links_.empty() || d.GetLength() < 12)
-        return 1;
+        return xlsOK;
     TXLSCustomHyperlink& last = *links_.back();
     if (!last.screenTip.empty() || d.GetWord(2) != last.firstRow || d.GetWord(4) != last.lastRow ||
         d.GetWord(6) != last.firstColumn || d.GetWord(8) != last.lastColumn)
-        return 1;
+        return xlsOK;
     std::u16string tip = d.GetWideString(10, d.GetLength() - 10);
     if (!tip.empty() && tip.back() == 0)
         tip.pop_back();
     last.screenTip = tip;
-    return 1;
+    return xlsOK;
 }
 
 void TXLSHyperLink::Delete()

@@ -1,6 +1,6 @@
 #include "../ExternalTools.h"
 #include "TestSupport.h"
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"

@@ -1,6 +1,6 @@
-#include "xls/convert/AutoFit.h"
+#include "xls/model/AutoFit.h"
 
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
 

@@ -1,4 +1,4 @@
-#include "xls/calc/WorkbookCells.h"
+#include "xls/model/WorkbookCells.h"
 
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Cells.h"

@@ -1,4 +1,4 @@
-#include "xls/convert/TextMeasure.h"
+#include "xls/core/TextMeasure.h"
 
 #include <algorithm>
 #include <cmath>

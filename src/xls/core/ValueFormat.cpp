@@ -1,6 +1,5 @@
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 
-#include "xls/model/Cells.h"
 
 #include <array>
 #include <cmath>

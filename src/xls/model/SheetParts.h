@@ -2,10 +2,10 @@
 
 #include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
+#include "xls/model/Hyperlinks.h"
 #include "xls/sheet/Autofilter.h"
 #include "xls/sheet/CondFormats.h"
 #include "xls/sheet/DataValidation.h"
-#include "xls/sheet/Hyperlinks.h"
 
 #include <cstdint>
 

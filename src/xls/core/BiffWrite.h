@@ -80,3 +80,7 @@ inline void addText(TXLSBlob& r, const std::u16string& text, BiffVersion version
 }
 
 } // namespace biff
+
+// A record with more than maxData data bytes becomes its first maxData bytes under its own id
+// followed by CONTINUE records.
+void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData);

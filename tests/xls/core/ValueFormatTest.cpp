@@ -1,4 +1,4 @@
-#include "xls/convert/ValueFormat.h"
+#include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 
 #include <gtest/gtest.h>

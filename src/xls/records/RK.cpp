@@ -1,4 +1,4 @@
-#include "xls/write/RK.h"
+#include "xls/records/RK.h"
 
 #include <cmath>
 #include <cstring>

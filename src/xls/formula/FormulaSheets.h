@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct TXLSCompiledFormula;
+
+// What the formula book asks of its workbook: the sheets by 1-based position, their cell formulas
+// and print ranges, and that formulas be calculated again after a change of names. The workbook
+// implements it.
+class IXLSFormulaSheets {
+public:
+    // A sheet's position in the file, its print area (0-based corners, first row -1 for none) and
+    // its print titles (1-based first and last column and row, 0 for none).
+    struct PrintRanges {
+        std::uint16_t index = 0;
+        std::int32_t areaFirstRow = -1, areaLastRow = -1, areaFirstColumn = -1, areaLastColumn = -1;
+        std::int32_t titleFirstColumn = 0, titleLastColumn = 0, titleFirstRow = 0, titleLastRow = 0;
+
+        bool HasArea() const { return areaFirstRow >= 0; }
+        bool HasTitles() const { return titleFirstColumn > 0 || titleFirstRow > 0; }
+    };
+
+    virtual ~IXLSFormulaSheets() = default;
+    virtual int SheetCount() const = 0;
+    // 0 for a position outside 1..SheetCount.
+    virtual std::int32_t SheetIdAt(int position) const = 0;
+    // Empty for a position outside 1..SheetCount.
+    virtual std::u16string SheetNameAt(int position) const = 0;
+    virtual std::int32_t SheetIdByName(const std::u16string& name) const = 0;
+    // The position of the sheet with this id; -1 when there is none.
+    virtual std::int32_t PositionOfId(std::int32_t id) const = 0;
+    virtual PrintRanges PrintRangesAt(int position) const = 0;
+    // Every cell formula of the sheet at position.
+    virtual void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) = 0;
+    // Names changed: formulas over them are calculated again.
+    virtual void FormulasChanged() = 0;
+};

@@ -1,0 +1,113 @@
+#include "xls/model/Workbook.h"
+
+#include "xls/cfb/CompoundFile.h"
+#include "xls/convert/HtmlExport.h"
+#include "xls/convert/RtfExport.h"
+#include "xls/convert/SeparatedValues.h"
+#include "xls/core/XLSResult.h"
+#include "xls/model/FileItems.h"
+#include "xls/model/Range.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/write/WorkbookWriter.h"
+
+// The save dispatcher of the workbook: above the model, where it sees the writers and the exports.
+
+int TXLSWorkbook::Save()
+{
+    if (fileName_.empty() || version_ < 1 || version_ > 3)
+        return xlsNoFileOrVersion;
+    return SaveDispatch(fileName_, nullptr, version_);
+}
+
+int TXLSWorkbook::SaveAsHTML(const std::filesystem::path& fileName)
+{
+    try {
+        TXLSHTMLExport exporter;
+        return exporter.SaveWorkbook(*this, fileName.u16string());
+    } catch (const std::exception&) {
+        return xlsFail;
+    }
+}
+
+namespace {
+
+bool blankName(const std::filesystem::path& name)
+{
+    for (char c : name.string()) {
+        if (c != ' ')
+            return false;
+    }
+    return true;
+}
+
+// The active sheet's used range as separated values.
+int saveSeparated(IXLSWorksheet* sheet, const std::filesystem::path& fileName,
+                  std::vector<std::uint8_t>* stream, int type)
+{
+    if (!sheet)
+        return xlsFail;
+    const TXLSCellHeap& cells = sheet->CellHeap();
+    const bool empty = cells.RowCount() == 0 || cells.ColumnCount() == 0;
+    const Variant values = empty ? Variant::null()
+                                 : sheet
+                                       ->RangeRC(cells.MinRow() + 1, cells.MinColumn() + 1,
+                                                 cells.MaxColumn() + 1, cells.MaxRow() + 1)
+                                       ->GetValue();
+    const bool utf16 = type == xlsSaveUnicodeCSV || type == xlsSaveUnicodeTabText;
+    const bool tabs = type == xlsSaveTabText || type == xlsSaveUnicodeTabText;
+    TXLSCSVSaver comma(utf16);
+    TXLSTSVSaver tab(utf16);
+    TXLSCSVSaver& saver = tabs ? tab : comma;
+    if (stream)
+        return saver.SaveToStream(*stream, values);
+    if (blankName(fileName))
+        return xlsFail;
+    return saver.SaveToFile(fileName.u16string(), values);
+}
+
+} // namespace
+
+int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
+                               int type)
+{
+    if (type == xlsSaveHTML) // always to the file name, also when a stream is given
+        return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
+    if (type >= xlsSaveCSV && type <= xlsSaveUnicodeTabText)
+        return saveSeparated(ActiveSheet(), fileName, stream, type);
+    if (type == xlsSaveRTF) {
+        TXLSRTFExport rtf;
+        if (stream)
+            return rtf.SaveWorkbookToStream(*this, *stream);
+        return blankName(fileName) ? xlsFail : rtf.SaveWorkbookToFile(*this, fileName.u16string());
+    }
+    if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
+        return xlsFail; // no other save types
+    version_ = type;
+    if (!stream && blankName(fileName))
+        return xlsFail;
+    xls::cfb::Storage root;
+    if (stream) {
+        if (xls::cfb::createInMemory(root) != xls::cfb::CfbOk)
+            return xlsCannotCreateMemory;
+    } else if (xls::cfb::createFile(fileName, root) != xls::cfb::CfbOk) {
+        return xlsCannotCreateFile;
+    }
+    TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
+    int result = writer.WriteBiff(root);
+    if ((result == xlsOK || result == xlsTextReplaced) && keptVersion_ &&
+        static_cast<int>(*keptVersion_) == type)
+        for (const TXLSFileItem* item : {keptProject_.get(), keptControls_.get()})
+            if (item && item->Save(root) != xlsOK)
+                result = xlsFail;
+    const bool written = result == xlsOK || result == xlsTextReplaced;
+    // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
+    if (written && root.commit() != xls::cfb::CfbOk)
+        result = xlsFail;
+    if (written && result != xlsFail && stream && root.memoryImage(*stream) != xls::cfb::CfbOk)
+        result = xlsFail;
+    root.release();
+    if (written && result != xlsFail && !stream)
+        fileName_ = fileName;
+    return result;
+}
