@@ -4,7 +4,8 @@
 //    "sheets": [{"name", "visible", "cells": {"A1": {"t", "v", "f", "xf"}}, "merged": ["A1:B2"], "notes":
 //    {"A1": "text"}}]}
 // "f" is the text of a formula; its "v" is the result the file keeps.
-// "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them.
+// "t" is "text", "number", "bool", "error" or "blank"; numbers are given as the file holds them, and
+// one that is not finite as the text "inf", "-inf" or "nan", so the output stays JSON.
 // A file the library refuses: exit status 1 and {"result": code}.
 // xlsbench resave IN OUT [--password P]: reads IN and saves it again in the same BIFF version.
 // xlsbench readtime FILE: times the reading alone: {"ms", "cells", "peak_rss_kb"}.
@@ -28,6 +29,7 @@
 #include "xls/records/XF.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -56,6 +58,10 @@ std::string Json(std::u16string_view text)
 
 std::string Number(double v)
 {
+    if (std::isnan(v))
+        return "\"nan\"";
+    if (std::isinf(v))
+        return v > 0 ? "\"inf\"" : "\"-inf\"";
     char t[32];
     std::snprintf(t, sizeof t, "%.17g", v);
     return t;
@@ -158,8 +164,10 @@ std::string SheetJson(TXLSWorkbook& book, int index, IXLSWorksheet& sheet, const
                 case cellNumber:
                 case cellDate: {
                     double value = cell.Value;
-                    if (book.GetDate1904() && book.XFList().IsDateTimeXF(sheet.GetCellXF(row, column)))
-                        value -= 1462;
+                    if (book.GetDate1904() && book.XFList().IsDateTimeXF(sheet.GetCellXF(row, column))) {
+                        const double* kept = sheet.KeptFileNumber(row, column);
+                        value = kept && *kept + 1462 == value ? *kept : value - 1462;
+                    }
                     t = "number";
                     v = Number(value);
                     break;
@@ -261,7 +269,9 @@ int runRead(int argc, char** argv)
     std::vector<const char*> paths;
     std::optional<std::u16string> password;
     if (!Arguments(argc, argv, 1, paths, password)) {
-        std::fprintf(stderr, "usage: xlsbench read FILE [--password P]\n");
+        std::fprintf(stderr,
+                     "usage: xlsbench read FILE [--password P]\n"
+                     "  a number that is not finite shows as the text \"inf\", \"-inf\" or \"nan\"\n");
         return 2;
     }
     TXLSWorkbook book;
@@ -321,7 +331,10 @@ int runReadTime(int argc, char** argv)
     return result == xlsOK ? 0 : 1;
 }
 
-const bool registered = registerCommand({"read", "FILE [--password P]", runRead}) &&
+const bool registered = registerCommand({"read",
+                                         "FILE [--password P]   (a number that is not finite shows as "
+                                         "the text \"inf\", \"-inf\" or \"nan\")",
+                                         runRead}) &&
                         registerCommand({"resave", "IN OUT [--password P]", runResave}) &&
                         registerCommand({"readtime", "FILE", runReadTime});
 

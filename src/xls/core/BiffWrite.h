@@ -57,10 +57,7 @@ inline std::unique_ptr<TXLSBlob> words(std::uint16_t id, std::initializer_list<s
 // 8-bit text of a BIFF5 string with a one-byte length: at most 255 characters.
 inline std::string shortAnsi(const std::u16string& text)
 {
-    std::string s = WideToAnsi(text);
-    if (s.size() > 255)
-        s.resize(255);
-    return s;
+    return WideToAnsi(text, 255);
 }
 
 // BIFF5 byte-counted 8-bit text, or BIFF8 16-bit-counted UTF-16 text with its option byte;
@@ -77,6 +74,16 @@ inline void addText(TXLSBlob& r, const std::u16string& text, BiffVersion version
         r.AddByte(1);
         r.AddWideString(t);
     }
+}
+
+// A record of one UTF-16 text with a 16-bit count and the option byte 1 (CODENAME).
+inline std::unique_ptr<TXLSBlob> wideTextRecord(std::uint16_t id, const std::u16string& text)
+{
+    auto r = record(id, 3 + 2 * static_cast<std::uint32_t>(text.size()));
+    r->AddWord(static_cast<std::uint16_t>(text.size()));
+    r->AddByte(1);
+    r->AddWideString(text);
+    return finish(std::move(r));
 }
 
 } // namespace biff

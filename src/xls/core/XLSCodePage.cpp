@@ -74,11 +74,12 @@ TXLSAnsiCodePage::~TXLSAnsiCodePage()
     current = outer_;
 }
 
-std::string TXLSAnsiCodePage::Convert(std::u16string_view text)
+std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxBytes)
 {
     std::string r;
-    r.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    r.reserve(std::min(text.size(), maxBytes));
+    for (std::size_t i = 0; i < text.size() && r.size() < maxBytes; ++i) {
+        const std::size_t before = r.size();
         const std::size_t units = isSurrogatePair(text, i) ? 2 : 1;
         if (!converter_) {
             // A surrogate pair is one character without a code-page byte.
@@ -102,6 +103,10 @@ std::string TXLSAnsiCodePage::Convert(std::u16string_view text)
             } else {
                 r.append(out, outPtr);
             }
+        }
+        if (r.size() > maxBytes) {
+            r.resize(before);
+            break;
         }
         i += units - 1;
     }
@@ -127,10 +132,15 @@ std::u16string Latin1ToWide(std::string_view text)
 
 std::string WideToAnsi(std::u16string_view text)
 {
+    return WideToAnsi(text, std::string::npos);
+}
+
+std::string WideToAnsi(std::u16string_view text, std::size_t maxBytes)
+{
     if (current)
-        return current->Convert(text);
+        return current->Convert(text, maxBytes);
     TXLSAnsiCodePage plain(1252);
-    return plain.Convert(text);
+    return plain.Convert(text, maxBytes);
 }
 
 std::u16string Utf8ToWide(std::string_view text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ std::u16string Latin1ToWide(std::string_view text);
 // Characters without a byte in the code page become '?': Windows-1252, or the code page of the
 // TXLSAnsiCodePage alive on this thread.
 std::string WideToAnsi(std::u16string_view text);
+// The same, cut to at most maxBytes between characters (a double-byte character is never split).
+std::string WideToAnsi(std::u16string_view text, std::size_t maxBytes);
 
 // While one lives on a thread, WideToAnsi writes its code page and notes when a text had
 // characters that the code page cannot hold.
@@ -24,7 +27,7 @@ public:
     // The code page written: 1252 where the system has no single-byte converter for the one asked.
     std::uint16_t CodePage() const { return codePage_; }
     bool Replaced() const { return replaced_; }
-    std::string Convert(std::u16string_view text);
+    std::string Convert(std::u16string_view text, std::size_t maxBytes = std::string::npos);
 
 private:
     std::uint16_t codePage_ = 1252;

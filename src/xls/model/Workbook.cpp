@@ -95,6 +95,10 @@ void TXLSWorkbook::Clear()
     protection_ = TXLSProtect();
     xfList_->ResetForReading();
     strings_ = std::make_unique<TXLSStringTable>();
+    keptProject_.reset();
+    keptControls_.reset();
+    keptVersion_.reset();
+    codeName_.clear();
     refModeA1_ = 1;
 }
 

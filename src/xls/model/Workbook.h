@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,7 @@ public:
     int Unprotect();
     int UnprotectWithPassword(const std::string& password);
     const TXLSProtect& Protection() const { return protection_; }
+    TXLSProtect& Protection() { return protection_; }
 
     bool GetDate1904() const { return date1904_ != 0; }
     void SetDate1904(bool on) { date1904_ = on ? 1 : 0; }
@@ -133,12 +135,28 @@ public:
     int SaveAsHTML(const std::filesystem::path& fileName);
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 
+    // Reading a workbook into this one (what was in it is replaced), by the save dispatcher's
+    // target: the reader's result (1 on success, see ReadWorkbookFile). A file read is remembered
+    // with its version, so Save writes back to it; a stream read forgets the file name.
+    int Open(const std::filesystem::path& fileName);
+    int OpenWithPassword(const std::filesystem::path& fileName, const std::u16string& password);
+    int OpenStream(std::istream& stream);
+    int OpenStream(std::istream& stream, const std::u16string& password);
+    // When set, reading passes over drawings, pictures, controls and cell notes.
+    bool GetSkipDrawings() const { return skipDrawings_ != 0; }
+    void SetSkipDrawings(bool on) { skipDrawings_ = on ? 1 : 0; }
+
     // The macro project storage and the controls stream of a file read in a version, written back
     // into files saved in that version; null parts are not kept, no version keeps nothing.
     void KeepFileItems(std::unique_ptr<TXLSFileItem> project, std::unique_ptr<TXLSFileItem> controls,
                        std::optional<BiffVersion> version);
     const TXLSFileItem* KeptProject() const { return keptProject_.get(); }
     const TXLSFileItem* KeptControls() const { return keptControls_.get(); }
+    // Whether the macro project of the file read goes into a save in this version.
+    bool KeepsProjectFor(BiffVersion version) const { return keptProject_ && keptVersion_ == version; }
+    // The code name that ties the workbook to its kept macro project.
+    const std::u16string& CodeName() const { return codeName_; }
+    void SetCodeName(std::u16string name) { codeName_ = std::move(name); }
 
     const std::filesystem::path& FileName() const { return fileName_; }
     // 1 BIFF5, 2 BIFF8.
@@ -146,6 +164,10 @@ public:
     int DefaultSaveType() const { return defaultSaveType_; }
 
 private:
+    // One of the file and the stream.
+    int OpenFrom(const std::filesystem::path* fileName, std::istream* stream,
+                 const std::optional<std::u16string>& password);
+
     std::unique_ptr<TMSODrawingGroup> drawingGroup_; // outlives the sheets' drawings
     std::unique_ptr<TXLSXFList> xfList_;
     std::unique_ptr<TXLSStringTable> strings_;
@@ -156,11 +178,13 @@ private:
     TXLSProtect protection_;
     std::unique_ptr<TXLSFileItem> keptProject_, keptControls_;
     std::optional<BiffVersion> keptVersion_;
+    std::u16string codeName_;
     std::u16string prefix_ = u"Sheet";
     std::filesystem::path fileName_;
     std::uint16_t codePage_ = 1252;
     std::uint16_t firstVisibleTab_ = 0;
     std::uint8_t date1904_ = 0;
+    std::uint8_t skipDrawings_ = 0;
     std::int32_t refModeA1_ = 1;
     int defaultSaveType_ = xlsSaveBiff8;
     int version_ = 0;

@@ -79,6 +79,9 @@ public:
     std::uint16_t Index() const { return index_; }
     void SetIndex(std::uint16_t index) { index_ = index; }
     std::uint32_t SheetId() const { return sheetId_; }
+    // The code name that ties the sheet to its module in a kept macro project.
+    const std::u16string& CodeName() const { return codeName_; }
+    void SetCodeName(std::u16string name) { codeName_ = std::move(name); }
 
     // View.
     void Select(bool replace);
@@ -112,6 +115,21 @@ public:
     int SelectionLastColumn() const { return selLastColumn_; }
     std::int16_t SelectionPane() const { return selectionPane_; }
     void SetSelectionPane(std::int16_t pane) { selectionPane_ = pane; }
+
+    // Numbers of a 1904 workbook's date cells whose 1900-based serial does not give the file's
+    // number back: kept as read (0-based position), so a save writes them unchanged.
+    void KeepFileNumber(int row, int column, double fileValue)
+    {
+        fileNumbers_[static_cast<std::uint32_t>(row) << 8 | static_cast<std::uint32_t>(column)] = fileValue;
+    }
+    const double* KeptFileNumber(int row, int column) const
+    {
+        if (fileNumbers_.empty())
+            return nullptr;
+        const auto it =
+            fileNumbers_.find(static_cast<std::uint32_t>(row) << 8 | static_cast<std::uint32_t>(column));
+        return it == fileNumbers_.end() ? nullptr : &it->second;
+    }
 
     // Manual page breaks, kept ascending (0-based row or column before which the page breaks).
     std::vector<int>& HPageBreaks() { return hBreaks_; }
@@ -154,9 +172,11 @@ private:
     std::unique_ptr<TXLSSheetParts> parts_;
     std::vector<int> hBreaks_, vBreaks_;
     std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
+    std::unordered_map<std::uint32_t, double> fileNumbers_;
     std::unique_ptr<TMsoDrawing> drawing_;
     std::unique_ptr<TXLSCustomChart> chart_;
     std::u16string name_;
+    std::u16string codeName_;
     std::uint16_t index_ = 0;
     std::uint16_t zoom_ = 100;
     std::uint16_t topRow_ = 0, leftColumn_ = 0;

@@ -46,6 +46,7 @@ enum : std::uint16_t {
     idDefaultRowHeight = 0x0225,
     idDefColWidth = 0x0055,
     idEof = 0x000A,
+    idFeatHeadr = 0x0867,
     idExternName = 0x0023,
     idExternSheet = 0x0017,
     idFilePass = 0x002F,
@@ -365,7 +366,21 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idMsoDrawingGroup:
         // damaged drawing data leaves the pictures read so far; the cells are read all the same
-        workbook_.DrawingGroup().ReadRecords(BlobList(pieces));
+        if (!workbook_.GetSkipDrawings())
+            workbook_.DrawingGroup().ReadRecords(BlobList(pieces));
+        break;
+    case idProtect:
+        if (size >= 2 && Word(body, 0) == 1)
+            workbook_.Protection().SetProtected(1);
+        break;
+    case idPassword:
+        // a zero hash is the PASSWORD of a workbook protected without one
+        if (size >= 2 && Word(body, 0) != 0)
+            workbook_.Protection().SetPasswordHash(Word(body, 0));
+        break;
+    case idCodeName:
+        if (size > 3)
+            workbook_.SetCodeName(CodeName(body));
         break;
     case idName:
         Name(body);
@@ -644,6 +659,50 @@ std::u16string TXLSReader::ByteString(const TXLSBlob& body, std::uint32_t at) co
     return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
 }
 
+// CODENAME holds a 16-bit count, an option byte and the characters in either version.
+std::u16string TXLSReader::CodeName(const TXLSBlob& body) const
+{
+    const std::uint32_t count = Word(body, 0);
+    if (body.GetByte(2) & 1)
+        return body.ReadWideChars(3, 2 * count);
+    return Latin1ToWide(body.ReadAnsiChars(3, count));
+}
+
+// A LABEL's text, which may go on in CONTINUE records: BIFF5 bytes straight on, BIFF8 each piece
+// with an option byte of its own.
+std::u16string TXLSReader::LabelText(const Pieces& pieces) const
+{
+    const TXLSBlob& body = pieces[0];
+    if (pieces.size() == 1)
+        return WordString(body, 6);
+    const std::uint32_t count = Word(body, 6);
+    std::uint32_t at = Biff8() ? 9 : 8;
+    bool wide = Biff8() && (body.GetByte(8) & 1);
+    std::u16string text;
+    for (std::size_t i = 0; i < pieces.size() && text.size() < count; ++i) {
+        const TXLSBlob& piece = pieces[i];
+        if (i > 0) {
+            at = 0;
+            if (Biff8()) {
+                if (piece.GetLength() == 0)
+                    continue;
+                wide = piece.GetByte(0) & 1;
+                at = 1;
+            }
+        }
+        const std::uint32_t room = piece.GetLength() > at ? piece.GetLength() - at : 0;
+        const std::uint32_t chars =
+            std::min<std::uint32_t>(count - std::uint32_t(text.size()), wide ? room / 2 : room);
+        if (wide) {
+            text += piece.ReadWideChars(at, 2 * chars);
+        } else {
+            const std::string bytes = piece.ReadAnsiChars(at, chars);
+            text += EightBit(reinterpret_cast<const std::uint8_t*>(bytes.data()), chars);
+        }
+    }
+    return text;
+}
+
 std::u16string TXLSReader::WordString(const TXLSBlob& body, std::uint32_t at) const
 {
     const std::uint32_t count = Word(body, at);
@@ -716,7 +775,7 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         if (Biff8() && body.GetByte(8) > 1)
             Text(Word(body, 0), Word(body, 2), Word(body, 4), u"");
         else
-            Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
+            Text(Word(body, 0), Word(body, 2), Word(body, 4), LabelText(pieces));
         break;
     case idRString:
         Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
@@ -823,8 +882,24 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         flag = Word(body, 0) == 1;
         break;
     }
-    case idWsBool:
-        fitToPage_ = Word(body, 0) & 0x0100;
+    case idWsBool: {
+        const std::uint16_t options = Word(body, 0);
+        fitToPage_ = options & 0x0100;
+        // summary rows below and columns right are the default: an outline only for the others
+        if ((options & 0x00C0) != 0x00C0) {
+            sheet_->Outline().SetSummaryRow(options >> 6 & 1);
+            sheet_->Outline().SetSummaryColumn(options >> 7 & 1);
+        }
+        break;
+    }
+    case idCodeName:
+        if (size > 3)
+            sheet_->SetCodeName(CodeName(body));
+        break;
+    case idFeatHeadr:
+        // the shared feature of sheet protection: the permissions of the protected sheet
+        if (size > 22 && Word(body, 12) == 2)
+            sheet_->Protection().SetOptions(Word(body, 19));
         break;
     case idSetup:
         Setup(body);
@@ -855,7 +930,8 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         sheet_->Protection().SetProtected(Word(body, 0) == 1);
         break;
     case idPassword:
-        sheet_->Protection().SetPasswordHash(Word(body, 0));
+        if (Word(body, 0) != 0)
+            sheet_->Protection().SetPasswordHash(Word(body, 0));
         break;
     default:
         break;
@@ -872,8 +948,14 @@ void TXLSReader::Number(int row, int column, std::int32_t xf, double value)
     StoreReadNumber(sheet_, row, column, value, xf);
     if (workbook_.GetDate1904()) {
         const std::int32_t inForce = xf != 0 ? xf : sheet_->GetCellXF(row, column);
-        if (workbook_.XFList().IsDateTimeXF(inForce))
-            sheet_->SetValue(row, column, Variant(value + days1904));
+        if (workbook_.XFList().IsDateTimeXF(inForce)) {
+            const double serial = value + days1904;
+            sheet_->SetValue(row, column, Variant(serial));
+            // a time's last bits, or a date before 1904, that the serial cannot give back
+            const double back = Date1904FileValue(serial);
+            if (std::memcmp(&back, &value, sizeof value) != 0)
+                sheet_->KeepFileNumber(row, column, value);
+        }
     }
 }
 
@@ -1106,6 +1188,8 @@ void TXLSReader::HeaderFooter(const TXLSBlob& body, bool header)
 // BIFF5 notes hold their text themselves.
 void TXLSReader::DrawingRecord(std::uint16_t id, const Pieces& pieces)
 {
+    if (workbook_.GetSkipDrawings())
+        return;
     if (!Biff8()) {
         if (id == idNote)
             Biff5Note(pieces[0]);

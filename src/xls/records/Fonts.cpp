@@ -1,8 +1,8 @@
 #include "xls/records/Fonts.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSKeys.h"
-#include "xls/core/RecordIds.h"
 
 #include <cmath>
 
@@ -188,7 +188,7 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, BiffV
     auto field = [&](int first, int count) { return HexField(key, first, count); };
     // A name holds at most 255 characters.
     std::u16string name = key.size() > fName - 1 ? SoundUtf16(key.substr(fName - 1), 255) : std::u16string();
-    std::string name8 = WideToAnsi(name).substr(0, 255);
+    std::string name8 = WideToAnsi(name, 255);
 
     auto rec = std::make_unique<TXLSRecord>(rid::FONT, 16 + 2 * static_cast<std::uint32_t>(name.size()));
     rec->AddWord(static_cast<std::uint16_t>(field(fHeight, 4)));

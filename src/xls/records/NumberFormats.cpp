@@ -1,8 +1,8 @@
 #include "xls/records/NumberFormats.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
-#include "xls/core/RecordIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,7 +136,7 @@ std::unique_ptr<TXLSBlob> TXLSNumFormatList::WriteRecord(std::int32_t index, Bif
     auto rec = std::make_unique<TXLSRecord>(rid::FORMAT, 5 + 2 * static_cast<std::uint32_t>(text.size()));
     rec->AddWord(static_cast<std::uint16_t>(index));
     if (version == BiffVersion::Biff5) {
-        std::string text8 = WideToAnsi(text).substr(0, 255);
+        std::string text8 = WideToAnsi(text, 255);
         rec->AddByte(static_cast<std::uint8_t>(text8.size()));
         rec->AddAnsiString(text8);
     } else {

@@ -84,3 +84,8 @@ std::u16string NormalizeLineBreaks(const std::u16string& text)
     }
     return out;
 }
+
+double Date1904FileValue(double serial)
+{
+    return serial >= 1462 ? serial - 1462 : serial;
+}

@@ -11,3 +11,7 @@ bool IsRKValue(double value);
 
 // Every CR LF pair becomes CR, then every remaining LF becomes CR.
 std::u16string NormalizeLineBreaks(const std::u16string& text);
+
+// The value a 1900-based date serial takes in a workbook of the 1904 date system: 1462 days less
+// from 1462 on; times and earlier values stay as they are.
+double Date1904FileValue(double serial);

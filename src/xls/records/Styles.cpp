@@ -1,9 +1,9 @@
 #include "xls/records/Styles.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSKeys.h"
 #include "xls/core/XLSResult.h"
-#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 
 TXLSStyles::TXLSStyles(TXLSXFList* xfList) : xfList_(xfList)
@@ -47,7 +47,7 @@ std::unique_ptr<TXLSBlob> TXLSStyles::WriteRecord(std::int32_t position, BiffVer
         std::u16string name = SoundUtf16(e->key.substr(2), 255);
         rec->AddWord(x);
         if (version == BiffVersion::Biff5) {
-            std::string name8 = WideToAnsi(name).substr(0, 255);
+            std::string name8 = WideToAnsi(name, 255);
             rec->AddByte(static_cast<std::uint8_t>(name8.size()));
             rec->AddAnsiString(name8);
         } else {

@@ -9,9 +9,44 @@
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
+#include "xls/read/Reader.h"
 #include "xls/write/WorkbookWriter.h"
 
-// The save dispatcher of the workbook: above the model, where it sees the writers and the exports.
+// The save dispatcher and the open operations of the workbook: above the model, where they see the
+// writers, the exports and the reader.
+
+int TXLSWorkbook::Open(const std::filesystem::path& fileName)
+{
+    return OpenFrom(&fileName, nullptr, std::nullopt);
+}
+
+int TXLSWorkbook::OpenWithPassword(const std::filesystem::path& fileName, const std::u16string& password)
+{
+    return OpenFrom(&fileName, nullptr, password);
+}
+
+int TXLSWorkbook::OpenStream(std::istream& stream)
+{
+    return OpenFrom(nullptr, &stream, std::nullopt);
+}
+
+int TXLSWorkbook::OpenStream(std::istream& stream, const std::u16string& password)
+{
+    return OpenFrom(nullptr, &stream, password);
+}
+
+int TXLSWorkbook::OpenFrom(const std::filesystem::path* fileName, std::istream* stream,
+                           const std::optional<std::u16string>& password)
+{
+    BiffVersion version{};
+    const int result = fileName ? ReadWorkbookFile(*this, *fileName, password, version)
+                                : ReadWorkbookStream(*this, *stream, password, version);
+    if (result == xlsOK) {
+        fileName_ = fileName ? *fileName : std::filesystem::path();
+        version_ = version == BiffVersion::Biff8 ? xlsSaveBiff8 : xlsSaveBiff5;
+    }
+    return result;
+}
 
 int TXLSWorkbook::Save()
 {

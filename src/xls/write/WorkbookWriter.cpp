@@ -203,6 +203,12 @@ int TXLSWorkbookWriter::BuildGlobals()
     add(first_, words(rid::DATEMODE, {static_cast<std::uint16_t>(workbook_.GetDate1904() ? 1 : 0)}));
     add(first_, words(rid::PRECISION, {1}));
     add(first_, words(rid::REFMODE, {static_cast<std::uint16_t>(workbook_.GetRefModeA1())}));
+    // the records that tie a kept macro project to the workbook
+    if (workbook_.KeepsProjectFor(version)) {
+        add(first_, words(rid::OBPROJ, {}));
+        if (!workbook_.CodeName().empty())
+            add(first_, biff::wideTextRecord(rid::CODENAME, SoundUtf16(workbook_.CodeName(), 255)));
+    }
     if (version == BiffVersion::Biff8)
         add(first_, words(rid::FNGROUPCOUNT, {14}));
     if (workbook_.GetProtected()) {

@@ -162,10 +162,16 @@ double TXLSSheetWriter::FileValue(const TXLSCellRef& cell, int row, int column) 
     const double v = cell.Value;
     if (!context_.date1904)
         return v;
-    if (cell.CellType == cellDate ||
-        context_.IsDateXF(cell.XFIndex > 0 ? cell.XFIndex : sheet_.GetCellXF(row, column)))
-        return v >= 1462 ? v - 1462 : v; // times and earlier values stay as they are
-    return v;
+    if (cell.CellType != cellDate &&
+        !context_.IsDateXF(cell.XFIndex > 0 ? cell.XFIndex : sheet_.GetCellXF(row, column)))
+        return v;
+    // a number read from the file, while the cell still holds what was read, goes back bit for bit
+    if (const double* kept = sheet_.KeptFileNumber(row, column)) {
+        const double serial = *kept + 1462;
+        if (std::memcmp(&serial, &v, sizeof v) == 0)
+            return *kept;
+    }
+    return Date1904FileValue(v);
 }
 
 void TXLSSheetWriter::Touch(int row, int column)
@@ -284,10 +290,9 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
         biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, index);
         out.Commit(14);
     } else {
-        // BIFF5 carries at most 255 characters in a cell.
-        std::string s = WideToAnsi(NormalizeLineBreaks(sheet_.Strings().GetString(stringId)));
-        if (s.size() > 255)
-            s.resize(255);
+        // BIFF5 carries at most 255 bytes in a cell, cut between characters; line breaks stay
+        // line feeds, as the text holds them.
+        const std::string s = WideToAnsi(sheet_.Strings().GetString(stringId), 255);
         const auto size = static_cast<std::uint32_t>(12 + s.size());
         std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
         biff::put16(p + 10, static_cast<std::uint32_t>(s.size()));
@@ -745,6 +750,8 @@ void TXLSSheetWriter::BuildListE()
     context_.AddRecord(e_, sheet_.ColumnInfo().BuildStandardWidth());
     if (TXLSSheetParts* parts = sheet_.PartsIfAny(); parts && version_ == BiffVersion::Biff8)
         parts->BuildTrailingRecords(e_);
+    if (context_.workbook->KeepsProjectFor(version_) && !sheet_.CodeName().empty())
+        context_.AddRecord(e_, biff::wideTextRecord(rid::CODENAME, SoundUtf16(sheet_.CodeName(), 255)));
     const TXLSProtect& protection = sheet_.Protection();
     if (version_ == BiffVersion::Biff8 && protection.IsProtected()) {
         auto feat = biff::record(rid::FEATHEADR, 23);
