@@ -1,5 +1,6 @@
 // The macro project storage and the controls stream of a file read are written back unchanged into
 // files saved in the same version, and only there.
+#include "../BiffRecords.h"
 #include "xls/cfb/CompoundFile.h"
 #include "xls/core/XLSResult.h"
 #include "xls/model/FileItems.h"
@@ -121,6 +122,45 @@ TEST(KeptItems, ProjectAndControlsGoBackIntoTheSameVersion)
         EXPECT_EQ(tree5.find("_VBA"), std::string::npos) << tree5;
         EXPECT_EQ(tree5.find("Ctls"), std::string::npos) << tree5;
     }
+}
+
+// The code names of the workbook and its sheets tie them to the kept project: read, kept and
+// written with OBPROJ into a save in the version read, and into no other.
+TEST(KeptItems, CodeNamesAndProjectRecordGoWithTheProject)
+{
+    const auto file = FileWithProject(false);
+    std::vector<std::uint8_t> named;
+    {
+        TXLSWorkbook book;
+        std::istringstream in(std::string(file.begin(), file.end()));
+        ASSERT_EQ(book.OpenStream(in), xlsOK);
+        book.SetCodeName(u"ThisWorkbook");
+        book.Worksheets().Item(1)->SetCodeName(u"Tabelle1");
+        ASSERT_EQ(book.SaveToStreamType(named, xlsSaveBiff8), xlsOK);
+    }
+    TXLSWorkbook book;
+    std::istringstream in(std::string(named.begin(), named.end()));
+    ASSERT_EQ(book.OpenStream(in), xlsOK);
+    EXPECT_EQ(book.CodeName(), u"ThisWorkbook");
+    EXPECT_EQ(book.Worksheets().Item(1)->CodeName(), u"Tabelle1");
+
+    const BiffStream same = SaveAndRead(book, xlsSaveBiff8);
+    const int project = same.Find(0x00D3);
+    ASSERT_GE(project, 0);
+    EXPECT_TRUE(same.records[project].data.empty());
+    const int workbookName = same.Find(0x01BA);
+    ASSERT_GE(workbookName, 0);
+    EXPECT_EQ(workbookName, project + 1);
+    EXPECT_EQ(same.records[workbookName].data,
+              std::vector<std::uint8_t>({12, 0,   1, 'T', 0, 'h', 0, 'i', 0, 's', 0, 'W', 0, 'o',
+                                         0,  'r', 0, 'k', 0, 'b', 0, 'o', 0, 'o', 0, 'k', 0}));
+    const int sheetName = same.Find(0x01BA, workbookName + 1);
+    ASSERT_GT(sheetName, same.Find(0x0809, 1)) << "in the sheet's records";
+    EXPECT_EQ(same.records[sheetName].u16(0), 8);
+
+    const BiffStream other = SaveAndRead(book, xlsSaveBiff5);
+    EXPECT_EQ(other.Find(0x00D3), -1);
+    EXPECT_EQ(other.Find(0x01BA), -1);
 }
 
 } // namespace

@@ -204,4 +204,37 @@ TEST(ResaveInterop, Biff5TextsAreCutBetweenCharactersAndKeepLineFeeds)
     EXPECT_EQ(out, "cp932 127 'two\\nlines\\r\\nand a third'\n127\n");
 }
 
+// Numbers that are not finite (a bare BIFF8 stream with NUMBER records of infinity, minus infinity
+// and NaN) keep `xlsbench read` JSON: python's strict parser takes it and finds their texts.
+TEST(ResaveInterop, ReadOutputStaysJsonForNumbersThatAreNotFinite)
+{
+    testsupport::TempDir dir;
+    std::string file;
+    const auto record = [&file](std::uint16_t id, const std::string& body) {
+        for (const unsigned v : {unsigned(id), unsigned(body.size())}) {
+            file += char(v & 0xFF);
+            file += char(v >> 8);
+        }
+        file += body;
+    };
+    const std::string zero(1, '\0');
+    record(0x0809, std::string("\x00\x06\x05\x00", 4) + std::string(12, '\0'));
+    record(0x0085, std::string(6, '\0') + "\x01" + zero + "A");
+    record(0x000A, "");
+    record(0x0809, std::string("\x00\x06\x10\x00", 4) + std::string(12, '\0'));
+    const char* const values[] = {"\x00\x00\x00\x00\x00\x00\xf0\x7f", "\x00\x00\x00\x00\x00\x00\xf0\xff",
+                                  "\x00\x00\x00\x00\x00\x00\xf8\x7f"};
+    for (int row = 0; row < 3; ++row)
+        record(0x0203, std::string(1, char(row)) + std::string(3, '\0') + "\x0f" + zero +
+                           std::string(values[row], 8));
+    record(0x000A, "");
+    testsupport::writeFile(dir / "odd.xls", file);
+    const std::string out =
+        Shell(Xlsbench() + " read " + Quote(dir / "odd.xls") +
+              " | /usr/bin/python3 -c \"import json,sys\n"
+              "cells = json.load(sys.stdin)['sheets'][0]['cells']\n"
+              "print(' '.join(cells[k]['t'] + ':' + cells[k]['v'] for k in ('A1', 'A2', 'A3')))\"");
+    EXPECT_EQ(out, "number:inf number:-inf number:nan\n");
+}
+
 } // namespace
