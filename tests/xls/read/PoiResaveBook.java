@@ -1,11 +1,11 @@
+// Writes a workbook for the resave checks: names of several kinds, a note, a merged area, a protected
+// sheet with outline summaries above and left, dates and a time, and formulas with error constants.
+// java -cp poi.jar:... PoiResaveBook OUT
+
 import java.io.FileOutputStream;
 import org.apache.poi.hssf.usermodel.*;
 import org.apache.poi.ss.usermodel.*;
 import org.apache.poi.ss.util.CellRangeAddress;
-
-// Writes a workbook for the resave checks: names of several kinds, a note, a merged area, a protected
-// sheet with outline summaries above and left, dates and a time, and formulas with error constants.
-// java -cp poi.jar:... PoiResaveBook OUT
 
 public class PoiResaveBook {
     public static void main(String[] args) throws Exception {

@@ -154,29 +154,28 @@ TEST(ResaveInterop, FilesOfOtherProgramsKeepWhatXlrdReadsOfThem)
     }
 }
 
-// gnumeric writes BIFF5 texts longer than a record as LABEL with CONTINUE records: read whole, as
-// xlrd reads them.
+// gnumeric writes a BIFF5 text longer than a record as LABEL with CONTINUE records: read whole, as
+// gnumeric reads it back (xlrd stops at the end of the LABEL record).
 TEST(ResaveInterop, LongBiff5TextsOfGnumericReadWhole)
 {
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
     testsupport::TempDir dir;
     std::string longText;
-    for (int i = 0; longText.size() < 2000; ++i)
+    for (int i = 0; longText.size() < 3000; ++i)
         longText += "word" + std::to_string(i) + " ";
-    std::ofstream(dir / "long.tsv") << "short\t" << longText << "\n" << longText.substr(0, 700) << "\tend\n";
+    std::ofstream(dir / "long.tsv") << "short\t" << longText << "\n";
     Shell("ssconvert -T Gnumeric_Excel:excel_biff7 " + Quote(dir / "long.tsv") + " " +
           Quote(dir / "long.xls"));
-    ASSERT_TRUE(std::filesystem::exists(dir / "long.xls"));
+    Shell("ssconvert -T Gnumeric_stf:stf_csv " + Quote(dir / "long.xls") + " " + Quote(dir / "long.csv"));
+    const std::string csv = testsupport::readFile(dir / "long.csv");
+    const std::vector<std::string> fields = externaltools::CsvFields(csv.substr(0, csv.find('\n')));
+    ASSERT_EQ(fields.size(), 2u) << csv;
+    ASSERT_GT(fields[1].size(), 2900u) << "gnumeric reads the whole text";
     int status = 0;
-    const std::string read =
-        Shell(Xlsbench() + " read " + Quote(dir / "long.xls") + " > " + Quote(dir / "long.json"), &status);
+    const std::string read = Shell(Xlsbench() + " read " + Quote(dir / "long.xls"), &status);
     ASSERT_EQ(status, 0) << read;
-    const std::string check =
-        Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/read_check.py") + " " +
-              Quote(dir / "long.xls") + " " + Quote(dir / "long.json"));
-    EXPECT_NE(check.find("same"), std::string::npos) << check;
-    EXPECT_NE(testsupport::readFile(dir / "long.json").find(longText.substr(1900, 80)), std::string::npos);
+    EXPECT_NE(read.find("\"B1\": {\"t\": \"text\", \"v\": \"" + fields[1] + "\""), std::string::npos) << read;
 }
 
 // BIFF5 texts go out in the workbook's code page: one cut at 255 bytes ends between characters of a
