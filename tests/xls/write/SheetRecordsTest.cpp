@@ -265,7 +265,7 @@ TEST(SheetRecords, Biff5TextIsCutTo255Characters)
     EXPECT_EQ(cells[1].u16(6), 255);
     EXPECT_EQ(cells[1].data.size(), 8u + 255u);
     const std::string text(cells[2].data.begin() + 8, cells[2].data.end());
-    EXPECT_EQ(text, "line1\rline2\rline3");
+    EXPECT_EQ(text, "line1\r\nline2\nline3"); // line breaks as the text holds them
 }
 
 TEST(SheetRecords, RowBlocksOf32WithDbcellsAndIndex)

@@ -82,11 +82,7 @@ std::vector<Expected> BuildWorkbook(TXLSWorkbook& wb, int version)
         texts.SetValue(row, 0, Variant(text));
         std::u16string kept = text;
         if (version == 1) {
-            kept = AnsiToWide(WideToAnsi(text));
-            for (auto& ch : kept) {
-                if (ch == u'\n')
-                    ch = u'\r';
-            }
+            kept = AnsiToWide(WideToAnsi(text)); // line feeds stay line feeds
             if (kept.size() > 255)
                 kept.resize(255);
         }
