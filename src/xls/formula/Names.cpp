@@ -86,6 +86,31 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
     return names_.back().get();
 }
 
+TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, const std::u16string& text,
+                                               std::int32_t scopeSheetId, bool hidden,
+                                               std::unique_ptr<TXLSCompiledFormula> formula)
+{
+    if (scopeSheetId != scope_) {
+        if (parent_ || scopeSheetId < 0)
+            return nullptr;
+        return EnsureSheetNames(scopeSheetId)
+            .AddScopedName(id, text, scopeSheetId, hidden, std::move(formula));
+    }
+    TXLSCustomNames& root = Root();
+    if (id < 1 || root.byId_.count(id))
+        return nullptr;
+    auto name = std::make_unique<TXLSCustomName>();
+    name->id = id;
+    name->text = text;
+    name->formula = std::move(formula);
+    name->hidden = hidden;
+    name->owner = this;
+    root.idCounter_ = std::max(root.idCounter_, id);
+    root.byId_[id] = name.get();
+    names_.push_back(std::move(name));
+    return names_.back().get();
+}
+
 int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText)
 {
     if (!name || formulaText.empty() || formulaText[0] != u'=')

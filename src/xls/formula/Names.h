@@ -47,6 +47,11 @@ public:
     static int IsValidName(const std::u16string& text);
     // Adds a name whose formula text begins with "="; nullptr (and no change) when refused.
     TXLSCustomName* AddName(const std::u16string& text, const std::u16string& formulaText, bool visible);
+    // A name as a file holds it, kept with its id and formula without any test of its text. The
+    // workbook level hands a sheet's name to that sheet's collection; a sheet's collection refuses
+    // another scope (nullptr).
+    TXLSCustomName* AddScopedName(std::int32_t id, const std::u16string& text, std::int32_t scopeSheetId,
+                                  bool hidden, std::unique_ptr<TXLSCompiledFormula> formula);
     // A new formula from a text that begins with "="; the old one stays when the text is refused.
     int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);
     // Renames when the new text is valid and free in this scope.
