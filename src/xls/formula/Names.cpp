@@ -130,6 +130,19 @@ void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText
     name->text = newText;
 }
 
+std::u16string TXLSCustomNames::GetRefersTo(const TXLSCustomName* name) const
+{
+    std::u16string text;
+    if (!name || !name->formula || book_.FormulaText(*name->formula, 0, 0, text) != 1)
+        return {};
+    return u"=" + text;
+}
+
+bool TXLSCustomNames::GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea& area) const
+{
+    return name && name->formula && book_.Sheets().ReferenceArea(*name->formula, scope_, area);
+}
+
 void TXLSCustomNames::Delete(int position)
 {
     TXLSCustomName* name = Item(position);
@@ -255,4 +268,34 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion
         }
     }
     return records;
+}
+
+std::u16string TXLSCustomName::GetRefersTo() const
+{
+    return owner->GetRefersTo(this);
+}
+
+int TXLSCustomName::SetRefersTo(const std::u16string& formulaText)
+{
+    return owner->SetRefersTo(this, formulaText);
+}
+
+bool TXLSCustomName::GetRefersToRange(TXLSSheetArea& area) const
+{
+    return owner->GetRefersToRange(this, area);
+}
+
+void TXLSCustomName::SetName(const std::u16string& newText)
+{
+    owner->Rename(this, newText);
+}
+
+int TXLSCustomName::Index() const
+{
+    return owner->PositionOf(this);
+}
+
+void TXLSCustomName::Delete()
+{
+    owner->Delete(Index());
 }
