@@ -21,6 +21,8 @@ constexpr int deferLevel = 200;
 constexpr int formulaLevels = 8;
 // Nesting no evaluation may pass (a name chain, a tree from elsewhere).
 constexpr int maxLevel = 4000;
+// Names followed to learn whether a name is a reference; a longer chain (or a circle) counts as one.
+constexpr int maxNameChain = 64;
 
 int binaryExponent(double x)
 {
@@ -72,10 +74,27 @@ const TXLSSyntaxItem* TXLSCalculator::SkipParentheses(const TXLSSyntaxItem* item
     return item;
 }
 
-bool TXLSCalculator::IsReferenceItem(const TXLSSyntaxItem* item)
+bool TXLSCalculator::IsReferenceItem(const TXLSSyntaxItem* item, int depth) const
 {
     item = SkipParentheses(item);
-    return item && (item->Kind() == nodeReference || item->Kind() == nodeName);
+    if (!item || item->Kind() == nodeReference)
+        return item != nullptr;
+    if (item->Kind() != nodeName)
+        return false;
+    // a name without a formula, or one in a chain too long, fails as a reference
+    const TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
+    return !name || !name->tree || depth >= maxNameChain || IsReferenceItem(name->tree.get(), depth + 1);
+}
+
+int TXLSCalculator::NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out)
+{
+    TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
+    if (name->busy)
+        return calcCircular;
+    name->busy = true;
+    const int code = Eval(c, name->tree.get(), cls, out);
+    name->busy = false;
+    return code;
 }
 
 TXLSCalculator::TXLSCalculator(TXLSExternSheet* externSheet, std::unique_ptr<IXLSCalcCells> cells)
@@ -213,8 +232,11 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
         return ConvertClass(out, cls);
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
-    case nodeReference:
     case nodeName:
+        if (!IsReferenceItem(item))
+            return NameValue(c, item, cls, out);
+        [[fallthrough]];
+    case nodeReference:
         code = ReferenceValue(c, item, out);
         return code == calcOk ? ConvertClass(out, cls) : code;
     case nodeUnaryMinus:
@@ -391,9 +413,8 @@ int TXLSCalculator::Resolve(const Context& c, const TXLSSyntaxItem* item, Ranges
         name->busy = false;
         if (code != calcOk)
             return code;
-        if (found.size() != 1)
-            return calcOutsideBook;
-        out.push_back(found[0]);
+        // a 3-D reference gives one area per sheet
+        out.insert(out.end(), found.begin(), found.end());
         return calcOk;
     }
     if (item->Kind() != nodeReference || !item->Range())

@@ -130,8 +130,10 @@ private:
     using Ranges = std::vector<TXLSCalcRange>;
 
     static const TXLSSyntaxItem* SkipParentheses(const TXLSSyntaxItem* item);
-    // A reference or a defined name, inside any parentheses.
-    static bool IsReferenceItem(const TXLSSyntaxItem* item);
+    // A reference, or a defined name whose formula is one, inside any parentheses.
+    bool IsReferenceItem(const TXLSSyntaxItem* item, int depth = 0) const;
+    // The value of a defined name whose formula is not a reference (a constant, an expression).
+    int NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out);
 
     int CalculateNow(const Pending& p, std::int32_t calcId, Variant& value, TXLSCalcRangeList* ranges);
     int RunWorkList(const Pending& root, std::int32_t calcId, Variant& value, TXLSCalcRangeList* ranges);

@@ -343,9 +343,16 @@ int TXLSExternSheet::GetSheetRefText(std::int32_t item, std::u16string& text) co
     const std::u16string b = GetSheetName(last);
     if (a.empty() || b.empty())
         return xlsFail;
-    text = u"'" + a + u"'";
+    // an apostrophe inside a quoted sheet name is doubled
+    const auto quoted = [](const std::u16string& name) {
+        std::u16string q = u"'";
+        for (char16_t c : name)
+            q += c == u'\'' ? u"''" : std::u16string(1, c);
+        return q + u"'";
+    };
+    text = quoted(a);
     if (last != first)
-        text += u":'" + b + u"'";
+        text += u":" + quoted(b);
     return xlsOK;
 }
 

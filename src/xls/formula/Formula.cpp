@@ -25,7 +25,8 @@ namespace {
 
 bool isBinary(std::int32_t kind)
 {
-    return (kind >= nodeMultiply && kind <= nodePower) || kind == nodeList;
+    return (kind >= nodeMultiply && kind <= nodePower) || kind == nodeList || kind == nodeIntersect ||
+           kind == nodeRange;
 }
 
 bool isUnary(std::int32_t kind)
@@ -72,8 +73,12 @@ std::uint8_t operatorToken(std::int32_t kind)
         return 0x0D;
     case nodeNotEqual:
         return 0x0E;
+    case nodeIntersect:
+        return 0x0F;
     case nodeList:
         return 0x10;
+    case nodeRange:
+        return 0x11;
     case nodeUnaryPlus:
         return 0x12;
     case nodeUnaryMinus:
@@ -335,8 +340,10 @@ struct TXLSFormula::Emitter {
     {
         const std::int32_t kind = node.Kind();
         if (isBinary(kind) || isUnary(kind)) {
+            // the reference operators take references
+            const bool references = kind == nodeList || kind == nodeIntersect || kind == nodeRange;
             for (int i = 1; i <= node.Count(); ++i)
-                if (!Node(*node.GetItem(i), classValue))
+                if (!Node(*node.GetItem(i), references ? classReference : classValue))
                     return false;
             u8(operatorToken(kind));
             return true;

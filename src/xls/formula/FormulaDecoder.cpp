@@ -174,10 +174,17 @@ struct TXLSFormula::Decoder {
         if (biff8()) {
             r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
             std::int32_t supBook, first, last;
-            if (!in.Ok() || f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
-                return false;
+            const bool sheets = f.extern_->GetSheetRange(r.externItem, supBook, first, last) == 1;
             const std::uint16_t index = in.U16();
             in.Skip(2);
+            if (!in.Ok())
+                return false;
+            if (!sheets) {
+                // the own workbook without a sheet (0xFFFE): the name by its index alone
+                r.externItem = 0;
+                node->SetInteger(NameId(index));
+                return Push(std::move(node));
+            }
             if (f.extern_->IsOtherBook(r.externItem)) {
                 // an add-in function or a name of another workbook: its EXTERNNAME, by a negative index
                 node->SetText(f.extern_->SupBook().ExternName(supBook, index));
@@ -265,8 +272,12 @@ struct TXLSFormula::Decoder {
             return Operator(nodeGreater, 2);
         case 0x0E:
             return Operator(nodeNotEqual, 2);
+        case 0x0F:
+            return Operator(nodeIntersect, 2);
         case 0x10:
             return Operator(nodeList, 2);
+        case 0x11:
+            return Operator(nodeRange, 2);
         case 0x12:
             return Operator(nodeUnaryPlus, 1);
         case 0x13:

@@ -6,6 +6,12 @@
 
 struct TXLSCompiledFormula;
 
+// One rectangle of one sheet: the sheet's 1-based position, 0-based rows and columns.
+struct TXLSSheetArea {
+    int sheet = 0;
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+};
+
 // What the formula book asks of its workbook: the sheets by 1-based position, their cell formulas
 // and print ranges, and that formulas be calculated again after a change of names. The workbook
 // implements it.
@@ -36,4 +42,7 @@ public:
     virtual void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) = 0;
     // Names changed: formulas over them are calculated again.
     virtual void FormulasChanged() = 0;
+    // The formula evaluated as a reference for the sheet with this id (0: the active sheet);
+    // true when it is exactly one area.
+    virtual bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) = 0;
 };

@@ -71,6 +71,10 @@ const char16_t* operatorText(std::int32_t kind)
         return u"^";
     case nodeList:
         return u",";
+    case nodeIntersect:
+        return u" ";
+    case nodeRange:
+        return u":";
     default:
         return nullptr;
     }

@@ -86,6 +86,31 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
     return names_.back().get();
 }
 
+TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, const std::u16string& text,
+                                               std::int32_t scopeSheetId, bool hidden,
+                                               std::unique_ptr<TXLSCompiledFormula> formula)
+{
+    if (scopeSheetId != scope_) {
+        if (parent_ || scopeSheetId < 0)
+            return nullptr;
+        return EnsureSheetNames(scopeSheetId)
+            .AddScopedName(id, text, scopeSheetId, hidden, std::move(formula));
+    }
+    TXLSCustomNames& root = Root();
+    if (id < 1 || root.byId_.count(id))
+        return nullptr;
+    auto name = std::make_unique<TXLSCustomName>();
+    name->id = id;
+    name->text = text;
+    name->formula = std::move(formula);
+    name->hidden = hidden;
+    name->owner = this;
+    root.idCounter_ = std::max(root.idCounter_, id);
+    root.byId_[id] = name.get();
+    names_.push_back(std::move(name));
+    return names_.back().get();
+}
+
 int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText)
 {
     if (!name || formulaText.empty() || formulaText[0] != u'=')
@@ -103,6 +128,19 @@ void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText
     if (!name || name->text == newText || IsValidName(newText) != 1 || FindByText(newText))
         return;
     name->text = newText;
+}
+
+std::u16string TXLSCustomNames::GetRefersTo(const TXLSCustomName* name) const
+{
+    std::u16string text;
+    if (!name || !name->formula || book_.FormulaText(*name->formula, 0, 0, text) != 1)
+        return {};
+    return u"=" + text;
+}
+
+bool TXLSCustomNames::GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea& area) const
+{
+    return name && name->formula && book_.Sheets().ReferenceArea(*name->formula, scope_, area);
 }
 
 void TXLSCustomNames::Delete(int position)
@@ -230,4 +268,34 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion
         }
     }
     return records;
+}
+
+std::u16string TXLSCustomName::GetRefersTo() const
+{
+    return owner->GetRefersTo(this);
+}
+
+int TXLSCustomName::SetRefersTo(const std::u16string& formulaText)
+{
+    return owner->SetRefersTo(this, formulaText);
+}
+
+bool TXLSCustomName::GetRefersToRange(TXLSSheetArea& area) const
+{
+    return owner->GetRefersToRange(this, area);
+}
+
+void TXLSCustomName::SetName(const std::u16string& newText)
+{
+    owner->Rename(this, newText);
+}
+
+int TXLSCustomName::Index() const
+{
+    return owner->PositionOf(this);
+}
+
+void TXLSCustomName::Delete()
+{
+    owner->Delete(Index());
 }

@@ -3,6 +3,7 @@
 #include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
 #include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaSheets.h"
 
 #include <cstdint>
 #include <map>
@@ -23,6 +24,16 @@ struct TXLSCustomName {
     std::int32_t recordIndex = -1;
     bool hidden = false;
     TXLSCustomNames* owner = nullptr;
+
+    // What the collection does for the name.
+    std::u16string GetRefersTo() const;
+    int SetRefersTo(const std::u16string& formulaText);
+    bool GetRefersToRange(TXLSSheetArea& area) const;
+    void SetName(const std::u16string& newText);
+    // Its position in its collection.
+    int Index() const;
+    // Removes the name from its collection, which frees it.
+    void Delete();
 };
 
 // The defined names of one scope: the workbook (scope 0), which also owns the collections of the
@@ -47,10 +58,20 @@ public:
     static int IsValidName(const std::u16string& text);
     // Adds a name whose formula text begins with "="; nullptr (and no change) when refused.
     TXLSCustomName* AddName(const std::u16string& text, const std::u16string& formulaText, bool visible);
+    // A name as a file holds it, kept with its id and formula without any test of its text. The
+    // workbook level hands a sheet's name to that sheet's collection; a sheet's collection refuses
+    // another scope (nullptr).
+    TXLSCustomName* AddScopedName(std::int32_t id, const std::u16string& text, std::int32_t scopeSheetId,
+                                  bool hidden, std::unique_ptr<TXLSCompiledFormula> formula);
     // A new formula from a text that begins with "="; the old one stays when the text is refused.
     int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);
     // Renames when the new text is valid and free in this scope.
     void Rename(TXLSCustomName* name, const std::u16string& newText);
+    // "=" and the formula's text; empty without a formula.
+    std::u16string GetRefersTo(const TXLSCustomName* name) const;
+    // The area the formula refers to, for the scope's sheet (the workbook level: the active
+    // sheet); false unless it is exactly one area of one sheet.
+    bool GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea& area) const;
     void Delete(int position);
 
     TXLSCustomNames* SheetNames(std::int32_t sheetId) const;

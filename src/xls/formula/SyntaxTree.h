@@ -52,6 +52,8 @@ enum : std::int32_t {
     nodePower = 1013,
     nodePercent = 1014,
     nodeList = 1015,
+    nodeIntersect = 1016, // the space between two references
+    nodeRange = 1017,     // ":" between two references that are not plain cells
     nodeFunction = 2000,
     nodeRefSubexpression = 2001,
     nodeName = 2002,

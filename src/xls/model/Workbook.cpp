@@ -1,9 +1,11 @@
 #include "xls/model/Workbook.h"
 
+#include "xls/calc/Calculator.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
+#include "xls/model/NameViews.h"
 #include "xls/model/WorkbookCells.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -60,6 +62,22 @@ public:
             sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) { visit(formula); });
     }
     void FormulasChanged() override { book_.NextCalcId(); }
+    bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) override
+    {
+        const IXLSWorksheet* active = book_.ActiveSheet();
+        const int position = sheetId > 0 ? PositionOfId(sheetId) : active ? active->Index() : -1;
+        if (position < 1)
+            return false;
+        Variant value;
+        TXLSCalcRangeList ranges;
+        if (book_.Calculator().CalculateRef(position, formula, book_.CalcId(), value, ranges, 0, 0) !=
+                calcOk ||
+            ranges.Count() != 1)
+            return false;
+        const TXLSCalcRange& r = *ranges.Item(1);
+        area = {r.sheet, r.firstRow, r.firstColumn, r.lastRow, r.lastColumn};
+        return true;
+    }
 
 private:
     TXLSWorkbook& book_;
@@ -136,6 +154,11 @@ Variant TXLSWorkbook::Evaluate(const std::u16string& formulaText)
     Variant value;
     CalculateFormula(sheet ? sheet->Index() : -1, 0, 0, *formula, value);
     return value;
+}
+
+std::shared_ptr<TXLSNames> TXLSWorkbook::Names()
+{
+    return std::make_shared<TXLSNames>(*this, formulas_->Names());
 }
 
 IXLSWorksheet* TXLSWorkbook::ActiveSheet() const

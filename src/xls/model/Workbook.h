@@ -22,6 +22,7 @@ class TMSODrawingGroup;
 class TXLSCalculator;
 struct TXLSCompiledFormula;
 class TXLSFormulaBook;
+class TXLSNames;
 class TXLSStringTable;
 class TXLSXFList;
 
@@ -55,6 +56,8 @@ public:
     const std::u16string& SheetNamePrefix() const { return prefix_; }
     // 3-D references, the formula compiler and the defined names.
     TXLSFormulaBook& Formulas() { return *formulas_; }
+    // A view of the workbook-level names.
+    std::shared_ptr<TXLSNames> Names();
     // What the sheets' drawings share: shape ids and the picture store.
     TMSODrawingGroup& DrawingGroup() { return *drawingGroup_; }
 

@@ -499,15 +499,12 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // the size word before the tokens, then the tokens and the values of array constants
     std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
     data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
-    const auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
-    std::u16string formulaText;
-    if (!formula || book.FormulaText(*formula, 0, 0, formulaText) != 1)
+    auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+    if (!formula)
         return;
-    TXLSCustomNames* names = &book.Names();
-    if (scope > 0)
-        names = &book.Names().EnsureSheetNames(scope);
-    // formulas of the file name this name by its record's index
-    if (TXLSCustomName* name = names->AddName(text, u"=" + formulaText, !(options & 1)))
+    // kept as read, its id the record's index by which the file's formulas name it
+    if (TXLSCustomName* name =
+            book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula)))
         name->recordIndex = index;
 }
 

@@ -263,8 +263,8 @@ TEST(Calculator, ReferencesAcrossSheetsAndNames)
         {"SUM(Block)", "47"},
         {"ROWS(Block)", "5"},
         {"SUM(Alias)", "47"},
-        {"Both", "-1"},  // a name over two sheets is no single area
-        {"Fixed", "-1"}, // nor is a value
+        {"Both", "11"}, // a name over two sheets, as its 3-D reference
+        {"Fixed", "5"},
     };
     for (const Row& r : rows) {
         const std::string got = b.Eval(r.formula);
@@ -281,6 +281,49 @@ TEST(Calculator, ReferencesAcrossSheetsAndNames)
     auto f = b.book.Formulas().CompileFormula(u"SUM(Block;Data!A1:B2;'Calc'!$C$3)", 0);
     ASSERT_TRUE(f);
     EXPECT_EQ(b.book.Calculator().GetFormulaText(*f, 0, 0), u"=SUM(Block;'Data'!A1:B2;'Calc'!$C$3)");
+}
+
+// Names that hold a value or an expression, and names of 3-D references, give their values in
+// cells and as function arguments.
+TEST(Calculator, NamesOfConstantsAndOfThreeDimensionalReferences)
+{
+    TXLSWorkbook book;
+    for (int i = 1; i <= 30; ++i)
+        book.Worksheets().Add()->SetValue(0, 0, i); // Sheet1..Sheet30, A1 = 1..30
+    IXLSWorksheet* first = book.Worksheets().Item(1);
+    TXLSCustomNames& names = book.Formulas().Names();
+    ASSERT_TRUE(names.AddName(u"TaxConst", u"=0.19", true));
+    ASSERT_TRUE(names.AddName(u"AllA1", u"=Sheet1:Sheet30!A1", true));
+    ASSERT_TRUE(names.AddName(u"Gross", u"=(1+TaxConst)*100", true));
+    ASSERT_TRUE(names.AddName(u"Label", u"=\"net\"", true));
+    TXLSCustomName* pong = names.AddName(u"Pong", u"=1", true);
+    ASSERT_TRUE(pong && names.AddName(u"Ping", u"=Pong+1", true));
+    ASSERT_EQ(names.SetRefersTo(pong, u"=Ping+1"), 1);
+    ASSERT_TRUE(names.AddName(u"Hidden", u"=Sheet2!$A$1", false));
+    struct Row {
+        const char16_t* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {u"=TaxConst*100", "19"},
+        {u"=SUM(AllA1)", "465"},
+        {u"=AVERAGE(AllA1)", "15.5"},
+        {u"=COUNT(AllA1;TaxConst)", "31"},
+        {u"=SUM(TaxConst;Gross)", "119.19"},
+        {u"=Gross", "119"},
+        {u"=Label&\"!\"", "\"net!\""},
+        {u"=Hidden*TaxConst", "0.38"},
+        {u"=Ping", "-101"}, // names that refer to each other
+    };
+    int row = 1;
+    for (const Row& r : rows) {
+        first->SetValue(row, 0, r.formula);
+        Variant v;
+        const int code = GetCellValue(first->CellHeap().GetCell(row, 0), first, row, 0, v);
+        const std::string got = Show(code, v);
+        EXPECT_TRUE(Same(got, r.want)) << WideToUtf8(r.formula) << ": " << got << ", expected " << r.want;
+        ++row;
+    }
 }
 
 TEST(Calculator, CircularReferencesGiveTheirCodeOnEveryCellOfTheCircle)

@@ -1,0 +1,119 @@
+// Defined names read from files: every NAME is kept as the file holds it, by its record index,
+// and written back so that xlrd finds the same names.
+#include "../BiffRecords.h"
+#include "../ExternalTools.h"
+#include "xls/core/RecordIds.h"
+#include "xls/core/XLSResult.h"
+#include "xls/formula/FormulaBook.h"
+#include "xls/model/Workbook.h"
+#include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
+#include "xls/read/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using externaltools::Quote;
+using externaltools::Shell;
+
+const std::filesystem::path namesDemo = "/usr/share/doc/python3-xlrd/examples/namesdemo.xls";
+
+// The user names xlrd reads of a file, one "name|scope|hidden|formula" line each, sorted.
+std::string XlrdNames(const std::filesystem::path& file)
+{
+    return Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/names_dump.py") +
+                 " " + Quote(file));
+}
+
+int ReadBytes(TXLSWorkbook& book, const std::vector<std::uint8_t>& bytes)
+{
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    BiffVersion version;
+    return ReadWorkbookStream(book, in, std::nullopt, version);
+}
+
+int ReadFile(TXLSWorkbook& book, const std::filesystem::path& file)
+{
+    BiffVersion version;
+    return ReadWorkbookFile(book, file, std::nullopt, version);
+}
+
+std::u16string CellFormulaText(TXLSWorkbook& book, int row, int column)
+{
+    std::u16string text;
+    const TXLSCompiledFormula* formula = book.Worksheets().Item(1)->GetCellFormula(row, column);
+    if (formula)
+        book.Formulas().FormulaText(*formula, row, column, text);
+    return text;
+}
+
+} // namespace
+
+// xlrd's sample holds names of every kind: constants, texts, unions, intersections, ranges
+// between names, 3-D areas, sheet names with an apostrophe, names of three sheets that differ in
+// letter case only, names that refer to later names.
+TEST(NamesRead, EveryNameOfXlrdsSampleSurvivesAResave)
+{
+    if (!std::filesystem::exists(namesDemo))
+        GTEST_SKIP() << "xlrd's examples are needed";
+    const std::string before = XlrdNames(namesDemo);
+    ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 32) << before;
+
+    TXLSWorkbook book;
+    ASSERT_EQ(ReadFile(book, namesDemo), xlsOK);
+    testsupport::TempDir dir;
+    ASSERT_EQ(book.SaveAsType(dir / "again.xls", xlsSaveBiff8), xlsOK);
+    EXPECT_EQ(XlrdNames(dir / "again.xls"), before);
+
+    // read back by the library: the same names again
+    TXLSWorkbook again;
+    ASSERT_EQ(ReadFile(again, dir / "again.xls"), xlsOK);
+    ASSERT_EQ(again.SaveAsType(dir / "twice.xls", xlsSaveBiff8), xlsOK);
+    EXPECT_EQ(XlrdNames(dir / "twice.xls"), before);
+}
+
+// A file may hold names that the library's own rules refuse ("Tax.Rat": full stops are valid in
+// files); they are kept, and formulas that use them keep their text.
+TEST(NamesRead, NamesOutsideTheNamingRulesAreKept)
+{
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        SCOPED_TRACE(type == xlsSaveBiff5 ? "BIFF5" : "BIFF8");
+        TXLSWorkbook made;
+        IXLSWorksheet* sheet = made.Worksheets().Add();
+        made.Worksheets().Add();
+        sheet->SetValue(0, 1, 0.25);
+        TXLSCustomNames& names = made.Formulas().Names();
+        ASSERT_TRUE(names.AddName(u"TaxxRat", u"=Sheet1!$B$1", true));
+        ASSERT_TRUE(names.EnsureSheetNames(std::int32_t(made.Worksheets().Item(2)->SheetId()))
+                        .AddName(u"Local", u"=Sheet2!$C$3", false));
+        sheet->SetValue(0, 0, u"=TaxxRat*2");
+        BiffStream s = SaveAndRead(made, type);
+        // the name's text in its NAME record becomes "Tax.Rat"
+        const int at = s.Find(rid::NAME);
+        ASSERT_GE(at, 0);
+        const BiffRecord& record = s.records[at];
+        const std::size_t width = type == xlsSaveBiff5 ? 1 : 2;
+        const std::size_t text = type == xlsSaveBiff5 ? 14 : 15;
+        ASSERT_EQ(record.data[text + 3 * width], 'x');
+        s.bytes[record.offset + 4 + text + 3 * width] = '.';
+
+        TXLSWorkbook book;
+        ASSERT_EQ(ReadBytes(book, s.bytes), xlsOK);
+        const TXLSCustomName* name = book.Formulas().Names().FindByText(u"Tax.Rat");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->recordIndex, 1);
+        EXPECT_EQ(CellFormulaText(book, 0, 0), u"Tax.Rat*2");
+
+        testsupport::TempDir dir;
+        ASSERT_EQ(book.SaveAsType(dir / "again.xls", type), xlsOK);
+        EXPECT_EQ(XlrdNames(dir / "again.xls"), "Local|1|1|Sheet2!$C$3\nTax.Rat|-1|0|Sheet1!$B$1\n");
+        TXLSWorkbook again;
+        ASSERT_EQ(ReadFile(again, dir / "again.xls"), xlsOK);
+        EXPECT_EQ(CellFormulaText(again, 0, 0), u"Tax.Rat*2");
+        EXPECT_EQ(again.Worksheets().Item(1)->GetValue(0, 0).asDouble(), 0.5);
+    }
+}
