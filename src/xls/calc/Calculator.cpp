@@ -211,6 +211,9 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
     case nodeBoolean:
         out = Variant(item->Integer() != 0);
         return ConvertClass(out, cls);
+    case nodeError:
+        out = Variant::error(item->Integer());
+        return ConvertClass(out, cls);
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
     case nodeReference:
@@ -647,6 +650,8 @@ std::u16string TXLSCalculator::NodeText(const TXLSSyntaxItem* item, int row, int
     }
     case nodeBoolean:
         return item->Integer() ? u"TRUE" : u"FALSE";
+    case nodeError:
+        return ErrorValueText(item->Integer());
     case nodeParenthesis:
         return u"(" + child(1) + u")";
     case nodeUnaryMinus:

@@ -17,6 +17,27 @@ bool isWordChar(char16_t c)
     return IsFormulaLetter(c) || IsFormulaDigit(c) || c == u'_';
 }
 
+// The error constant that starts the text in any letter case, as it is spelled; empty for none.
+std::u16string_view errorAt(std::u16string_view text)
+{
+    static constexpr std::u16string_view errors[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
+                                                     u"#NAME?", u"#NUM!",   u"#N/A"};
+    for (std::u16string_view e : errors) {
+        if (text.size() < e.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < e.size() && same; ++k) {
+            char16_t c = text[k];
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - u'a' + u'A');
+            same = c == e[k];
+        }
+        if (same)
+            return e;
+    }
+    return {};
+}
+
 } // namespace
 
 int TXLSLexer::Tokenize()
@@ -51,6 +72,13 @@ int TXLSLexer::Tokenize()
             } else if (c == u'\'') {
                 acc.clear();
                 state = stQuotedSheet;
+            } else if (c == u'#') {
+                const std::u16string_view error = errorAt(std::u16string_view(text_).substr(i));
+                if (error.empty())
+                    return 255;
+                tokens_.Add(tokError, std::u16string(error));
+                i += error.size();
+                continue;
             } else if (c == u'<' && next == u'=') {
                 tokens_.Add(tokLessEqual, u"<=");
                 ++i;

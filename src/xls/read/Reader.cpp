@@ -492,8 +492,10 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     if (scope > 0)
         names = &book.Names().EnsureSheetNames(scope);
     // formulas of the file name this name by its record's index
-    if (TXLSCustomName* name = names->AddName(text, u"=" + formulaText, !(options & 1)))
+    if (TXLSCustomName* name = names->AddName(text, u"=" + formulaText, !(options & 1))) {
         name->recordIndex = index;
+        name->keptOptions = options & 0x1FDE;
+    }
 }
 
 // Print areas and titles: one 3-D area, or (titles only) a list of two.
@@ -507,7 +509,10 @@ void TXLSReader::PrintName(const TXLSBlob& body)
     int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
     if (Biff8() && body.GetByte(14) != 0)
         code = -1;
-    const int sheet = Word(body, Biff8() ? 8 : 6);
+    // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
+    int sheet = Word(body, 8);
+    if (!Biff8() && sheet == 0)
+        sheet = Word(body, 6);
     // 6 print area, 7 print titles, 13 the autofilter's range
     if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
         return;
