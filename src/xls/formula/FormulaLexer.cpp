@@ -1,5 +1,6 @@
 #include "xls/formula/FormulaLexer.h"
 
+#include "xls/core/Variant.h"
 #include "xls/core/XLSResult.h"
 
 void TXLSLexer::SetText(std::u16string text)
@@ -18,11 +19,10 @@ bool isWordChar(char16_t c)
 }
 
 // The error constant that starts the text in any letter case, as it is spelled; empty for none.
-std::u16string_view errorAt(std::u16string_view text)
+std::u16string errorAt(std::u16string_view text)
 {
-    static constexpr std::u16string_view errors[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!",
-                                                     u"#NAME?", u"#NUM!",   u"#N/A"};
-    for (std::u16string_view e : errors) {
+    for (std::int32_t code : {errorNull, errorDiv0, errorValue, errorRef, errorName, errorNum, errorNA}) {
+        const std::u16string e = ErrorValueText(code);
         if (text.size() < e.size())
             continue;
         bool same = true;
@@ -73,11 +73,11 @@ int TXLSLexer::Tokenize()
                 acc.clear();
                 state = stQuotedSheet;
             } else if (c == u'#') {
-                const std::u16string_view error = errorAt(std::u16string_view(text_).substr(i));
+                std::u16string error = errorAt(std::u16string_view(text_).substr(i));
                 if (error.empty())
                     return 255;
-                tokens_.Add(tokError, std::u16string(error));
                 i += error.size();
+                tokens_.Add(tokError, std::move(error));
                 continue;
             } else if (c == u'<' && next == u'=') {
                 tokens_.Add(tokLessEqual, u"<=");
