@@ -212,9 +212,9 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
         out = Variant(item->Integer() != 0);
         return ConvertClass(out, cls);
     case nodeError:
-        // as the error value of a cell: its code
+        // the error value itself; an operand of an operator or function gives its code
         out = Variant::error(item->Integer());
-        return item->Integer();
+        return ConvertClass(out, cls);
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
     case nodeReference:

@@ -332,7 +332,7 @@ TEST(Calculator, ErrorValuesOfCellsPassUp)
         EXPECT_EQ(b.Eval(r.formula), r.want) << r.formula;
     // Error constants of the formula itself.
     const Row constants[] = {
-        {"IF(D3>0;#N/A;2)", "#N/A"},
+        {"IF(D3>0;#N/A;2)", "value #N/A"},
         {"IF(D3<0;#DIV/0!;2)", "2"},
         {"1+#VALUE!", "#VALUE!"},
     };
