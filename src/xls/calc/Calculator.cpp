@@ -230,6 +230,10 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
     case nodeBoolean:
         out = Variant(item->Integer() != 0);
         return ConvertClass(out, cls);
+    case nodeError:
+        // the error value itself; an operand of an operator or function gives its code
+        out = Variant::error(item->Integer());
+        return ConvertClass(out, cls);
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
     case nodeName:
@@ -668,6 +672,8 @@ std::u16string TXLSCalculator::NodeText(const TXLSSyntaxItem* item, int row, int
     }
     case nodeBoolean:
         return item->Integer() ? u"TRUE" : u"FALSE";
+    case nodeError:
+        return ErrorValueText(item->Integer());
     case nodeParenthesis:
         return u"(" + child(1) + u")";
     case nodeUnaryMinus:

@@ -22,6 +22,21 @@ struct TXLSExternHandlers {
     std::function<std::int32_t(std::int32_t nameId)> nameScope;
 };
 
+// BIFF5 EXTERNSHEET tables list the sheets from the second on, then the first, then the own
+// workbook: entry k names the sheet at 0-based position k. A 3-D reference holds the 0-based
+// positions of its first and last sheet, which LibreOffice and xlrd read as such while gnumeric
+// takes the last sheet from the entry that number names; both then find the same sheet.
+// The entry (1-based) of the sheet at a 1-based position.
+inline std::int32_t Biff5SheetEntry(std::int32_t position, std::int32_t sheetCount)
+{
+    return position >= 2 ? position - 1 : sheetCount;
+}
+// The 1-based position of the sheet that entry 1..sheetCount names.
+inline std::int32_t Biff5EntrySheet(std::int32_t entry, std::int32_t sheetCount)
+{
+    return entry < sheetCount ? entry + 1 : 1;
+}
+
 // One supporting book: the own workbook, add-in functions or another workbook.
 struct TXLSSupBookItem {
     bool self = false;

@@ -127,6 +127,7 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
     case nodeNumber:
         return 9;
     case nodeBoolean:
+    case nodeError:
         return 2;
     case nodeArray:
         return 8;
@@ -143,7 +144,8 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
     case nodeFunction: {
         const bool byName = IsCallByName(node);
         const THashFuncEntry* entry = byName ? nullptr : functions_.FindByName(node.Text());
-        if (byName ? !biff8 : !entry)
+        // only BIFF8 writes the EXTERNNAME records of add-ins
+        if (byName ? IsAddInCall(node) && !biff8 : !entry)
             return -1;
         const bool fixed = entry && entry->argCount >= 0;
         if (fixed ? node.Count() != entry->argCount : node.Count() > 255)
@@ -287,7 +289,7 @@ struct TXLSFormula::Emitter {
                 f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
                 return false;
             u8(token);
-            u16(static_cast<std::uint32_t>(-first));
+            u16(static_cast<std::uint32_t>(-Biff5SheetEntry(first, f.extern_->GetSheetCountPlusOne() - 1)));
             zeros(8);
             u16(static_cast<std::uint32_t>(first - 1));
             u16(static_cast<std::uint32_t>(last - 1));
@@ -359,6 +361,10 @@ struct TXLSFormula::Emitter {
             u8(0x1D);
             u8(node.Integer() ? 1 : 0);
             return true;
+        case nodeError:
+            u8(0x1C);
+            u8(static_cast<std::uint32_t>(node.Integer()));
+            return true;
         case nodeArray:
             u8(cls == classValue ? 0x40 : 0x60);
             zeros(7);
@@ -380,6 +386,10 @@ struct TXLSFormula::Emitter {
             return Name(node, cls);
         case nodeFunction: {
             if (IsCallByName(node)) {
+                // a function name of this workbook must have been written
+                const std::int32_t nameId = node.GetItem(1)->Integer();
+                if (nameId > 0 && (!f.extern_ || f.extern_->GetNameIndex(nameId) < 1))
+                    return false;
                 // the name, the arguments (references kept as such), then the call with them all
                 for (int i = 1; i <= node.Count(); ++i)
                     if (!Node(*node.GetItem(i), classReference))

@@ -200,15 +200,15 @@ struct Area {
     int firstRow, lastRow, firstColumn, lastColumn;
 };
 
-// A 3-D area token on the sheet at position, to its EXTERNSHEET index (BIFF8).
+// A 3-D area token on the sheet at position, to its EXTERNSHEET index or (BIFF5) entry.
 void addArea(TXLSBlob& r, BiffVersion version, std::uint16_t position, std::int32_t index, const Area& a,
              std::uint16_t biff5Flags)
 {
     r.AddByte(0x3B);
     if (version == BiffVersion::Biff5) {
-        for (std::uint16_t w : {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
-                                std::uint16_t{0x1087}, biff5Flags, static_cast<std::uint16_t>(position - 1),
-                                static_cast<std::uint16_t>(position - 1)})
+        for (std::uint16_t w :
+             {static_cast<std::uint16_t>(-index), std::uint16_t{0}, std::uint16_t{0}, std::uint16_t{0x1087},
+              biff5Flags, static_cast<std::uint16_t>(position - 1), static_cast<std::uint16_t>(position - 1)})
             r.AddWord(w);
         r.AddWord(static_cast<std::uint16_t>(std::min(a.firstRow, 16383)));
         r.AddWord(static_cast<std::uint16_t>(std::min(a.lastRow, 16383)));
@@ -234,7 +234,7 @@ std::unique_ptr<TXLSBlob> builtInName(BiffVersion version, std::uint8_t code, st
     r->AddByte(0);
     r->AddByte(1);
     r->AddWord(second ? 2 * areaSize + 4 : areaSize);
-    r->AddWord(biff5 || second ? position : 0);
+    r->AddWord(static_cast<std::uint16_t>(biff5 ? index : second ? position : 0));
     r->AddWord(position);
     r->AddDWord(0);
     if (!biff5)
@@ -269,11 +269,15 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion 
 {
     std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
     const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
-    // The sheet's position and EXTERNSHEET index; false when BIFF8 has no index for it.
+    // The sheet's position and EXTERNSHEET index or BIFF5 entry; false when BIFF8 has no index for it.
     auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {
         position = sheet.ranges.index;
+        if (version == BiffVersion::Biff5) {
+            index = Biff5SheetEntry(position, sheets_.SheetCount());
+            return true;
+        }
         index = externSheet_.GetExternIndex(externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id));
-        return version != BiffVersion::Biff8 || index >= 1;
+        return index >= 1;
     };
     std::uint16_t position;
     std::int32_t index;

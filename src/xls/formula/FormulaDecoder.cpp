@@ -1,3 +1,4 @@
+#include "xls/core/Variant.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
 #include "xls/formula/FormulaBytes.h"
@@ -294,6 +295,14 @@ struct TXLSFormula::Decoder {
         }
         case 0x19:
             return Attribute();
+        case 0x1C: {
+            const std::uint8_t code = in.U8();
+            if (!in.Ok() || !IsErrorCode(code))
+                return false;
+            auto node = std::make_unique<TXLSSyntaxItem>(nodeError);
+            node->SetInteger(code);
+            return Push(std::move(node));
+        }
         case 0x1D: {
             auto node = std::make_unique<TXLSSyntaxItem>(nodeBoolean);
             node->SetInteger(in.U8() ? 1 : 0);
@@ -329,12 +338,11 @@ struct TXLSFormula::Decoder {
             if (!in.Ok() || !Function(number, count))
                 return false;
             // A function of an add-in or of a macro: the name its first operand gives.
-            if (number == functionByName) {
-                TXLSSyntaxItem& call = *stack.back();
-                const TXLSSyntaxItem* name = call.Count() >= 1 ? call.GetItem(1) : nullptr;
-                if (name && name->Kind() == nodeName && name->Integer() < 0)
-                    call.SetText(name->Text());
-            }
+            TXLSSyntaxItem& call = *stack.back();
+            if (IsAddInCall(call))
+                call.SetText(call.GetItem(1)->Text());
+            else if (IsCallByName(call) && f.extern_)
+                call.SetText(f.extern_->GetNameText(call.GetItem(1)->Integer()));
             return true;
         }
         case 0x03:

@@ -1,5 +1,6 @@
 #include "xls/formula/FormulaLexer.h"
 
+#include "xls/core/Variant.h"
 #include "xls/core/XLSResult.h"
 
 void TXLSLexer::SetText(std::u16string text)
@@ -15,6 +16,26 @@ enum State { stStart, stIdentifier, stString, stNumber, stReference, stSheetRefe
 bool isWordChar(char16_t c)
 {
     return IsFormulaLetter(c) || IsFormulaDigit(c) || c == u'_';
+}
+
+// The error constant that starts the text in any letter case, as it is spelled; empty for none.
+std::u16string errorAt(std::u16string_view text)
+{
+    for (std::int32_t code : {errorNull, errorDiv0, errorValue, errorRef, errorName, errorNum, errorNA}) {
+        const std::u16string e = ErrorValueText(code);
+        if (text.size() < e.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < e.size() && same; ++k) {
+            char16_t c = text[k];
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - u'a' + u'A');
+            same = c == e[k];
+        }
+        if (same)
+            return e;
+    }
+    return {};
 }
 
 } // namespace
@@ -51,6 +72,13 @@ int TXLSLexer::Tokenize()
             } else if (c == u'\'') {
                 acc.clear();
                 state = stQuotedSheet;
+            } else if (c == u'#') {
+                std::u16string error = errorAt(std::u16string_view(text_).substr(i));
+                if (error.empty())
+                    return 255;
+                i += error.size();
+                tokens_.Add(tokError, std::move(error));
+                continue;
             } else if (c == u'<' && next == u'=') {
                 tokens_.Add(tokLessEqual, u"<=");
                 ++i;

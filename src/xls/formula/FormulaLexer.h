@@ -27,6 +27,7 @@ enum : std::int32_t {
     tokPower = 19,
     tokPercent = 20,
     tokSheetReference = 21,
+    tokError = 22, // an error constant such as "#N/A", as written
 };
 
 struct TXLSToken {

@@ -1,6 +1,8 @@
 #include "xls/formula/FormulaParser.h"
 #include "xls/core/XLSResult.h"
 
+#include "xls/core/Variant.h"
+
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FunctionTable.h"
 #include "xls/formula/ReferenceShift.h"
@@ -264,6 +266,15 @@ TXLSSyntax::Node TXLSSyntax::Primary()
             return nullptr;
         auto node = std::make_unique<TXLSSyntaxItem>(nodeNumber);
         node->SetNumber(value);
+        node->SetText(text);
+        return node;
+    }
+    case tokError: {
+        tokens_->Next();
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeError);
+        for (std::int32_t code : {errorNull, errorDiv0, errorValue, errorRef, errorName, errorNum, errorNA})
+            if (ErrorValueText(code) == text)
+                node->SetInteger(code);
         node->SetText(text);
         return node;
     }

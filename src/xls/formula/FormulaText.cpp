@@ -184,6 +184,9 @@ struct Writer {
         case nodeBoolean:
             out += node.Integer() ? u"TRUE" : u"FALSE";
             return true;
+        case nodeError:
+            out += ErrorValueText(node.Integer());
+            return true;
         case nodeArray:
             ArrayValues();
             return true;
@@ -210,9 +213,18 @@ struct Writer {
             }
             return node.Count() == 1 && Node(*node.GetItem(1));
         case nodeFunction: {
-            out += node.Text() + u"(";
             // a call by name has the name as its first operand
-            const int first = IsCallByName(node) ? 2 : 1;
+            const bool byName = IsCallByName(node);
+            if (byName && !IsAddInCall(node)) {
+                const std::u16string name =
+                    externSheet ? externSheet->GetNameText(node.GetItem(1)->Integer()) : std::u16string();
+                if (name.empty())
+                    return false;
+                out += name + u"(";
+            } else {
+                out += node.Text() + u"(";
+            }
+            const int first = byName ? 2 : 1;
             for (int i = first; i <= node.Count(); ++i) {
                 if (i > first)
                     out += u";";

@@ -55,7 +55,7 @@ int TXLSCustomNames::PositionOf(const TXLSCustomName* name) const
 
 int TXLSCustomNames::IsValidName(const std::u16string& text)
 {
-    static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/.,;|:[]{}?><=~ ";
+    static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/,;|:[]{}?><=~ ";
     if (text.empty() || (text[0] >= u'0' && text[0] <= u'9'))
         return xlsFail;
     for (char16_t c : text)
@@ -229,11 +229,13 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     const std::u16string text = name.text.substr(0, 255);
     const std::string ansi = version == BiffVersion::Biff5 ? WideToAnsi(text).substr(0, 255) : std::string();
     auto r = biff::record(rid::NAME);
-    r->AddWord(name.hidden ? 1 : 0);
+    r->AddWord(static_cast<std::uint16_t>((name.hidden ? 1 : 0) | name.keptOptions));
     r->AddByte(0);
     r->AddByte(static_cast<std::uint8_t>(version == BiffVersion::Biff5 ? ansi.size() : text.size()));
     r->AddWord(formulaSize);
-    r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(position) : 0);
+    const std::int32_t entry =
+        position > 0 ? Biff5SheetEntry(position, book_.ExternSheet().GetSheetCountPlusOne() - 1) : 0;
+    r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(entry) : 0);
     r->AddWord(static_cast<std::uint16_t>(position));
     r->AddDWord(0);
     if (version == BiffVersion::Biff5) {

@@ -23,6 +23,9 @@ struct TXLSCustomName {
     // 1-based index of its NAME record in the last write; -1 when it was not written.
     std::int32_t recordIndex = -1;
     bool hidden = false;
+    // Option bits of the NAME record read other than hidden and built-in, written back as read: a
+    // function or command name (as "_xlfn." names of newer functions are) and its group.
+    std::uint16_t keptOptions = 0;
     TXLSCustomNames* owner = nullptr;
 
     // What the collection does for the name.

@@ -33,6 +33,7 @@ enum : std::int32_t {
     nodeReference = 1,
     nodeNumber = 2,
     nodeString = 3,
+    nodeError = 4, // an error constant; Integer() is its BIFF code
     nodeParenthesis = 5,
     nodeBoolean = 6,
     nodeArray = 7,
@@ -99,11 +100,18 @@ private:
 // The function number of a call by name (an add-in or macro function): the name is its first operand.
 constexpr std::int32_t functionByName = 255;
 
-// A call of an add-in function: its first operand is the function's name in another book (a name
-// node with a negative index, that of its EXTERNNAME record).
+// A call of a function outside the function table: its first operand is the function's name, in
+// another book (an add-in's; a name node with a negative index, that of its EXTERNNAME record) or
+// in this workbook (a hidden function name such as "_xlfn.FLOOR.MATH"; the name's id).
 inline bool IsCallByName(const TXLSSyntaxItem& node)
 {
     const TXLSSyntaxItem* name = node.Count() >= 1 ? node.GetItem(1) : nullptr;
     return node.Kind() == nodeFunction && node.Integer() == functionByName && name &&
-           name->Kind() == nodeName && name->Integer() < 0;
+           name->Kind() == nodeName && name->Integer() != 0;
+}
+
+// The same through an EXTERNNAME of another book.
+inline bool IsAddInCall(const TXLSSyntaxItem& node)
+{
+    return IsCallByName(node) && node.GetItem(1)->Integer() < 0;
 }

@@ -504,8 +504,10 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         return;
     // kept as read, its id the record's index by which the file's formulas name it
     if (TXLSCustomName* name =
-            book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula)))
+            book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula))) {
         name->recordIndex = index;
+        name->keptOptions = options & 0x1FDE;
+    }
 }
 
 // Print areas and titles: one 3-D area, or (titles only) a list of two.
@@ -519,7 +521,10 @@ void TXLSReader::PrintName(const TXLSBlob& body)
     int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
     if (Biff8() && body.GetByte(14) != 0)
         code = -1;
-    const int sheet = Word(body, Biff8() ? 8 : 6);
+    // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
+    int sheet = Word(body, 8);
+    if (!Biff8() && sheet == 0)
+        sheet = Word(body, 6);
     // 6 print area, 7 print titles, 13 the autofilter's range
     if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
         return;

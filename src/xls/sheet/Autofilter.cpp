@@ -187,7 +187,7 @@ std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::
     r->AddByte(0);
     r->AddByte(1);
     r->AddWord(biff5 ? 21 : 11);
-    r->AddWord(biff5 ? position : 0);
+    r->AddWord(static_cast<std::uint16_t>(biff5 ? index : 0));
     r->AddWord(position);
     r->AddDWord(0);
     if (!biff5)
@@ -198,8 +198,8 @@ std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::
     const auto row2 = static_cast<std::uint16_t>(filter.LastRow() - 1);
     if (biff5) {
         for (std::uint16_t w :
-             {static_cast<std::uint16_t>(-position), std::uint16_t{0}, std::uint16_t{0},
-              std::uint16_t{0x1087}, std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
+             {static_cast<std::uint16_t>(-index), std::uint16_t{0}, std::uint16_t{0}, std::uint16_t{0x1087},
+              std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
               static_cast<std::uint16_t>(position - 1)})
             r->AddWord(w);
         r->AddWord(std::min<std::uint16_t>(row1, 16383));

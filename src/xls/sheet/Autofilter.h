@@ -58,6 +58,6 @@ private:
 };
 
 // The hidden built-in name "_FilterDatabase" over a filter's range, on the sheet at position (1-based)
-// whose 3-D reference has this EXTERNSHEET index (BIFF8).
+// whose 3-D reference has this EXTERNSHEET index (BIFF8) or entry (BIFF5).
 std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::uint16_t position,
                                              std::int32_t index, BiffVersion version);

@@ -104,8 +104,10 @@ std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workboo
     TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
     for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
         const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        const std::int32_t index = externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
-        if (version != BiffVersion::Biff5 && index < 1)
+        const std::int32_t index = version == BiffVersion::Biff5
+                                       ? Biff5SheetEntry(sheet->Index(), workbook.Worksheets().Count())
+                                       : externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
+        if (index < 1)
             continue;
         records.push_back(
             FilterDatabaseName(sheet->PartsIfAny()->Autofilter(), sheet->Index(), index, version));
@@ -178,8 +180,8 @@ int TXLSWorkbookWriter::BuildGlobals()
         add(first_, words(rid::DSF, {0}));
     if (version == BiffVersion::Biff5) {
         add(first_, words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
-        for (int i = 1; i <= sheets.Count(); ++i) {
-            const std::string& name = context_.ansiNames[i - 1];
+        for (int entry = 1; entry <= sheets.Count(); ++entry) {
+            const std::string& name = context_.ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
             auto r = record(rid::EXTERNSHEET);
             r->AddByte(static_cast<std::uint8_t>(name.size()));
             r->AddByte(3);

@@ -599,18 +599,13 @@ void TXLSSheetWriter::BuildListB()
         const IXLSWorkSheets& sheets = context_.workbook->Worksheets();
         context_.AddRecord(b_,
                            biff::words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
-        for (int i = 1; i <= sheets.Count(); ++i) {
-            IXLSWorksheet* other = sheets.Item(i);
+        // the own sheet by its name too: gnumeric takes a 3-D reference's sheets from the entries
+        for (int entry = 1; entry <= sheets.Count(); ++entry) {
+            const std::string& name = context_.ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
             auto r = biff::record(rid::EXTERNSHEET);
-            if (other == &sheet_) {
-                r->AddByte(1);
-                r->AddByte(2);
-            } else {
-                const std::string& name = context_.ansiNames[i - 1];
-                r->AddByte(static_cast<std::uint8_t>(name.size()));
-                r->AddByte(3);
-                r->AddAnsiString(name);
-            }
+            r->AddByte(static_cast<std::uint8_t>(name.size()));
+            r->AddByte(3);
+            r->AddAnsiString(name);
             context_.AddRecord(b_, biff::finish(std::move(r)));
         }
         auto self = biff::record(rid::EXTERNSHEET, 2);

@@ -373,6 +373,14 @@ TEST(Calculator, ErrorValuesOfCellsPassUp)
     };
     for (const Row& r : rows)
         EXPECT_EQ(b.Eval(r.formula), r.want) << r.formula;
+    // Error constants of the formula itself.
+    const Row constants[] = {
+        {"IF(D3>0;#N/A;2)", "value #N/A"},
+        {"IF(D3<0;#DIV/0!;2)", "2"},
+        {"1+#VALUE!", "#VALUE!"},
+    };
+    for (const Row& r : constants)
+        EXPECT_EQ(b.Eval(r.formula), r.want) << r.formula;
 }
 
 TEST(Calculator, ResultsAreKeptForOneCalculationId)

@@ -85,11 +85,13 @@ TEST(FormulaCompiler, TokenStreams)
         {"\"ab\"", 2, "07 00 17 02 01 61 00 62 00"},
         {"\"ab\"", 1, "04 00 17 02 61 62"},
         {"\"a\"\"b\"", 1, "05 00 17 03 61 22 62"},
-        // 3-D references: BIFF8 EXTERNSHEET index - 1; BIFF5 sheet entry and positions.
+        // 3-D references: BIFF8 EXTERNSHEET index - 1; BIFF5 the first sheet's entry (the sheets from
+        // the second on, then the first) and the 0-based sheet positions.
         {"Sheet2!A1", 2, "07 00 5A 00 00 00 00 00 C0"},
-        {"Sheet2!A1", 1, "12 00 5A FE FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00"},
+        {"Sheet2!A1", 1, "12 00 5A FF FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00"},
         {"Sheet2:Sheet1!A1:B2", 2, "0B 00 5B 00 00 00 00 01 00 00 C0 01 C0"},
-        {"Sheet1:Sheet2!A1:B2", 1, "15 00 5B FF FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 01 C0 00 01"},
+        {"Sheet1:Sheet2!A1:B2", 1, "15 00 5B FD FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 01 C0 00 01"},
+        {"'My Sheet'!A1", 1, "12 00 5A FE FF 00 00 00 00 00 00 00 00 02 00 02 00 00 C0 00"},
         {"'My Sheet'!$B$3", 2, "07 00 5A 00 00 02 00 01 00"},
         // Precedence: "^" groups to the left, comparisons to the right, "-" binds before "^".
         {"2^3^2", 2,
@@ -121,7 +123,13 @@ TEST(FormulaCompiler, TokenStreams)
         {"'Sheet1!A1", 2, "parse"},
         {"Sheet9!A1", 2, "parse"},
         {"{1;2}", 2, "parse"},
-        {"#N/A", 2, "parse"},
+        // Error constants in any letter case; "#" before anything else starts no token.
+        {"#N/A", 2, "02 00 1C 2A"},
+        {"#n/a+#DIV/0!", 1, "05 00 1C 2A 1C 07 03"},
+        {"IF(A1>0;#NULL!;#value!)", 2,
+         "17 00 44 00 00 00 C0 1F 00 00 00 00 00 00 00 00 0D 1C 00 1C 0F 42 03 01 00"},
+        {"#FOO!", 2, "parse"},
+        {"#N/", 2, "parse"},
         {"", 2, "parse"},
         {"(1", 2, "parse"},
         {"1)", 2, "parse"},

@@ -146,6 +146,9 @@ TEST(FormulaDecoder, CompileDecodeGivesTheText)
         // Names: workbook level, the sheet's own name hiding the workbook's, one named by sheet.
         {"Rate*2"},
         {"Local"},
+        // Error constants.
+        {"IF(A1>0;#N/A;#ref!)", "IF(A1>0;#N/A;#REF!)"},
+        {"#NULL!&#DIV/0!&#VALUE!&#NAME?&#NUM!"},
         {"Sheet2!Local", "'Sheet2'!Local"},
         {"SUM(Block)"},
     };
@@ -199,6 +202,9 @@ TEST(FormulaDecoder, ForeignTokens)
         // The union of title columns and title rows that Print_Titles holds.
         {"29 17 00 3B 00 00 00 00 FF FF 01 00 02 00 3B 00 00 00 00 01 00 00 00 FF 00 10", BiffVersion::Biff8,
          "'Sheet1'!$B:$C,'Sheet1'!$1:$2"},
+        // Error constants, as gnumeric writes IF(A1>0,#N/A,2) and IF(A1<0,#DIV/0!,2).
+        {"44 00 00 00 C0 1E 00 00 0D 1C 2A 1E 02 00 42 03 01 00", BiffVersion::Biff8, "IF(A1>0;#N/A;2)"},
+        {"44 00 C0 00 1E 00 00 09 1C 07 1E 02 00 42 03 01 00", BiffVersion::Biff5, "IF(A1<0;#DIV/0!;2)"},
         // A variable-count call to a function the table lacks keeps its number, no name.
         {"42 00 FF 00", BiffVersion::Biff8, "()"},
         // Unicode and compressed strings.
@@ -222,7 +228,8 @@ TEST(FormulaDecoder, MalformedStreamsFail)
         "1E 05 00 1E 03 00",          // two nodes left
         "",                           // nothing
         "16",                         // missing argument
-        "1C 07",                      // error constant
+        "1C 05",                      // error constant of no error
+        "1C",                         // error constant cut short
         "0F",                         // intersection
         "11",                         // range operator
         "FF",                         // unknown token
@@ -328,4 +335,50 @@ TEST(FormulaDecoder, ArrayConstants)
         ASSERT_TRUE(cut);
         EXPECT_FALSE(cut->HasArrayConstants());
     }
+}
+
+// A function outside the function table called through a hidden function name of the workbook, as
+// LibreOffice writes FLOOR.MATH: the call keeps its name and is written with the same tokens; the
+// NAME record keeps its function bits.
+TEST(FormulaDecoder, CallsThroughAFunctionNameOfTheWorkbook)
+{
+    Book book;
+    TXLSCustomNames& names = book.formulas().Names();
+    TXLSCustomName* floor = names.AddName(u"_xlfn.FLOOR.MATH", u"=#NAME?", false);
+    ASSERT_TRUE(floor);
+    floor->keptOptions = 0x000E; // function, VB procedure, command
+    for (BiffVersion version : versions) {
+        SCOPED_TRACE(version == BiffVersion::Biff8 ? "BIFF8" : "BIFF5");
+        book.Prepare(version);
+        const auto index = static_cast<std::uint8_t>(floor->recordIndex);
+        ASSERT_GE(index, 1);
+        // tName of the function name (BIFF5 with 10 more zero bytes), 2.5, tFuncVar 2 arguments 255
+        std::string hex = "23 " + ToHex({index}) + " 00 00 00 ";
+        if (version == BiffVersion::Biff5)
+            hex += "00 00 00 00 00 00 00 00 00 00 ";
+        hex += "1F 00 00 00 00 00 00 04 40 42 02 FF 00";
+        auto formula = book.formulas().DecodeFormula(Stream(hex), version);
+        ASSERT_TRUE(formula);
+        std::u16string text;
+        ASSERT_EQ(book.formulas().FormulaText(*formula, 0, 0, text), 1);
+        EXPECT_EQ(WideToUtf8(text), "_xlfn.FLOOR.MATH(2.5)");
+        std::vector<std::uint8_t> tokens;
+        ASSERT_EQ(book.formulas().BuildCellTokens(*formula, version, 0, 0, tokens), 1);
+        EXPECT_EQ(ToHex(tokens), ToHex(Stream(hex)));
+
+        const auto records = book.formulas().NameRecords(version);
+        ASSERT_GE(records.size(), static_cast<std::size_t>(index));
+        // after the record header: hidden and the function bits as read
+        EXPECT_EQ(records[index - 1]->GetData()[4], 0x0F);
+    }
+    // Without its name the call is not written with a token to nothing.
+    auto formula =
+        book.formulas().DecodeFormula(Stream("23 " + ToHex({static_cast<std::uint8_t>(floor->recordIndex)}) +
+                                             " 00 00 00 1F 00 00 00 00 00 00 04 40 42 02 FF 00"),
+                                      BiffVersion::Biff8);
+    ASSERT_TRUE(formula);
+    names.Delete(names.PositionOf(floor));
+    book.Prepare(BiffVersion::Biff8);
+    std::vector<std::uint8_t> tokens;
+    EXPECT_EQ(book.formulas().BuildCellTokens(*formula, BiffVersion::Biff8, 0, 0, tokens), -1);
 }

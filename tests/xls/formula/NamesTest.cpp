@@ -1,8 +1,8 @@
+#include "xls/core/RecordIds.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/RecordIds.h"
 #include "xls/records/SST.h"
 
 #include "../BiffRecords.h"
@@ -85,10 +85,10 @@ TEST(ExternSheet, NewWorkbookWritesOwnBookAndEmptyExternSheet)
 
 TEST(Names, Validity)
 {
-    for (const char* good : {"Rate", "_x", "a1b", "R2D2x"})
+    for (const char* good : {"Rate", "_x", "a1b", "R2D2x", "a.b", "_xlfn.FLOOR.MATH"})
         EXPECT_EQ(TXLSCustomNames::IsValidName(std::u16string(good, good + std::strlen(good))), 1) << good;
     EXPECT_EQ(TXLSCustomNames::IsValidName(u"Größe"), 1);
-    for (const char16_t* bad : {u"", u"1a", u"a b", u"a.b", u"a$", u"a-b", u"a:b", u"a!", u"{a}", u"a`"})
+    for (const char16_t* bad : {u"", u"1a", u"a b", u"a$", u"a-b", u"a:b", u"a!", u"{a}", u"a`"})
         EXPECT_EQ(TXLSCustomNames::IsValidName(bad), -1);
 }
 
@@ -197,10 +197,12 @@ TEST(Names, RecordsAndTheirIndexes)
               "1F 00 00 00 00 00 00 00 40 05 03");
     const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
     ASSERT_EQ(names5.size(), 3u);
-    // 3-D area in BIFF5: the sheet's EXTERNSHEET entry (-1), zeros, first and last sheet, rows, columns.
+    // 3-D area in BIFF5: the sheet's EXTERNSHEET entry (Sheet1 comes after Sheet2: -2), zeros, first
+    // and last sheet, rows, columns.
     EXPECT_EQ(names5[0], "00 00 00 04 15 00 00 00 00 00 00 00 00 00 52 61 74 65 "
-                         "3B FF FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 01");
-    EXPECT_EQ(names5[2].substr(0, 30), "00 00 00 05 12 00 01 00 01 00 ");
+                         "3B FE FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 01");
+    // Sheet1's entry (2) and position (1)
+    EXPECT_EQ(names5[2].substr(0, 30), "00 00 00 05 12 00 02 00 01 00 ");
 }
 
 TEST(FormulaCells, TextsStartingWithEqualsAreCompiled)
@@ -282,7 +284,8 @@ TEST(Names, PrintAreasBecomeBuiltInNames)
     const BiffStream s5 = SaveAndRead(book.workbook, xlsSaveBiff5);
     const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
     ASSERT_EQ(names5.size(), 3u);
-    EXPECT_EQ(names5[1], "20 00 00 01 15 00 02 00 02 00 00 00 00 00 06 3B FE FF 00 00 00 00 87 10 05 80 "
+    // the second sheet's EXTERNSHEET entry is the first (-1)
+    EXPECT_EQ(names5[1], "20 00 00 01 15 00 01 00 02 00 00 00 00 00 06 3B FF FF 00 00 00 00 87 10 05 80 "
                          "01 00 01 00 02 00 09 00 00 03");
 }
 

@@ -1,8 +1,8 @@
 #include "xls/model/PageSetup.h"
+#include "xls/core/RecordIds.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/RecordIds.h"
 
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"
@@ -169,10 +169,11 @@ TEST(PageSetup, PrintTitleNames)
                                                        "10"))}));
     const std::vector<std::string> biff5 = BuiltInNames(book, xlsSaveBiff5);
     ASSERT_EQ(biff5.size(), 1u);
-    EXPECT_EQ(biff5[0], ToHex(HexBytes("20 00 00 01 2E 00 02 00 02 00 00 00 00 00 07"
+    // the second sheet has the first EXTERNSHEET entry
+    EXPECT_EQ(biff5[0], ToHex(HexBytes("20 00 00 01 2E 00 01 00 02 00 00 00 00 00 07"
                                        "29 2B 00"
-                                       "3B FE FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 FF 3F 01 02"
-                                       "3B FE FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 01 00 00 FF"
+                                       "3B FF FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 FF 3F 01 02"
+                                       "3B FF FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 01 00 00 FF"
                                        "10")));
 }
 

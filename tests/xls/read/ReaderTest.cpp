@@ -351,7 +351,7 @@ TEST(Reader, ErrorValuesAndErrorResultsComeBack)
         EXPECT_EQ(cached(1, 0), Variant::error(errorDiv0)) << what;
         EXPECT_EQ(FormulaText(b, 1, 1), "NA()") << what;
         EXPECT_EQ(cached(1, 1), Variant::error(errorNA)) << what;
-        EXPECT_EQ(FormulaText(b, 1, 2), "(none)") << what;
+        EXPECT_EQ(FormulaText(b, 1, 2), "#REF!") << what;
         EXPECT_EQ(s.GetValue(1, 2), Variant::error(errorRef)) << what;
         EXPECT_EQ(FormulaText(b, 1, 3), "NA()") << what;
         EXPECT_FALSE(cached(1, 3).isError()) << what;
