@@ -612,11 +612,20 @@ bool TXLSCalculator::TextToNumber(const std::u16string& text, double& value)
 
 std::u16string TXLSCalculator::GetFormulaText(const TXLSCompiledFormula& formula, int row, int column) const
 {
-    if (!formula.tree)
+    const TXLSArrayFormula* link = formula.arrayLink.get();
+    // A cell of an array formula shows the master's text.
+    const TXLSCompiledFormula* shown = link && !link->master ? link->formula : &formula;
+    if (!shown || !shown->tree)
         return {};
+    if (link) {
+        row = link->masterRow;
+        column = link->masterColumn;
+    }
     int result = 1;
-    const std::u16string text = FormulaToText(*formula.tree, row, column, result);
-    return result == 1 ? u"=" + text : std::u16string();
+    const std::u16string text = FormulaToText(*shown->tree, row, column, result);
+    if (result != 1)
+        return {};
+    return link ? u"{=" + text + u"}" : u"=" + text;
 }
 
 std::u16string TXLSCalculator::FormulaToText(const TXLSSyntaxItem& tree, int row, int column,

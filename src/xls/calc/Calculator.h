@@ -102,7 +102,8 @@ public:
     // The text of a formula tree for a cell (without "="); result 1, or -1 for a node kind that
     // has no text.
     std::u16string FormulaToText(const TXLSSyntaxItem& tree, int row, int column, int& result) const;
-    // "=" + text, empty when no text can be made.
+    // "=" + text, or "{=" + text + "}" in every cell of an array formula (a member shows the
+    // master its link names); empty when no text can be made.
     std::u16string GetFormulaText(const TXLSCompiledFormula& formula, int row, int column) const;
 
     // A value converted to a class (calcClassNumber, calcClassString, calcClassBoolean); 1 or 15.

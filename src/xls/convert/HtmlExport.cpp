@@ -395,11 +395,7 @@ int TXLSHTMLExport::SaveRangeToFile(const IXLSRange& range, const std::u16string
 
 int TXLSHTMLExport::SaveSheetToFile(IXLSWorksheet& sheet, const std::u16string& fileName)
 {
-    const std::string used = sheet.UsedRange();
-    const std::size_t colon = used.find(':');
-    const IXLSRange range = colon == std::string::npos
-                                ? sheet.Range(used, used)
-                                : sheet.Range(used.substr(0, colon), used.substr(colon + 1));
+    const IXLSRange range = sheet.UsedCells();
     range->ExpandToMergeAreas();
     return SaveRangeToFile(range, fileName);
 }

@@ -1,6 +1,7 @@
 #include "xls/model/Cells.h"
 #include "xls/core/XLSResult.h"
 
+#include "xls/calc/Calculator.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
@@ -571,6 +572,27 @@ void GetCellValueOrNull(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, 
 bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column)
 {
     return cell && cell->CellType == cellFormula && !isHiddenMergedCell(cell, sheet, row, column);
+}
+
+void GetCellFormulaValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value)
+{
+    if (!IsFormulaCell(cell, sheet, row, column)) {
+        GetCellValueOrNull(cell, sheet, row, column, value);
+        return;
+    }
+    const TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column);
+    if (formula && formula->arrayLink && !formula->arrayLink->master) {
+        // A cell of an array formula shows its master's text, found through the sheet so that a
+        // master that is gone gives no text.
+        const TXLSArrayFormula& link = *formula->arrayLink;
+        formula = sheet->GetCellFormula(link.masterRow, link.masterColumn);
+        if (!formula || !formula->arrayLink || !formula->arrayLink->master)
+            formula = nullptr;
+    }
+    const std::u16string text = formula && sheet->Workbook()
+                                    ? sheet->Workbook()->Calculator().GetFormulaText(*formula, row, column)
+                                    : std::u16string();
+    value = text.empty() ? Variant::null() : Variant(text);
 }
 
 namespace {

@@ -233,3 +233,6 @@ void StoreReadSharedText(IXLSWorksheet* sheet, int row, int column, std::int32_t
 int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
 void GetCellValueOrNull(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);
 bool IsFormulaCell(const TXLSCellRef* cell, const IXLSWorksheet* sheet, int row, int column);
+// A formula cell's formula text ("=..." or, in an array formula, "{=...}"; Null when no text can
+// be made); any other cell's value as GetCellValueOrNull gives it.
+void GetCellFormulaValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int column, Variant& value);

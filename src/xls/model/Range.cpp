@@ -225,14 +225,18 @@ void TXLSRange::SetValue(const Variant& value)
         }
 }
 
-Variant TXLSRange::CellValue(int row, int column, bool dates) const
+Variant TXLSRange::CellValue(int row, int column, bool formulaText) const
 {
     const TXLSCellRef* cell = sheet_->CellHeap().GetCell(row, column);
     if (!cell)
         return Variant::null();
     Variant v;
+    if (formulaText) {
+        GetCellFormulaValue(cell, sheet_, row, column, v);
+        return v;
+    }
     GetCellValueOrNull(cell, sheet_, row, column, v);
-    if (dates && v.type() == Variant::Type::Double) {
+    if (v.type() == Variant::Type::Double) {
         bool owned = false;
         if (XFList().IsDateTimeXF(CellXF(row, column, owned)))
             return SerialToDate(v.asDouble());
@@ -240,26 +244,25 @@ Variant TXLSRange::CellValue(int row, int column, bool dates) const
     return v;
 }
 
-Variant TXLSRange::GetValue() const
+Variant TXLSRange::Values(bool formulaText) const
 {
     if (Count() == 1)
-        return CellValue(firstRow_, firstColumn_, true);
+        return CellValue(firstRow_, firstColumn_, formulaText);
     Variant result = Variant::array(RowCount(), ColumnCount());
     for (int r = firstRow_; r <= lastRow_; ++r)
         for (int c = firstColumn_; c <= lastColumn_; ++c)
-            result.at(r - firstRow_, c - firstColumn_) = CellValue(r, c, true);
+            result.at(r - firstRow_, c - firstColumn_) = CellValue(r, c, formulaText);
     return result;
+}
+
+Variant TXLSRange::GetValue() const
+{
+    return Values(false);
 }
 
 Variant TXLSRange::GetFormula() const
 {
-    if (Count() == 1)
-        return CellValue(firstRow_, firstColumn_, false);
-    Variant result = Variant::array(RowCount(), ColumnCount());
-    for (int r = firstRow_; r <= lastRow_; ++r)
-        for (int c = firstColumn_; c <= lastColumn_; ++c)
-            result.at(r - firstRow_, c - firstColumn_) = CellValue(r, c, false);
-    return result;
+    return Values(true);
 }
 
 bool TXLSRange::HasFormula() const
@@ -1225,6 +1228,19 @@ IXLSRange IXLSWorksheet::RangeRC(int firstRow, int firstColumn, int lastColumn, 
     return TXLSRange::CreateRC(this, clamp(firstColumn, lastColumnIndex + 1),
                                clamp(firstRow, lastRowIndex + 1), clamp(lastColumn, lastColumnIndex + 1),
                                clamp(lastRow, lastRowIndex + 1));
+}
+
+IXLSRange IXLSWorksheet::UsedCells()
+{
+    if (cells_.RowCount() == 0 || cells_.ColumnCount() == 0)
+        return TXLSRange::CreateRC(this, 0, 0, 0, 0);
+    return TXLSRange::CreateRC(this, cells_.MinColumn(), cells_.MinRow(), cells_.MaxColumn(),
+                               cells_.MaxRow());
+}
+
+IXLSRange IXLSWorksheet::Selection()
+{
+    return TXLSRange::CreateRC(this, selFirstColumn_, selFirstRow_, selLastColumn_, selLastRow_);
 }
 
 int TXLSRange::WidthPixels() const

@@ -3,10 +3,12 @@
 #include "xls/core/Variant.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class IXLSWorksheet;
 class TXLSRange;
@@ -15,6 +17,7 @@ class TXLSInterior;
 class TXLSBorders;
 class TXLSXFList;
 class TXLSHyperLinks;
+class TXLSComment;
 struct TXLSStructureShift;
 
 using IXLSFont = std::shared_ptr<TXLSFont>;
@@ -277,6 +280,13 @@ public:
     void MoveCellsEx(TXLSRange& destination, int options) { destination.CopyFrom(*this, options, false); }
     void CopyCellsEx(TXLSRange& destination, int options) { destination.CopyFrom(*this, options, true); }
     std::shared_ptr<TXLSHyperLinks> Hyperlinks();
+    // The note of the top-left cell: nullptr when it has none (Find), made when missing
+    // (Comment, AddComment, which also sets its text). nullptr on a sheet without a workbook.
+    TXLSComment* FindComment() const;
+    TXLSComment* Comment();
+    TXLSComment* AddComment(const std::u16string& text);
+    // Removes every note whose cell lies in the range.
+    void ClearComments();
     // Removes the sheet's autofilter, or sets one on this range when there is none.
     void AutoFilter();
     // Outline levels 1..8 of the range's rows (true) or columns.
@@ -287,6 +297,15 @@ public:
     int GetRowOutlineLevel() const;
     int GetColumnOutlineLevel() const;
     void ClearOutline();
+
+    // Export (defined with the exports, in xls_convert): type xlsSaveHTML writes an HTML page,
+    // xlsSaveCSV and xlsSaveUnicodeCSV the values as comma-separated text, xlsSaveTabText and
+    // xlsSaveUnicodeTabText as tab-separated text (UTF-16 for the Unicode types). The writer's
+    // code (1 for success); -1 for another type or when the writer fails.
+    int SaveAs(const std::filesystem::path& fileName, int type);
+    int SaveToStream(std::vector<std::uint8_t>& stream, int type);
+    // The values as 8-bit comma-separated text.
+    int SaveAsCSV(const std::filesystem::path& fileName);
 
     // Views.
     IXLSFont Font();
@@ -320,7 +339,10 @@ private:
     std::int32_t EdgeValueAt(int rowA, int columnA, std::int32_t maskA, int rowB, int columnB,
                              std::int32_t maskB, EdgeValue what) const;
     std::int32_t BorderValue(std::int32_t kind, EdgeValue what) const;
-    Variant CellValue(int row, int column, bool dates) const;
+    // The cell's value (a date in a date format) or, with formulaText, its formula text.
+    Variant CellValue(int row, int column, bool formulaText) const;
+    // One cell's, or an array of the cells' (rows by columns).
+    Variant Values(bool formulaText) const;
     void ApplyToColumns(const XFSetter& setter) { ApplyToColumnSpan(firstColumn_, lastColumn_, setter); }
     void ApplyToRows(const XFSetter& setter) { ApplyToRowSpan(firstRow_, lastRow_, setter); }
     void ApplyToColumnSpan(int firstColumn, int lastColumn, const XFSetter& setter);

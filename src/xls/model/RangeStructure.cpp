@@ -377,6 +377,32 @@ IXLSRange TXLSRange::MergeArea()
                     m->MasterRow + m->MergeRows - 1);
 }
 
+TXLSComment* TXLSRange::FindComment() const
+{
+    TMsoDrawing* drawing = sheet_->DrawingIfAny();
+    return drawing ? drawing->Comments().Find(firstRow_, firstColumn_) : nullptr;
+}
+
+TXLSComment* TXLSRange::Comment()
+{
+    TMsoDrawing* drawing = sheet_->Drawing();
+    return drawing ? drawing->Comments().FindOrAdd(firstRow_, firstColumn_) : nullptr;
+}
+
+TXLSComment* TXLSRange::AddComment(const std::u16string& text)
+{
+    TXLSComment* note = Comment();
+    if (note)
+        note->SetText(text);
+    return note;
+}
+
+void TXLSRange::ClearComments()
+{
+    if (TMsoDrawing* drawing = sheet_->DrawingIfAny())
+        drawing->Comments().DeleteInRect(firstRow_, firstColumn_, lastColumn_, lastRow_);
+}
+
 void TXLSRange::Select()
 {
     ExpandToMergeAreas();
@@ -405,8 +431,7 @@ void TXLSRange::Clear()
     forEachCell(*sheet_, firstRow_, firstColumn_, lastRow_, lastColumn_, [&](TXLSCellRef*, int r, int c) {
         ClearCell(sheet_, r, c, cellApplyCells, cellPartFormats | cellPartContents);
     });
-    if (TMsoDrawing* drawing = sheet_->DrawingIfAny())
-        drawing->Comments().DeleteInRect(firstRow_, firstColumn_, lastColumn_, lastRow_);
+    ClearComments();
     if (TXLSSheetParts* parts = sheet_->PartsIfAny())
         parts->Clear(firstRow_, firstColumn_, lastRow_, lastColumn_);
 }

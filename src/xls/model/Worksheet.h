@@ -7,6 +7,7 @@
 #include "xls/records/Protect.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,6 +62,10 @@ public:
     IXLSRange RangeRC(int firstRow, int firstColumn, int lastColumn, int lastRow);
     // Used area as A1 text: "A1" for a sheet without cells.
     std::string UsedRange() const;
+    // The used area as a range (A1 for a sheet without cells).
+    IXLSRange UsedCells();
+    // A range over the current selection; a range's Select replaces the selection.
+    IXLSRange Selection();
 
     // The effective format of a position: the cell's own, else the row's, else the column's.
     std::int32_t GetCellXF(int row, int column, bool* own = nullptr) const;
@@ -130,6 +135,12 @@ public:
             fileNumbers_.find(static_cast<std::uint32_t>(row) << 8 | static_cast<std::uint32_t>(column));
         return it == fileNumbers_.end() ? nullptr : &it->second;
     }
+
+    // Export of the used range (defined with the exports, in xls_convert): type xlsSaveRTF as
+    // RTF, the range's types (HTML and separated values) through the range. The writer's code (1
+    // for success); -1 for another type or when the writer fails.
+    int SaveSheetAs(const std::filesystem::path& fileName, int type);
+    int SaveSheetAs(std::vector<std::uint8_t>& stream, int type);
 
     // Manual page breaks, kept ascending (0-based row or column before which the page breaks).
     std::vector<int>& HPageBreaks() { return hBreaks_; }

@@ -82,23 +82,11 @@ int saveSeparated(IXLSWorksheet* sheet, const std::filesystem::path& fileName,
 {
     if (!sheet)
         return xlsFail;
-    const TXLSCellHeap& cells = sheet->CellHeap();
-    const bool empty = cells.RowCount() == 0 || cells.ColumnCount() == 0;
-    const Variant values = empty ? Variant::null()
-                                 : sheet
-                                       ->RangeRC(cells.MinRow() + 1, cells.MinColumn() + 1,
-                                                 cells.MaxColumn() + 1, cells.MaxRow() + 1)
-                                       ->GetValue();
-    const bool utf16 = type == xlsSaveUnicodeCSV || type == xlsSaveUnicodeTabText;
-    const bool tabs = type == xlsSaveTabText || type == xlsSaveUnicodeTabText;
-    TXLSCSVSaver comma(utf16);
-    TXLSTSVSaver tab(utf16);
-    TXLSCSVSaver& saver = tabs ? tab : comma;
     if (stream)
-        return saver.SaveToStream(*stream, values);
+        return sheet->SaveSheetAs(*stream, type);
     if (blankName(fileName))
         return xlsFail;
-    return saver.SaveToFile(fileName.u16string(), values);
+    return sheet->SaveSheetAs(fileName, type);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "xls/calc/Calculator.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
-#include "xls/core/RecordIds.h"
 
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"
@@ -83,6 +85,22 @@ TEST(ArrayFormula, Records)
                   "05 00 01 00 00 01 00");
         EXPECT_EQ(s.Count(rid::ARRAY), 1);
     }
+}
+
+// The formula text of an array formula stands in braces, in the master and in every other cell of
+// the array; an ordinary formula next to it has none.
+TEST(ArrayFormula, EveryCellShowsTheMastersTextInBraces)
+{
+    Book book;
+    book.sheet->SetValue(0, 2, Variant(u"=B1+1"));
+    const Variant texts = book.sheet->Range("B1", "C2")->GetFormula();
+    ASSERT_EQ(texts.type(), Variant::Type::Array);
+    EXPECT_EQ(texts.at(0, 0), Variant(u"{=A1:A2*2}"));
+    EXPECT_EQ(texts.at(1, 0), Variant(u"{=A1:A2*2}"));
+    EXPECT_EQ(texts.at(0, 1), Variant(u"=B1+1"));
+    EXPECT_TRUE(texts.at(1, 1).isNull());
+    TXLSCalculator& calc = book.workbook.Calculator();
+    EXPECT_EQ(calc.GetFormulaText(*book.sheet->GetCellFormula(1, 1), 1, 1), u"{=A1:A2*2}");
 }
 
 // LibreOffice calculates the array and writes it again as an array formula whose tokens decode to

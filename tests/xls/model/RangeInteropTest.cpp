@@ -330,4 +330,41 @@ TEST(RangeInterop, XlrdFindsNotesWhereTheStructureChangeTookThem)
               "6 2 'Ann' 'was C5'\n");
 }
 
+TEST(RangeInterop, XlrdReadsTheNotesMadeThroughRanges)
+{
+    TXLSWorkbook workbook;
+    IXLSWorksheet* sheet = workbook.Worksheets().Add();
+    sheet->SetName(u"Notes");
+    sheet->SetValue(0, 0, Variant(1.0));
+    auto add = [&](const char* first, const char* last, const std::u16string& text) {
+        TXLSComment* note = sheet->Range(first, last)->AddComment(text);
+        note->SetAuthor(u"Ann");
+        return note;
+    };
+    add("B2", "C3", u"on B2");
+    add("A1", "A1", u"replaced");
+    add("A1", "A1", u"A1 again");
+    add("D4", "D4", u"cleared");
+    add("E5", "E5", u"cleared too");
+    add("F6", "F6", u"kept");
+    sheet->Range("E5", "C4")->ClearComments();
+    TXLSComment* made = sheet->Range("H1", "H1")->Comment();
+    made->SetAuthor(u"Bob");
+    made->SetText(u"made empty, then written");
+    // BIFF5 notes carry no author.
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        testsupport::TempDir dir;
+        const fs::path file = dir / "notes.xls";
+        ASSERT_EQ(workbook.SaveAsType(file, type), 1);
+        const bool authors = type == xlsSaveBiff8;
+        EXPECT_EQ(
+            Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/drawing/notes_check.py") +
+                  " " + Quote(file)),
+            std::string("sheet Notes\n") + "0 0 " + (authors ? "'Ann'" : "''") + " 'A1 again'\n" + "0 7 " +
+                (authors ? "'Bob'" : "''") + " 'made empty, then written'\n" + "1 1 " +
+                (authors ? "'Ann'" : "''") + " 'on B2'\n" + "5 5 " + (authors ? "'Ann'" : "''") + " 'kept'\n")
+            << type;
+    }
+}
+
 } // namespace

@@ -426,6 +426,55 @@ TEST(RangeStructure, NotesAtTheSheetsEdgesAndOnOtherSheets)
     EXPECT_FALSE(plain->DrawingIfAny());
 }
 
+TEST(RangeStructure, NotesThroughTheRange)
+{
+    // A range speaks for the note of its top-left cell; finding or clearing makes no drawing.
+    Book b;
+    EXPECT_EQ(b.R("B2", "C3")->FindComment(), nullptr);
+    b.R("A1", "D4")->ClearComments();
+    EXPECT_FALSE(b.sheet->DrawingIfAny());
+
+    TXLSComment* made = b.R("C3", "B2")->AddComment(u"first");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Row(), 1);
+    EXPECT_EQ(made->Column(), 1);
+    EXPECT_EQ(b.R("B2")->FindComment(), made);
+    EXPECT_EQ(b.R("B2", "B9")->Comment(), made) << "no second note on the cell";
+    EXPECT_EQ(b.R("B2")->AddComment(u"again"), made);
+    EXPECT_EQ(made->GetText(), u"again");
+    TXLSComment* empty = b.R("D5")->Comment();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetText(), u"");
+    EXPECT_EQ(b.R("D4")->FindComment(), nullptr);
+    b.R("A7")->AddComment(u"seven");
+    b.R("E1")->AddComment(u"east");
+    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{
+                             {"B2", "again"}, {"D5", ""}, {"A7", "seven"}, {"E1", "east"}}));
+
+    // Every note whose cell lies in the range goes, the others stay.
+    b.R("D5", "A2")->ClearComments();
+    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{{"A7", "seven"}, {"E1", "east"}}));
+    EXPECT_EQ(b.R("B2")->FindComment(), nullptr);
+    b.R("A1", "IV65536")->ClearComments();
+    EXPECT_TRUE(b.Notes().empty());
+}
+
+TEST(RangeStructure, SelectionIsTheLastSelectedRange)
+{
+    Book b;
+    EXPECT_EQ(b.sheet->Selection()->Address(), "A1");
+    b.R("C4", "B2")->Select();
+    EXPECT_EQ(b.sheet->Selection()->Address(), "B2:C4");
+    // Selecting grows the range over the merged areas it crosses.
+    b.R("E5", "F6")->MergeAll();
+    b.R("D4", "E5")->Select();
+    IXLSRange selection = b.sheet->Selection();
+    EXPECT_EQ(selection->Address(), "D4:F6");
+    EXPECT_EQ(selection->Worksheet(), b.sheet);
+    EXPECT_EQ(b.sheet->SelectionFirstRow(), 3);
+    EXPECT_EQ(b.sheet->SelectionLastColumn(), 5);
+}
+
 namespace {
 
 using Cells = std::map<std::pair<int, int>, int>; // (row, column) -> value

@@ -263,6 +263,30 @@ TEST(Range, GetValueGivesCellsOrAnArray)
     EXPECT_FALSE(b.sheet->Range("A1", "E2")->HasFormula());
 }
 
+TEST(Range, GetFormulaGivesTheFormulaTextAndValuesElsewhere)
+{
+    Book b;
+    b.sheet->SetValue(0, 0, Variant(u"=1+2"));
+    b.sheet->SetValue(0, 1, Variant(u"=SUM(A1;$A$1)*2"));
+    b.sheet->SetValue(1, 0, Variant(4.5));
+    b.sheet->SetValue(1, 1, Variant(u"text"));
+    EXPECT_EQ(b.sheet->Range("A1", "A1")->GetValue(), Variant(3.0));
+    EXPECT_EQ(b.sheet->Range("A1", "A1")->GetFormula(), Variant(u"=1+2"));
+
+    Variant v = b.sheet->Range("A1", "C2")->GetFormula();
+    ASSERT_EQ(v.type(), Variant::Type::Array);
+    EXPECT_EQ(v.at(0, 0), Variant(u"=1+2"));
+    EXPECT_EQ(v.at(0, 1), Variant(u"=SUM(A1;$A$1)*2"));
+    EXPECT_EQ(v.at(1, 0), Variant(4.5));
+    EXPECT_EQ(v.at(1, 1), Variant(u"text"));
+    EXPECT_TRUE(v.at(0, 2).isNull());
+
+    // A formula cell hidden in a merged area reads as Null, like its value.
+    b.sheet->SetValue(3, 1, Variant(u"=A1"));
+    b.sheet->MergeCells(3, 0, 3, 1); // A4:B4
+    EXPECT_TRUE(b.sheet->Range("B4", "B4")->GetFormula().isNull());
+}
+
 TEST(Range, HasFormulaScansTheCells)
 {
     Book b;
