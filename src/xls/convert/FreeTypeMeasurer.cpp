@@ -30,13 +30,17 @@ TXLSFreeTypeMeasurer::TXLSFreeTypeMeasurer(int pixelsPerInch) : pixelsPerInch_(p
 TXLSFreeTypeMeasurer::~TXLSFreeTypeMeasurer()
 {
     faces_.clear();
+    fallbackFor_.clear();
+    fallbacks_.clear();
     if (library_)
         FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
 namespace {
 
-std::string MatchFontFile(const std::u16string& name, bool bold, int& index)
+// The font file fontconfig picks for a family; with a character, one whose glyphs cover it comes
+// first, as a screen falls back for a character its font lacks.
+std::string MatchFontFile(const std::u16string& name, bool bold, int& index, char32_t character = 0)
 {
     std::string file;
     FcPattern* pattern = FcPatternCreate();
@@ -44,6 +48,12 @@ std::string MatchFontFile(const std::u16string& name, bool bold, int& index)
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    if (character) {
+        FcCharSet* set = FcCharSetCreate();
+        FcCharSetAddChar(set, character);
+        FcPatternAddCharSet(pattern, FC_CHARSET, set);
+        FcCharSetDestroy(set);
+    }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -87,6 +97,33 @@ TXLSFreeTypeMeasurer::Face* TXLSFreeTypeMeasurer::Open(const XLSMeasureFont& fon
     return slot.get();
 }
 
+TXLSFreeTypeMeasurer::Face* TXLSFreeTypeMeasurer::Fallback(const XLSMeasureFont& font, char32_t c)
+{
+    const auto key = std::make_tuple(WideUpperCase(font.name), font.bold, c);
+    auto found = fallbackFor_.find(key);
+    if (found == fallbackFor_.end()) {
+        Face* face = nullptr;
+        int index = 0;
+        const std::string file = MatchFontFile(font.name, font.bold, index, c);
+        if (!file.empty()) {
+            auto& slot = fallbacks_[{file, index}];
+            if (!slot) {
+                slot = std::make_unique<Face>();
+                slot->file = file;
+                if (FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), index, &slot->face) != 0)
+                    slot->face = nullptr;
+            }
+            if (slot->face && FT_Get_Char_Index(slot->face, c) != 0)
+                face = slot.get();
+        }
+        found = fallbackFor_.emplace(key, face).first;
+    }
+    Face* face = found->second;
+    if (!face || FT_Set_Char_Size(face->face, 0, font.size * 64, pixelsPerInch_, pixelsPerInch_) != 0)
+        return nullptr;
+    return face;
+}
+
 std::string TXLSFreeTypeMeasurer::FontFile(const XLSMeasureFont& font)
 {
     const Face* face = Open(font);
@@ -127,9 +164,14 @@ bool TXLSFreeTypeMeasurer::LineWidth(const XLSMeasureFont& font, const std::u16s
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         if (c == u'\r' || c == u'\n' || c == u'\t')
             c = u' ';
-        if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) != 0)
+        FT_Face drawn = face->face;
+        // A character the font lacks comes from the font the system falls back to.
+        if (c >= u' ' && FT_Get_Char_Index(drawn, c) == 0)
+            if (const Face* other = Fallback(font, c))
+                drawn = other->face;
+        if (FT_Load_Char(drawn, c, FT_LOAD_DEFAULT) != 0)
             continue;
-        advance += face->face->glyph->advance.x;
+        advance += drawn->glyph->advance.x;
     }
     width = static_cast<int>((advance + 32) >> 6);
     return true;

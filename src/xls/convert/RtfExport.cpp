@@ -5,6 +5,8 @@
 #include "xls/convert/WideStream.h"
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
+#include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/model/Range.h"
 #include "xls/model/RangeViews.h"
 #include "xls/model/Workbook.h"
@@ -270,6 +272,40 @@ std::string TXLSRTFExport::BorderText(std::int32_t lineStyle, std::int32_t weigh
     return std::string(word) + "\\brdrw" + Num(level * 20);
 }
 
+std::vector<TXLSRTFPicture> TXLSRTFExport::SheetPictures(const IXLSWorksheet& sheet)
+{
+    std::vector<TXLSRTFPicture> pictures;
+    TMsoDrawing* drawing = sheet.DrawingIfAny();
+    if (!drawing)
+        return pictures;
+    const TXLSShapes& shapes = drawing->Pictures();
+    for (int i = 1; i <= shapes.Count(); ++i) {
+        const TXLSPicture* shape = shapes.Get(i);
+        const TMSOPicture* stored = shape ? shape->Picture() : nullptr;
+        if (!stored || !stored->data)
+            continue;
+        TXLSRTFPicture picture;
+        switch (stored->type) {
+        case msoPictureJPEG:
+            picture.kind = XLSPictureKind::Jpeg;
+            break;
+        case msoPicturePNG:
+            picture.kind = XLSPictureKind::Png;
+            break;
+        case msoPictureDIB:
+            picture.kind = XLSPictureKind::Dib;
+            break;
+        default:
+            continue; // metafiles are left out
+        }
+        picture.row = shape->Row();
+        picture.column = shape->Column();
+        picture.data = stored->data->Bytes();
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
 void TXLSRTFExport::AddPicture(const IXLSWorksheet* sheet, TXLSRTFPicture picture)
 {
     pictures_[sheet].push_back(std::move(picture));
@@ -295,10 +331,15 @@ std::string TXLSRTFExport::SheetRows(IXLSWorksheet& sheet, TXLSRTFStyles& styles
     const double scale = styles.scale;
 
     std::unordered_map<std::string, const TXLSRTFPicture*> pictureAt;
-    if (const auto found = pictures_.find(&sheet); found != pictures_.end())
-        for (const TXLSRTFPicture& p : found->second)
+    const std::vector<TXLSRTFPicture> shown = SheetPictures(sheet);
+    auto enter = [&](const std::vector<TXLSRTFPicture>& pictures) {
+        for (const TXLSRTFPicture& p : pictures)
             if (p.row >= r1 && p.row <= r2 && p.column >= c1 && p.column <= c2)
                 pictureAt.emplace(Num(p.row + 1) + "," + Num(p.column + 1), &p);
+    };
+    enter(shown);
+    if (const auto found = pictures_.find(&sheet); found != pictures_.end())
+        enter(found->second);
 
     const std::string indent = Num(Round(scale * 30));
     std::string out;

@@ -50,8 +50,11 @@ public:
     int SaveSheetToFile(IXLSWorksheet& sheet, const std::u16string& fileName);
     int SaveSheetToStream(IXLSWorksheet& sheet, std::vector<std::uint8_t>& stream);
 
-    // A picture shown on a sheet; JPEG, PNG and DIB pictures are written, other kinds left out.
+    // A picture shown on a sheet besides the sheet's own; JPEG, PNG and DIB pictures are written,
+    // other kinds left out.
     void AddPicture(const IXLSWorksheet* sheet, TXLSRTFPicture picture);
+    // The pictures of the sheet's drawing that the document can show, at their anchors' top-left cells.
+    static std::vector<TXLSRTFPicture> SheetPictures(const IXLSWorksheet& sheet);
 
     // The document of the given sheets.
     std::string Document(const std::vector<IXLSWorksheet*>& sheets);

@@ -1,10 +1,10 @@
 #include "xls/drawing/SheetDrawing.h"
 
+#include "xls/core/BiffWrite.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
-#include "xls/core/BiffWrite.h"
 
 #include <algorithm>
 
@@ -457,6 +457,9 @@ int TMsoDrawing::ReadObj(const TXLSBlobList& pieces)
         } else if (shape && shape->objectType != objText) {
             objectCounter_ = std::max(objectCounter_, shape->objectId);
             current_ = Append(std::move(shape));
+            if (current_->Kind() == TMsoShapeKind::ComboBox &&
+                static_cast<TMSOShapeComboBox*>(current_)->autofilter && onDropDown)
+                onDropDown(*static_cast<TMSOShapeComboBox*>(current_));
         }
     }
     if (pieces.Count() > 1)
@@ -545,6 +548,12 @@ void TMsoDrawing::FinishRead()
 {
     ResetRead();
     current_ = nullptr;
+    // Shapes made while the sheet was read (the arrows of its filter) take ids after those read.
+    for (auto& shape : shapes_)
+        if (!shape->objectRead && FindObject(shape->objectId) != shape.get()) {
+            shape->objectId = NextObjectId();
+            byObjectId_[shape->objectId] = shape.get();
+        }
     for (auto& shape : shapes_) {
         geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
         if (shape->Kind() == TMsoShapeKind::Note) {

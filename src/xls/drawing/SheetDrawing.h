@@ -6,6 +6,7 @@
 #include "xls/drawing/SheetGeometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,9 @@ public:
     void AssignShapeIds();
     void WriteRecords(TXLSBlobList& pieces, std::uint16_t maxData);
     void WriteNotes(TXLSBlobList& pieces, std::uint16_t bofVersion) const;
+
+    // Told of every autofilter drop-down arrow read, once it is in the shape list.
+    std::function<void(TMSOShapeComboBox&)> onDropDown;
 
     // Reading, record by record as the sheet's records come. Each gives 1, or -1 for malformed data:
     // the shape being read is dropped and the drawing's walk starts afresh at the next MSODRAWING.

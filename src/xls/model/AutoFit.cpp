@@ -1,17 +1,32 @@
 #include "xls/model/AutoFit.h"
 
+#include "xls/convert/FreeTypeMeasurer.h"
 #include "xls/core/ValueFormat.h"
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
-TXLSFixedMeasurer fixedMeasurer;
-IXLSTextMeasurer* measurer = &fixedMeasurer;
-int w0 = 0; // width of "0" in Arial 10, 0 until measured
+// The installed fonts when they can measure "0" in Arial 10, else every character 7 pixels wide.
+IXLSTextMeasurer* DefaultMeasurer()
+{
+    static TXLSFixedMeasurer fixed;
+    static const std::unique_ptr<TXLSFreeTypeMeasurer> fonts = [] {
+        auto m = std::make_unique<TXLSFreeTypeMeasurer>();
+        int width = 0;
+        return m->LineWidth({u"Arial", 10, false}, u"0", width) && width > 0 ? std::move(m) : nullptr;
+    }();
+    if (fonts)
+        return fonts.get();
+    return &fixed;
+}
+
+IXLSTextMeasurer* measurer = nullptr; // the default until one is installed
+int w0 = 0;                           // width of "0" in Arial 10, 0 until measured
 
 int Round(double value)
 {
@@ -20,6 +35,8 @@ int Round(double value)
 
 int DefaultCharWidth()
 {
+    if (!measurer)
+        measurer = DefaultMeasurer();
     if (w0 <= 0) {
         int width = 0;
         w0 = measurer->LineWidth({u"Arial", 10, false}, u"0", width) && width > 0 ? width : 7;
@@ -31,12 +48,13 @@ int DefaultCharWidth()
 
 void TXLSAutoFit::SetMeasurer(IXLSTextMeasurer* m)
 {
-    measurer = m ? m : &fixedMeasurer;
+    measurer = m ? m : DefaultMeasurer();
     w0 = 0;
 }
 
 IXLSTextMeasurer& TXLSAutoFit::Measurer()
 {
+    DefaultCharWidth();
     return *measurer;
 }
 
@@ -56,11 +74,13 @@ double TXLSAutoFit::PixelsToWidth(int pixels)
 
 int TXLSAutoFit::PointsToPixels(double points)
 {
+    DefaultCharWidth();
     return Round(measurer->PixelsPerInch() * points / 72);
 }
 
 double TXLSAutoFit::PixelsToPoints(int pixels)
 {
+    DefaultCharWidth();
     return pixels * 72.0 / measurer->PixelsPerInch();
 }
 

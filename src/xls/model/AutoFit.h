@@ -9,8 +9,8 @@ class IXLSWorksheet;
 
 // Sets the column widths or row heights of a range so that the formatted cell texts fit, and
 // converts column widths between characters, pixels and points. Measuring goes through the
-// process-wide measurer: a fixed-metric one (w0 = 7, 96 pixels per inch) until the program
-// installs a real one.
+// process-wide measurer: by default the installed fonts at 96 pixels per inch, or where they cannot
+// measure, a fixed metric (w0 = 7).
 class TXLSAutoFit {
 public:
     explicit TXLSAutoFit(TXLSRange& range);
@@ -25,7 +25,7 @@ public:
     static double PixelsToPoints(int pixels);
 
     // The measurer stays owned by the caller and must outlive its use; nullptr returns to the
-    // fixed-metric one.
+    // default.
     static void SetMeasurer(IXLSTextMeasurer* measurer);
     static IXLSTextMeasurer& Measurer();
 

@@ -7,6 +7,7 @@ TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
     : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas()), validations_(sheet.Workbook()->Formulas()),
       hyperlinks_(sheet)
 {
+    autofilter_.SetDrawing([&sheet] { return sheet.Drawing(); });
 }
 
 void TXLSSheetParts::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)

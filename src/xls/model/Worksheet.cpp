@@ -45,8 +45,12 @@ TXLSDrawingGeometry geometryOf(const IXLSWorksheet& sheet)
 
 TMsoDrawing* IXLSWorksheet::Drawing()
 {
-    if (!drawing_ && workbook_)
+    if (!drawing_ && workbook_) {
         drawing_ = std::make_unique<TMsoDrawing>(workbook_->DrawingGroup(), sheetId_, geometryOf(*this));
+        drawing_->onDropDown = [this](TMSOShapeComboBox& box) {
+            Parts().Autofilter().AttachDropDown(box.row, box.column, &box);
+        };
+    }
     return drawing_.get();
 }
 

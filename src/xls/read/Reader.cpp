@@ -1209,7 +1209,9 @@ void TXLSReader::RemoveDropDown(std::uint32_t objectId)
     if (!drawing || objectId > 0xFFFF)
         return;
     TMsoShapeContainer* shape = drawing->FindObject(std::uint16_t(objectId));
-    if (shape && shape->Kind() == TMsoShapeKind::ComboBox)
+    const TXLSSheetParts* parts = sheet_->PartsIfAny();
+    if (shape && shape->Kind() == TMsoShapeKind::ComboBox &&
+        !(parts && parts->Autofilter().HoldsDropDown(shape)))
         drawing->RemoveShape(shape);
 }
 

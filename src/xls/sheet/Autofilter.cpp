@@ -4,6 +4,7 @@
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
+#include "xls/drawing/SheetDrawing.h"
 
 #include <algorithm>
 
@@ -131,12 +132,26 @@ void TXLSAutofilter::SetRange(std::int32_t firstRow, std::int32_t firstColumn, s
     lastRow_ = std::max(firstRow, lastRow);
     firstColumn_ = std::min(firstColumn, lastColumn);
     lastColumn_ = std::max(firstColumn, lastColumn);
-    for (int i = firstColumn_; i <= lastColumn_; ++i)
+    TMsoDrawing* drawing = drawing_ ? drawing_() : nullptr;
+    for (int i = firstColumn_; i <= lastColumn_; ++i) {
         items_.push_back(std::make_unique<TXLSAutofilterItem>());
+        if (drawing)
+            items_.back()->dropDown = drawing->AddComboBox(firstRow_ - 1, i - 1);
+    }
 }
 
-void TXLSAutofilter::Clear()
+void TXLSAutofilter::RemoveDropDown(TXLSAutofilterItem& item)
 {
+    if (item.dropDown && item.dropDown->Drawing())
+        item.dropDown->Drawing()->RemoveShape(item.dropDown);
+    item.dropDown = nullptr;
+}
+
+void TXLSAutofilter::Clear(bool removeDropDowns)
+{
+    if (removeDropDowns)
+        for (auto& item : items_)
+            RemoveDropDown(*item);
     items_.clear();
 }
 
@@ -145,6 +160,22 @@ void TXLSAutofilter::SetColumnCount(int count)
     Clear();
     for (int i = 0; i < count; ++i)
         items_.push_back(std::make_unique<TXLSAutofilterItem>());
+}
+
+void TXLSAutofilter::AttachDropDown(int row, int column, TMSOShapeComboBox* dropDown)
+{
+    if (!dropDown || items_.empty())
+        return;
+    if (!IsActive()) {
+        firstRow_ = lastRow_ = row + 1;
+        firstColumn_ = column + 1;
+        lastColumn_ = firstColumn_ + ColumnCount() - 1;
+    }
+    TXLSAutofilterItem* item = row == firstRow_ - 1 ? Item(column - (firstColumn_ - 1)) : nullptr;
+    if (!item || item->dropDown == dropDown)
+        return;
+    RemoveDropDown(*item);
+    item->dropDown = dropDown;
 }
 
 int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion)
@@ -156,6 +187,13 @@ int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVers
         return xlsFail;
     }
     return xlsOK;
+}
+
+bool TXLSAutofilter::HoldsDropDown(const TMsoShapeContainer* shape) const
+{
+    return shape && std::any_of(items_.begin(), items_.end(), [shape](const auto& i) {
+               return static_cast<const TMsoShapeContainer*>(i->dropDown) == shape;
+           });
 }
 
 bool TXLSAutofilter::HasConditions() const

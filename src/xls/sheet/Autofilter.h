@@ -5,8 +5,13 @@
 #include "xls/core/XLSBlob.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class TMsoDrawing;
+class TMSOShapeComboBox;
+class TMsoShapeContainer;
 
 // One filter condition of a column: value type (0 none, 2 integer, 4 number, 6 text, 8 boolean or
 // error, 12 and 14 blanks and non-blanks), operator (2 equal) and value.
@@ -18,6 +23,8 @@ struct TXLSAutofilterDOPER {
 
 // The filter of one column.
 struct TXLSAutofilterItem {
+    // The column's drop-down arrow in the sheet's drawing; nullptr when there is none.
+    TMSOShapeComboBox* dropDown = nullptr;
     std::uint8_t join = 0;
     std::uint8_t top10Flags = 0;
     std::uint16_t top10Value = 10;
@@ -40,12 +47,23 @@ public:
     std::int32_t LastColumn() const { return lastColumn_; }
     TXLSAutofilterItem* Item(int column0) const;
 
+    // The sheet's drawing layer, made when first asked for; the arrows live there.
+    void SetDrawing(std::function<TMsoDrawing*()> drawing) { drawing_ = std::move(drawing); }
+
+    // Clears the filter, then takes the rectangle with one item and one drop-down arrow per column.
     void SetRange(std::int32_t firstRow, std::int32_t firstColumn, std::int32_t lastColumn,
                   std::int32_t lastRow);
-    void Clear();
+    // Frees the items; their arrows leave the drawing unless told otherwise.
+    void Clear(bool removeDropDowns = true);
     void SetColumnCount(int count);
+    // A drop-down arrow met while the sheet's drawing was read, at a 0-based cell: an inactive filter
+    // takes it as its top-left corner; an arrow on the filter's first row over one of its columns
+    // replaces that column's arrow (the old one leaves the drawing). Others are left alone.
+    void AttachDropDown(int row, int column, TMSOShapeComboBox* dropDown);
     // Hands an AUTOFILTER record to the item of its column; columns past the count are ignored.
     int ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion);
+    // Whether the shape is the arrow of one of the columns.
+    bool HoldsDropDown(const TMsoShapeContainer* shape) const;
     bool IsActive() const { return !items_.empty() && firstRow_ >= 1 && firstColumn_ >= 1; }
     bool HasConditions() const;
 
@@ -53,6 +71,9 @@ public:
     void BuildRecords(TXLSBlobList& list, BiffVersion version) const;
 
 private:
+    static void RemoveDropDown(TXLSAutofilterItem& item);
+
+    std::function<TMsoDrawing*()> drawing_;
     std::int32_t firstRow_ = -1, firstColumn_ = -1, lastRow_ = -1, lastColumn_ = -1;
     std::vector<std::unique_ptr<TXLSAutofilterItem>> items_;
 };

@@ -1,4 +1,5 @@
 #include "../ExternalTools.h"
+#include "../PageBoxes.h"
 #include "TestSupport.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
@@ -21,9 +22,12 @@ namespace {
 using externaltools::Quote;
 using externaltools::Shell;
 
+using pageboxes::Box;
+using pageboxes::ColourBoxes;
+
 std::string Fixture(const char* name)
 {
-    return testsupport::readFile(testsupport::sourceDir() / "tests/data/xls/drawing" / name);
+    return pageboxes::DrawingFixture(name);
 }
 
 void AddPicture(IXLSWorksheet& sheet, int row, int column, std::uint8_t type, const std::string& data)
@@ -97,41 +101,6 @@ std::string Notes(const fs::path& file)
 {
     return Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/drawing/notes_check.py") +
                  " " + Quote(file));
-}
-
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    int Width() const { return right - left + 1; }
-    int Height() const { return bottom - top + 1; }
-};
-
-// The boxes of strongly red and strongly blue pixels on a binary PPM page.
-bool ColourBoxes(const fs::path& ppm, Box& red, Box& blue, int& pageWidth)
-{
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    if (magic != "P6" || w <= 0 || h <= 0)
-        return false;
-    pageWidth = w;
-    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * 3];
-            Box* box = p[0] > 180 && p[1] < 60 && p[2] < 60
-                           ? &red
-                           : (p[2] > 180 && p[0] < 60 && p[1] < 60 ? &blue : nullptr);
-            if (!box)
-                continue;
-            box->left = std::min(box->left, x);
-            box->right = std::max(box->right, x);
-            box->top = std::min(box->top, y);
-            box->bottom = std::max(box->bottom, y);
-        }
-    return true;
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 namespace {
 
 // The fixed-metric measurer: "0" in Arial 10 is 7 pixels wide, 96 pixels per inch.
+TXLSFixedMeasurer fixedMetric;
+
 TEST(AutoFitTest, Conversions)
 {
-    TXLSAutoFit::SetMeasurer(nullptr);
+    TXLSAutoFit::SetMeasurer(&fixedMetric);
     EXPECT_EQ(TXLSAutoFit::WidthToPixels(8.43), 64);
     EXPECT_EQ(TXLSAutoFit::WidthToPixels(0.5), 6);
     EXPECT_EQ(TXLSAutoFit::WidthToPixels(1), 12);
@@ -25,7 +27,7 @@ TEST(AutoFitTest, Conversions)
     TXLSAutoFit::SetMeasurer(&wide);
     EXPECT_EQ(TXLSAutoFit::WidthToPixels(8.43), 72);
     EXPECT_DOUBLE_EQ(TXLSAutoFit::PixelsToPoints(20), 12);
-    TXLSAutoFit::SetMeasurer(nullptr);
+    TXLSAutoFit::SetMeasurer(&fixedMetric);
 }
 
 TEST(AutoFitTest, WrapBreaksBetweenWords)
@@ -39,7 +41,7 @@ TEST(AutoFitTest, WrapBreaksBetweenWords)
 
 class AutoFitSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override { TXLSAutoFit::SetMeasurer(nullptr); }
+    void SetUp() override { TXLSAutoFit::SetMeasurer(&fixedMetric); }
     TXLSWorkbook book;
     IXLSWorksheet* sheet = book.Worksheets().Add();
     double Width(int column) { return sheet->ColumnInfo().GetColumnWidth(column); }

@@ -175,6 +175,8 @@ TEST(SheetFeaturesRead, TheDropDownOfTheValidationsIsNotKept)
 {
     TXLSWorkbook written;
     sheetfeatures::Build(written);
+    // the filter's own arrows are combo boxes too: without it the validations' one is alone
+    written.Worksheets().Item(1)->Range("A1", "C5")->AutoFilter();
     written.Worksheets().Item(1)->Drawing()->AddComboBox(2, 3);
     std::vector<std::uint8_t> file;
     ASSERT_EQ(written.SaveToStreamType(file, xlsSaveBiff8), 1);
