@@ -96,6 +96,7 @@ void TXLSWorkbook::Clear()
     xfList_->ResetForReading();
     strings_ = std::make_unique<TXLSStringTable>();
     refModeA1_ = 1;
+    readCalcId_ = 0;
 }
 
 void TXLSWorkbook::KeepFileItems(std::unique_ptr<TXLSFileItem> project,

@@ -207,6 +207,7 @@ int TXLSReader::Read()
     ApplyPrintNames();
     // Cells were stored without renewing it one by one.
     workbook_.NextCalcId();
+    workbook_.KeepReadResults();
     return xlsOK;
 }
 

@@ -349,9 +349,9 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
 }
 
 // FORMULA with the formula's value, calculated now, or the error its calculation ends in. A
-// formula that cannot be calculated here keeps the value it was read with; without one it is 0
-// and the reading program is asked to recalculate on load. A text value is followed by its STRING
-// record.
+// formula that cannot be calculated here keeps the value it was read with (written as read);
+// without one it is 0 and the reading program is asked to recalculate on load. A text value is
+// followed by its STRING record.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
@@ -366,10 +366,15 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
         return;
     if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
         return;
-    // Both passes over the cells ask for the value; the second finds it kept for the same id.
+    // Both passes over the cells ask for the value; the second finds it kept for the same id. A
+    // workbook unchanged since it was read keeps the results of its file, as they were read,
+    // unless they were calculated since.
+    TXLSWorkbook& workbook = *context_.workbook;
     Variant value;
     std::uint16_t options = 0;
-    const int code = context_.workbook->CalculateFormula(sheet_.Index(), row, column, *formula, value);
+    int code = calcCannotCalculate;
+    if (!workbook.ReadResultsHold() || formula->calcId == workbook.CalcId())
+        code = workbook.CalculateFormula(sheet_.Index(), row, column, *formula, value);
     if (IsErrorCode(code))
         value = Variant::error(code);
     else if (code != calcOk)
