@@ -10,7 +10,7 @@
 // error value as its text); "t" is "text", "number", "bool", "error" (with "v" the error's text,
 // or the code for a result that is no BIFF error) or "blank". A workbook the library refuses:
 // exit status 1 and {"result": code}. The calculation time goes to standard error. --save writes
-// the workbook (BIFF8) as it was before the calculation.
+// the workbook (in its version) with the results calculated for it, before the timed calculation.
 
 #include "XlsBench.h"
 
@@ -119,11 +119,6 @@ int runCalc(int argc, char** argv)
         sheet->SetValue(row, column, parseContent(line.substr(tab + 1)));
     }
 
-    if (save && book.SaveAsType(save, version == BiffVersion::Biff5 ? xlsSaveBiff5 : xlsSaveBiff8) != 1) {
-        std::fprintf(stderr, "xlsbench calc: cannot save %s\n", save);
-        return 1;
-    }
-
     // The formula cells, sheet by sheet in row order, with the value the file kept for each
     // (before any calculation replaces it).
     std::vector<std::tuple<int, int, int>> cells;
@@ -144,6 +139,12 @@ int runCalc(int argc, char** argv)
             }
         }
     }
+    // Saving calculates the formulas for their results; the timed calculation starts afresh.
+    if (save && book.SaveAsType(save, version == BiffVersion::Biff5 ? xlsSaveBiff5 : xlsSaveBiff8) != 1) {
+        std::fprintf(stderr, "xlsbench calc: cannot save %s\n", save);
+        return 1;
+    }
+    book.NextCalcId();
     // Each formula keeps its result.
     const auto start = std::chrono::steady_clock::now();
     for (const auto& [s, r, c] : cells) {

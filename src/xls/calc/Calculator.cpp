@@ -110,7 +110,7 @@ int TXLSCalculator::Calculate(int sheet, TXLSCompiledFormula& formula, std::int3
     if (formula.busy)
         return calcCircular;
     if (calcId != 0 && formula.calcId == calcId) {
-        value = formula.lastValue;
+        value = formula.lastCode == calcOk ? formula.lastValue : Variant();
         return formula.lastCode;
     }
     const Pending p{sheet, &formula, row, column};
@@ -191,9 +191,11 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
         return code;
     if (code != calcOk)
         value = Variant();
-    // Failures are kept for the pass as well, so a failing formula is evaluated once per pass.
+    // Failures are kept for the pass as well, so a failing formula is evaluated once per pass. A
+    // formula that cannot be calculated here keeps the value it had (the one read with it).
     if (!ranges) {
-        f.lastValue = value;
+        if (code == calcOk || IsErrorCode(code))
+            f.lastValue = value;
         f.lastCode = code;
         f.calcId = calcId;
     }
@@ -358,9 +360,9 @@ int TXLSCalculator::Arithmetic(const Context& c, const TXLSSyntaxItem* item, Var
         break;
     }
     }
-    // Overflow and invalid operations are run-time failures.
+    // Overflow and invalid operations are numeric failures.
     if (!std::isfinite(r))
-        return calcDivByZero;
+        return calcBadNumber;
     out = Variant(r == 0 ? 0.0 : r);
     return calcOk;
 }

@@ -82,11 +82,11 @@ enum : std::int32_t {
     fnCountIf = 346,
 };
 
-// A result that is no finite number is a run-time failure.
+// A result that is no finite number is a numeric failure (#NUM!).
 int numberResult(double r, Variant& out)
 {
     if (!std::isfinite(r))
-        return calcDivByZero;
+        return calcBadNumber;
     out = Variant(r == 0 ? 0.0 : r);
     return calcOk;
 }
@@ -115,8 +115,22 @@ void civilFromDays(long long z, int& y, int& m, int& d)
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-// Date values count days from 30 December 1899.
+// Date values count days from 30 December 1899, except below 61: as in the file format's own
+// calendar, day 1 is 1 January 1900, day 60 the 29 February 1900 that never was, and day 0 the
+// 0 January 1900.
 constexpr long long dateEpoch = -25569; // 30 December 1899 in days from 1970
+constexpr int firstTrueDay = 61;        // 1 March 1900
+
+void dateOfDay(long long day, int& y, int& m, int& d)
+{
+    if (day >= 0 && day < firstTrueDay) {
+        y = 1900;
+        m = day <= 31 ? 1 : 2;
+        d = static_cast<int>(day <= 31 ? day : day - 31);
+        return;
+    }
+    civilFromDays(day + dateEpoch, y, m, d);
+}
 
 bool leapYear(int y)
 {
@@ -317,6 +331,8 @@ int TXLSCalculator::Aggregate(const Context& c, const TXLSSyntaxItem* item, std:
     });
     if (code != calcOk)
         return code;
+    if (number == fnAverage && n == 0)
+        return calcDivByZero;
     if (number == fnCount || number == fnCountA)
         acc = static_cast<double>(n);
     return numberResult(acc, out);
@@ -587,7 +603,7 @@ int TXLSCalculator::CallFunction(const Context& c, const TXLSSyntaxItem* item, V
         if (!(a.asDouble() > -693594 && a.asDouble() < 2958466))
             return calcBadNumber;
         int y, m, dd;
-        civilFromDays(static_cast<long long>(std::floor(a.asDouble())) + dateEpoch, y, m, dd);
+        dateOfDay(static_cast<long long>(std::floor(a.asDouble())), y, m, dd);
         out = Variant(part == 0 ? dd : part == 1 ? m : y);
         return calcOk;
     };
@@ -674,8 +690,7 @@ int TXLSCalculator::CallFunction(const Context& c, const TXLSSyntaxItem* item, V
         out = Variant(3.1415926535897932385);
         return calcOk;
     case fnInt:
-        code = unary(TolerantFloor);
-        return code == calcDivByZero ? calcBadNumber : code;
+        return unary(TolerantFloor);
     case fnSign:
         if (count != 1)
             return calcWrongValue;
@@ -821,9 +836,14 @@ int TXLSCalculator::CallFunction(const Context& c, const TXLSSyntaxItem* item, V
         if (y < 1900)
             y += 1900;
         static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        // 1900 counts as a leap year in the file format's calendar.
         if (y < 1 || y > 9999 || m < 1 || m > 12 || dd < 1 ||
-            dd > monthDays[m - 1] + (m == 2 && leapYear(y) ? 1 : 0))
+            dd > monthDays[m - 1] + (m == 2 && (leapYear(y) || y == 1900) ? 1 : 0))
             return calcWrongValue;
+        if (y == 1900 && m <= 2) {
+            out = Variant::date(static_cast<double>(m == 1 ? dd : 31 + dd));
+            return calcOk;
+        }
         out = Variant::date(static_cast<double>(
             daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(dd)) - dateEpoch));
         return calcOk;
@@ -875,6 +895,8 @@ int TXLSCalculator::CallFunction(const Context& c, const TXLSSyntaxItem* item, V
         if (code != calcOk)
             return code;
         const double base = count == 2 ? b.asDouble() : 10;
+        if (base == 1)
+            return calcDivByZero;
         return numberResult(std::log(a.asDouble()) / std::log(base), out);
     }
     case fnLower:

@@ -118,6 +118,7 @@ void TXLSWorkbook::Clear()
     keptVersion_.reset();
     codeName_.clear();
     refModeA1_ = 1;
+    readCalcId_ = 0;
 }
 
 void TXLSWorkbook::KeepFileItems(std::unique_ptr<TXLSFileItem> project,

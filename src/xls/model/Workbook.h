@@ -72,6 +72,9 @@ public:
     std::int32_t CalcId() const { return calcId_; }
     // A new calculation id: every change of cell values calls it, so formulas are calculated again.
     void NextCalcId() { calcId_ = calcId_ >= 0x7FFFFFFF || calcId_ < 1 ? 1 : calcId_ + 1; }
+    // The results a file gave its formulas hold until the workbook's first change after reading.
+    void KeepReadResults() { readCalcId_ = calcId_; }
+    bool ReadResultsHold() const { return readCalcId_ == calcId_; }
 
     int Close() { return xlsOK; }
     // Empties the workbook before a file is read into it: no sheets, no strings, formats reset for
@@ -192,6 +195,7 @@ private:
     int defaultSaveType_ = xlsSaveBiff8;
     int version_ = 0;
     std::int32_t calcId_ = 1;
+    std::int32_t readCalcId_ = 0;
     // Last, so it goes before the formula book it reads.
     std::unique_ptr<TXLSCalculator> calculator_;
 };

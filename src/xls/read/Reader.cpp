@@ -208,6 +208,7 @@ int TXLSReader::Read()
     ApplyPrintNames();
     // Cells were stored without renewing it one by one.
     workbook_.NextCalcId();
+    workbook_.KeepReadResults();
     return xlsOK;
 }
 

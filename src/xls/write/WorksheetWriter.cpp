@@ -1,5 +1,6 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/calc/Calculator.h"
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
 #include "xls/drawing/Chart.h"
@@ -345,19 +346,21 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
         WriteBoolErr(out, row, column, xf, static_cast<std::uint8_t>(cell.Value), 1);
         break;
     case cellFormula:
-        WriteFormula(out, row, column, xf);
+        WriteFormula(out, row, column, cell, xf);
         break;
     default:
         break;
     }
 }
 
-// FORMULA with the formula's last value (or the error its calculation ended in) when one is
-// known; else a zero result that the reading program recalculates on load. A text value is
+// FORMULA with the formula's value, calculated now, or the error its calculation ends in. A
+// formula that cannot be calculated here keeps the value it was read with (written as read);
+// without one it is 0 and the reading program is asked to recalculate on load. A text value is
 // followed by its STRING record.
-void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf)
+void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
+                                   std::uint16_t xf)
 {
-    const TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
+    TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
     TXLSFormulaBook& book = context_.workbook->Formulas();
     std::vector<std::uint8_t> tokens, array;
     if (!formula || book.BuildCellTokens(*formula, version_, row, column, tokens) != xlsOK)
@@ -368,19 +371,35 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         return;
     if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
         return;
-    // A calculation that ended in an error keeps no value, only the error's code.
-    Variant failed;
-    if (formula->calcId != 0 && IsErrorCode(formula->lastCode))
-        failed = Variant::error(formula->lastCode);
-    const Variant& value = failed.isError() ? failed : formula->lastValue;
-    std::uint8_t result[8] = {};
+    // Both passes over the cells ask for the value; the second finds it kept for the same id. A
+    // workbook unchanged since it was read keeps the results of its file, as they were read,
+    // unless they were calculated since.
+    TXLSWorkbook& workbook = *context_.workbook;
+    Variant value;
     std::uint16_t options = 0;
+    int code = calcCannotCalculate;
+    if (!workbook.ReadResultsHold() || formula->calcId == workbook.CalcId())
+        code = workbook.CalculateFormula(sheet_.Index(), row, column, *formula, value);
+    if (IsErrorCode(code))
+        value = Variant::error(code);
+    else if (code != calcOk)
+        value = formula->lastValue;
+    std::uint8_t result[8] = {};
+    bool hasText = false;
     std::u16string text;
     switch (value.type()) {
     case Variant::Type::Integer:
     case Variant::Type::Double:
     case Variant::Type::Date:
-        biff::putDouble(result, value.asDouble());
+        if (code == calcOk) {
+            // A result is shifted into the 1904 date system as a number cell of its format is.
+            TXLSCellRef shown = cell;
+            shown.CellType = cellNumber;
+            shown.Value = value.asDouble();
+            biff::putDouble(result, FileValue(shown, row, column));
+        } else {
+            biff::putDouble(result, value.asDouble());
+        }
         break;
     case Variant::Type::Boolean:
         result[0] = 1;
@@ -393,7 +412,9 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         result[6] = result[7] = 0xFF;
         break;
     case Variant::Type::String:
-        text = NormalizeLineBreaks(value.asString()).substr(0, 255);
+        // BIFF8 marks an empty text in the result itself; BIFF5 follows it with an empty STRING.
+        text = NormalizeLineBreaks(value.asString());
+        hasText = version_ == BiffVersion::Biff5 || !text.empty();
         result[0] = text.empty() && version_ == BiffVersion::Biff8 ? 3 : 0;
         result[6] = result[7] = 0xFF;
         break;
@@ -422,8 +443,14 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         std::memcpy(q + 4, array.data(), array.size());
         out.Commit(4 + static_cast<std::uint32_t>(array.size()));
     }
-    if (text.empty())
-        return;
+    if (hasText)
+        WriteStringRecord(out, text);
+}
+
+// STRING: BIFF5 8-bit text of at most 255 characters; BIFF8 the whole cell text (up to 32767
+// characters) in UTF-16, continued in CONTINUE records that each start with their option byte.
+void TXLSSheetWriter::WriteStringRecord(TXLSCellOutput& out, const std::u16string& text)
+{
     if (version_ == BiffVersion::Biff5) {
         const std::string s = biff::shortAnsi(text);
         const auto n = static_cast<std::uint32_t>(s.size());
@@ -433,17 +460,31 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, std
         biff::put16(q + 4, n);
         std::memcpy(q + 6, s.data(), n);
         out.Commit(6 + n);
-    } else {
-        const auto n = static_cast<std::uint32_t>(text.size());
-        std::uint8_t* q = out.Reserve(7 + 2 * n);
-        biff::put16(q, rid::STRING);
-        biff::put16(q + 2, 3 + 2 * n);
-        biff::put16(q + 4, n);
-        q[6] = 1;
-        for (std::uint32_t i = 0; i < n; ++i)
-            biff::put16(q + 7 + 2 * i, text[i]);
-        out.Commit(7 + 2 * n);
+        return;
     }
+    const std::u16string t = SoundUtf16(text, 32767);
+    const std::uint32_t total = static_cast<std::uint32_t>(t.size());
+    std::uint32_t done = 0;
+    bool first = true;
+    do {
+        const std::uint32_t head = first ? 3 : 1; // length and option byte, or the option byte
+        std::uint32_t n = std::min<std::uint32_t>((context_.limits.maxData - head) / 2, total - done);
+        // A surrogate pair stays in one record.
+        if (done + n < total && n > 0 && t[done + n - 1] >= 0xD800 && t[done + n - 1] < 0xDC00)
+            --n;
+        const std::uint32_t data = head + 2 * n;
+        std::uint8_t* q = out.Reserve(4 + data);
+        biff::put16(q, first ? rid::STRING : rid::CONTINUE);
+        biff::put16(q + 2, data);
+        if (first)
+            biff::put16(q + 4, total);
+        q[3 + head] = 1;
+        for (std::uint32_t i = 0; i < n; ++i)
+            biff::put16(q + 4 + head + 2 * i, t[done + i]);
+        out.Commit(4 + data);
+        done += n;
+        first = false;
+    } while (done < total);
 }
 
 void TXLSSheetWriter::WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,

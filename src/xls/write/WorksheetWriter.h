@@ -127,7 +127,8 @@ private:
     // BOOLERR: a boolean (kind 0, value 0 or 1) or an error value (kind 1, value its code).
     void WriteBoolErr(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::uint8_t value,
                       std::uint8_t kind);
-    void WriteFormula(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
+    void WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell, std::uint16_t xf);
+    void WriteStringRecord(TXLSCellOutput& out, const std::u16string& text);
     void WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     // A cell by its type, outside any run.
     void WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);

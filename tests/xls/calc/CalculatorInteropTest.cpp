@@ -206,19 +206,6 @@ std::string Show(int code, const Variant& v)
     }
 }
 
-// LibreOffice's text against ours: Booleans may show as 1 and 0, numbers agree to 1e-12 relative.
-bool SameValue(const std::string& got, const std::string& want)
-{
-    if (got == want || (want == "TRUE" && got == "1") || (want == "FALSE" && got == "0"))
-        return true;
-    char* end = nullptr;
-    const double w = std::strtod(want.c_str(), &end);
-    if (want.empty() || *end)
-        return false;
-    const double g = std::strtod(got.c_str(), &end);
-    return !got.empty() && !*end && std::fabs(g - w) <= 1e-12 * std::max(std::fabs(g), std::fabs(w));
-}
-
 } // namespace
 
 TEST(CalculatorInterop, LibreOfficeRecalculatesTheSameValues)
@@ -229,17 +216,7 @@ TEST(CalculatorInterop, LibreOfficeRecalculatesTheSameValues)
     IXLSWorksheet* calc = book.Worksheets().Add();
     data->SetName(u"Data");
     calc->SetName(u"Calc");
-    calcfixture::FillColumn(data, 0,
-                            {Variant(1), Variant(u"x"), Variant(2), Variant(), Variant(u"y"), Variant(2.5)});
-    calcfixture::FillColumn(data, 1, {Variant(5), Variant(10), Variant(12), Variant(u"abc"), Variant(20)});
-    calcfixture::FillColumn(data, 2,
-                            {Variant(u"ABc"), Variant(u"xab"), Variant(u"ab"), Variant(5), Variant(u"a?c")});
-    calcfixture::FillLookupTable(data);
-    data->SetValue(1, 5, u"=1/0");
-    data->SetValue(0, 6, u"'10");
-    data->SetValue(1, 6, 3);
-    data->SetValue(2, 6, u"abc");
-    data->SetValue(0, 7, true);
+    calcfixture::FillInteropData(data);
     int row = 0;
     for (const Check& check : checks) {
         calc->SetValue(row, 0, Variant(static_cast<double>(row + 1)));
@@ -256,12 +233,7 @@ TEST(CalculatorInterop, LibreOfficeRecalculatesTheSameValues)
     }
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is not installed";
-    // The file carries no results, so what LibreOffice shows is its own calculation.
-    for (int r = 0; r < row; ++r) {
-        calc->GetCellFormula(r, 1)->lastValue = Variant();
-        calc->GetCellFormula(r, 1)->calcId = 0;
-    }
-    data->GetCellFormula(1, 5)->lastValue = Variant();
+    // LibreOffice calculates an .xls file again when it loads it: what it shows is its own result.
     const fs::path file = dir / "calc.xls";
     ASSERT_EQ(book.SaveAsType(file, xlsSaveBiff8), 1);
     int status = 0;
@@ -283,10 +255,11 @@ TEST(CalculatorInterop, LibreOfficeRecalculatesTheSameValues)
         const Check& check = checks[r];
         if (check.libreOffice) {
             // An intended difference: LibreOffice shows what the note says, and we do not.
-            if (!SameValue(lo, check.libreOffice) || SameValue(lo, ours[r]))
+            if (!calcfixture::SameShownValue(lo, check.libreOffice) ||
+                calcfixture::SameShownValue(lo, ours[r]))
                 problems << check.formula << ": LibreOffice " << lo << " (noted " << check.libreOffice
                          << "), ours " << ours[r] << "\n";
-        } else if (!SameValue(lo, ours[r])) {
+        } else if (!calcfixture::SameShownValue(lo, ours[r])) {
             problems << check.formula << ": LibreOffice " << lo << ", ours " << ours[r] << "\n";
         }
     }

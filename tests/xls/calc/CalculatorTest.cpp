@@ -1,4 +1,5 @@
 #include "xls/calc/Calculator.h"
+#include "xls/calc/CalcValues.h"
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
@@ -223,8 +224,8 @@ TEST(Calculator, WorkedValues)
         {"TEXT(45351;\"yyyy-mm-dd\")", "\"2024-02-29\""},
         {"LOG(8;2)", "3"},
         {"LOG(100)", "2"},
-        {"LN(0)", "#DIV/0!"},
-        {"SQRT(-1)", "#DIV/0!"},
+        {"LN(0)", "#NUM!"},
+        {"SQRT(-1)", "#NUM!"},
         {"ABS(-2)+SIGN(-3)", "1"},
         {"PI()", "3.14159265358979"},
     };
@@ -240,6 +241,76 @@ TEST(Calculator, WorkedValues)
         EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *f, 0, v, 0, 0), 1);
         EXPECT_EQ(v.type(), Variant::Type::Integer);
     }
+}
+
+// Numeric failures are #NUM!, a mean of nothing divides by zero, and the dates of days 0 to 60
+// follow the file format's calendar (day 1 is 1 January 1900, day 60 is 29 February 1900).
+TEST(Calculator, NumericFailuresEmptyMeansAndTheFirstDaysOf1900)
+{
+    Book b;
+    struct Row {
+        const char* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"SQRT(-1)", "#NUM!"},
+        {"LN(0)", "#NUM!"},
+        {"LN(-1)", "#NUM!"},
+        {"LOG10(-1)", "#NUM!"},
+        {"LOG(-8;2)", "#NUM!"},
+        {"EXP(710)", "#NUM!"},
+        {"EXP(709)", "~8.21840746155497e+307"},
+        {"10^400", "#NUM!"},
+        {"(-8)^(1/3)", "#NUM!"},
+        {"POWER(-8;0.5)", "#NUM!"},
+        {"10^308*10", "#NUM!"},
+        {"LOG(10;1)", "#DIV/0!"},
+        {"1/0", "#DIV/0!"},
+        {"AVERAGE(Data!A2)", "#DIV/0!"},
+        {"AVERAGE(Data!Z1:Z9)", "#DIV/0!"},
+        {"AVERAGE(\"3\")", "#DIV/0!"},
+        {"AVERAGE(Data!A1:A3)", "1.5"},
+        {"YEAR(0)*10000+MONTH(0)*100+DAY(0)", "19000100"},
+        {"YEAR(1)*10000+MONTH(1)*100+DAY(1)", "19000101"},
+        {"YEAR(59)*10000+MONTH(59)*100+DAY(59)", "19000228"},
+        {"YEAR(60)*10000+MONTH(60)*100+DAY(60)", "19000229"},
+        {"YEAR(61)*10000+MONTH(61)*100+DAY(61)", "19000301"},
+        {"YEAR(0.75)*10000+MONTH(0.75)*100+DAY(0.75)", "19000100"},
+        {"WEEKDAY(0)", "7"},
+        {"WEEKDAY(1)", "1"},
+        {"WEEKDAY(60)", "4"},
+        {"WEEKDAY(61)", "5"},
+        {"WEEKDAY(60;2)", "3"},
+        {"DATE(1900;1;1)", "1"},
+        {"DATE(1900;2;28)", "59"},
+        {"DATE(1900;2;29)", "60"},
+        {"DATE(1900;3;1)", "61"},
+        {"DAY(DATE(1900;1;31))", "31"},
+        {"DATE(1900;2;30)", "#VALUE!"},
+    };
+    for (const Row& r : rows) {
+        const std::string got = b.Eval(r.formula);
+        EXPECT_TRUE(Same(got, r.want)) << r.formula << ": " << got << ", expected " << r.want;
+    }
+}
+
+// A formula that cannot be calculated here keeps the value it was read with; it is not handed on.
+TEST(Calculator, AFormulaThatCannotBeCalculatedKeepsItsLastValue)
+{
+    Book b;
+    b.calc->SetValue(0, 1, u"=NA()");
+    TXLSCompiledFormula* f = b.calc->GetCellFormula(0, 1);
+    ASSERT_NE(f, nullptr);
+    f->lastValue = Variant(7.5);
+    b.book.NextCalcId();
+    Variant v;
+    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *f, b.book.CalcId(), v, 0, 1),
+              calcCannotCalculate);
+    EXPECT_TRUE(IsEmptyValue(v));
+    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *f, b.book.CalcId(), v, 0, 1),
+              calcCannotCalculate);
+    EXPECT_TRUE(IsEmptyValue(v));
+    EXPECT_EQ(f->lastValue.asDouble(), 7.5);
 }
 
 TEST(Calculator, ReferencesAcrossSheetsAndNames)

@@ -226,13 +226,14 @@ TEST(FormulaCells, TextsStartingWithEqualsAreCompiled)
     EXPECT_EQ(sheet->GetValue(0, 0).asString(), u"text");
 }
 
-// FORMULA: row, column, XF, the last value (or a zero that is recalculated on load), options,
-// 4 zero bytes, the token stream; a text value is followed by a STRING record.
+// FORMULA: row, column, XF, the value (for a formula not calculated here its last value, or a zero
+// that is recalculated on load), options, 4 zero bytes, the token stream; a text value is followed
+// by a STRING record.
 TEST(FormulaCells, FormulaRecordsCarryTheirLastValue)
 {
     Book book(1);
     IXLSWorksheet* sheet = book.sheet(1);
-    const char16_t* texts[] = {u"=1+1", u"=1+1", u"=\"a\"&\"b\"", u"=1<2", u"=A9"};
+    const char16_t* texts[] = {u"=NA()", u"=NA()", u"=\"a\"&\"b\"", u"=1<2", u"=NA()"};
     const Variant values[] = {Variant(), Variant(2.5), Variant(u"ab"), Variant(true), Variant::null()};
     for (int i = 0; i < 5; ++i) {
         sheet->SetValue(i, 1, texts[i]);

@@ -237,7 +237,8 @@ TEST(ReaderInterop, ErrorValuesAndErrorResults)
                                       errorName, errorNum,  errorNA};
         for (int i = 0; i < 7; ++i) {
             sheet.SetValue(0, i, Variant::error(codes[i]));
-            sheet.SetValue(1, i, Variant(u"=1+" + Utf8ToWide(std::to_string(i))));
+            // Not calculated here: the formula keeps its last value.
+            sheet.SetValue(1, i, Variant(u"=NA()+" + Utf8ToWide(std::to_string(i))));
             sheet.GetCellFormula(1, i)->lastValue = Variant::error(codes[i]);
         }
         sheet.SetValue(2, 0, Variant(u"=A1"));
@@ -247,7 +248,7 @@ TEST(ReaderInterop, ErrorValuesAndErrorResults)
         files.push_back(
             {file,
              {R"x("A1": {"t": "error", "v": "#NULL!", "xf")x", R"x("G1": {"t": "error", "v": "#N/A", "xf")x",
-              R"x("B2": {"t": "error", "v": "#DIV/0!", "f": "1+1")x",
+              R"x("B2": {"t": "error", "v": "#DIV/0!", "f": "NA()+1")x",
               R"x("A3": {"t": "error", "v": "#NULL!", "f": "A1")x"}});
     }
     for (const File& file : files) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -835,3 +837,41 @@ TEST(Reader, IndexesAndLengthsPastTheirTablesAreChecked)
 }
 
 } // namespace
+
+// A workbook read and saved unchanged keeps the results its file gave the formulas, even where the
+// calculator would give another; after a change they are calculated again.
+TEST(Reader, ResultsReadHoldUntilTheWorkbookChanges)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet* sheet = book.Worksheets().Add();
+    sheet->SetValue(0, 0, 1);
+    sheet->SetValue(0, 1, u"=A1*2");
+    std::vector<std::uint8_t> file;
+    ASSERT_EQ(book.SaveToStreamType(file, xlsSaveBiff8), 1);
+    // The FORMULA of B1 (row 0, column 1) gets the result 99 in place of 2.
+    const std::uint8_t head[] = {0x06, 0x00};
+    const std::uint8_t cell[] = {0x00, 0x00, 0x01, 0x00};
+    std::size_t at = 0;
+    for (; at + 18 < file.size(); ++at)
+        if (std::equal(head, head + 2, &file[at]) && std::equal(cell, cell + 4, &file[at + 4]))
+            break;
+    ASSERT_LT(at + 18, file.size());
+    const double patched = 99;
+    std::memcpy(&file[at + 10], &patched, 8);
+
+    auto savedResult = [](TXLSWorkbook& from) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(from.SaveToStreamType(bytes, xlsSaveBiff8), 1);
+        TXLSWorkbook again;
+        BiffVersion version = BiffVersion::Biff8;
+        EXPECT_EQ(Read(again, bytes, version), xlsOK);
+        const TXLSCompiledFormula* f = again.Worksheets().Item(1)->GetCellFormula(0, 1);
+        return f ? f->lastValue.asDouble() : -1.0;
+    };
+    TXLSWorkbook read;
+    BiffVersion version = BiffVersion::Biff8;
+    ASSERT_EQ(Read(read, file, version), xlsOK);
+    EXPECT_EQ(savedResult(read), 99);
+    read.Worksheets().Item(1)->SetValue(0, 0, 5);
+    EXPECT_EQ(savedResult(read), 10);
+}

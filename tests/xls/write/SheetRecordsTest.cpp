@@ -1,13 +1,13 @@
 #include "../BiffRecords.h"
 
+#include "xls/core/RecordIds.h"
 #include "xls/formula/CompiledFormula.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
-#include "xls/core/RecordIds.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/records/RK.h"
 #include "xls/write/WorkbookWriter.h"
 
 #include <gtest/gtest.h>
@@ -343,7 +343,8 @@ TEST(SheetRecords, BooleansAndErrorValues)
         b.sheet->SetValue(0, 1, Variant::error(errorNA));
         b.sheet->SetValue(0, 2, Variant(std::nan("")));
         b.sheet->SetValue(0, 3, Variant::error(errorNull));
-        b.sheet->SetValue(1, 0, Variant(u"=1+1"));
+        // A formula not calculated here keeps the value it was read with.
+        b.sheet->SetValue(1, 0, Variant(u"=NA()"));
         b.sheet->GetCellFormula(1, 0)->lastValue = Variant::error(errorRef);
         b.sheet->SetValue(1, 1, Variant(u"=1/0"));
         b.sheet->GetValue(1, 1); // calculated: #DIV/0!
@@ -364,6 +365,93 @@ TEST(SheetRecords, BooleansAndErrorValues)
                   (std::vector<std::array<int, 3>>{{0, 1, 0}, {1, 0x2A, 1}, {2, 0x24, 1}, {3, 0, 1}}))
             << "type " << type;
         EXPECT_EQ(formulas, (std::vector<std::array<int, 3>>{{0, 2, 0x17}, {1, 2, 0x07}})) << "type " << type;
+    }
+}
+
+// The cells' FORMULA records with the records that follow each up to the next cell.
+std::vector<std::vector<BiffRecord>> FormulaGroups(const BiffStream& s)
+{
+    std::vector<std::vector<BiffRecord>> groups;
+    for (const BiffRecord& r : CellRecords(s)) {
+        if (r.id == rid::FORMULA)
+            groups.push_back({r});
+        else if (!groups.empty() && (r.id == rid::STRING || r.id == rid::CONTINUE || r.id == rid::ARRAY))
+            groups.back().push_back(r);
+    }
+    return groups;
+}
+
+// Formulas are calculated for the result they carry: set and saved without being read, in either
+// date system; an empty text is marked in BIFF8 and has an empty STRING in BIFF5; a long text is
+// whole in BIFF8.
+TEST(SheetRecords, FormulaResultsAreCalculatedWhenWritten)
+{
+    for (bool date1904 : {false, true}) {
+        for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+            SCOPED_TRACE("type " + std::to_string(type) + (date1904 ? " 1904" : " 1900"));
+            Book b;
+            b.workbook.SetDate1904(date1904);
+            const std::int32_t dateXF = b.workbook.XFList().SetNumberFormat(15, u"dd.mm.yyyy", false);
+            // 4500 units; BIFF5 has no place for the pair of the emoji.
+            const std::u16string pair = type == xlsSaveBiff8 ? u"\U0001F600" : u"cc";
+            b.sheet->SetValue(1, 0, Variant(std::u16string(200, u'a') + pair + std::u16string(4298, u'b')));
+            b.sheet->SetValue(0, 0, Variant(u"=1+2"));
+            b.sheet->SetValue(0, 1, Variant(u"=A2&A2"));
+            b.sheet->SetValue(0, 2, Variant(u"=\"\""));
+            b.sheet->SetCellXF(0, 3, dateXF);
+            b.sheet->SetValue(0, 3, Variant(u"=DATE(2024;3;1)"));
+            b.sheet->SetValue(0, 4, Variant(u"=DATE(2024;3;1)+0.5"));
+            b.sheet->SetValue(0, 5, Variant(u"=SQRT(-1)"));
+            int saved = 0;
+            const BiffStream stream = SaveAndRead(b.workbook, type, &saved);
+            ASSERT_EQ(saved, 1);
+            const auto groups = FormulaGroups(stream);
+            ASSERT_EQ(groups.size(), 6u);
+            for (const auto& g : groups)
+                EXPECT_EQ(g[0].u16(14), 0) << "a result is given, no recalculation asked";
+            EXPECT_EQ(groups[0][0].f64(6), 3);
+            // The text of 9000 characters.
+            const auto& text = groups[1];
+            EXPECT_EQ(text[0].data.at(6), 0);
+            EXPECT_EQ(text[0].u16(12), 0xFFFF);
+            ASSERT_GE(text.size(), 2u);
+            EXPECT_EQ(text[1].id, rid::STRING);
+            if (type == xlsSaveBiff5) {
+                ASSERT_EQ(text.size(), 2u);
+                EXPECT_EQ(text[1].u16(0), 255);
+            } else {
+                EXPECT_EQ(text[1].u16(0), 9000);
+                std::u16string got;
+                for (std::size_t k = 1; k < text.size(); ++k) {
+                    EXPECT_EQ(text[k].id, k == 1 ? rid::STRING : rid::CONTINUE);
+                    EXPECT_LE(text[k].data.size(), 8224u);
+                    const std::size_t from = k == 1 ? 3 : 1;
+                    EXPECT_EQ(text[k].data.at(from - 1), 1) << "UTF-16 in every piece";
+                    for (std::size_t i = from; i + 1 < text[k].data.size(); i += 2)
+                        got += static_cast<char16_t>(text[k].u16(i));
+                }
+                EXPECT_EQ(text.size(), 4u);
+                EXPECT_EQ(got, b.sheet->GetValue(1, 0).asString() + b.sheet->GetValue(1, 0).asString());
+            }
+            // The empty text.
+            const auto& empty = groups[2];
+            EXPECT_EQ(empty[0].u16(12), 0xFFFF);
+            if (type == xlsSaveBiff5) {
+                EXPECT_EQ(empty[0].data.at(6), 0);
+                ASSERT_EQ(empty.size(), 2u);
+                EXPECT_EQ(empty[1].id, rid::STRING);
+                EXPECT_EQ(empty[1].data, (std::vector<std::uint8_t>{0, 0}));
+            } else {
+                EXPECT_EQ(empty[0].data.at(6), 3);
+                EXPECT_EQ(empty.size(), 1u);
+            }
+            // A date result is shifted as a date cell is; the model keeps its serials.
+            EXPECT_EQ(groups[3][0].f64(6), date1904 ? 43890 : 45352);
+            EXPECT_EQ(groups[4][0].f64(6), 45352.5) << "no date format, no shift";
+            EXPECT_EQ(b.sheet->GetValue(0, 3).asDouble(), 45352);
+            EXPECT_EQ(groups[5][0].data.at(6), 2);
+            EXPECT_EQ(groups[5][0].data.at(8), 0x24) << "#NUM!";
+        }
     }
 }
 

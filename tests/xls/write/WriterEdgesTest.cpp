@@ -4,6 +4,7 @@
 #include "../ExternalTools.h"
 
 #include "TestSupport.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/model/Cells.h"
@@ -11,7 +12,6 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
-#include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 #include "xls/write/WorksheetWriter.h"
 
@@ -346,6 +346,28 @@ TEST(WriterEdges, CellStoreSizedToTheColumnsUsed)
     EXPECT_TRUE(Has(dump, "9 255 2 9255.0")) << dump;
     EXPECT_TRUE(Has(dump, "5 200 2 7.0")) << dump;
     EXPECT_TRUE(Has(dump, "0 0 2 0.0")) << dump;
+}
+
+// Formula results as a reader that does not recalculate sees them: calculated at the save, a
+// text result whole in BIFF8, an empty text result in a file that BIFF5 readers open.
+TEST(WriterEdges, XlrdReadsTheFormulaResultsWithoutRecalculating)
+{
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        Book b;
+        b.sheet->SetValue(1, 0, Variant(std::u16string(200, u'x')));
+        b.sheet->SetValue(0, 0, Variant(u"=1+2"));
+        b.sheet->SetValue(0, 1, Variant(u"=A2&A2"));
+        b.sheet->SetValue(0, 2, Variant(u"=\"\""));
+        b.sheet->SetValue(0, 3, Variant(u"=C1&\"!\""));
+        int status = 0;
+        const std::string dump = XlrdDump(b.Save(type), &status);
+        ASSERT_EQ(status, 0) << dump;
+        EXPECT_TRUE(Has(dump, "0 0 2 3.0")) << dump;
+        const std::string text(type == xlsSaveBiff8 ? 400 : 255, 'x');
+        EXPECT_TRUE(Has(dump, "0 1 1 '" + text + "'")) << dump;
+        EXPECT_TRUE(Has(dump, "0 2 1 ''")) << dump;
+        EXPECT_TRUE(Has(dump, "0 3 1 '!'")) << dump;
+    }
 }
 
 } // namespace
