@@ -267,7 +267,15 @@ void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 
 std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
 {
-    std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
+    // print ranges the sheets hold now are written below, not as the names read with the file
+    std::vector<std::unique_ptr<TXLSBlob>> records =
+        names_->BuildRecords(version, [this](std::int32_t sheetId, char16_t code) {
+            const std::int32_t position = sheets_.PositionOfId(sheetId);
+            if (position < 1)
+                return false;
+            const IXLSFormulaSheets::PrintRanges ranges = sheets_.PrintRangesAt(position);
+            return (code == 6 && ranges.HasArea()) || (code == 7 && ranges.HasTitles()) || code == 13;
+        });
     const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
     // The sheet's position and EXTERNSHEET index or BIFF5 entry; false when BIFF8 has no index for it.
     auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {

@@ -248,7 +248,8 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     return biff::finish(std::move(r));
 }
 
-std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion version)
+std::vector<std::unique_ptr<TXLSBlob>>
+TXLSCustomNames::BuildRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated)
 {
     // First every name that compiles gets its index, so that names may refer to later names.
     std::vector<std::uint8_t> tokens;
@@ -256,7 +257,9 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion
     const std::vector<TXLSCustomNames*> scopes = Scopes();
     for (TXLSCustomNames* scope : scopes) {
         for (auto& name : scope->names_) {
-            const bool ok = name->formula && book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1;
+            const bool builtIn = (name->keptOptions & 0x0020) && name->text.size() == 1;
+            const bool ok = name->formula && !(builtIn && stated && stated(scope->scope_, name->text[0])) &&
+                            book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1;
             name->recordIndex = ok ? ++counter : -1;
         }
     }

@@ -6,6 +6,7 @@
 #include "xls/formula/FormulaSheets.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,8 +91,10 @@ public:
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
 
     // The NAME records of every scope (workbook first, then the sheets by id); each name that
-    // yields a record gets its index, counting through all scopes.
-    std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(BiffVersion version);
+    // yields a record gets its index, counting through all scopes. A built-in name kept as read is
+    // left out where `stated` (sheet id, built-in code) says the workbook writes that name itself.
+    std::vector<std::unique_ptr<TXLSBlob>>
+    BuildRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated = {});
 
 private:
     TXLSCustomNames& Root();

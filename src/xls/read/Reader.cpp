@@ -450,10 +450,10 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
 void TXLSReader::Name(const TXLSBlob& body)
 {
     const std::int32_t index = ++nameCounter_;
-    if (Word(body, 0) & 0x0020) {
-        PrintName(body);
+    // built-in names the sheets hold (print ranges, the autofilter's range) are made from them
+    // on writing; any other is kept as read
+    if ((Word(body, 0) & 0x0020) && PrintName(body))
         return;
-    }
     // BIFF5 names come before the sheets they refer to
     if (Biff8())
         AddName(body, index);
@@ -507,28 +507,30 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     if (TXLSCustomName* name =
             book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula))) {
         name->recordIndex = index;
-        name->keptOptions = options & 0x1FDE;
+        name->keptOptions = options & 0x1FFE;
     }
 }
 
-// Print areas and titles: one 3-D area, or (titles only) a list of two.
-void TXLSReader::PrintName(const TXLSBlob& body)
+// Print areas and titles: one 3-D area, or (titles only) a list of two; the autofilter's range.
+// False for a built-in name the sheets do not hold.
+bool TXLSReader::PrintName(const TXLSBlob& body)
 {
-    const std::uint32_t size = body.GetLength();
-    const bool one = Biff8() ? size == 27 : size == 36;
-    const bool two = Biff8() ? size == 42 : size == 61;
-    if (!one && !two)
-        return;
     int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
     if (Biff8() && body.GetByte(14) != 0)
         code = -1;
+    const std::uint32_t size = body.GetLength();
+    const bool one = Biff8() ? size == 27 : size == 36;
+    const bool two = Biff8() ? size == 42 : size == 61;
+    // the autofilter's range is written from the sheet's filter: never kept as a name
+    if (!one && !two)
+        return code == 13;
     // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
     int sheet = Word(body, 8);
     if (!Biff8() && sheet == 0)
         sheet = Word(body, 6);
     // 6 print area, 7 print titles, 13 the autofilter's range
     if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
-        return;
+        return code == 13;
     // the rows and columns of an area whose first row is at the offset
     const auto area = [&](std::uint32_t at) {
         SystemName name{code, sheet, 0, 0, 0, 0};
@@ -547,10 +549,11 @@ void TXLSReader::PrintName(const TXLSBlob& body)
     };
     if (one) {
         printNames_.push_back(area(Biff8() ? 19 : 30));
-        return;
+        return true;
     }
     printNames_.push_back(area(Biff8() ? 22 : 33));
     printNames_.push_back(area(Biff8() ? 33 : 54));
+    return true;
 }
 
 void TXLSReader::ApplyPrintNames()

@@ -55,7 +55,7 @@ private:
     void Name(const TXLSBlob& body);
     // A user name with its NAME record index (1-based).
     void AddName(const TXLSBlob& body, std::int32_t index);
-    void PrintName(const TXLSBlob& body);
+    bool PrintName(const TXLSBlob& body);
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
     void Sst(const Pieces& pieces);
