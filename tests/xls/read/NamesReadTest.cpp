@@ -117,3 +117,51 @@ TEST(NamesRead, NamesOutsideTheNamingRulesAreKept)
         EXPECT_EQ(again.Worksheets().Item(1)->GetValue(0, 0).asDouble(), 0.5);
     }
 }
+
+// Built-in names the sheets do not hold (gnumeric writes a sheet title and a print area of #REF!
+// for every sheet) are kept as read; one the sheet states again by the time of saving is written
+// once, from the sheet.
+TEST(NamesRead, BuiltInNamesTheSheetsDoNotHoldAreKept)
+{
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        SCOPED_TRACE(type == xlsSaveBiff5 ? "BIFF5" : "BIFF8");
+        TXLSWorkbook made;
+        made.Worksheets().Add();
+        IXLSWorksheet* second = made.Worksheets().Add();
+        TXLSCustomNames& sheetNames =
+            made.Formulas().Names().EnsureSheetNames(std::int32_t(second->SheetId()));
+        ASSERT_TRUE(sheetNames.AddName(u"T", u"=\"Sheet2\"", true));
+        ASSERT_TRUE(sheetNames.AddName(u"P", u"=#REF!", true));
+        BiffStream s = SaveAndRead(made, type);
+        // made built-in: Sheet_Title (12) and Print_Area (6)
+        const std::size_t text = type == xlsSaveBiff5 ? 14 : 15;
+        for (int at = s.Find(rid::NAME); at >= 0; at = s.Find(rid::NAME, at + 1)) {
+            const BiffRecord& record = s.records[at];
+            s.bytes[record.offset + 4] |= 0x20;
+            std::uint8_t& code = s.bytes[record.offset + 4 + text];
+            code = code == 'T' ? 12 : 6;
+        }
+
+        TXLSWorkbook book;
+        ASSERT_EQ(ReadBytes(book, s.bytes), xlsOK);
+        BiffStream again = SaveAndRead(book, type);
+        auto builtIns = [&](const BiffStream& stream) {
+            std::vector<std::pair<int, int>> found; // code, sheet position
+            for (int at = stream.Find(rid::NAME); at >= 0; at = stream.Find(rid::NAME, at + 1)) {
+                const BiffRecord& r = stream.records[at];
+                if (r.u16(0) & 0x20)
+                    found.emplace_back(r.data.at(text), r.u16(8));
+            }
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        EXPECT_EQ(builtIns(again), (std::vector<std::pair<int, int>>{{6, 2}, {12, 2}}));
+
+        // a print area set on the sheet replaces the one read
+        IXLSPageSetup(book.Worksheets().Item(2)->PageSetup()).SetPrintAreaRC(0, 0, 1, 4);
+        EXPECT_EQ(builtIns(SaveAndRead(book, type)), (std::vector<std::pair<int, int>>{{6, 2}, {12, 2}}));
+        TXLSWorkbook third;
+        ASSERT_EQ(ReadBytes(third, SaveAndRead(book, type).bytes), xlsOK);
+        EXPECT_EQ(third.Worksheets().Item(2)->PageSetup().printAreaLastRow, 4);
+    }
+}
