@@ -3,6 +3,7 @@
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
+#include "xls/core/XLSCodePage.h"
 
 #include <algorithm>
 
@@ -78,6 +79,51 @@ void TXLSSupBook::ReadExternName(const TXLSBlob& body)
         items_.back().ReadExternName(body);
 }
 
+std::int32_t TXLSSupBook::AddAddIn()
+{
+    if (selfIndex_ < 0)
+        AddSelf();
+    TXLSSupBookItem item;
+    item.addIn = true;
+    items_.push_back(std::move(item));
+    return Count() - 1;
+}
+
+std::int32_t TXLSSupBook::AddInIndex() const
+{
+    for (std::int32_t i = 0; i < Count(); ++i)
+        if (items_[static_cast<std::size_t>(i)].addIn)
+            return i;
+    return -1;
+}
+
+std::vector<std::unique_ptr<TXLSBlob>> TXLSSupBook::Biff5AddInRecords() const
+{
+    std::vector<std::unique_ptr<TXLSBlob>> out;
+    const TXLSSupBookItem* book = Item(AddInIndex());
+    if (!book)
+        return out;
+    auto marker = biff::record(rid::EXTERNSHEET, 2);
+    marker->AddByte(1);
+    marker->AddByte(0x3A);
+    out.push_back(biff::finish(std::move(marker)));
+    const std::vector<std::u16string> one{book->addInName};
+    for (const std::u16string& name : book->externNames.empty() ? one : book->externNames) {
+        const std::string text = WideToAnsi(name, 255);
+        auto n = biff::record(0x0023);
+        n->AddWord(0);
+        n->AddDWord(0);
+        n->AddByte(static_cast<std::uint8_t>(text.size()));
+        n->AddAnsiString(text);
+        // the name's formula: #REF!
+        n->AddWord(2);
+        n->AddByte(0x1C);
+        n->AddByte(0x17);
+        out.push_back(biff::finish(std::move(n)));
+    }
+    return out;
+}
+
 std::u16string TXLSSupBook::ExternName(std::int32_t book, std::int32_t index) const
 {
     const TXLSSupBookItem* item = Item(book);
@@ -110,20 +156,23 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
             n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
             list.AddBlob(biff::finish(std::move(n)));
         }
-        if (item.addIn && item.externBodies.empty()) {
-            auto n = biff::record(0x0023);
-            n->AddWord(0);
-            n->AddWord(0);
-            n->AddWord(0);
-            const std::u16string name = item.addInName.substr(0, 255);
-            n->AddByte(static_cast<std::uint8_t>(name.size()));
-            n->AddByte(1);
-            n->AddWideString(name);
-            n->AddWord(2);
-            n->AddByte(0x1C);
-            n->AddByte(0x17);
-            list.AddBlob(biff::finish(std::move(n)));
-        }
+        // an add-in read from BIFF5 keeps its names only
+        const std::vector<std::u16string> one{item.addInName};
+        if (item.addIn && item.externBodies.empty())
+            for (const std::u16string& full : item.externNames.empty() ? one : item.externNames) {
+                auto n = biff::record(0x0023);
+                n->AddWord(0);
+                n->AddWord(0);
+                n->AddWord(0);
+                const std::u16string name = full.substr(0, 255);
+                n->AddByte(static_cast<std::uint8_t>(name.size()));
+                n->AddByte(1);
+                n->AddWideString(name);
+                n->AddWord(2);
+                n->AddByte(0x1C);
+                n->AddByte(0x17);
+                list.AddBlob(biff::finish(std::move(n)));
+            }
     }
 }
 
@@ -210,6 +259,12 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
     items_[number] = item;
     keys_[key] = number;
     return number;
+}
+
+std::int32_t TXLSExternSheet::AddInItem()
+{
+    const std::int32_t book = supBook_.AddInIndex();
+    return book < 0 ? -1 : AddEntry(-1, book, 0xFFFF, 0xFFFF);
 }
 
 bool TXLSExternSheet::IsOtherBook(std::int32_t item) const

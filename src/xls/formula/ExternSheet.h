@@ -70,6 +70,19 @@ public:
     // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
     void ReadSupBook(const TXLSBlob& body);
     void ReadExternName(const TXLSBlob& body);
+    // BIFF5: the add-in entry of the EXTERNSHEET list adds an add-in book (after the own
+    // workbook); the names of its EXTERNNAME records follow. Returns the book's index.
+    std::int32_t AddAddIn();
+    void AddExternName(std::u16string name)
+    {
+        if (!items_.empty())
+            items_.back().externNames.push_back(std::move(name));
+    }
+    // The first add-in book; -1 when there is none.
+    std::int32_t AddInIndex() const;
+    // BIFF5: the add-in EXTERNSHEET record and one EXTERNNAME per name of the first add-in book;
+    // nothing without one. Names take the code page's bytes.
+    std::vector<std::unique_ptr<TXLSBlob>> Biff5AddInRecords() const;
     // The n-th (1-based) EXTERNNAME of a book; empty when unknown.
     std::u16string ExternName(std::int32_t book, std::int32_t index) const;
     // One SUPBOOK per item (the own workbook added when there are none).
@@ -95,6 +108,8 @@ public:
     // another book's kept as they are; -1 for an own sheet that does not exist.
     std::int32_t AddEntry(std::int32_t forcedNumber, std::int32_t supBook, std::int32_t firstSheet,
                           std::int32_t lastSheet);
+    // The item of the first add-in book's functions; -1 without one.
+    std::int32_t AddInItem();
     // Whether the item refers to another workbook or to add-in functions.
     bool IsOtherBook(std::int32_t item) const;
     // -1 for a workbook-level or unknown name.
@@ -133,6 +148,12 @@ public:
     // While a BIFF5 file is read: the sheet name of the n-th (1-based) entry of the current
     // sub-stream's EXTERNSHEET list; empty without a reader or for an unknown entry.
     void SetReaderHook(std::function<std::u16string(std::int32_t)> hook) { readerHook_ = std::move(hook); }
+    // While a BIFF5 file is read: the entry of the current sub-stream's add-in record; 0 for none.
+    void SetReaderAddInHook(std::function<std::int32_t()> hook) { readerAddInHook_ = std::move(hook); }
+    bool IsReaderAddIn(std::int32_t entry) const
+    {
+        return readerAddInHook_ && entry >= 1 && readerAddInHook_() == entry;
+    }
     std::u16string GetReaderSheetName(std::int32_t entry) const
     {
         return readerHook_ ? readerHook_(entry) : std::u16string();
@@ -155,6 +176,7 @@ private:
 
     TXLSExternHandlers handlers_;
     std::function<std::u16string(std::int32_t)> readerHook_;
+    std::function<std::int32_t()> readerAddInHook_;
     std::map<std::int32_t, Item> items_;
     std::map<std::u16string, std::int32_t> keys_;
     std::vector<std::int32_t> index_;

@@ -144,8 +144,9 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
     case nodeFunction: {
         const bool byName = IsCallByName(node);
         const THashFuncEntry* entry = byName ? nullptr : functions_.FindByName(node.Text());
-        // only BIFF8 writes the EXTERNNAME records of add-ins
-        if (byName ? IsAddInCall(node) && !biff8 : !entry)
+        // BIFF5 writes the EXTERNNAME records of one add-in book
+        if (byName ? IsAddInCall(node) && !biff8 && !(extern_ && extern_->SupBook().AddInIndex() >= 0)
+                   : !entry)
             return -1;
         const bool fixed = entry && entry->argCount >= 0;
         if (fixed ? node.Count() != entry->argCount : node.Count() > 255)
@@ -301,10 +302,21 @@ struct TXLSFormula::Emitter {
     bool Name(const TXLSSyntaxItem& node, std::int32_t cls)
     {
         const std::int32_t item = node.Range() ? node.Range()->externItem : 0;
-        // a name of another book keeps the index of its EXTERNNAME; only BIFF8 writes those
+        // a name of another book keeps the index of its EXTERNNAME; BIFF5 writes only those of the
+        // add-in, its entry after the own workbook's
         const bool external = node.Integer() < 0;
-        if (external && !biff8())
-            return false;
+        if (external && !biff8()) {
+            std::int32_t supBook, first, last;
+            if (!f.extern_ || f.extern_->GetEntry(item, supBook, first, last) != 1 ||
+                supBook != f.extern_->SupBook().AddInIndex())
+                return false;
+            u8(0x39 + 32 * cls);
+            u16(static_cast<std::uint32_t>(f.extern_->GetSheetCountPlusOne() + 1));
+            zeros(8);
+            u16(static_cast<std::uint32_t>(-node.Integer()));
+            zeros(12);
+            return true;
+        }
         std::int32_t index = external    ? -node.Integer()
                              : f.extern_ ? f.extern_->GetNameIndex(node.Integer())
                                          : -1;

@@ -200,8 +200,19 @@ struct TXLSFormula::Decoder {
             in.Skip(8);
             const std::uint16_t name = in.U16();
             in.Skip(12);
-            if (!in.Ok() || !(index & 0x8000))
+            if (!in.Ok())
                 return false;
+            if (!(index & 0x8000)) {
+                // a function of the add-in entry: its EXTERNNAME, by a negative index
+                if (!f.extern_->IsReaderAddIn(index))
+                    return false;
+                node->SetText(f.extern_->SupBook().ExternName(f.extern_->SupBook().AddInIndex(), name));
+                r.externItem = f.extern_->AddInItem();
+                if (node->Text().empty() || r.externItem < 1)
+                    return false;
+                node->SetInteger(-static_cast<std::int32_t>(name));
+                return Push(std::move(node));
+            }
             node->SetInteger(NameId(name));
             const std::int32_t item = f.extern_->GetNameSheetRef(node->Integer());
             r.externItem = item < 0 ? 0 : item;

@@ -138,9 +138,14 @@ int TXLSReader::Read()
         return entry >= 1 && std::size_t(entry) <= externNames_.size() ? externNames_[std::size_t(entry - 1)]
                                                                        : std::u16string();
     });
+    externSheet.SetReaderAddInHook([this] { return addInEntry_; });
     struct HookReset {
         TXLSExternSheet& table;
-        ~HookReset() { table.SetReaderHook({}); }
+        ~HookReset()
+        {
+            table.SetReaderHook({});
+            table.SetReaderAddInHook({});
+        }
     } hookReset{externSheet};
 
     Pieces pieces;
@@ -274,6 +279,8 @@ int TXLSReader::Bof(const TXLSBlob& body)
     if (version_ == 0)
         return xlsFail;
     externNames_.clear();
+    addInEntry_ = 0;
+    addInNames_ = false;
     switch (type) {
     case 0x0005:
         state_ = Globals;
@@ -364,6 +371,9 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case idExternName:
         if (Biff8())
             workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
+        else if (addInNames_ && body.GetLength() >= 7)
+            workbook_.Formulas().ExternSheet().SupBook().AddExternName(
+                EightBit(body.GetData() + 7, std::min<std::uint32_t>(body.GetByte(6), body.GetLength() - 7)));
         break;
     case idMsoDrawingGroup:
         // damaged drawing data leaves the pictures read so far; the cells are read all the same
@@ -436,6 +446,14 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
             externNames_.push_back(EightBit(body.GetData() + 2, size - 2));
         else
             externNames_.emplace_back();
+        // the add-in functions: their EXTERNNAME records follow (read once, from the globals)
+        const bool addIn = size == 2 && body.GetByte(0) == 1 && body.GetByte(1) == 0x3A;
+        if (addIn && addInEntry_ == 0)
+            addInEntry_ = static_cast<std::int32_t>(externNames_.size());
+        addInNames_ =
+            addIn && state_ == Globals && workbook_.Formulas().ExternSheet().SupBook().AddInIndex() < 0;
+        if (addInNames_)
+            workbook_.Formulas().ExternSheet().SupBook().AddAddIn();
         return;
     }
     if (state_ != Globals)

@@ -114,6 +114,10 @@ private:
     // BIFF5: the sheet names of the current sub-stream's EXTERNSHEET records, and the user names,
     // added at the end of the globals when the sheets are known.
     std::vector<std::u16string> externNames_;
+    // BIFF5: the current sub-stream's add-in entry (0: none); whether EXTERNNAME records now
+    // name the add-in's functions.
+    std::int32_t addInEntry_ = 0;
+    bool addInNames_ = false;
     std::vector<std::pair<std::int32_t, TXLSBlob>> keptNames_;
     // Built-in names: print areas (code 6) and titles (code 7), applied at the end, and autofilter
     // ranges (code 13); sheets are 1-based, rows and columns 0-based.

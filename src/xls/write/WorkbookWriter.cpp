@@ -179,19 +179,7 @@ int TXLSWorkbookWriter::BuildGlobals()
     if (version == BiffVersion::Biff8)
         add(first_, words(rid::DSF, {0}));
     if (version == BiffVersion::Biff5) {
-        add(first_, words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
-        for (int entry = 1; entry <= sheets.Count(); ++entry) {
-            const std::string& name = context_.ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
-            auto r = record(rid::EXTERNSHEET);
-            r->AddByte(static_cast<std::uint8_t>(name.size()));
-            r->AddByte(3);
-            r->AddAnsiString(name);
-            add(first_, finish(std::move(r)));
-        }
-        auto self = record(rid::EXTERNSHEET, 2);
-        self->AddByte(1);
-        self->AddByte(4);
-        add(first_, finish(std::move(self)));
+        context_.AddBiff5ExternSheets(first_);
         for (auto& name : workbook_.Formulas().NameRecords(version))
             add(first_, std::move(name));
         for (auto& name : FilterDatabaseNames(workbook_, version))

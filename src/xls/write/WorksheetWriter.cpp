@@ -62,6 +62,29 @@ void TXLSWriteContext::AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r
     AddSplitRecord(list, std::move(record), limits.maxData);
 }
 
+void TXLSWriteContext::AddBiff5ExternSheets(TXLSBlobList& list) const
+{
+    const IXLSWorkSheets& sheets = workbook->Worksheets();
+    auto addIn = workbook->Formulas().ExternSheet().SupBook().Biff5AddInRecords();
+    AddRecord(list, biff::words(rid::EXTERNCOUNT,
+                                {static_cast<std::uint16_t>(sheets.Count() + 1 + (addIn.empty() ? 0 : 1))}));
+    // the own sheet by its name too: gnumeric takes a 3-D reference's sheets from the entries
+    for (int entry = 1; entry <= sheets.Count(); ++entry) {
+        const std::string& name = ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
+        auto r = biff::record(rid::EXTERNSHEET);
+        r->AddByte(static_cast<std::uint8_t>(name.size()));
+        r->AddByte(3);
+        r->AddAnsiString(name);
+        AddRecord(list, biff::finish(std::move(r)));
+    }
+    auto self = biff::record(rid::EXTERNSHEET, 2);
+    self->AddByte(1);
+    self->AddByte(4);
+    AddRecord(list, biff::finish(std::move(self)));
+    for (auto& r : addIn)
+        AddRecord(list, std::move(r));
+}
+
 namespace {
 
 class CountingOutput : public TXLSCellOutput {
@@ -637,22 +660,7 @@ void TXLSSheetWriter::BuildListB()
     sheet_.ColumnInfo().BuildColumnRecords(b_, version_);
     context_.AddRecord(b_, sheet_.RowInfo().BuildDefaultRowHeight());
     if (version_ == BiffVersion::Biff5) {
-        const IXLSWorkSheets& sheets = context_.workbook->Worksheets();
-        context_.AddRecord(b_,
-                           biff::words(rid::EXTERNCOUNT, {static_cast<std::uint16_t>(sheets.Count() + 1)}));
-        // the own sheet by its name too: gnumeric takes a 3-D reference's sheets from the entries
-        for (int entry = 1; entry <= sheets.Count(); ++entry) {
-            const std::string& name = context_.ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
-            auto r = biff::record(rid::EXTERNSHEET);
-            r->AddByte(static_cast<std::uint8_t>(name.size()));
-            r->AddByte(3);
-            r->AddAnsiString(name);
-            context_.AddRecord(b_, biff::finish(std::move(r)));
-        }
-        auto self = biff::record(rid::EXTERNSHEET, 2);
-        self->AddByte(1);
-        self->AddByte(4);
-        context_.AddRecord(b_, biff::finish(std::move(self)));
+        context_.AddBiff5ExternSheets(b_);
     }
     context_.AddRecord(b_, biff::words(rid::PRINTHEADERS, {ps.printHeadings}));
     context_.AddRecord(b_, biff::words(rid::PRINTGRIDLINES, {ps.printGridlines}));

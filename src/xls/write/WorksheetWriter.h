@@ -42,6 +42,9 @@ struct TXLSWriteContext {
     void Prepare(TXLSWorkbook& book, BiffVersion version);
     std::uint16_t XFField(std::int32_t xf) const;
     bool IsDateXF(std::int32_t xf) const;
+    // BIFF5: EXTERNCOUNT and the EXTERNSHEET list of every sub-stream (each sheet, the own
+    // workbook, then the add-in with its function names).
+    void AddBiff5ExternSheets(TXLSBlobList& list) const;
     // Appends a record, split with CONTINUE records beyond the version's largest body.
     void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const;
 };

@@ -382,3 +382,51 @@ TEST(FormulaDecoder, CallsThroughAFunctionNameOfTheWorkbook)
     std::vector<std::uint8_t> tokens;
     EXPECT_EQ(book.formulas().BuildCellTokens(*formula, BiffVersion::Biff8, 0, 0, tokens), -1);
 }
+
+// gnumeric's BIFF5 call of a function outside the table: tNameX on the add-in entry of the
+// EXTERNSHEET list (the one after the own workbook's), the function's EXTERNNAME, tFuncVar 255.
+// The call keeps its name and is written with the same tokens; the add-in records list its names.
+TEST(FormulaDecoder, Biff5AddInCalls)
+{
+    Book book;
+    TXLSExternSheet& table = book.formulas().ExternSheet();
+    TXLSSupBook& books = table.SupBook();
+    EXPECT_TRUE(books.Biff5AddInRecords().empty());
+    books.AddAddIn();
+    books.AddExternName(u"_XLFN.FLOOR.PRECISE");
+    books.AddExternName(u"_XLFN.CEILING.MATH");
+    // three sheets, the own workbook: the add-in is entry 5
+    table.SetReaderAddInHook([] { return 5; });
+    const std::string zeros8 = "00 00 00 00 00 00 00 00 ";
+    const std::string hex =
+        "39 05 00 " + zeros8 + "02 00 " + zeros8 + "00 00 00 00 " + "1F 00 00 00 00 00 00 04 40 42 02 FF 00";
+    auto formula = book.formulas().DecodeFormula(Stream(hex), BiffVersion::Biff5);
+    ASSERT_TRUE(formula);
+    std::u16string text;
+    ASSERT_EQ(book.formulas().FormulaText(*formula, 0, 0, text), 1);
+    EXPECT_EQ(WideToUtf8(text), "_XLFN.CEILING.MATH(2.5)");
+    book.Prepare(BiffVersion::Biff5);
+    std::vector<std::uint8_t> tokens;
+    ASSERT_EQ(book.formulas().BuildCellTokens(*formula, BiffVersion::Biff5, 0, 0, tokens), 1);
+    EXPECT_EQ(ToHex(tokens), ToHex(Stream(hex)));
+    // BIFF8 calls through the add-in's SUPBOOK
+    book.Prepare(BiffVersion::Biff8);
+    ASSERT_EQ(book.formulas().BuildCellTokens(*formula, BiffVersion::Biff8, 0, 0, tokens), 1);
+    EXPECT_EQ(tokens[2], 0x39);
+    EXPECT_EQ(tokens[5], 0x02);
+
+    // an entry that is not the add-in's does not decode
+    table.SetReaderAddInHook([] { return 0; });
+    EXPECT_FALSE(book.formulas().DecodeFormula(Stream(hex), BiffVersion::Biff5));
+    table.SetReaderAddInHook({});
+
+    const auto records = books.Biff5AddInRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(ToHex(records[0]->Bytes()), "17 00 02 00 01 3A");
+    std::vector<std::uint8_t> name = HexBytes("23 00 1E 00 00 00 00 00 00 00 13");
+    for (char c : std::string("_XLFN.FLOOR.PRECISE"))
+        name.push_back(static_cast<std::uint8_t>(c));
+    for (std::uint8_t b : HexBytes("02 00 1C 17"))
+        name.push_back(b);
+    EXPECT_EQ(ToHex(records[1]->Bytes()), ToHex(name));
+}
