@@ -62,7 +62,10 @@ void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSComp
     if (!cell)
         return;
     SetCellValue(cell, this, row, column, Variant::null());
-    formulas_[TXLSCellHeap::Key(row, column)] = std::move(formula);
+    std::unique_ptr<TXLSCompiledFormula>& held = formulas_[TXLSCellHeap::Key(row, column)];
+    if (held)
+        ForgetArrayMaster(*held);
+    held = std::move(formula);
     cell->CellType = cellFormula;
 }
 
@@ -77,7 +80,28 @@ TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column) const
 
 void IXLSWorksheet::RemoveCellFormula(int row, int column)
 {
-    formulas_.erase(TXLSCellHeap::Key(row, column));
+    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
+    if (it == formulas_.end())
+        return;
+    ForgetArrayMaster(*it->second);
+    formulas_.erase(it);
+}
+
+void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
+{
+    const TXLSArrayFormula* link = master.arrayLink.get();
+    if (!link || !link->master)
+        return;
+    for (int r = link->firstRow; r <= link->lastRow; ++r) {
+        for (int c = link->firstColumn; c <= link->lastColumn; ++c) {
+            auto it = formulas_.find(TXLSCellHeap::Key(r, c));
+            if (it == formulas_.end())
+                continue;
+            TXLSArrayFormula* member = it->second->arrayLink.get();
+            if (member && !member->master && member->formula == &master)
+                member->formula = nullptr;
+        }
+    }
 }
 
 void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)

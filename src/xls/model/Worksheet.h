@@ -171,6 +171,9 @@ public:
     const TXLSCustomChart* Chart() const { return chart_.get(); }
 
 private:
+    // The cells of an array whose master formula goes lose their link to it.
+    void ForgetArrayMaster(const TXLSCompiledFormula& master);
+
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;
     TXLSCellHeap cells_;

@@ -103,6 +103,21 @@ TEST(ArrayFormula, EveryCellShowsTheMastersTextInBraces)
     EXPECT_EQ(calc.GetFormulaText(*book.sheet->GetCellFormula(1, 1), 1, 1), u"{=A1:A2*2}");
 }
 
+// A master cell written over, or given another formula, leaves the other cells of its array
+// without a master: they show no text (before, they read the freed formula).
+TEST(ArrayFormula, CellsOfAnArrayWhoseMasterIsGoneShowNoText)
+{
+    for (const Variant& over : {Variant(5.0), Variant(u"=A1+1")}) {
+        Book book;
+        TXLSCalculator& calc = book.workbook.Calculator();
+        book.sheet->SetValue(0, 1, over);
+        const TXLSCompiledFormula* member = book.sheet->GetCellFormula(1, 1);
+        ASSERT_TRUE(member);
+        EXPECT_EQ(calc.GetFormulaText(*member, 1, 1), u"");
+        EXPECT_TRUE(book.sheet->Range("B2", "B2")->GetFormula().isNull());
+    }
+}
+
 // LibreOffice calculates the array and writes it again as an array formula whose tokens decode to
 // the same text.
 TEST(ArrayFormula, LibreOfficeReadsAndWritesIt)
