@@ -436,7 +436,7 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
         break;
     case Variant::Type::String:
         // BIFF8 marks an empty text in the result itself; BIFF5 follows it with an empty STRING.
-        text = NormalizeLineBreaks(value.asString());
+        text = value.asString(); // line feeds stay, as in a text cell
         hasText = version_ == BiffVersion::Biff5 || !text.empty();
         result[0] = text.empty() && version_ == BiffVersion::Biff8 ? 3 : 0;
         result[6] = result[7] = 0xFF;

@@ -455,6 +455,26 @@ TEST(SheetRecords, FormulaResultsAreCalculatedWhenWritten)
     }
 }
 
+// A text result keeps its line feeds (the line break of a cell), as a text cell does.
+TEST(SheetRecords, TextResultsKeepTheirLineFeeds)
+{
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        Book b;
+        b.sheet->SetValue(1, 0, Variant(u"a\nb"));
+        b.sheet->SetValue(0, 0, Variant(u"=A2"));
+        const auto groups = FormulaGroups(SaveAndRead(b.workbook, type));
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].size(), 2u);
+        const BiffRecord& text = groups[0][1];
+        EXPECT_EQ(text.id, rid::STRING);
+        const std::vector<std::uint8_t> want =
+            type == xlsSaveBiff5 ? std::vector<std::uint8_t>{3, 0, 'a', 10, 'b'}
+                                 : std::vector<std::uint8_t>{3, 0, 1, 'a', 0, 10, 0, 'b', 0};
+        EXPECT_EQ(text.data, want);
+    }
+}
+
 TEST(SheetRecords, LongRecordsAreSplitWithContinue)
 {
     for (int version : {1, 2}) {
