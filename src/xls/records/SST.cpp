@@ -249,8 +249,8 @@ std::uint32_t WrittenLength(std::u16string_view s)
     return IsHighSurrogate(s[most - 1]) ? most - 1 : most;
 }
 
-// Units of text[from..] that fit into room bytes at 2 bytes each, never ending between the two
-// halves of a surrogate pair.
+} // namespace
+
 std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from,
                            std::uint32_t room)
 {
@@ -259,8 +259,6 @@ std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uin
         --n;
     return n;
 }
-
-} // namespace
 
 int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition)
 {

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+// Units of text[from..len) that fit into room bytes at 2 bytes each, never ending between the two
+// halves of a surrogate pair.
+std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from,
+                           std::uint32_t room);
+
 // The shared string table: every distinct text of the string cells once, with a reference count,
 // under a stable 1-based string id.
 class TXLSStringTable {

@@ -491,10 +491,7 @@ void TXLSSheetWriter::WriteStringRecord(TXLSCellOutput& out, const std::u16strin
     bool first = true;
     do {
         const std::uint32_t head = first ? 3 : 1; // length and option byte, or the option byte
-        std::uint32_t n = std::min<std::uint32_t>((context_.limits.maxData - head) / 2, total - done);
-        // A surrogate pair stays in one record.
-        if (done + n < total && n > 0 && t[done + n - 1] >= 0xD800 && t[done + n - 1] < 0xDC00)
-            --n;
+        const std::uint32_t n = UnitsThatFit(t, total, done, context_.limits.maxData - head);
         const std::uint32_t data = head + 2 * n;
         std::uint8_t* q = out.Reserve(4 + data);
         biff::put16(q, first ? rid::STRING : rid::CONTINUE);
