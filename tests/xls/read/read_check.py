@@ -10,15 +10,6 @@ import sys
 import xlrd
 
 
-def a1(r, c):
-    name = ""
-    c += 1
-    while c:
-        c, m = divmod(c - 1, 26)
-        name = chr(65 + m) + name
-    return "%s%d" % (name, r + 1)
-
-
 def main():
     book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
     ours = json.load(open(sys.argv[2], encoding="utf-8"))
@@ -37,7 +28,7 @@ def main():
         for r in range(sheet.nrows):
             for c in range(sheet.ncols):
                 cell = sheet.cell(r, c)
-                name = a1(r, c)
+                name = xlrd.cellname(r, c)
                 got = cells.get(name)
                 if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                     if got and got["t"] != "blank":
@@ -52,10 +43,10 @@ def main():
                 }[cell.ctype]
                 if not got or (got["t"], got["v"]) != want:
                     diffs.append("%s!%s: %r, xlrd %r" % (sheet.name, name, got, want))
-        notes = {a1(r, c): note.text for (r, c), note in sheet.cell_note_map.items()}
+        notes = {xlrd.cellname(r, c): note.text for (r, c), note in sheet.cell_note_map.items()}
         if mine["notes"] != notes:
             diffs.append("%s: notes %r, xlrd %r" % (sheet.name, mine["notes"], notes))
-        merged = sorted("%s:%s" % (a1(r1, c1), a1(r2 - 1, c2 - 1)) for r1, r2, c1, c2 in sheet.merged_cells)
+        merged = sorted("%s:%s" % (xlrd.cellname(r1, c1), xlrd.cellname(r2 - 1, c2 - 1)) for r1, r2, c1, c2 in sheet.merged_cells)
         if sorted(mine["merged"]) != merged:
             diffs.append("%s: merged %r, xlrd %r" % (sheet.name, sorted(mine["merged"]), merged))
     names = {}

@@ -20,15 +20,6 @@ KINDS = ["date", "sheets", "cells", "merged", "notes", "names", "protection", "o
          "formulas"]
 
 
-def a1(r, c):
-    name = ""
-    c += 1
-    while c:
-        c, m = divmod(c - 1, 26)
-        name = chr(65 + m) + name
-    return "%s%d" % (name, r + 1)
-
-
 def stream_of(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -87,7 +78,7 @@ def records(path):
                                    else body[3:3 + count].decode("latin-1"))
         elif rid in (0x0006, 0x0406):
             row, col = struct.unpack_from("<HH", body, 0)
-            current.setdefault("formulas", []).append(a1(row, col))
+            current.setdefault("formulas", []).append(xlrd.cellname(row, col))
     return out
 
 
@@ -101,7 +92,7 @@ def cells(sheet):
             value = cell.value
             if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
                 value = struct.pack("<d", value).hex()
-            found[a1(r, c)] = (cell.ctype, value)
+            found[xlrd.cellname(r, c)] = (cell.ctype, value)
     return found
 
 
@@ -157,8 +148,8 @@ def main():
         for key in sorted(set(ca) | set(cb)):
             same("cells", "%s!%s" % (x.name, key), ca.get(key), cb.get(key))
         same("merged", "%s merged" % x.name, sorted(x.merged_cells), sorted(y.merged_cells))
-        same("notes", "%s notes" % x.name, {a1(*k): n.text for k, n in x.cell_note_map.items()},
-             {a1(*k): n.text for k, n in y.cell_note_map.items()})
+        same("notes", "%s notes" % x.name, {xlrd.cellname(*k): n.text for k, n in x.cell_note_map.items()},
+             {xlrd.cellname(*k): n.text for k, n in y.cell_note_map.items()})
     na, nb = names(a), names(b)
     for key in sorted(set(na) | set(nb), key=repr):
         same("names", "name %r" % (key,), na.get(key), nb.get(key))
