@@ -55,7 +55,7 @@ int TXLSCustomNames::PositionOf(const TXLSCustomName* name) const
 
 int TXLSCustomNames::IsValidName(const std::u16string& text)
 {
-    static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/,;|:[]{}?><=~ ";
+    static constexpr std::u16string_view forbidden = u"$'\"`!@#%^&*()-+\\/.,;|:[]{}?><=~ ";
     if (text.empty() || (text[0] >= u'0' && text[0] <= u'9'))
         return xlsFail;
     for (char16_t c : text)

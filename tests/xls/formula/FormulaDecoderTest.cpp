@@ -344,7 +344,9 @@ TEST(FormulaDecoder, CallsThroughAFunctionNameOfTheWorkbook)
 {
     Book book;
     TXLSCustomNames& names = book.formulas().Names();
-    TXLSCustomName* floor = names.AddName(u"_xlfn.FLOOR.MATH", u"=#NAME?", false);
+    // kept as the reader keeps it: outside the naming rules of names made by hand
+    TXLSCustomName* floor =
+        names.AddScopedName(5, u"_xlfn.FLOOR.MATH", 0, true, book.formulas().CompileFormula(u"#NAME?", 0));
     ASSERT_TRUE(floor);
     floor->keptOptions = 0x000E; // function, VB procedure, command
     for (BiffVersion version : versions) {

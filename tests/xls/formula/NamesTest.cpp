@@ -85,10 +85,10 @@ TEST(ExternSheet, NewWorkbookWritesOwnBookAndEmptyExternSheet)
 
 TEST(Names, Validity)
 {
-    for (const char* good : {"Rate", "_x", "a1b", "R2D2x", "a.b", "_xlfn.FLOOR.MATH"})
+    for (const char* good : {"Rate", "_x", "a1b", "R2D2x"})
         EXPECT_EQ(TXLSCustomNames::IsValidName(std::u16string(good, good + std::strlen(good))), 1) << good;
     EXPECT_EQ(TXLSCustomNames::IsValidName(u"Größe"), 1);
-    for (const char16_t* bad : {u"", u"1a", u"a b", u"a$", u"a-b", u"a:b", u"a!", u"{a}", u"a`"})
+    for (const char16_t* bad : {u"", u"1a", u"a b", u"a.b", u"a$", u"a-b", u"a:b", u"a!", u"{a}", u"a`"})
         EXPECT_EQ(TXLSCustomNames::IsValidName(bad), -1);
 }
 

@@ -45,7 +45,7 @@ TEST(NameViews, ByNumberAndByName)
     EXPECT_EQ(rate->RefersTo(), u"='Sheet1'!$A$1:$B$2");
     EXPECT_TRUE(rate->GetVisible());
     // refused: the naming rules, a text taken (letter case counts), a formula without "="
-    for (const char16_t* bad : {u"1a", u"a b", u"", u"Rate"})
+    for (const char16_t* bad : {u"1a", u"a b", u"Tax.Rat", u"", u"Rate"})
         EXPECT_FALSE(names->Add(bad, u"=1")) << WideToUtf8(bad);
     EXPECT_FALSE(names->Add(u"Tax", u"Sheet1!A1"));
     EXPECT_FALSE(names->Add(u"Tax", u"=1+"));
