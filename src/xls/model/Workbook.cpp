@@ -129,6 +129,11 @@ void TXLSWorkbook::KeepFileItems(std::unique_ptr<TXLSFileItem> project,
     keptVersion_ = version;
 }
 
+void TXLSWorkbook::DropVBAStorage()
+{
+    KeepFileItems(nullptr, nullptr, std::nullopt);
+}
+
 TXLSCalculator& TXLSWorkbook::Calculator()
 {
     if (!calculator_)

@@ -139,6 +139,9 @@ public:
     int Save();
     // The whole workbook as HTML pages (-1 when the export raised).
     int SaveAsHTML(const std::filesystem::path& fileName);
+    // The whole workbook as one RTF document, into a file or a stream.
+    int SaveAsRTF(const std::filesystem::path& fileName);
+    int SaveAsRTFToStream(std::vector<std::uint8_t>& stream);
     int SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream, int type);
 
     // Reading a workbook into this one (what was in it is replaced), by the save dispatcher's
@@ -160,6 +163,11 @@ public:
     const TXLSFileItem* KeptControls() const { return keptControls_.get(); }
     // Whether the macro project of the file read goes into a save in this version.
     bool KeepsProjectFor(BiffVersion version) const { return keptProject_ && keptVersion_ == version; }
+    // Whether the macro project storage of the file read is kept.
+    bool HasVBAStorage() const { return keptProject_ != nullptr; }
+    // Forgets the macro project storage and the controls stream: no later save writes them, nor the
+    // records that tie the workbook and its sheets to them.
+    void DropVBAStorage();
     // The code name that ties the workbook to its kept macro project.
     const std::u16string& CodeName() const { return codeName_; }
     void SetCodeName(std::u16string name) { codeName_ = std::move(name); }

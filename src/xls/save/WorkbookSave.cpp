@@ -91,6 +91,20 @@ int saveSeparated(IXLSWorksheet* sheet, const std::filesystem::path& fileName,
 
 } // namespace
 
+int TXLSWorkbook::SaveAsRTF(const std::filesystem::path& fileName)
+{
+    if (blankName(fileName))
+        return xlsFail;
+    TXLSRTFExport rtf;
+    return rtf.SaveWorkbookToFile(*this, fileName.u16string());
+}
+
+int TXLSWorkbook::SaveAsRTFToStream(std::vector<std::uint8_t>& stream)
+{
+    TXLSRTFExport rtf;
+    return rtf.SaveWorkbookToStream(*this, stream);
+}
+
 int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
                                int type)
 {
@@ -98,12 +112,8 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
         return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
     if (type >= xlsSaveCSV && type <= xlsSaveUnicodeTabText)
         return saveSeparated(ActiveSheet(), fileName, stream, type);
-    if (type == xlsSaveRTF) {
-        TXLSRTFExport rtf;
-        if (stream)
-            return rtf.SaveWorkbookToStream(*this, *stream);
-        return blankName(fileName) ? xlsFail : rtf.SaveWorkbookToFile(*this, fileName.u16string());
-    }
+    if (type == xlsSaveRTF)
+        return stream ? SaveAsRTFToStream(*stream) : SaveAsRTF(fileName);
     if (type != xlsSaveBiff5 && type != xlsSaveBiff8)
         return xlsFail; // no other save types
     version_ = type;

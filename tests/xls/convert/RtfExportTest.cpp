@@ -128,6 +128,32 @@ TEST(RtfExportTest, SheetsMergesAndStyles)
     EXPECT_NE(doc.find("\\qr\\ri30\r\n1.5\\cell"), std::string::npos) << doc;
 }
 
+// The workbook's own RTF saves give the document of the save dispatcher, into a file or a stream;
+// a blank file name writes nothing.
+TEST(RtfExportTest, WorkbookSavesToAFileAndAStream)
+{
+    TXLSWorkbook book;
+    book.Worksheets().Add()->SetValue(0, 0, Variant(u"first sheet"));
+    book.Worksheets().Add()->SetValue(1, 1, Variant(u"second sheet"));
+    std::vector<std::uint8_t> stream, dispatched;
+    ASSERT_EQ(book.SaveAsRTFToStream(stream), xlsOK);
+    const std::string doc(stream.begin(), stream.end());
+    EXPECT_NE(doc.find("first sheet\\cell"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("second sheet\\cell"), std::string::npos) << doc;
+    EXPECT_EQ(Count(doc, "\\page"), 1u);
+    ASSERT_EQ(book.SaveToStreamType(dispatched, xlsSaveRTF), xlsOK);
+    EXPECT_EQ(dispatched, stream);
+
+    testsupport::TempDir dir;
+    ASSERT_EQ(book.SaveAsRTF(dir / "book.rtf"), xlsOK);
+    EXPECT_EQ(testsupport::readFile(dir / "book.rtf"), doc);
+    ASSERT_EQ(book.SaveAsType(dir / "typed.rtf", xlsSaveRTF), xlsOK);
+    EXPECT_EQ(testsupport::readFile(dir / "typed.rtf"), doc);
+    EXPECT_EQ(book.SaveAsRTF("  "), xlsFail);
+    EXPECT_EQ(book.SaveAsRTF(""), xlsFail);
+    EXPECT_FALSE(std::filesystem::exists("  "));
+}
+
 // An error value shows its text, aligned as a text is.
 TEST(RtfExportTest, ErrorValueShowsItsText)
 {

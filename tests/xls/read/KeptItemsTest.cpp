@@ -1,6 +1,8 @@
 // The macro project storage and the controls stream of a file read are written back unchanged into
 // files saved in the same version, and only there.
 #include "../BiffRecords.h"
+#include "../ExternalTools.h"
+#include "TestSupport.h"
 #include "xls/cfb/CompoundFile.h"
 #include "xls/core/XLSResult.h"
 #include "xls/model/FileItems.h"
@@ -161,6 +163,47 @@ TEST(KeptItems, CodeNamesAndProjectRecordGoWithTheProject)
     const BiffStream other = SaveAndRead(book, xlsSaveBiff5);
     EXPECT_EQ(other.Find(0x00D3), -1);
     EXPECT_EQ(other.Find(0x01BA), -1);
+}
+
+// A dropped project leaves nothing behind that needs it: no project storage, no controls stream
+// (olefile lists the streams), no OBPROJ and no code names; a later read finds none.
+TEST(KeptItems, DroppedProjectLeavesNothingThatNeedsIt)
+{
+    EXPECT_FALSE(TXLSWorkbook().HasVBAStorage());
+    testsupport::TempDir dir;
+    for (bool controls : {true, false}) {
+        const auto file = FileWithProject(controls);
+        TXLSWorkbook book;
+        std::istringstream in(std::string(file.begin(), file.end()));
+        ASSERT_EQ(book.OpenStream(in), xlsOK);
+        ASSERT_TRUE(book.HasVBAStorage());
+        book.SetCodeName(u"ThisWorkbook");
+        book.Worksheets().Item(1)->SetCodeName(u"Sheet1");
+        ASSERT_GE(SaveAndRead(book, xlsSaveBiff8).Find(0x00D3), 0) << "kept before the drop";
+
+        book.DropVBAStorage();
+        EXPECT_FALSE(book.HasVBAStorage());
+        EXPECT_EQ(book.KeptControls(), nullptr);
+        const BiffStream records = SaveAndRead(book, xlsSaveBiff8);
+        EXPECT_EQ(records.Find(0x00D3), -1);
+        EXPECT_EQ(records.Find(0x01BA), -1);
+
+        const auto saved = dir / (controls ? "controls.xls" : "plain.xls");
+        ASSERT_EQ(book.SaveAs(saved), xlsOK);
+        int status = 0;
+        const std::string streams = externaltools::Shell(
+            "/usr/bin/python3 " +
+                externaltools::Quote(testsupport::sourceDir() / "tests/xls/olefile_check.py") + " " +
+                externaltools::Quote(saved),
+            &status);
+        EXPECT_EQ(status, 0) << streams;
+        EXPECT_EQ(streams.rfind("Workbook\t", 0), 0u) << streams;
+        EXPECT_EQ(streams.find('\n'), streams.size() - 1) << "the workbook stream only: " << streams;
+
+        TXLSWorkbook again;
+        ASSERT_EQ(again.Open(saved), xlsOK);
+        EXPECT_FALSE(again.HasVBAStorage());
+    }
 }
 
 } // namespace
