@@ -1256,11 +1256,20 @@ double TXLSRange::WidthPoints() const
     return std::round(TXLSAutoFit::PixelsToPoints(WidthPixels()) * 100) / 100;
 }
 
+void TXLSRange::AutoFitColumns()
+{
+    TXLSAutoFit(*this).AutoFitColumns();
+}
+
+void TXLSRange::AutoFitRows()
+{
+    TXLSAutoFit(*this).AutoFitRows();
+}
+
 void TXLSRange::AutoFit(bool columns)
 {
-    TXLSAutoFit fit(*this);
     if (columns)
-        fit.AutoFitColumns();
+        AutoFitColumns();
     else
-        fit.AutoFitRows();
+        AutoFitRows();
 }

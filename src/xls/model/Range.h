@@ -251,7 +251,10 @@ public:
     // The columns' widths summed in pixels, and that sum in points (two decimals).
     int WidthPixels() const;
     double WidthPoints() const;
-    // Fits the column widths (true) or the row heights (false) to the formatted cell texts.
+    // Fit the column widths or the row heights to the formatted cell texts; AutoFit(true) fits the
+    // columns, AutoFit(false) the rows.
+    void AutoFitColumns();
+    void AutoFitRows();
     void AutoFit(bool columns);
     Variant GetColumnsHidden() const;
     void SetColumnsHidden(const Variant& hidden);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The fixed-metric measurer: "0" in Arial 10 is 7 pixels wide, 96 pixels per inch.
@@ -108,6 +110,38 @@ TEST_F(AutoFitSheetTest, RowHeights)
     EXPECT_DOUBLE_EQ(sheet->RowInfo().GetRowHeight(2), TXLSAutoFit::PixelsToPoints(33));
     // Rows without cells keep their height.
     EXPECT_FALSE(sheet->RowInfo().HasCustomHeight(3));
+}
+
+// The range's column fit changes widths only, its row fit heights only; AutoFit picks one of them.
+TEST(AutoFitRangeTest, EachFitChangesOnlyItsOwnDimension)
+{
+    TXLSAutoFit::SetMeasurer(&fixedMetric);
+    struct Fitted {
+        int columnPixels;
+        bool customHeights;
+        double height;
+        bool operator==(const Fitted&) const = default;
+    };
+    auto fit = [](const std::function<void(TXLSRange&)>& how) {
+        TXLSWorkbook book;
+        IXLSWorksheet* sheet = book.Worksheets().Add();
+        sheet->SetValue(0, 0, Variant(u"twelve chars"));
+        sheet->SetValue(1, 0, Variant(u"big"));
+        sheet->Range("A2", "A2")->SetFontSize(20);
+        how(*sheet->Range("A1", "A2"));
+        return Fitted{TXLSAutoFit::WidthToPixels(sheet->ColumnInfo().GetColumnWidth(0)),
+                      sheet->RowInfo().HasCustomHeight(0) && sheet->RowInfo().HasCustomHeight(1),
+                      sheet->RowInfo().GetRowHeight(1)};
+    };
+    const Fitted columns = fit([](TXLSRange& r) { r.AutoFitColumns(); });
+    const Fitted rows = fit([](TXLSRange& r) { r.AutoFitRows(); });
+    EXPECT_EQ(columns.columnPixels, 84 + 2 + 5);
+    EXPECT_FALSE(columns.customHeights);
+    EXPECT_EQ(rows.columnPixels, 64);
+    EXPECT_TRUE(rows.customHeights);
+    EXPECT_DOUBLE_EQ(rows.height, TXLSAutoFit::PixelsToPoints(33));
+    EXPECT_TRUE(fit([](TXLSRange& r) { r.AutoFit(true); }) == columns);
+    EXPECT_TRUE(fit([](TXLSRange& r) { r.AutoFit(false); }) == rows);
 }
 
 TEST_F(AutoFitSheetTest, RangeWidthInPixelsAndPoints)
