@@ -213,10 +213,16 @@ std::int32_t TXLSCustomNames::FindName(const std::u16string& text, std::int32_t 
 
 std::vector<TXLSCustomNames*> TXLSCustomNames::Scopes()
 {
+    // The sheets' names in the order of the sheets, not of their ids.
     TXLSCustomNames& root = Root();
     std::vector<TXLSCustomNames*> scopes{&root};
+    const IXLSFormulaSheets& sheets = book_.Sheets();
+    for (int position = 1; position <= sheets.SheetCount(); ++position)
+        if (TXLSCustomNames* names = SheetNames(sheets.SheetIdAt(position)))
+            scopes.push_back(names);
     for (auto& [id, names] : root.sheets_)
-        scopes.push_back(names.get());
+        if (sheets.PositionOfId(id) < 1)
+            scopes.push_back(names.get());
     return scopes;
 }
 

@@ -90,7 +90,7 @@ public:
     // A sheet's names hide workbook names of the same text for formulas on that sheet; -1 unknown.
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
 
-    // The NAME records of every scope (workbook first, then the sheets by id); each name that
+    // The NAME records of every scope (workbook first, then the sheets in their order); each name that
     // yields a record gets its index, counting through all scopes. A built-in name kept as read is
     // left out where `stated` (sheet id, built-in code) says the workbook writes that name itself.
     std::vector<std::unique_ptr<TXLSBlob>>

@@ -5,6 +5,7 @@
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -140,5 +141,40 @@ TEST(NameViews, NamesMadeThroughTheViewsAreSaved)
                         Quote(testsupport::sourceDir() / "tests/xls/read/names_dump.py") + " " + Quote(file)),
                   "Rate|-1|0|Sheet2!$C$3:$D$4\nSecond|-1|0|2.0\nSecret|-1|1|0.19\n")
             << "BIFF" << (type == xlsSaveBiff5 ? 5 : 8);
+    }
+}
+
+// A sheet's names follow the order of the sheets, not the order in which the sheets were made:
+// xlrd lists the NAME records of the sheet inserted in front first. Formulas keep finding their
+// names through the renumbered records.
+TEST(NameViews, SheetNamesAreWrittenInTheOrderOfTheSheets)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet* back = book.Worksheets().Add();
+    IXLSWorksheet* front = book.Worksheets().Insert(1);
+    back->SetName(u"Back");
+    front->SetName(u"Front");
+    TXLSCustomNames& names = book.Formulas().Names();
+    ASSERT_TRUE(names.EnsureSheetNames(std::int32_t(back->SheetId())).AddName(u"OnA", u"=Back!$A$1", true));
+    ASSERT_TRUE(names.EnsureSheetNames(std::int32_t(front->SheetId())).AddName(u"OnB", u"=Front!$B$2", true));
+    ASSERT_TRUE(book.Names()->Add(u"All", u"=Back!$C$3"));
+    back->SetValue(0, 0, 5);
+    back->SetValue(1, 0, u"=OnA*2");
+    front->SetValue(1, 1, 7);
+    front->SetValue(1, 0, u"=OnB+All");
+
+    testsupport::TempDir dir;
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        const auto file = dir / ("order" + std::to_string(type) + ".xls");
+        ASSERT_EQ(book.SaveAsType(file, type), xlsOK);
+        EXPECT_EQ(Shell("/usr/bin/python3 " +
+                        Quote(testsupport::sourceDir() / "tests/xls/read/names_dump.py") + " --file-order " +
+                        Quote(file)),
+                  "All|-1|0|Back!$C$3\nOnB|0|0|Front!$B$2\nOnA|1|0|Back!$A$1\n")
+            << "BIFF" << (type == xlsSaveBiff5 ? 5 : 8);
+        TXLSWorkbook again;
+        ASSERT_EQ(again.Open(file), xlsOK);
+        EXPECT_EQ(again.Worksheets().Item(1)->Range("A2", "A2")->GetFormula().asString(), u"=OnB+All");
+        EXPECT_EQ(again.Worksheets().Item(2)->Range("A2", "A2")->GetFormula().asString(), u"=OnA*2");
     }
 }
