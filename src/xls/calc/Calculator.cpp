@@ -171,7 +171,9 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
     level_ += formulaLevels;
     int code;
     const TXLSSyntaxItem* root = f.tree.get();
-    if (!root) {
+    if (f.arrayLink && !f.arrayLink->master) {
+        code = calcCannotCalculate; // a member of an array formula
+    } else if (!root) {
         code = calcMalformedTree;
     } else if (ranges && IsReferenceItem(root)) {
         Ranges found;

@@ -349,11 +349,17 @@ int TXLSCalculator::Lookup(const Context& c, const TXLSSyntaxItem* item, std::in
     } else if (count < 3 || count > 4) {
         return calcWrongValue;
     }
+    // A table or vector that is not a reference: an array constant is a kind the evaluator does
+    // not know; anything else has the wrong type.
+    auto notReference = [](const TXLSSyntaxItem* arg) {
+        const TXLSSyntaxItem* inner = SkipParentheses(arg);
+        return inner && inner->Kind() == nodeArray ? calcMalformedTree : calcWrongValue;
+    };
     code = Arg(c, item, 1, calcClassNone, value);
     if (code != calcOk)
         return code;
     if (!IsReferenceItem(item->GetItem(2)))
-        return calcWrongValue;
+        return notReference(item->GetItem(2));
     Ranges table;
     code = Resolve(c, item->GetItem(2), table);
     if (code != calcOk)
@@ -408,7 +414,7 @@ int TXLSCalculator::Lookup(const Context& c, const TXLSSyntaxItem* item, std::in
     if (number == fnLookup) {
         if (count == 3) {
             if (!IsReferenceItem(item->GetItem(3)))
-                return calcWrongValue;
+                return notReference(item->GetItem(3));
             Ranges result;
             code = Resolve(c, item->GetItem(3), result);
             if (code != calcOk)

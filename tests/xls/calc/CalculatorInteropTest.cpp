@@ -2,6 +2,7 @@
 #include "xls/calc/Calculator.h"
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -264,4 +265,44 @@ TEST(CalculatorInterop, LibreOfficeRecalculatesTheSameValues)
         }
     }
     EXPECT_EQ(problems.str(), "");
+}
+
+// Lookups over array constants, which gnumeric writes and this calculator cannot evaluate: after
+// a change to the workbook a resave keeps the results gnumeric stored, as xlrd reads them, in place
+// of a #VALUE! of its own.
+TEST(CalculatorInterop, LookupsOverArrayConstantsKeepTheirStoredResults)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric is needed";
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "lookups.gnumeric", R"x(<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+  <gnm:SheetNameIndex><gnm:SheetName>Sheet1</gnm:SheetName></gnm:SheetNameIndex>
+  <gnm:Sheets><gnm:Sheet><gnm:Name>Sheet1</gnm:Name><gnm:MaxCol>3</gnm:MaxCol><gnm:MaxRow>0</gnm:MaxRow>
+    <gnm:Cells>
+      <gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>
+      <gnm:Cell Row="0" Col="1">=LOOKUP(2,{1,2,3},{10,20,30})</gnm:Cell>
+      <gnm:Cell Row="0" Col="2">=VLOOKUP(2,{1,"a";2,"b"},2)</gnm:Cell>
+      <gnm:Cell Row="0" Col="3">=HLOOKUP("b",{"a","b";3,4},2)</gnm:Cell>
+    </gnm:Cells>
+  </gnm:Sheet></gnm:Sheets>
+</gnm:Workbook>
+)x");
+    const std::string xlrdRow = "/usr/bin/python3 -c \"import sys, xlrd\n"
+                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                "print(' '.join('%d:%r' % (c.ctype, c.value) for c in s.row(0)))\" ";
+    for (const char* type : {"excel_biff8", "excel_biff7"}) {
+        SCOPED_TRACE(type);
+        const fs::path file = dir / (std::string(type) + ".xls"),
+                       again = dir / (std::string(type) + "-again.xls");
+        Shell("ssconvert " + Quote(dir / "lookups.gnumeric") + " " + Quote(file) +
+              " -T Gnumeric_Excel:" + type);
+        ASSERT_TRUE(fs::exists(file));
+        ASSERT_EQ(Shell(xlrdRow + Quote(file)), "2:1.0 2:20.0 1:'b' 2:4.0\n");
+        TXLSWorkbook book;
+        ASSERT_EQ(book.Open(file), xlsOK);
+        book.Worksheets().Item(1)->SetValue(0, 0, 2);
+        ASSERT_EQ(book.SaveAsType(again, book.CurrentVersion()), xlsOK);
+        EXPECT_EQ(Shell(xlrdRow + Quote(again)), "2:2.0 2:20.0 1:'b' 2:4.0\n");
+    }
 }

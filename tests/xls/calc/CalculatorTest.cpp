@@ -8,6 +8,7 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 
+#include "../HexBytes.h"
 #include "CalcFixture.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,59 @@ TEST(Calculator, AFormulaThatCannotBeCalculatedKeepsItsLastValue)
               calcCannotCalculate);
     EXPECT_TRUE(IsEmptyValue(v));
     EXPECT_EQ(f->lastValue.asDouble(), 7.5);
+}
+
+// What cannot be calculated here says why: a member of an array formula cannot (-100); a lookup
+// table or result vector that is an array constant, as files hold them, is a kind the evaluator
+// does not know (-102), where a table that is a plain number has the wrong type.
+TEST(Calculator, MembersOfArrayFormulasAndArrayConstantsAreNotCalculated)
+{
+    Book b;
+    TXLSFormulaBook& formulas = b.book.Formulas();
+    // {=Data!A1*2} over Calc!B1:B2: the master calculates, its member does not.
+    auto master = formulas.CompileFormula(u"Data!A1*2", static_cast<std::int32_t>(b.calc->SheetId()));
+    ASSERT_TRUE(master);
+    master->arrayLink =
+        std::make_unique<TXLSArrayFormula>(TXLSArrayFormula{0, 1, 1, 1, 0, 1, 1, master.get()});
+    TXLSCompiledFormula member;
+    member.arrayLink =
+        std::make_unique<TXLSArrayFormula>(TXLSArrayFormula{0, 1, 1, 1, 0, 1, 0, master.get()});
+    Variant v;
+    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *master, b.book.CalcId(), v, 0, 1), calcOk);
+    EXPECT_EQ(v.asDouble(), 2);
+    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), member, b.book.CalcId(), v, 1, 1),
+              calcCannotCalculate);
+
+    // BIFF8 token streams: size, tokens, then the values of the array constants.
+    const std::string one = "01 00 00 00 00 00 00 F0 3F", two = "01 00 00 00 00 00 00 00 40",
+                      three = "01 00 00 00 00 00 00 08 40", ten = "01 00 00 00 00 00 00 24 40";
+    struct Row {
+        const char* formula;
+        std::string bytes;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"LOOKUP(2,{1,2,3},{10,20,30})",
+         "17 00  1E 02 00  60 00 00 00 00 00 00 00  60 00 00 00 00 00 00 00  42 03 1C 00"
+         "  02 00 00 " +
+             one + two + three + "  02 00 00 " + ten + ten + ten,
+         "-102"},
+        {"LOOKUP(2,$D$1:$D$3,{10,20,30})", // the result vector, once a position is found
+         "18 00  1E 02 00  25 00 00 02 00 03 00 03 00  60 00 00 00 00 00 00 00  42 03 1C 00  02 00 00 " +
+             ten + ten + ten,
+         "-102"},
+        {"VLOOKUP(2,({1;2}),1)",
+         "13 00  1E 02 00  60 00 00 00 00 00 00 00  15  1E 01 00  42 03 66 00  00 01 00 " + one + two,
+         "-102"},
+        {"LOOKUP(2,5)", "0A 00  1E 02 00  1E 05 00  42 02 1C 00", "#VALUE!"},
+    };
+    calcfixture::FillColumn(b.calc, 3, {Variant(1), Variant(2), Variant(3)});
+    for (const Row& r : rows) {
+        auto f = formulas.DecodeFormula(HexBytes(r.bytes), BiffVersion::Biff8);
+        ASSERT_TRUE(f) << r.formula;
+        const int code = b.book.Calculator().Calculate(b.calc->Index(), *f, b.book.CalcId(), v, 0, 0);
+        EXPECT_EQ(Show(code, v), r.want) << r.formula;
+    }
 }
 
 TEST(Calculator, ReferencesAcrossSheetsAndNames)
