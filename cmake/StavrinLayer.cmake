@@ -7,6 +7,14 @@
 #   stavrin_library(<name> [OWN_HEADERS] SOURCES <files...> [LINK <targets...>] [PRIVATE <targets...>])
 function(stavrin_library name)
     cmake_parse_arguments(ARG "OWN_HEADERS" "" "SOURCES;LINK;PRIVATE" ${ARGN})
+    # One library per folder: the headers under a folder's path belong to its one target, so a
+    # layer cannot reach a higher one's folder through a target that shares it.
+    get_directory_property(declared STAVRIN_FOLDER_LIBRARY)
+    if(declared)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} holds the library ${declared}; "
+                            "${name} needs a folder of its own")
+    endif()
+    set_directory_properties(PROPERTIES STAVRIN_FOLDER_LIBRARY ${name})
     add_library(${name} STATIC ${ARG_SOURCES})
     if(ARG_OWN_HEADERS)
         set(root ${CMAKE_BINARY_DIR}/include/${name})

@@ -1,7 +1,7 @@
 #include "xls/model/AutoFit.h"
 
-#include "xls/convert/FreeTypeMeasurer.h"
 #include "xls/core/ValueFormat.h"
+#include "xls/measure/FreeTypeMeasurer.h"
 #include "xls/model/Range.h"
 #include "xls/model/Worksheet.h"
 

@@ -1,4 +1,4 @@
-#include "xls/convert/FreeTypeMeasurer.h"
+#include "xls/measure/FreeTypeMeasurer.h"
 
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"

@@ -1,4 +1,4 @@
-#include "xls/convert/FreeTypeMeasurer.h"
+#include "xls/measure/FreeTypeMeasurer.h"
 #include "../ExternalTools.h"
 #include "TestSupport.h"
 #include "xls/core/XLSCodePage.h"
