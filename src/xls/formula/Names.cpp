@@ -259,22 +259,27 @@ TXLSCustomNames::BuildRecords(BiffVersion version, const std::function<bool(std:
 {
     // First every name that compiles gets its index, so that names may refer to later names.
     std::vector<std::uint8_t> tokens;
+    // the size word and the tokens of a name's formula; a bare name has none
+    const auto build = [&](const TXLSCustomName& name) {
+        if (name.WrittenBare()) {
+            tokens.assign(2, 0);
+            return true;
+        }
+        return name.formula && book_.BuildTokens(*name.formula, version, 0, 0, 0, tokens) == 1;
+    };
     std::int32_t counter = 0;
     const std::vector<TXLSCustomNames*> scopes = Scopes();
     for (TXLSCustomNames* scope : scopes) {
         for (auto& name : scope->names_) {
             const bool builtIn = (name->keptOptions & 0x0020) && name->text.size() == 1;
-            const bool ok = name->formula && !(builtIn && stated && stated(scope->scope_, name->text[0])) &&
-                            book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1;
+            const bool ok = !(builtIn && stated && stated(scope->scope_, name->text[0])) && build(*name);
             name->recordIndex = ok ? ++counter : -1;
         }
     }
     std::vector<std::unique_ptr<TXLSBlob>> records;
     for (TXLSCustomNames* scope : scopes) {
         for (auto& name : scope->names_) {
-            if (name->recordIndex < 1)
-                continue;
-            if (book_.BuildTokens(*name->formula, version, 0, 0, 0, tokens) == 1)
+            if (name->recordIndex >= 1 && build(*name))
                 records.push_back(scope->BuildRecord(*name, tokens, version));
         }
     }

@@ -16,6 +16,10 @@
 class TXLSCustomNames;
 class TXLSFormulaBook;
 
+// Option bits of a NAME record that make it a macro or function name: a function (else a
+// command), one of the macro project, a macro at all. Such a name may have no formula.
+constexpr std::uint16_t nameMacroBits = 0x000E;
+
 // A defined name: a permanent id, unique across all scopes, and its compiled formula.
 struct TXLSCustomName {
     std::int32_t id = 0;
@@ -28,6 +32,9 @@ struct TXLSCustomName {
     // function or command name (as "_xlfn." names of newer functions are) and its group.
     std::uint16_t keptOptions = 0;
     TXLSCustomNames* owner = nullptr;
+
+    // A macro or function name read without a formula is written without one.
+    bool WrittenBare() const { return !formula && (keptOptions & nameMacroBits); }
 
     // What the collection does for the name.
     std::u16string GetRefersTo() const;

@@ -515,12 +515,16 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     }
     if (text.empty() || at + size > body.GetLength())
         return;
-    // the size word before the tokens, then the tokens and the values of array constants
-    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
-    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
-    auto formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
-    if (!formula)
-        return;
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    // a macro or function name may have no formula
+    if (size > 0 || !(options & nameMacroBits)) {
+        // the size word before the tokens, then the tokens and the values of array constants
+        std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
+        data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
+        formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+        if (!formula)
+            return;
+    }
     // kept as read, its id the record's index by which the file's formulas name it
     if (TXLSCustomName* name =
             book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula))) {

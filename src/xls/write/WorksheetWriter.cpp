@@ -313,14 +313,32 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
         const auto index = static_cast<std::uint32_t>(sheet_.Strings().GetWriteIndex(stringId));
         biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, index);
         out.Commit(14);
+        Touch(row, column);
     } else {
-        // BIFF5 carries at most 255 bytes in a cell, cut between characters; line breaks stay
-        // line feeds, as the text holds them.
-        const std::string s = WideToAnsi(sheet_.Strings().GetString(stringId), 255);
+        WriteLabel(out, row, column, xf, sheet_.Strings().GetString(stringId));
+    }
+}
+
+// LABEL: BIFF5 carries at most 255 bytes in a cell, cut between characters; BIFF8 the UTF-16
+// characters one record holds. Line breaks stay line feeds, as the text holds them.
+void TXLSSheetWriter::WriteLabel(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                 const std::u16string& text)
+{
+    if (version_ == BiffVersion::Biff5) {
+        const std::string s = WideToAnsi(text, 255);
         const auto size = static_cast<std::uint32_t>(12 + s.size());
         std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
         biff::put16(p + 10, static_cast<std::uint32_t>(s.size()));
         std::memcpy(p + 12, s.data(), s.size());
+        out.Commit(size);
+    } else {
+        const std::u16string t = SoundUtf16(text, (context_.limits.maxData - 9) / 2);
+        const auto size = static_cast<std::uint32_t>(13 + 2 * t.size());
+        std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
+        biff::put16(p + 10, static_cast<std::uint32_t>(t.size()));
+        p[12] = 1;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            biff::put16(p + 13 + 2 * i, t[i]);
         out.Commit(size);
     }
     Touch(row, column);
@@ -376,24 +394,59 @@ void TXLSSheetWriter::WriteSingle(TXLSCellOutput& out, int row, int column, cons
     }
 }
 
+// A formula's value as a constant cell: a number as the file holds it, a text, a Boolean or an
+// error; a blank with the cell's format for none.
+void TXLSSheetWriter::WriteConstant(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
+                                    const Variant& value)
+{
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Double:
+    case Variant::Type::Date:
+        WriteNumOrError(out, row, column, xf, value.asDouble());
+        break;
+    case Variant::Type::String:
+        WriteLabel(out, row, column, xf, value.asString());
+        break;
+    case Variant::Type::Boolean:
+        WriteBoolErr(out, row, column, xf, value.asBoolean() ? 1 : 0, 0);
+        break;
+    case Variant::Type::Error:
+        WriteBoolErr(out, row, column, xf, static_cast<std::uint8_t>(value.errorCode()), 1);
+        break;
+    default:
+        WriteBlank(out, row, column, xf);
+        break;
+    }
+}
+
 // FORMULA with the formula's value, calculated now, or the error its calculation ends in. A
 // formula that cannot be calculated here keeps the value it was read with (written as read);
 // without one it is 0 and the reading program is asked to recalculate on load. A text value is
-// followed by its STRING record.
+// followed by its STRING record. A formula that cannot be written leaves its last value in the
+// cell as a constant.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
     TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
     TXLSFormulaBook& book = context_.workbook->Formulas();
     std::vector<std::uint8_t> tokens, array;
-    if (!formula || book.BuildCellTokens(*formula, version_, row, column, tokens) != xlsOK)
+    bool writable = formula && book.BuildCellTokens(*formula, version_, row, column, tokens) == xlsOK;
+    if (writable && formula->arrayLink) {
+        // The master of an array formula carries the array's tokens in an ARRAY record after it;
+        // the other cells of the array point to it, so it must be written too.
+        const TXLSArrayFormula& link = *formula->arrayLink;
+        const TXLSCompiledFormula* master = link.master ? formula : link.formula;
+        std::vector<std::uint8_t> masterArray;
+        writable =
+            master && book.BuildArrayRecord(*master, version_, link.master ? array : masterArray) == xlsOK;
+    }
+    if (writable)
+        writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
+    if (!writable) {
+        WriteConstant(out, row, column, xf, formula ? formula->lastValue : Variant());
         return;
-    // The master of an array formula carries the array's tokens in an ARRAY record after it.
-    if (formula->arrayLink && formula->arrayLink->master &&
-        book.BuildArrayRecord(*formula, version_, array) != xlsOK)
-        return;
-    if (20 + tokens.size() > context_.limits.maxData || array.size() > context_.limits.maxData)
-        return;
+    }
     // Both passes over the cells ask for the value; the second finds it kept for the same id. A
     // workbook unchanged since it was read keeps the results of its file, as they were read,
     // unless they were calculated since.

@@ -127,10 +127,12 @@ private:
     void WriteBlank(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
     void WriteNumber(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     void WriteString(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::int32_t stringId);
+    void WriteLabel(TXLSCellOutput& out, int row, int column, std::uint16_t xf, const std::u16string& text);
     // BOOLERR: a boolean (kind 0, value 0 or 1) or an error value (kind 1, value its code).
     void WriteBoolErr(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::uint8_t value,
                       std::uint8_t kind);
     void WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell, std::uint16_t xf);
+    void WriteConstant(TXLSCellOutput& out, int row, int column, std::uint16_t xf, const Variant& value);
     void WriteStringRecord(TXLSCellOutput& out, const std::u16string& text);
     void WriteNumOrError(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
     // A cell by its type, outside any run.

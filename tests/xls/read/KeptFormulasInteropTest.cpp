@@ -27,6 +27,24 @@ std::string XlrdRow(const std::filesystem::path& file, bool names = false)
                  Quote(file) + (names ? " 1" : " 0"));
 }
 
+// One row of tab-separated cells made into a workbook by gnumeric in an Excel format
+// (excel_biff8, excel_biff7).
+std::filesystem::path GnumericBook(const std::filesystem::path& dir, const std::string& row,
+                                   const std::string& type)
+{
+    const std::filesystem::path tsv = dir / (type + ".tsv"), file = dir / (type + ".xls");
+    std::ofstream(tsv) << row << "\n";
+    Shell("ssconvert -I Gnumeric_stf:stf_csvtab " + Quote(tsv) + " " + Quote(file) +
+          " -T Gnumeric_Excel:" + type);
+    return file;
+}
+
+// The cells of a workbook in gnumeric's own format, with the formulas as gnumeric writes them.
+std::string GnumericCells(const std::filesystem::path& file)
+{
+    return Shell("ssconvert " + Quote(file) + " fd://1 -T Gnumeric_XmlIO:sax | zcat");
+}
+
 } // namespace
 
 // LibreOffice writes FLOOR.MATH and CEILING.MATH as calls through hidden function names
@@ -62,36 +80,56 @@ TEST(KeptFormulasInterop, LibreOfficeFunctionNamesSurviveAResave)
         EXPECT_NE(saved.find(text), std::string::npos) << text;
 }
 
-// gnumeric writes error constants inside formulas as tErr tokens, in BIFF8 and BIFF5.
-TEST(KeptFormulasInterop, ErrorConstantsSurviveAResave)
+// gnumeric's formulas in BIFF8 and BIFF5: error constants as tErr tokens; IFERROR, newer than its
+// file formats, as a call through the hidden function name "_xlfn.IFERROR", a NAME without a
+// formula (tName, the arguments, tFuncVar 255), with the cached text result in a STRING record.
+TEST(KeptFormulasInterop, GnumericFormulasSurviveAResave)
 {
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric is needed";
-    testsupport::TempDir dir;
-    std::ofstream(dir / "errors.tsv") << "1\t=IF(A1>0,#N/A,2)\t=IF(A1<0,#DIV/0!,2)\t=ISNA(#N/A)\n";
-    for (const char* type : {"excel_biff8", "excel_biff7"}) {
-        SCOPED_TRACE(type);
-        const std::filesystem::path file = dir / (std::string(type) + ".xls");
-        const std::filesystem::path again = dir / (std::string(type) + "-again.xls");
-        Shell("ssconvert -I Gnumeric_stf:stf_csvtab " + Quote(dir / "errors.tsv") + " " + Quote(file) +
-              " -T Gnumeric_Excel:" + type);
-        ASSERT_TRUE(std::filesystem::exists(file));
-        const std::string original = XlrdRow(file);
+    struct Case {
+        const char* what;
+        const char* row;  // tab-separated cells
+        const char* xlrd; // what xlrd reads of them
+        std::vector<const char*> ours, gnumerics;
+    };
+    const Case cases[] = {
         // 5: an error (42 #N/A), 4: a boolean
-        ASSERT_EQ(original, "2:1.0 5:42 2:2.0 4:1\n");
+        {"error constants",
+         "1\t=IF(A1>0,#N/A,2)\t=IF(A1<0,#DIV/0!,2)\t=ISNA(#N/A)",
+         "2:1.0 5:42 2:2.0 4:1\n",
+         {R"x("f": "IF(A1>0;#N/A;2)")x", R"x("f": "IF(A1<0;#DIV/0!;2)")x", R"x("f": "ISNA(#N/A)")x"},
+         {"=if(A1&gt;0,#N/A,2)", "=if(A1&lt;0,#DIV/0!,2)", "=isna(#N/A)"}},
+        {"IFERROR",
+         "1\t=IFERROR(1/0,\"caught\")\t=IFERROR(A1*2,\"x\")",
+         "2:1.0 1:'caught' 2:2.0\n",
+         {R"x("name": "_xlfn.IFERROR")x", R"x("v": "caught", "f": "_xlfn.IFERROR(1/0;\"caught\")")x",
+          R"x("v": 2, "f": "_xlfn.IFERROR(A1*2;\"x\")")x"},
+         {"=iferror(1/0,&quot;caught&quot;)", "=iferror(A1*2,&quot;x&quot;)"}},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases)
+        for (const std::string type : {"excel_biff8", "excel_biff7"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + type);
+            const std::filesystem::path file = GnumericBook(dir.path(), c.row, type);
+            const std::filesystem::path again = dir / (type + "-again.xls");
+            ASSERT_TRUE(std::filesystem::exists(file));
+            ASSERT_EQ(XlrdRow(file), c.xlrd);
 
-        int status = 0;
-        const std::string json = Shell(Xlsbench() + " read " + Quote(file), &status);
-        ASSERT_EQ(status, 0) << json;
-        for (const char* text :
-             {R"x("f": "IF(A1>0;#N/A;2)")x", R"x("f": "IF(A1<0;#DIV/0!;2)")x", R"x("f": "ISNA(#N/A)")x"})
-            EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
-
-        Shell(Xlsbench() + " resave " + Quote(file) + " " + Quote(again), &status);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(XlrdRow(again), original);
-        const std::string cells = Shell("ssconvert " + Quote(again) + " fd://1 -T Gnumeric_XmlIO:sax | zcat");
-        for (const char* text : {"=if(A1&gt;0,#N/A,2)", "=if(A1&lt;0,#DIV/0!,2)", "=isna(#N/A)"})
-            EXPECT_NE(cells.find(text), std::string::npos) << text << "\n" << cells;
-    }
+            int status = 0;
+            Shell(Xlsbench() + " resave " + Quote(file) + " " + Quote(again), &status);
+            ASSERT_EQ(status, 0);
+            // cells, which of them are formulas, and names as xlrd reads both
+            EXPECT_EQ(Shell("/usr/bin/python3 " +
+                            Quote(testsupport::sourceDir() / "tests/xls/read/resave_check.py") + " " +
+                            Quote(file) + " " + Quote(again)),
+                      "same\n");
+            const std::string json = Shell(Xlsbench() + " read " + Quote(again), &status);
+            ASSERT_EQ(status, 0) << json;
+            for (const char* text : c.ours)
+                EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+            const std::string cells = GnumericCells(again);
+            for (const char* text : c.gnumerics)
+                EXPECT_NE(cells.find(text), std::string::npos) << text << "\n" << cells;
+        }
 }
