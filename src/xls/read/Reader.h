@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IXLSWorksheet;
@@ -88,9 +89,9 @@ private:
     // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
     std::u16string ByteString(const TXLSBlob& body, std::uint32_t at) const;
     std::u16string WordString(const TXLSBlob& body, std::uint32_t at) const;
-    std::u16string LabelText(const Pieces& pieces) const;
+    std::u16string ContinuedText(const Pieces& pieces, std::uint32_t at) const;
     std::u16string CodeName(const TXLSBlob& body) const;
-    std::u16string EightBit(const std::uint8_t* chars, std::uint32_t count) const;
+    std::u16string EightBit(std::string_view bytes) const;
     bool Biff8() const { return version_ == 0x0600; }
 
     TXLSWorkbook& workbook_;

@@ -313,6 +313,35 @@ TEST(Reader, FormulasKeepTheirCachedResults)
     }
 }
 
+// A text result goes on in CONTINUE records: in BIFF8 each piece with its own option byte, in BIFF5
+// bytes straight on. A formula that does not decode keeps the whole text as the cell's value.
+TEST(Reader, TextResultsGoOnInContinueRecords)
+{
+    const std::string text = "000000000000ffff";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", text, "0500 17 0200 6869")}, // A1 ="hi"
+        {0x0207, "0500 00 6162"},                                        // five characters: "ab",
+        {0x003C, "01 e565"},                                             // one of 16 bits,
+        {0x003C, "00 6364"},                                             // "cd"
+        {0x0006, FormulaRecord("0100 0000", text, "0100 ff")},           // A2 unknown token
+        {0x0207, "0300 01 7800"},
+        {0x003C, "00 797a"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    IXLSWorksheet& s = *book.Worksheets().Item(1);
+    const TXLSCompiledFormula* formula = s.GetCellFormula(0, 0);
+    ASSERT_TRUE(formula);
+    EXPECT_EQ(formula->lastValue.asString(), u"ab\u65E5cd");
+    EXPECT_EQ(FormulaText(book, 1, 0), "(none)");
+    EXPECT_EQ(WideToUtf8(s.GetValue(1, 0).asString()), "xyz");
+}
+
 // Error values of cells (BOOLERR kind 1) and error results of formulas, from hand-made records
 // and again from our own saves in both versions; an unknown code sets no value. A formula that does
 // not decode keeps its error result as the cell's value.
