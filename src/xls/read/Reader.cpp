@@ -202,6 +202,7 @@ int TXLSReader::Read()
         break;
     }
     ReleaseSharedStrings();
+    codePageText_.reset();
     if (result != xlsOK)
         return result;
 
@@ -357,6 +358,11 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         if (size >= 2) {
             codePage_ = Word(body, 0);
             workbook_.SetCodePage(codePage_);
+            // BIFF5's 8-bit texts are read in it from here on (1252 where the system has none)
+            if (!Biff8()) {
+                codePageText_.reset();
+                codePageText_ = std::make_unique<TXLSAnsiCodePage>(codePage_);
+            }
         }
         break;
     case idFont:
@@ -1227,22 +1233,23 @@ void TXLSReader::RemoveDropDown(std::uint32_t objectId)
         drawing->RemoveShape(shape);
 }
 
-// A note's text: the first NOTE record gives the length of the whole text and as much of it as
-// fits, further NOTE records with row 0xFFFF the rest.
+// A note's text: the first NOTE record gives the length of the whole text in bytes and as much of
+// it as fits, further NOTE records with row 0xFFFF the rest. The bytes are joined before they are
+// decoded, as a double-byte character may lie across two records.
 void TXLSReader::Biff5Note(const TXLSBlob& body)
 {
     const int row = Word(body, 0), column = Word(body, 2);
     const std::uint16_t count = Word(body, 4);
-    const std::uint32_t here = std::min<std::uint32_t>(count, body.GetLength() - 6);
-    const std::string chars = body.ReadAnsiChars(6, here);
-    const std::u16string text = EightBit(chars);
+    const std::uint32_t here =
+        std::min<std::uint32_t>(count, body.GetLength() - std::min(body.GetLength(), 6u));
+    const std::string bytes = body.ReadAnsiChars(6, here);
     TXLSComments& comments = sheet_->Drawing()->Comments();
     if (row == 0xFFFF) {
         if (noteRow_ >= 0 && noteLeft_ > 0)
             if (TXLSComment* note = comments.Find(noteRow_, noteColumn_)) {
-                const std::u16string part = text.substr(0, noteLeft_);
-                note->SetText(note->GetText() + part);
-                noteLeft_ -= std::uint32_t(part.size());
+                noteBytes_ += bytes.substr(0, noteLeft_);
+                noteLeft_ -= std::min(noteLeft_, here);
+                note->SetText(EightBit(noteBytes_));
             }
         return;
     }
@@ -1250,9 +1257,10 @@ void TXLSReader::Biff5Note(const TXLSBlob& body)
     if (column > 255)
         return;
     if (TXLSComment* note = comments.FindOrAdd(row, column)) {
-        note->SetText(text);
+        note->SetText(EightBit(bytes));
         noteRow_ = row;
         noteColumn_ = column;
+        noteBytes_ = bytes;
         noteLeft_ = count - here;
     }
 }

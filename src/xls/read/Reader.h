@@ -14,6 +14,7 @@
 #include <vector>
 
 class IXLSWorksheet;
+class TXLSAnsiCodePage;
 class TXLSCustomChart;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
@@ -109,6 +110,8 @@ private:
     std::uint16_t activeSheet_ = 0;
     std::uint16_t firstVisibleTab_ = 0;
     std::uint16_t codePage_ = 0;
+    // BIFF5: the code page of the CODEPAGE record, in which AnsiToWide reads while it lives.
+    std::unique_ptr<TXLSAnsiCodePage> codePageText_;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
     std::int32_t nameCounter_ = 0;
@@ -128,9 +131,11 @@ private:
     std::vector<SystemName> printNames_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
-    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
+    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows:
+    // the bytes read and the count still to come.
     bool drawingRead_ = false;
     int noteRow_ = -1, noteColumn_ = -1;
+    std::string noteBytes_;
     std::uint32_t noteLeft_ = 0;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;

@@ -342,6 +342,52 @@ TEST(Reader, TextResultsGoOnInContinueRecords)
     EXPECT_EQ(WideToUtf8(s.GetValue(1, 0).asString()), "xyz");
 }
 
+// BIFF5 texts are read in the code page of the CODEPAGE record (sheet names, cells, formula results,
+// notes), a double-byte character also where it lies across two records, and a save keeps that code
+// page; without the record they are Windows-1252.
+TEST(Reader, Biff5TextsAreReadInTheFilesCodePage)
+{
+    const auto records = [](bool withCodePage) {
+        std::vector<std::pair<std::uint16_t, std::string>> r = {{0x0809, "0005 0500 0000 0000"}};
+        if (withCodePage)
+            r.push_back({0x0042, "a403"});
+        const std::vector<std::pair<std::uint16_t, std::string>> rest = {
+            {0x0085, "0000 0000 00 00 04 938c8b9e"}, // sheet "東京"
+            {0x000A, ""},
+            {0x0809, "0005 1000 0000 0000"},
+            {0x0006, FormulaRecord("0000 0000", "000000000000ffff", "0400 17 02 6869")}, // A1 ="hi"
+            {0x0207, "0600 93fa 96"}, // "日本語", the second character across two records
+            {0x003C, "7b 8cea"},
+            {0x0204, "0100 0000 0f00 0400 82a0 82"}, // A2 "あい" across two records
+            {0x003C, "a2"},
+            {0x001C, "0200 0000 0400 82a0 82"}, // a note on A3: "あい" across two records
+            {0x001C, "ffff 0000 0100 a2"},
+            {0x000A, ""}};
+        r.insert(r.end(), rest.begin(), rest.end());
+        return Stream(r);
+    };
+    const auto texts = [](TXLSWorkbook& book) {
+        IXLSWorksheet& s = *book.Worksheets().Item(1);
+        const TXLSCompiledFormula* formula = s.GetCellFormula(0, 0);
+        const TXLSComment* note = s.Drawing()->Comments().Find(2, 0);
+        return WideToUtf8(s.Name()) + "|" + WideToUtf8(formula ? formula->lastValue.asString() : u"") + "|" +
+               WideToUtf8(s.GetValue(1, 0).asString()) + "|" + WideToUtf8(note ? note->GetText() : u"");
+    };
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, records(true), version), xlsOK);
+    EXPECT_EQ(texts(book), "東京|日本語|あい|あい");
+    TXLSWorkbook back;
+    ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff5, back));
+    EXPECT_EQ(back.CodePage(), 932);
+    EXPECT_EQ(texts(back), "東京|日本語|あい|あい");
+    TXLSWorkbook plain;
+    ASSERT_EQ(Read(plain, records(false), version), xlsOK);
+    EXPECT_EQ(texts(plain),
+              "\u201C\u0152\u2039\u017E|\u201C\u00FA\u2013{\u0152\u00EA|\u201A\u00A0\u201A\u00A2|"
+              "\u201A\u00A0\u201A\u00A2");
+}
+
 // Error values of cells (BOOLERR kind 1) and error results of formulas, from hand-made records
 // and again from our own saves in both versions; an unknown code sets no value. A formula that does
 // not decode keeps its error result as the cell's value.
