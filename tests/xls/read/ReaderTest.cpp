@@ -686,8 +686,8 @@ TEST(Reader, HeaderSections)
     }
 }
 
-// Notes of our own files come back in both versions; a BIFF5 text goes on in NOTE records of row
-// 0xFFFF.
+// Notes of our own files come back in both versions, also one longer than a BIFF5 NOTE record holds;
+// a BIFF5 text goes on in NOTE records of row 0xFFFF.
 TEST(Reader, NotesComeBack)
 {
     TXLSWorkbook book;
@@ -695,14 +695,19 @@ TEST(Reader, NotesComeBack)
     sheet.SetValue(0, 0, Variant(1.0));
     sheet.Drawing()->Comments().FindOrAdd(0, 0)->SetText(u"First");
     sheet.Drawing()->Comments().FindOrAdd(4, 2)->SetText(std::u16string(2000, u'n'));
+    std::u16string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += char16_t(u'a' + i % 26);
+    sheet.Drawing()->Comments().FindOrAdd(6, 1)->SetText(longText);
     for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
         TXLSWorkbook back;
         ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
         TXLSComments& notes = back.Worksheets().Item(1)->Drawing()->Comments();
-        ASSERT_EQ(notes.Count(), 2) << type;
-        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2)) << type;
+        ASSERT_EQ(notes.Count(), 3) << type;
+        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2) && notes.Find(6, 1)) << type;
         EXPECT_EQ(WideToUtf8(notes.Find(0, 0)->GetText()), "First") << type;
         EXPECT_EQ(notes.Find(4, 2)->GetText().size(), 2000u) << type;
+        EXPECT_TRUE(notes.Find(6, 1)->GetText() == longText) << type;
     }
     TXLSWorkbook biff5;
     BiffVersion version{};
