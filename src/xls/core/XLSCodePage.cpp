@@ -58,10 +58,16 @@ TXLSAnsiCodePage::TXLSAnsiCodePage(std::uint16_t codePage) : outer_(current)
         return;
     converter_ = cd;
     codePage_ = codePage;
+    iconv_t back = iconv_open("UTF-16LE", ("CP" + std::to_string(codePage)).c_str());
+    if (back != reinterpret_cast<iconv_t>(-1))
+        decoder_ = back;
     // Only a code page that keeps ASCII in single bytes can stand in BIFF5 text.
-    if (Convert(u"Az09") != "Az09") {
+    if (!decoder_ || Convert(u"Az09") != "Az09" || ToWide("Az09") != u"Az09") {
         iconv_close(cd);
         converter_ = nullptr;
+        if (decoder_)
+            iconv_close(static_cast<iconv_t>(decoder_));
+        decoder_ = nullptr;
         codePage_ = 1252;
     }
     replaced_ = false;
@@ -71,7 +77,42 @@ TXLSAnsiCodePage::~TXLSAnsiCodePage()
 {
     if (converter_)
         iconv_close(static_cast<iconv_t>(converter_));
+    if (decoder_)
+        iconv_close(static_cast<iconv_t>(decoder_));
     current = outer_;
+}
+
+std::u16string TXLSAnsiCodePage::ToWide(std::string_view text) const
+{
+    std::u16string r;
+    if (!decoder_) {
+        r.reserve(text.size());
+        for (char c : text)
+            r.push_back(FromAnsi(static_cast<unsigned char>(c)));
+        return r;
+    }
+    auto cd = static_cast<iconv_t>(decoder_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    r.reserve(text.size());
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char out[512];
+    while (inLeft > 0) {
+        char* outPtr = out;
+        std::size_t outLeft = sizeof out;
+        const bool failed = iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
+        for (const char* p = out; p + 1 < outPtr; p += 2)
+            r.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                              static_cast<unsigned char>(p[1]) << 8));
+        // a byte without a character, or a lead byte cut off at the end
+        if (failed && outPtr == out && inLeft > 0) {
+            r.push_back(u'\uFFFD');
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return r;
 }
 
 std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxBytes)
@@ -115,11 +156,10 @@ std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxB
 
 std::u16string AnsiToWide(std::string_view text)
 {
-    std::u16string r;
-    r.reserve(text.size());
-    for (char c : text)
-        r.push_back(FromAnsi(static_cast<unsigned char>(c)));
-    return r;
+    if (current)
+        return current->ToWide(text);
+    const TXLSAnsiCodePage plain(1252);
+    return plain.ToWide(text);
 }
 
 std::u16string Latin1ToWide(std::string_view text)

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The library's 8-bit code page is Windows-1252; wide text is UTF-16.
+// The library's 8-bit code page is Windows-1252, or the code page of the TXLSAnsiCodePage alive on
+// this thread; wide text is UTF-16. Bytes that another code page does not decode become U+FFFD.
 std::u16string AnsiToWide(std::string_view text);
 // BIFF8 "compressed" text: each byte is the low byte of a UTF-16 unit (ISO 8859-1).
 std::u16string Latin1ToWide(std::string_view text);
@@ -16,7 +17,7 @@ std::string WideToAnsi(std::u16string_view text);
 std::string WideToAnsi(std::u16string_view text, std::size_t maxBytes);
 
 // While one lives on a thread, WideToAnsi writes its code page and notes when a text had
-// characters that the code page cannot hold.
+// characters that the code page cannot hold, and AnsiToWide reads it.
 class TXLSAnsiCodePage {
 public:
     explicit TXLSAnsiCodePage(std::uint16_t codePage);
@@ -24,14 +25,17 @@ public:
     TXLSAnsiCodePage(const TXLSAnsiCodePage&) = delete;
     TXLSAnsiCodePage& operator=(const TXLSAnsiCodePage&) = delete;
 
-    // The code page written: 1252 where the system has no single-byte converter for the one asked.
+    // The code page in use: 1252 where the system has no converter for the one asked, or where
+    // it would not keep ASCII in single bytes.
     std::uint16_t CodePage() const { return codePage_; }
     bool Replaced() const { return replaced_; }
     std::string Convert(std::u16string_view text, std::size_t maxBytes = std::string::npos);
+    std::u16string ToWide(std::string_view text) const;
 
 private:
     std::uint16_t codePage_ = 1252;
-    void* converter_ = nullptr; // iconv_t
+    void* converter_ = nullptr; // iconv_t, to the code page
+    void* decoder_ = nullptr;   // iconv_t, from it
     bool replaced_ = false;
     TXLSAnsiCodePage* outer_;
 };

@@ -48,6 +48,38 @@ std::unique_ptr<TXLSBlob> Body(const TXLSBlobList& pieces, std::int32_t index)
     return copy;
 }
 
+// A BIFF5 note: NOTE with the row, the column, the byte count of the whole text (at most 0xFFFF)
+// and up to 2048 of its bytes; the rest follows in NOTE records with row 0xFFFF, column 0 and
+// the count of the bytes they hold. The text is cut between characters.
+void WriteBiff5Note(TXLSBlobList& pieces, const TMSOShapeTextBox& box)
+{
+    constexpr std::size_t pieceBytes = 2048;
+    std::vector<std::string> parts(1);
+    std::size_t total = 0;
+    const std::u16string_view text = box.text;
+    for (std::size_t i = 0; i < text.size();) {
+        const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        const std::string bytes = WideToAnsi(text.substr(i, pair ? 2 : 1));
+        if (total + bytes.size() > 0xFFFF)
+            break;
+        if (parts.back().size() + bytes.size() > pieceBytes)
+            parts.emplace_back();
+        parts.back() += bytes;
+        total += bytes.size();
+        i += pair ? 2 : 1;
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        TXLSRecord note(rid::NOTE, static_cast<std::uint32_t>(6 + parts[k].size()));
+        note.AddWord(k == 0 ? box.row : 0xFFFF);
+        note.AddWord(k == 0 ? box.column : 0);
+        note.AddWord(static_cast<std::uint16_t>(k == 0 ? total : parts[k].size()));
+        note.AddAnsiString(parts[k]);
+        note.Finish();
+        pieces.AppendBlob(note);
+    }
+}
+
 } // namespace
 
 TMsoDrawing::TMsoDrawing(TMSODrawingGroup& group, std::uint32_t sheetId, TXLSDrawingGeometry geometry)
@@ -258,29 +290,25 @@ void TMsoDrawing::WriteNotes(TXLSBlobList& pieces, std::uint16_t bofVersion) con
         if (shape->Kind() != TMsoShapeKind::Note)
             continue;
         const auto& box = static_cast<const TMSOShapeTextBox&>(*shape);
+        if (bofVersion < 0x0600) {
+            WriteBiff5Note(pieces, box);
+            continue;
+        }
         TXLSRecord note(rid::NOTE, 12);
         note.AddWord(box.row);
         note.AddWord(box.column);
-        if (bofVersion < 0x0600) {
-            if (box.text.size() >= 2048)
-                continue;
-            const std::string text = WideToAnsi(box.text);
-            note.AddWord(static_cast<std::uint16_t>(text.size()));
-            note.AddAnsiString(text);
-        } else {
-            note.AddWord(box.noteOptions);
-            note.AddWord(box.objectId);
-            const std::u16string author = box.author.substr(0, std::min<std::size_t>(box.author.size(), 255));
-            const bool wide = std::any_of(author.begin(), author.end(), [](char16_t c) { return c > 0xFF; });
-            note.AddWord(static_cast<std::uint16_t>(author.size()));
-            note.AddByte(wide ? 1 : 0);
-            if (wide)
-                note.AddWideString(author);
-            else
-                for (char16_t c : author)
-                    note.AddByte(static_cast<std::uint8_t>(c));
-            note.AddByte(0);
-        }
+        note.AddWord(box.noteOptions);
+        note.AddWord(box.objectId);
+        const std::u16string author = box.author.substr(0, std::min<std::size_t>(box.author.size(), 255));
+        const bool wide = std::any_of(author.begin(), author.end(), [](char16_t c) { return c > 0xFF; });
+        note.AddWord(static_cast<std::uint16_t>(author.size()));
+        note.AddByte(wide ? 1 : 0);
+        if (wide)
+            note.AddWideString(author);
+        else
+            for (char16_t c : author)
+                note.AddByte(static_cast<std::uint8_t>(c));
+        note.AddByte(0);
         note.Finish();
         pieces.AppendBlob(note);
     }

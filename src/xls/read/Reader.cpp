@@ -202,6 +202,7 @@ int TXLSReader::Read()
         break;
     }
     ReleaseSharedStrings();
+    codePageText_.reset();
     if (result != xlsOK)
         return result;
 
@@ -357,6 +358,11 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         if (size >= 2) {
             codePage_ = Word(body, 0);
             workbook_.SetCodePage(codePage_);
+            // BIFF5's 8-bit texts are read in it from here on (1252 where the system has none)
+            if (!Biff8()) {
+                codePageText_.reset();
+                codePageText_ = std::make_unique<TXLSAnsiCodePage>(codePage_);
+            }
         }
         break;
     case idFont:
@@ -372,8 +378,8 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         if (Biff8())
             workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
         else if (addInNames_ && body.GetLength() >= 7)
-            workbook_.Formulas().ExternSheet().SupBook().AddExternName(
-                EightBit(body.GetData() + 7, std::min<std::uint32_t>(body.GetByte(6), body.GetLength() - 7)));
+            workbook_.Formulas().ExternSheet().SupBook().AddExternName(EightBit(
+                body.ReadAnsiChars(7, std::min<std::uint32_t>(body.GetByte(6), body.GetLength() - 7))));
         break;
     case idMsoDrawingGroup:
         // damaged drawing data leaves the pictures read so far; the cells are read all the same
@@ -443,7 +449,7 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
     if (!Biff8()) {
         const std::uint32_t size = body.GetLength();
         if (size >= 2 && body.GetByte(1) == 3)
-            externNames_.push_back(EightBit(body.GetData() + 2, size - 2));
+            externNames_.push_back(EightBit(body.ReadAnsiChars(2, size - 2)));
         else
             externNames_.emplace_back();
         // the add-in functions: their EXTERNNAME records follow (read once, from the globals)
@@ -502,15 +508,9 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     if (Biff8()) {
         const bool wide = body.GetByte(14) & 1;
         at = 15 + length * (wide ? 2 : 1);
-        if (wide) {
-            text = body.ReadWideChars(15, 2 * length);
-        } else {
-            const std::string chars = body.ReadAnsiChars(15, length);
-            text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
-        }
+        text = wide ? body.ReadWideChars(15, 2 * length) : EightBit(body.ReadAnsiChars(15, length));
     } else {
-        const std::string chars = body.ReadAnsiChars(14, length);
-        text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), length);
+        text = EightBit(body.ReadAnsiChars(14, length));
         at = 14 + length;
     }
     if (text.empty() || at + size > body.GetLength())
@@ -667,24 +667,20 @@ void TXLSReader::SharedText(int row, int column, std::int32_t xf, std::uint32_t 
         Text(row, column, xf, id > 0 ? workbook_.Strings().GetString(id) : std::u16string());
 }
 
-std::u16string TXLSReader::EightBit(const std::uint8_t* chars, std::uint32_t count) const
+std::u16string TXLSReader::EightBit(std::string_view bytes) const
 {
-    const std::string_view text(reinterpret_cast<const char*>(chars), count);
-    return Biff8() ? Latin1ToWide(text) : AnsiToWide(text);
+    return Biff8() ? Latin1ToWide(bytes) : AnsiToWide(bytes);
 }
 
 std::u16string TXLSReader::ByteString(const TXLSBlob& body, std::uint32_t at) const
 {
     const std::uint32_t count = body.GetByte(at);
-    if (!Biff8()) {
-        const std::string chars = body.ReadAnsiChars(at + 1, count);
-        return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
-    }
+    if (!Biff8())
+        return EightBit(body.ReadAnsiChars(at + 1, count));
     const bool wide = body.GetByte(at + 1) & 1;
     if (wide)
         return body.ReadWideChars(at + 2, 2 * count);
-    const std::string chars = body.ReadAnsiChars(at + 2, count);
-    return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    return EightBit(body.ReadAnsiChars(at + 2, count));
 }
 
 // CODENAME holds a 16-bit count, an option byte and the characters in either version.
@@ -696,37 +692,40 @@ std::u16string TXLSReader::CodeName(const TXLSBlob& body) const
     return Latin1ToWide(body.ReadAnsiChars(3, count));
 }
 
-// A LABEL's text, which may go on in CONTINUE records: BIFF5 bytes straight on, BIFF8 each piece
-// with an option byte of its own.
-std::u16string TXLSReader::LabelText(const Pieces& pieces) const
+// A text with its 16-bit count at the offset (LABEL, STRING) that may go on in CONTINUE records:
+// BIFF5 bytes straight on, BIFF8 each piece with an option byte of its own.
+std::u16string TXLSReader::ContinuedText(const Pieces& pieces, std::uint32_t at) const
 {
     const TXLSBlob& body = pieces[0];
     if (pieces.size() == 1)
-        return WordString(body, 6);
-    const std::uint32_t count = Word(body, 6);
-    std::uint32_t at = Biff8() ? 9 : 8;
-    bool wide = Biff8() && (body.GetByte(8) & 1);
+        return WordString(body, at);
+    const std::uint32_t count = Word(body, at);
+    if (!Biff8()) {
+        // a count of bytes: a double-byte character may lie across two pieces
+        std::string bytes;
+        for (std::size_t i = 0; i < pieces.size() && bytes.size() < count; ++i) {
+            const std::uint32_t from = i == 0 ? at + 2 : 0;
+            const std::uint32_t room = pieces[i].GetLength() > from ? pieces[i].GetLength() - from : 0;
+            bytes += pieces[i].ReadAnsiChars(
+                from, std::min<std::uint32_t>(count - std::uint32_t(bytes.size()), room));
+        }
+        return EightBit(bytes);
+    }
+    std::uint32_t from = at + 3;
+    bool wide = body.GetByte(at + 2) & 1;
     std::u16string text;
     for (std::size_t i = 0; i < pieces.size() && text.size() < count; ++i) {
         const TXLSBlob& piece = pieces[i];
         if (i > 0) {
-            at = 0;
-            if (Biff8()) {
-                if (piece.GetLength() == 0)
-                    continue;
-                wide = piece.GetByte(0) & 1;
-                at = 1;
-            }
+            if (piece.GetLength() == 0)
+                continue;
+            wide = piece.GetByte(0) & 1;
+            from = 1;
         }
-        const std::uint32_t room = piece.GetLength() > at ? piece.GetLength() - at : 0;
+        const std::uint32_t room = piece.GetLength() > from ? piece.GetLength() - from : 0;
         const std::uint32_t chars =
             std::min<std::uint32_t>(count - std::uint32_t(text.size()), wide ? room / 2 : room);
-        if (wide) {
-            text += piece.ReadWideChars(at, 2 * chars);
-        } else {
-            const std::string bytes = piece.ReadAnsiChars(at, chars);
-            text += EightBit(reinterpret_cast<const std::uint8_t*>(bytes.data()), chars);
-        }
+        text += wide ? piece.ReadWideChars(from, 2 * chars) : EightBit(piece.ReadAnsiChars(from, chars));
     }
     return text;
 }
@@ -734,15 +733,12 @@ std::u16string TXLSReader::LabelText(const Pieces& pieces) const
 std::u16string TXLSReader::WordString(const TXLSBlob& body, std::uint32_t at) const
 {
     const std::uint32_t count = Word(body, at);
-    if (!Biff8()) {
-        const std::string chars = body.ReadAnsiChars(at + 2, count);
-        return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
-    }
+    if (!Biff8())
+        return EightBit(body.ReadAnsiChars(at + 2, count));
     const std::uint8_t options = body.GetByte(at + 2);
     if (options & 1)
         return body.ReadWideChars(at + 3, 2 * count);
-    const std::string chars = body.ReadAnsiChars(at + 3, count);
-    return EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), count);
+    return EightBit(body.ReadAnsiChars(at + 3, count));
 }
 
 bool TXLSReader::PlainCellRecord(std::uint16_t id, const std::uint8_t* p, std::uint16_t size)
@@ -803,7 +799,7 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         if (Biff8() && body.GetByte(8) > 1)
             Text(Word(body, 0), Word(body, 2), Word(body, 4), u"");
         else
-            Text(Word(body, 0), Word(body, 2), Word(body, 4), LabelText(pieces));
+            Text(Word(body, 0), Word(body, 2), Word(body, 4), ContinuedText(pieces, 6));
         break;
     case idRString:
         Text(Word(body, 0), Word(body, 2), Word(body, 4), WordString(body, 6));
@@ -823,7 +819,7 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         break;
     case idString:
         if (stringRow_ >= 0) {
-            const std::u16string text = WordString(body, 0);
+            const std::u16string text = ContinuedText(pieces, 0);
             if (stringRow_ == masterRow_ && stringColumn_ == masterColumn_)
                 masterValue_ = Variant(text);
             if (TXLSCompiledFormula* formula = sheet_->GetCellFormula(stringRow_, stringColumn_))
@@ -1241,22 +1237,23 @@ void TXLSReader::RemoveDropDown(std::uint32_t objectId)
         drawing->RemoveShape(shape);
 }
 
-// A note's text: the first NOTE record gives the length of the whole text and as much of it as
-// fits, further NOTE records with row 0xFFFF the rest.
+// A note's text: the first NOTE record gives the length of the whole text in bytes and as much of
+// it as fits, further NOTE records with row 0xFFFF the rest. The bytes are joined before they are
+// decoded, as a double-byte character may lie across two records.
 void TXLSReader::Biff5Note(const TXLSBlob& body)
 {
     const int row = Word(body, 0), column = Word(body, 2);
     const std::uint16_t count = Word(body, 4);
-    const std::uint32_t here = std::min<std::uint32_t>(count, body.GetLength() - 6);
-    const std::string chars = body.ReadAnsiChars(6, here);
-    const std::u16string text = EightBit(reinterpret_cast<const std::uint8_t*>(chars.data()), here);
+    const std::uint32_t here =
+        std::min<std::uint32_t>(count, body.GetLength() - std::min(body.GetLength(), 6u));
+    const std::string bytes = body.ReadAnsiChars(6, here);
     TXLSComments& comments = sheet_->Drawing()->Comments();
     if (row == 0xFFFF) {
         if (noteRow_ >= 0 && noteLeft_ > 0)
             if (TXLSComment* note = comments.Find(noteRow_, noteColumn_)) {
-                const std::u16string part = text.substr(0, noteLeft_);
-                note->SetText(note->GetText() + part);
-                noteLeft_ -= std::uint32_t(part.size());
+                noteBytes_ += bytes.substr(0, noteLeft_);
+                noteLeft_ -= std::min(noteLeft_, here);
+                note->SetText(EightBit(noteBytes_));
             }
         return;
     }
@@ -1264,9 +1261,10 @@ void TXLSReader::Biff5Note(const TXLSBlob& body)
     if (column > 255)
         return;
     if (TXLSComment* note = comments.FindOrAdd(row, column)) {
-        note->SetText(text);
+        note->SetText(EightBit(bytes));
         noteRow_ = row;
         noteColumn_ = column;
+        noteBytes_ = bytes;
         noteLeft_ = count - here;
     }
 }

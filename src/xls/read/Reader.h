@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IXLSWorksheet;
+class TXLSAnsiCodePage;
 class TXLSCustomChart;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
@@ -88,9 +90,9 @@ private:
     // Texts: BIFF8 with a 16-bit count and an option byte, BIFF5 with an 8- or 16-bit count.
     std::u16string ByteString(const TXLSBlob& body, std::uint32_t at) const;
     std::u16string WordString(const TXLSBlob& body, std::uint32_t at) const;
-    std::u16string LabelText(const Pieces& pieces) const;
+    std::u16string ContinuedText(const Pieces& pieces, std::uint32_t at) const;
     std::u16string CodeName(const TXLSBlob& body) const;
-    std::u16string EightBit(const std::uint8_t* chars, std::uint32_t count) const;
+    std::u16string EightBit(std::string_view bytes) const;
     bool Biff8() const { return version_ == 0x0600; }
 
     TXLSWorkbook& workbook_;
@@ -108,6 +110,8 @@ private:
     std::uint16_t activeSheet_ = 0;
     std::uint16_t firstVisibleTab_ = 0;
     std::uint16_t codePage_ = 0;
+    // BIFF5: the code page of the CODEPAGE record, in which AnsiToWide reads while it lives.
+    std::unique_ptr<TXLSAnsiCodePage> codePageText_;
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
     std::int32_t nameCounter_ = 0;
@@ -127,9 +131,11 @@ private:
     std::vector<SystemName> printNames_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
-    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows.
+    // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows:
+    // the bytes read and the count still to come.
     bool drawingRead_ = false;
     int noteRow_ = -1, noteColumn_ = -1;
+    std::string noteBytes_;
     std::uint32_t noteLeft_ = 0;
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;

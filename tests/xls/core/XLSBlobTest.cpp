@@ -256,6 +256,39 @@ TEST(CodePage, Windows1252RoundTrip)
     EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD") << "a cut sequence";
 }
 
+// While a code page object lives, 8-bit texts are read in its code page: double-byte characters
+// whole, a byte without a character as U+FFFD; afterwards, and for a code page the system cannot
+// convert or that does not keep ASCII, in Windows-1252.
+TEST(CodePage, TextsAreReadInTheCodePageOfTheThread)
+{
+    {
+        TXLSAnsiCodePage japanese(932);
+        ASSERT_EQ(japanese.CodePage(), 932);
+        const struct {
+            const char* bytes;
+            std::u16string text;
+        } cases[] = {
+            {"\x93\xFA\x96\x7B", u"\u65E5\u672C"},
+            {"A\x82\xA0z", u"A\u3042z"},
+            {"\x93\xFA\x93", u"\u65E5\uFFFD"}, // a lead byte cut off
+            {"\x80\x41", u"\uFFFDA"},          // a byte without a character, then 'A'
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(AnsiToWide(c.bytes), c.text) << c.bytes;
+        std::string many;
+        for (int i = 0; i < 1000; ++i)
+            many += "\x93\xFA";
+        EXPECT_EQ(AnsiToWide(many), std::u16string(1000, u'\u65E5'));
+        EXPECT_EQ(WideToAnsi(u"\u65E5\u672C"), "\x93\xFA\x96\x7B");
+    }
+    EXPECT_EQ(AnsiToWide("\x93\xFA"), u"\u201C\u00FA");
+    for (const std::uint16_t unusable : {1, 1200, 37}) {
+        TXLSAnsiCodePage page(unusable);
+        EXPECT_EQ(page.CodePage(), 1252) << unusable;
+        EXPECT_EQ(AnsiToWide("\x80z"), u"\u20ACz") << unusable;
+    }
+}
+
 TEST(Results, CodesHaveNames)
 {
     EXPECT_STREQ(XLSResultText(1), "success");

@@ -1,4 +1,5 @@
 #include "xls/drawing/SheetDrawing.h"
+#include "xls/core/XLSCodePage.h"
 #include "xls/drawing/DrawingGroup.h"
 
 #include "../HexBytes.h"
@@ -91,17 +92,44 @@ TEST(SheetDrawing, EmptyNoteTextHasNoContinueRecords)
     EXPECT_EQ(records[4].data.size(), 12u) << "an empty author";
 }
 
-TEST(SheetDrawing, Biff5WritesOnlyNotesAndLeavesOutLongOnes)
+// A BIFF5 note holds at most 2048 bytes of its text; the rest follows in NOTE records of row 0xFFFF,
+// each with the count it holds, cut between the characters of a double-byte code page.
+TEST(SheetDrawing, Biff5WritesOnlyNotesAndContinuesLongOnes)
 {
     TMSODrawingGroup group;
     TMsoDrawing drawing(group, 1);
-    drawing.AddNoteBox(0, 0)->text = std::u16string(2047, u'x');
-    drawing.AddNoteBox(1, 0)->text = std::u16string(2048, u'y');
-    const auto records = Write(drawing, 0x0500);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].id, 0x1C);
-    EXPECT_EQ(records[0].data.size(), 6u + 2047);
-    EXPECT_EQ(U16(records[0].data, 4), 2047);
+    drawing.AddNoteBox(0, 0)->text = std::u16string(2048, u'x');
+    drawing.AddNoteBox(1, 2)->text = std::u16string(5000, u'y');
+    drawing.AddNoteBox(2, 0)->text = u"a" + std::u16string(1100, u'\u65E5');
+    std::vector<DrawingRecord> records;
+    {
+        TXLSAnsiCodePage japanese(932);
+        ASSERT_EQ(japanese.CodePage(), 932);
+        records = Write(drawing, 0x0500);
+    }
+    const std::vector<std::uint16_t> ids(6, 0x1C);
+    ASSERT_EQ(Ids(records), ids);
+    struct Expected {
+        std::uint16_t row, column, count;
+        std::size_t bytes;
+    };
+    const Expected expected[] = {
+        {0, 0, 2048, 2048},      // fills one record
+        {1, 2, 5000, 2048},      // the count of the whole text
+        {0xFFFF, 0, 2048, 2048}, // then each piece's own
+        {0xFFFF, 0, 904, 904},   //
+        {2, 0, 2201, 2047},      // 'a' and 1023 characters of two bytes
+        {0xFFFF, 0, 154, 154},   // the other 77
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& d = records[i].data;
+        EXPECT_EQ(U16(d, 0), expected[i].row) << i;
+        EXPECT_EQ(U16(d, 2), expected[i].column) << i;
+        EXPECT_EQ(U16(d, 4), expected[i].count) << i;
+        EXPECT_EQ(d.size(), 6 + expected[i].bytes) << i;
+    }
+    EXPECT_EQ(ToHex({records[5].data.begin() + 6, records[5].data.begin() + 8}), "93 FA")
+        << "a whole character";
 }
 
 TEST(SheetDrawing, LongShapeRecordsAndTextsContinueAndReadBack)

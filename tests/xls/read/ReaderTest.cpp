@@ -313,6 +313,81 @@ TEST(Reader, FormulasKeepTheirCachedResults)
     }
 }
 
+// A text result goes on in CONTINUE records: in BIFF8 each piece with its own option byte, in BIFF5
+// bytes straight on. A formula that does not decode keeps the whole text as the cell's value.
+TEST(Reader, TextResultsGoOnInContinueRecords)
+{
+    const std::string text = "000000000000ffff";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0000 0000", text, "0500 17 0200 6869")}, // A1 ="hi"
+        {0x0207, "0500 00 6162"},                                        // five characters: "ab",
+        {0x003C, "01 e565"},                                             // one of 16 bits,
+        {0x003C, "00 6364"},                                             // "cd"
+        {0x0006, FormulaRecord("0100 0000", text, "0100 ff")},           // A2 unknown token
+        {0x0207, "0300 01 7800"},
+        {0x003C, "00 797a"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    IXLSWorksheet& s = *book.Worksheets().Item(1);
+    const TXLSCompiledFormula* formula = s.GetCellFormula(0, 0);
+    ASSERT_TRUE(formula);
+    EXPECT_EQ(formula->lastValue.asString(), u"ab\u65E5cd");
+    EXPECT_EQ(FormulaText(book, 1, 0), "(none)");
+    EXPECT_EQ(WideToUtf8(s.GetValue(1, 0).asString()), "xyz");
+}
+
+// BIFF5 texts are read in the code page of the CODEPAGE record (sheet names, cells, formula results,
+// notes), a double-byte character also where it lies across two records, and a save keeps that code
+// page; without the record they are Windows-1252.
+TEST(Reader, Biff5TextsAreReadInTheFilesCodePage)
+{
+    const auto records = [](bool withCodePage) {
+        std::vector<std::pair<std::uint16_t, std::string>> r = {{0x0809, "0005 0500 0000 0000"}};
+        if (withCodePage)
+            r.push_back({0x0042, "a403"});
+        const std::vector<std::pair<std::uint16_t, std::string>> rest = {
+            {0x0085, "0000 0000 00 00 04 938c8b9e"}, // sheet "東京"
+            {0x000A, ""},
+            {0x0809, "0005 1000 0000 0000"},
+            {0x0006, FormulaRecord("0000 0000", "000000000000ffff", "0400 17 02 6869")}, // A1 ="hi"
+            {0x0207, "0600 93fa 96"}, // "日本語", the second character across two records
+            {0x003C, "7b 8cea"},
+            {0x0204, "0100 0000 0f00 0400 82a0 82"}, // A2 "あい" across two records
+            {0x003C, "a2"},
+            {0x001C, "0200 0000 0400 82a0 82"}, // a note on A3: "あい" across two records
+            {0x001C, "ffff 0000 0100 a2"},
+            {0x000A, ""}};
+        r.insert(r.end(), rest.begin(), rest.end());
+        return Stream(r);
+    };
+    const auto texts = [](TXLSWorkbook& book) {
+        IXLSWorksheet& s = *book.Worksheets().Item(1);
+        const TXLSCompiledFormula* formula = s.GetCellFormula(0, 0);
+        const TXLSComment* note = s.Drawing()->Comments().Find(2, 0);
+        return WideToUtf8(s.Name()) + "|" + WideToUtf8(formula ? formula->lastValue.asString() : u"") + "|" +
+               WideToUtf8(s.GetValue(1, 0).asString()) + "|" + WideToUtf8(note ? note->GetText() : u"");
+    };
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, records(true), version), xlsOK);
+    EXPECT_EQ(texts(book), "東京|日本語|あい|あい");
+    TXLSWorkbook back;
+    ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff5, back));
+    EXPECT_EQ(back.CodePage(), 932);
+    EXPECT_EQ(texts(back), "東京|日本語|あい|あい");
+    TXLSWorkbook plain;
+    ASSERT_EQ(Read(plain, records(false), version), xlsOK);
+    EXPECT_EQ(texts(plain),
+              "\u201C\u0152\u2039\u017E|\u201C\u00FA\u2013{\u0152\u00EA|\u201A\u00A0\u201A\u00A2|"
+              "\u201A\u00A0\u201A\u00A2");
+}
+
 // Error values of cells (BOOLERR kind 1) and error results of formulas, from hand-made records
 // and again from our own saves in both versions; an unknown code sets no value. A formula that does
 // not decode keeps its error result as the cell's value.
@@ -611,8 +686,8 @@ TEST(Reader, HeaderSections)
     }
 }
 
-// Notes of our own files come back in both versions; a BIFF5 text goes on in NOTE records of row
-// 0xFFFF.
+// Notes of our own files come back in both versions, also one longer than a BIFF5 NOTE record holds;
+// a BIFF5 text goes on in NOTE records of row 0xFFFF.
 TEST(Reader, NotesComeBack)
 {
     TXLSWorkbook book;
@@ -620,14 +695,19 @@ TEST(Reader, NotesComeBack)
     sheet.SetValue(0, 0, Variant(1.0));
     sheet.Drawing()->Comments().FindOrAdd(0, 0)->SetText(u"First");
     sheet.Drawing()->Comments().FindOrAdd(4, 2)->SetText(std::u16string(2000, u'n'));
+    std::u16string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += char16_t(u'a' + i % 26);
+    sheet.Drawing()->Comments().FindOrAdd(6, 1)->SetText(longText);
     for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
         TXLSWorkbook back;
         ASSERT_TRUE(SavedAndRead(book, type, back)) << type;
         TXLSComments& notes = back.Worksheets().Item(1)->Drawing()->Comments();
-        ASSERT_EQ(notes.Count(), 2) << type;
-        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2)) << type;
+        ASSERT_EQ(notes.Count(), 3) << type;
+        ASSERT_TRUE(notes.Find(0, 0) && notes.Find(4, 2) && notes.Find(6, 1)) << type;
         EXPECT_EQ(WideToUtf8(notes.Find(0, 0)->GetText()), "First") << type;
         EXPECT_EQ(notes.Find(4, 2)->GetText().size(), 2000u) << type;
+        EXPECT_TRUE(notes.Find(6, 1)->GetText() == longText) << type;
     }
     TXLSWorkbook biff5;
     BiffVersion version{};

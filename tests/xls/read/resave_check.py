@@ -23,6 +23,9 @@ KINDS = ["date", "sheets", "cells", "merged", "notes", "names", "protection", "o
 def stream_of(path):
     with open(path, "rb") as f:
         data = f.read()
+    # a bare workbook stream, as xlrd reads it too
+    if data[:8] != compdoc.SIGNATURE:
+        return data
     doc = compdoc.CompDoc(data, logfile=open("/dev/null", "w"))
     for name in ("Workbook", "Book"):
         try:

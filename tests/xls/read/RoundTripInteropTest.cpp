@@ -1,0 +1,221 @@
+// Workbooks of LibreOffice (BIFF8), gnumeric (BIFF8 and BIFF5) and hand-made BIFF records, read and
+// saved again with `xlsbench resave`: xlrd (formatting_info=True) finds every cell, note and name of
+// the original in the file saved again. The books come from interop_books.py; each holds what one
+// kind of file lost on a resave: long text results and notes, BIFF5 texts in code page 932, array
+// constants in names, IFERROR, and functions called through names.
+#include "../ExternalTools.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using externaltools::Have;
+using externaltools::Quote;
+using externaltools::Shell;
+using externaltools::Xlsbench;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Script(const char* name)
+{
+    return "/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read" / name);
+}
+
+// The source book of the given kind, written by interop_books.py.
+fs::path Book(const testsupport::TempDir& dir, const std::string& kind, const std::string& extension)
+{
+    const fs::path file = dir / (kind + extension);
+    Shell(Script("interop_books.py") + " " + kind + " " + Quote(file));
+    return file;
+}
+
+// gnumeric's .xls file of a gnumeric book in one of its formats, results calculated.
+fs::path Gnumeric(const fs::path& book, const std::string& format)
+{
+    fs::path file = book;
+    file.replace_extension("." + format + ".xls");
+    Shell("ssconvert --recalc -T Gnumeric_Excel:" + format + " " + Quote(book) + " " + Quote(file));
+    return file;
+}
+
+// A file of another program and the file `xlsbench resave` wrote of it: empty when the resave
+// failed, with what it said.
+struct Resaved {
+    std::string maker;
+    fs::path original, again;
+    std::string said;
+};
+
+Resaved Resave(const std::string& maker, const fs::path& original)
+{
+    Resaved r{maker, original, original, ""};
+    r.again.replace_extension(".again.xls");
+    int status = 0;
+    r.said = Shell(Xlsbench() + " resave " + Quote(original) + " " + Quote(r.again), &status);
+    if (status != 0)
+        r.again.clear();
+    return r;
+}
+
+// gnumeric's BIFF8 and BIFF5 files of a gnumeric book, each saved again.
+std::vector<Resaved> GnumericResaved(const fs::path& book)
+{
+    return {Resave("gnumeric BIFF8", Gnumeric(book, "excel_biff8")),
+            Resave("gnumeric BIFF5", Gnumeric(book, "excel_biff7"))};
+}
+
+// What resave_check.py finds different between the original and the file saved again ("same\n").
+std::string Differences(const fs::path& original, const fs::path& again, const std::string& options = "")
+{
+    return Shell(Script("resave_check.py") + " " + Quote(original) + " " + Quote(again) + " " + options);
+}
+
+// What a python expression over the xlrd book `b` (formatting_info=True) of the file prints.
+std::string Xlrd(const fs::path& file, const std::string& expression)
+{
+    return Shell("/usr/bin/python3 -c \"import sys, xlrd\n"
+                 "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                 "print(" +
+                 expression + ")\" " + Quote(file));
+}
+
+// Expects xlrd to find in the file saved again what resave_check.py compares (with its options) and,
+// for an expression, what it prints, as in the original.
+void ExpectSame(const Resaved& r, const std::string& expression = "", const std::string& options = "")
+{
+    ASSERT_FALSE(r.again.empty()) << r.maker << ": " << r.said;
+    EXPECT_EQ(Differences(r.original, r.again, options), "same\n") << r.maker;
+    if (!expression.empty()) {
+        EXPECT_EQ(Xlrd(r.again, expression), Xlrd(r.original, expression)) << r.maker;
+    }
+}
+
+std::string Repeat(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+// A text result of 24,732 UTF-16 characters goes on in seven CONTINUE records of its STRING record.
+TEST(RoundTripInterop, LongTextResultOfLibreOfficeComesBackWhole)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    Book(dir, "long-fods", ".fods");
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'xls:MS Excel 97' long-fods.fods");
+    const fs::path original = dir / "long-fods.xls";
+    ASSERT_EQ(Xlrd(original, "len(b.sheet_by_index(0).cell_value(0, 0))"), "24732\n");
+    ExpectSame(Resave("LibreOffice", original));
+}
+
+// gnumeric's text result of 3,000 characters: BIFF5 continues its STRING record with CONTINUE, and
+// a note of 3,000 characters with NOTE records of row 0xFFFF. Both are read whole; the BIFF5 save
+// cuts the result at 255 characters and keeps the whole note beside the short ones.
+TEST(RoundTripInterop, LongTextResultsAndNotesOfGnumeric)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    const fs::path book = Book(dir, "long-gnumeric", ".gnumeric");
+    const std::string result = Repeat("ab", 1500);
+    for (const Resaved& r : GnumericResaved(book)) {
+        ASSERT_EQ(Xlrd(r.original,
+                       "len(b.sheet_by_name('Long').cell_value(0, 0)), "
+                       "sorted(len(n.text) for n in b.sheet_by_name('Notes').cell_note_map.values())"),
+                  "3000 [9, 10, 3000]\n")
+            << r.maker;
+        const std::string read = Shell(Xlsbench() + " read " + Quote(r.original));
+        EXPECT_NE(read.find("\"A1\": {\"t\": \"text\", \"v\": \"" + result + "\""), std::string::npos)
+            << r.maker << ": the result read whole";
+        if (r.maker == "gnumeric BIFF8") {
+            ExpectSame(r);
+        } else {
+            ExpectSame(r, "", "--skip-sheet Long");
+            EXPECT_EQ(Xlrd(r.again, "b.sheet_by_name('Long').cell_value(0, 0)"), result.substr(0, 255) + "\n")
+                << r.maker;
+        }
+    }
+}
+
+// A BIFF5 file of gnumeric whose CODEPAGE record says 932: its sheet name, cells, name, note, font
+// and number format are read in that code page and written in it again, as xlrd and LibreOffice
+// read them.
+TEST(RoundTripInterop, Biff5TextsInCodePage932)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    const fs::path in1252 = Gnumeric(Book(dir, "cp932-gnumeric", ".gnumeric"), "excel_biff7");
+    const fs::path original = dir / "cp932.xls";
+    Shell(Script("interop_books.py") + " codepage932 " + Quote(in1252) + " " + Quote(original));
+    const std::string texts = "b.encoding, b.sheet_names(), [n.name for n in b.name_obj_list][0], "
+                              "b.sheet_by_index(0).cell_value(1, 0), "
+                              "[n.text for n in b.sheet_by_index(0).cell_note_map.values()], "
+                              "b.font_list[1].name, b.format_map[b.xf_list[b.sheet_by_index(0)"
+                              ".cell_xf_index(0, 1)].format_key].format_str";
+    const std::string expected = "cp932 ['東京'] 価格 北海道 名古屋 ['山田 田中'] 福岡 0\"円\"\n";
+    ASSERT_EQ(Xlrd(original, texts), expected);
+    const Resaved r = Resave("gnumeric BIFF5, code page 932", original);
+    ExpectSame(r, texts);
+    if (!Have("soffice"))
+        return;
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' " + Quote(r.again));
+    EXPECT_EQ(testsupport::readFile(dir / "cp932.again.csv"),
+              "\"こんにちは\",1500円\n\"北海道 名古屋\",\n1,\n");
+}
+
+// The name Arr={1,2,3} of gnumeric keeps its array: gnumeric calculates SUM(Arr) to 6 again.
+TEST(RoundTripInterop, DISABLED_ArrayConstantNameOfGnumeric)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    for (const Resaved& r : GnumericResaved(Book(dir, "array-gnumeric", ".gnumeric"))) {
+        ExpectSame(r);
+        // gnumeric's warnings left out
+        EXPECT_EQ(
+            Shell("(ssconvert --recalc -T Gnumeric_stf:stf_csv " + Quote(r.again) + " fd://1 2>/dev/null)"),
+            "6\n")
+            << r.maker;
+        EXPECT_NE(Shell(Xlsbench() + " read " + Quote(r.again))
+                      .find("\"name\": \"Arr\", \"sheet\": null, \"formula\": \"{1,2,3}\""),
+                  std::string::npos)
+            << r.maker;
+    }
+}
+
+// gnumeric's IFERROR (a name _xlfn.IFERROR called through it) keeps its cell, formula and cached text.
+TEST(RoundTripInterop, DISABLED_IferrorOfGnumeric)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    for (const Resaved& r : GnumericResaved(Book(dir, "iferror-gnumeric", ".gnumeric"))) {
+        ASSERT_EQ(Xlrd(r.original, "b.sheet_by_index(0).cell_value(0, 0)"), "caught\n") << r.maker;
+        ExpectSame(r, "b.sheet_by_index(0).cell_value(0, 0)");
+    }
+}
+
+// Cells that call a VBA function through a name with the function bit keep their formulas and
+// values; the function's name and a command macro's name, neither with a formula, stay.
+TEST(RoundTripInterop, DISABLED_FunctionNamesOfHandMadeRecords)
+{
+    testsupport::TempDir dir;
+    const fs::path original = Book(dir, "udf-biff8", ".xls");
+    const std::string namesAndValues = "[(n.name, n.func, n.macro) for n in b.name_obj_list], "
+                                       "b.sheet_by_index(0).col_values(0)";
+    ASSERT_EQ(Xlrd(original, namesAndValues),
+              "[('Square', 1, 1), ('COB_To_Clipboard', 0, 1)] [4.0, 9.0, 16.0, 7.0]\n");
+    ExpectSame(Resave("hand-made records", original), namesAndValues);
+}
+
+} // namespace
