@@ -5,9 +5,11 @@
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
+#include "workspace/OptForm.h"
 #include "workspace/TrackForm.h"
 #include "workspace/core/RunData.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +104,34 @@ TEST_F(TrackWindow, ARestoredStageGivesExactlyItsListedFigures)
     EXPECT_EQ(listed[5], std::to_string(b.ResPiecesCut + b.ResLastPieces));
     // The rows keep the figures of the run that filled them.
     EXPECT_EQ(track->BinGrid->cellText(3, row), listed[2]);
+}
+
+// A blade typed into the settings window while the track window is open, then a stage restored
+// with the mouse: the settings window stays active (no window manager), its edit is never left,
+// and the restoring run still cuts with the blade as typed.
+TEST_F(TrackWindow, ARestoreCutsWithTheBladeStillInItsEdit)
+{
+    StagedRun();
+    ASSERT_GE(track->TrackFilledRows, 2);
+    const int row = track->TrackCurrentRow == 1 ? 2 : 1;
+    auto* settings = program.Create<TOptForm>(program);
+    track->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(track));
+    settings->show();
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto* blade = settings->findChild<QLineEdit*>("BBEdit");
+    ASSERT_EQ(blade->text(), "3");
+    blade->setFocus();
+    blade->selectAll();
+    QTest::keyClicks(blade, "5");
+
+    ClickRow(row);
+    ASSERT_EQ(QApplication::focusWidget(), blade) << "the edit was left";
+    QTest::mouseClick(track->RestoreBut, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(track->TrackCurrentRow, row);
+    EXPECT_EQ(form->Vela->Block.GapItIt, 500);
 }
 
 TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)
