@@ -2,11 +2,13 @@
 // running the optimizer again with its figures as targets.
 
 #include "MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
 #include "workspace/OptForm.h"
 #include "workspace/TrackForm.h"
+#include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -92,9 +96,7 @@ TEST_F(TrackWindow, ARestoredStageGivesExactlyItsListedFigures)
 
     const engine::ExchangeBlock& b = form->Vela->Block;
     const NumberFormat& nf = program.Number;
-    char util[64];
-    std::snprintf(util, sizeof util, "%.15g", b.ResUtilization / 1000.0);
-    EXPECT_EQ(listed[0], util);
+    EXPECT_EQ(listed[0], FloatText(b.ResUtilization / 1000.0));
     EXPECT_EQ(listed[1], FormatFixed(nf, nf.costAccuracy, double(b.ResCost) / nf.costScale));
     EXPECT_EQ(listed[2], std::to_string(b.ResLayouts));
     EXPECT_EQ(listed[3], std::to_string(b.ResCuts));
@@ -132,6 +134,28 @@ TEST_F(TrackWindow, ARestoreCutsWithTheBladeStillInItsEdit)
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
     EXPECT_EQ(track->TrackCurrentRow, row);
     EXPECT_EQ(form->Vela->Block.GapItIt, 500);
+}
+
+// Under a comma-decimal locale (as de_DE.UTF-8 has) every listed stage still reads back as its own
+// figures, so a restore can stop on it.
+TEST_F(TrackWindow, StagesReadBackWholeUnderACommaDecimalLocale)
+{
+    testsupport::CommaDecimals comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no comma-decimal locale can be had here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 96.5);
+    ASSERT_STREQ(probe, "96,50");
+
+    StagedRun();
+    const engine::SolutionTrackState& t = form->Solver->Track;
+    ASSERT_GE(track->TrackFilledRows, 2);
+    for (int r = 1; r <= track->TrackFilledRows; ++r) {
+        ASSERT_TRUE(form->GetGridData(r)) << r;
+        const engine::ExchangeBlock& b = form->Vela->Block;
+        EXPECT_EQ(b.ResUtilization, t.SolutionTrack[r].utilization) << track->BinGrid->cell(1, r).toStdString();
+        EXPECT_EQ(b.ResLayouts, t.SolutionTrack[r].layouts) << r;
+    }
 }
 
 TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)
