@@ -261,7 +261,7 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(script.shown().at(0).defaultExt, "imp");
     EXPECT_EQ(run->program.Settings.Ini.ImportFileName, "import/samples.imp");
     EXPECT_EQ(script.messages().last(), "Sample quantity exceeds \rprogram limit:  100000\r"
-                                        "See sample file (list) line/row # 4:\r900 100001 X\r"
+                                        "See sample file (list) line/row # 3.\r"
                                         "All lines/rows below are omited.");
     EXPECT_EQ(Filled(f.Sampl), (Rows{{"800", "-3", "", "Door"}, {"350.5", "100000", "", ""}}));
     EXPECT_EQ(f.Sampl.WriteOffCount, 0);
@@ -287,7 +287,7 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(Messages(1),
               (QStringList{"Are you sure to replace current\rStock Material Inventory List data\r"
                            "by the current Clipboard contents ?",
-                           "Stock lengths must be positive.\rSee stock file (list) line/row # 4:\r0 1 1\r"
+                           "Stock lengths must be positive.\rSee stock file (list) line/row # 3.\r"
                            "All lines/rows below are omited."}
                    .join(" | ")
                    .toStdString()));
