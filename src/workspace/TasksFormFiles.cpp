@@ -689,14 +689,20 @@ void TTasksForm::OpenWithMatches()
         if (Program.StockForm && !(kind.sample ? Program.StockForm->SaveSampl(true, true)
                                                : Program.StockForm->SaveStock(true, true)))
             continue;
+        // The list shown lets go of its file first: the first match is usually that very file.
+        StockListLoader* lists = Outputs.stockLists;
+        if (lists)
+            lists->ReleaseList(kind.sample);
         const std::string& first = kind.names.front();
         const std::string path = ProgramPath(first);
         if (!QFileInfo::exists(Q(path)) || FileInUse(path)) {
             ShowMessageDialog(kind.cannot + DisplayFileName(Q(first)), DialogKind::Warning, mbOK);
+            if (lists)
+                lists->HoldList(kind.sample);
             continue;
         }
         kind.current = first;
-        if (StockListLoader* lists = Outputs.stockLists)
+        if (lists)
             kind.sample ? lists->LoadSample(first) : lists->LoadStock(first);
     }
 }

@@ -309,6 +309,39 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(f.Stock.RowCount, 2);
 }
 
+// "Open with Matches" on a task whose matching lists are the ones the page shows: the page lets go
+// of each file before it is tested, so both load again without a word.
+TEST_F(StockPage, OpenWithMatchesTakesTheListsThePageHolds)
+{
+    TTasksForm& t = tasks();
+    t.Outputs.stockLists = &form();
+    TStockForm& f = form();
+    TMatchForm& match = *run->program.MatchForm;
+    match.SetMatches({"material/material0.stc"}, {"samples/samples0.spl"});
+    ASSERT_TRUE(t.SaveTask(false, false));
+    FillTable(f.Stock.Grid, f.Stock.RowCount, {{"6000", "12", "", "45"}});
+    script.setNextFileName(home.path + "/tasks/task0.tsk");
+    script.setNextAnswer(mrYes); // the changed stock list is saved first
+    MenuItem(t.TaskPopup, "Open &with Matches")->trigger();
+    EXPECT_EQ(Messages(0), "Save current Stock List state\rin:  material/material0.stc ?");
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "12", "", "45"}}));
+    EXPECT_EQ(f.Stock.FileEdit->text(), "material/material0.stc");
+    EXPECT_TRUE(IsFileLocked(home.file("material/material0.stc")));
+    EXPECT_TRUE(IsFileLocked(home.file("samples/samples0.spl")));
+
+    // A first match that is not there is told; the list shown stays, its file held again.
+    match.SetMatches({"material/none.stc"}, {"samples/samples0.spl"});
+    ASSERT_TRUE(t.SaveTask(false, false));
+    script.clear();
+    script.setNextFileName(home.path + "/tasks/task0.tsk");
+    script.setNextAnswer(mrOk);
+    MenuItem(t.TaskPopup, "Open &with Matches")->trigger();
+    EXPECT_EQ(Messages(0), "Can't open matching Stock file:\rmaterial/none.stc");
+    EXPECT_EQ(run->program.Settings.Ini.StockFileName, "material/material0.stc");
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "12", "", "45"}}));
+    EXPECT_TRUE(IsFileLocked(home.file("material/material0.stc")));
+}
+
 TEST_F(StockPage, CopyAddsTheCopyQuantitiesToTheTask)
 {
     TStockForm& f = form();
