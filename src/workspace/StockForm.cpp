@@ -669,6 +669,8 @@ bool TStockForm::OpenList(ListPage& page, bool saveFirst, bool newList)
         dialog.Title = t.openTitle;
         dialog.Filter = t.filter;
         dialog.DefaultExt = QString(t.extension).mid(1);
+        // A name that does not exist yet makes a new list.
+        dialog.FileMustExist = false;
         dialog.InitialDir = QFileInfo(Q(ProgramPath(current))).absolutePath();
         while (dialog.ExecuteOpen()) {
             const QString name = RelativeFileName(dialog.FileName, t.extension);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -340,6 +341,41 @@ TEST_F(StockPage, OpenWithMatchesTakesTheListsThePageHolds)
     EXPECT_EQ(run->program.Settings.Ini.StockFileName, "material/material0.stc");
     EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "12", "", "45"}}));
     EXPECT_TRUE(IsFileLocked(home.file("material/material0.stc")));
+}
+
+// The list's Open dialog takes the name of a list that does not exist yet and makes that list.
+TEST_F(StockPage, TheOpenDialogMakesTheListOfANewName)
+{
+    TStockForm& f = form();
+    struct Case {
+        TStockForm::ListPage* page;
+        const char* typed;
+        const char* title;
+        const char* created;
+        const char* file;
+    };
+    const Case cases[] = {
+        {&f.Stock, "/material/oak", "Choose Stock List to load,  or enter a new Stock List name",
+         "New Stock List created:  material/oak.stc", "material/oak.stc"},
+        {&f.Sampl, "/samples/doors", "Choose Sample List to load,  or enter a new List name",
+         "New Sample List created:  samples/doors.spl", "samples/doors.spl"},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        script.setNextFileName(home.path + c.typed);
+        script.setNextAnswer(mrOk);
+        MenuItem(c.page->FileMenu, "&Open...")->trigger();
+        ASSERT_FALSE(script.shown().empty());
+        const ShownDialog& open = script.shown().front();
+        EXPECT_EQ(open.text, c.title);
+        EXPECT_FALSE(open.mustExist) << c.file << ": the dialog takes names of lists that do not exist yet";
+        EXPECT_EQ(Messages(0), c.created);
+        EXPECT_EQ(c.page->FileEdit->text(), c.file);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(home.file(c.file))));
+        EXPECT_TRUE(IsFileLocked(home.file(c.file)));
+    }
+    EXPECT_EQ(run->program.Settings.Ini.StockFileName, "material/oak.stc");
+    EXPECT_EQ(run->program.Settings.Ini.SampleFileName, "samples/doors.spl");
 }
 
 TEST_F(StockPage, CopyAddsTheCopyQuantitiesToTheTask)
