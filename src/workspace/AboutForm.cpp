@@ -65,7 +65,7 @@ void TAboutForm::FormCreate()
     // The last task comes back through the main window's own load and open commands.
     StoredDataLoaders loaders;
     if (TTasksForm* tasks = Program.TasksForm) {
-        loaders.LoadTask = [tasks](const std::string&) { tasks->LoadTask(); };
+        loaders.LoadTask = [tasks](const std::string&) { tasks->LoadLastTask(); };
         loaders.OpenTask = [tasks] { return tasks->OpenTask(false, false); };
     }
     if (TStockForm* stock = Program.StockForm) {

@@ -451,10 +451,27 @@ void TOptForm::OptChanged()
     if (showingSettings_)
         return;
     Program.Settings.Opt = OptSettings();
+    Restamp();
+}
+
+void TOptForm::Restamp()
+{
     if (TTasksForm* tasks = Program.TasksForm) {
         tasks->OptStamp();
         tasks->ColorResults();
     }
+}
+
+void TOptForm::TakeLengthEdits()
+{
+    const OptimizerSettings shown = OptSettings();
+    OptimizerSettings& o = Program.Settings.Opt;
+    if (o.ReusEdit == shown.ReusEdit && o.BBEdit == shown.BBEdit && o.BWEdit == shown.BWEdit)
+        return;
+    o.ReusEdit = shown.ReusEdit;
+    o.BBEdit = shown.BBEdit;
+    o.BWEdit = shown.BWEdit;
+    Restamp();
 }
 
 void TOptForm::ReusEditChanged()

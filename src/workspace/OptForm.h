@@ -98,6 +98,9 @@ public:
     void ShowOptSettings(const OptimizerSettings& opt);
     // The Optimizer page as a record (length edits as shown).
     OptimizerSettings OptSettings() const;
+    // Takes the three length edits as they stand into the settings record; an edit is otherwise
+    // taken only when it is left, which a click in another window does not do.
+    void TakeLengthEdits();
 
     // 0 good, 1 refused (the focus must stay), 2 refused again.
     int OptValidEdit(QLineEdit* edit);
@@ -139,6 +142,8 @@ private:
     void BuildFormatPage(QWidget* page);
     // An optimizer control changed: the record, the stamp and the result colouring follow.
     void OptChanged();
+    // The record changed: the settings stamp and the result colouring follow.
+    void Restamp();
     void LengthEditLeft(QLineEdit* edit);
     void ReusEditChanged();
     bool ReadPendingFeet() const;

@@ -66,6 +66,10 @@ public:
     virtual ~StockListLoader() = default;
     virtual void LoadStock(const std::string& name) = 0;
     virtual void LoadSample(const std::string& name) = 0;
+    // Lets go of the file of the list shown, so that it can be tested and opened again; HoldList
+    // takes it again when no other list was opened.
+    virtual void ReleaseList(bool sample) = 0;
+    virtual void HoldList(bool sample) = 0;
 };
 
 // The developer's benchmark series.

@@ -114,6 +114,9 @@ void TTasksForm::GetOptSets()
 {
     if (!Vela)
         ClearVelaCallVars();
+    // A length typed into the settings window counts at once, also while its edit has the focus.
+    if (Program.OptForm)
+        Program.OptForm->TakeLengthEdits();
     const OptimizerSettings& o = Program.Settings.Opt;
     const NumberFormat& nf = Program.Number;
     engine::ExchangeBlock& b = Vela->Block;

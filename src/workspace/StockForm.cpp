@@ -669,6 +669,8 @@ bool TStockForm::OpenList(ListPage& page, bool saveFirst, bool newList)
         dialog.Title = t.openTitle;
         dialog.Filter = t.filter;
         dialog.DefaultExt = QString(t.extension).mid(1);
+        // A name that does not exist yet makes a new list.
+        dialog.FileMustExist = false;
         dialog.InitialDir = QFileInfo(Q(ProgramPath(current))).absolutePath();
         while (dialog.ExecuteOpen()) {
             const QString name = RelativeFileName(dialog.FileName, t.extension);
@@ -685,8 +687,13 @@ bool TStockForm::OpenList(ListPage& page, bool saveFirst, bool newList)
     }
     // Nothing opened: the current list's file is held again.
     if (!opened)
-        page.File.open(ProgramPath(current), LockedFile::Mode::Read);
+        HoldFile(page);
     return opened;
+}
+
+void TStockForm::HoldFile(ListPage& page)
+{
+    page.File.open(ProgramPath(FileName(page)), LockedFile::Mode::Read);
 }
 
 void TStockForm::SaveAs(ListPage& page)
@@ -719,7 +726,7 @@ void TStockForm::SaveAs(ListPage& page)
         return;
     }
     // Cancelled: the current list's file is held again.
-    page.File.open(ProgramPath(current), LockedFile::Mode::Read);
+    HoldFile(page);
 }
 
 bool TStockForm::SaveStock(bool onlyIfChanged, bool askFirst)
@@ -1331,6 +1338,16 @@ void TStockForm::LoadStock(const std::string&)
 void TStockForm::LoadSample(const std::string&)
 {
     LoadSampl();
+}
+
+void TStockForm::ReleaseList(bool sample)
+{
+    (sample ? Sampl : Stock).File.close();
+}
+
+void TStockForm::HoldList(bool sample)
+{
+    HoldFile(sample ? Sampl : Stock);
 }
 
 void TStockForm::ApplyFormatToLists(bool sizes, const std::function<QString(const QString&)>& convert)

@@ -70,6 +70,8 @@ public:
     // The main window's matching lists load through these (the name is already the list's own).
     void LoadStock(const std::string& name) override;
     void LoadSample(const std::string& name) override;
+    void ReleaseList(bool sample) override;
+    void HoldList(bool sample) override;
     // Another list, chosen or new; true when one was opened or made.
     bool OpenStock(bool saveFirst, bool newList);
     bool OpenSampl(bool saveFirst, bool newList);
@@ -153,6 +155,8 @@ private:
     bool SaveList(ListPage& page, bool onlyIfChanged, bool askFirst);
     void LoadList(ListPage& page);
     bool OpenList(ListPage& page, bool saveFirst, bool newList);
+    // Holds the file of the list's current name again.
+    void HoldFile(ListPage& page);
     void SaveAs(ListPage& page);
     void EditMode(ListPage& page, bool on);
     void ClearList(ListPage& page);

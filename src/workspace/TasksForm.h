@@ -396,8 +396,12 @@ public:
     // SaveTask (above): false when the user cancelled or a file could not be written; the saved
     // stamps then stay.
     // Loads the task named TaskFileName, or creates it when missing. False when it could not be
-    // read while another task was open: that task stays as it was (the caller restores the name).
+    // read: it is refused as it is, and a task that was open stays as it was (the caller restores
+    // the name).
     bool LoadTask();
+    // The start-up's load of the last task: one that cannot be read is left as it is, and the
+    // program starts on a new task of a name not yet taken.
+    bool LoadLastTask();
     bool SaveVelaCallResult();
     // False when no solution was restored.
     bool LoadVelaCallResult();

@@ -373,8 +373,9 @@ bool TTasksForm::LoadTask()
         } else {
             read = ReadTaskFile(bytes, Program.Number, tables);
         }
-        // A task was open: it stays as it was, and nothing of the damaged one is kept.
-        if (read.ErrorSum != 0 && TaskLoaded) {
+        // Refused: a task that was open stays as it was, and nothing of the damaged one is kept or
+        // written over.
+        if (read.ErrorSum != 0) {
             TaskDataFile.close();
             ShowMessageDialog("Task file access error.", DialogKind::Error, mbOK);
             return false;
@@ -403,33 +404,26 @@ bool TTasksForm::LoadTask()
         CellFileVersion = read.CellFileVersion;
         CellFileSizeScale = read.CellFileSizeScale;
         CellFileCostScale = read.CellFileCostScale;
-        if (read.ErrorSum == 0) {
-            BoxGrid->fromRows(tables.Pieces);
-            PieceRowCount = tables.PieceRowCount;
-            CntGrid->fromRows(tables.Stock);
-            StockRowCount = tables.StockRowCount;
-            srsGrid->fromRows(tables.Range);
-            srsResGrid->fromRows(tables.RangeResults);
-            // Cells that today's checks refuse are marked; the task is kept.
-            BoxValidGrid();
-            CntValidGrid(false);
-            srsValidGrid();
-        }
-        if (read.ErrorSum != 0) {
-            ShowMessageDialog("Task file access error.", DialogKind::Error, mbOK);
-            BoxCntSrsClear();
-        } else {
-            OptTaskPart part;
-            LoadOptSet(Program, ChangeFileExt(name, ".opt"), true, part);
-            // A blank title, as rewritten for a missing option file, shows the file name.
-            if (TitleEdit)
-                TitleEdit->setText(part.TitleFound && !TrimBlanks(part.Title).empty() ? Q(part.Title)
-                                                                                      : DefaultTitle());
-            CommentEdit->setText(Q(part.Comment));
-            if (Program.MatchForm)
-                Program.MatchForm->SetMatches(part.StockLists, part.SampleLists);
-            LoadVelaCallResult();
-        }
+        BoxGrid->fromRows(tables.Pieces);
+        PieceRowCount = tables.PieceRowCount;
+        CntGrid->fromRows(tables.Stock);
+        StockRowCount = tables.StockRowCount;
+        srsGrid->fromRows(tables.Range);
+        srsResGrid->fromRows(tables.RangeResults);
+        // Cells that today's checks refuse are marked; the task is kept.
+        BoxValidGrid();
+        CntValidGrid(false);
+        srsValidGrid();
+        OptTaskPart part;
+        LoadOptSet(Program, ChangeFileExt(name, ".opt"), true, part);
+        // A blank title, as rewritten for a missing option file, shows the file name.
+        if (TitleEdit)
+            TitleEdit->setText(part.TitleFound && !TrimBlanks(part.Title).empty() ? Q(part.Title)
+                                                                                  : DefaultTitle());
+        CommentEdit->setText(Q(part.Comment));
+        if (Program.MatchForm)
+            Program.MatchForm->SetMatches(part.StockLists, part.SampleLists);
+        LoadVelaCallResult();
         StoreSavedStamps();
     }
 
@@ -444,6 +438,23 @@ bool TTasksForm::LoadTask()
         Program.TrackForm->ResetBinGrid();
     ShowDeveloperCounts();
     return true;
+}
+
+bool TTasksForm::LoadLastTask()
+{
+    if (LoadTask())
+        return true;
+    // The first of task0, task1, ... of which no file exists, so that nothing is written over.
+    for (int n = 0;; ++n) {
+        const std::string name = "tasks/task" + std::to_string(n) + ".tsk";
+        bool taken = false;
+        for (const char* ext : {".tsk", ".opt", ".res"})
+            taken = taken || QFileInfo::exists(Q(ProgramPath(ChangeFileExt(name, ext))));
+        if (!taken) {
+            TaskFileName() = name;
+            return LoadTask();
+        }
+    }
 }
 
 bool TTasksForm::LoadVelaCallResult()
@@ -689,14 +700,20 @@ void TTasksForm::OpenWithMatches()
         if (Program.StockForm && !(kind.sample ? Program.StockForm->SaveSampl(true, true)
                                                : Program.StockForm->SaveStock(true, true)))
             continue;
+        // The list shown lets go of its file first: the first match is usually that very file.
+        StockListLoader* lists = Outputs.stockLists;
+        if (lists)
+            lists->ReleaseList(kind.sample);
         const std::string& first = kind.names.front();
         const std::string path = ProgramPath(first);
         if (!QFileInfo::exists(Q(path)) || FileInUse(path)) {
             ShowMessageDialog(kind.cannot + DisplayFileName(Q(first)), DialogKind::Warning, mbOK);
+            if (lists)
+                lists->HoldList(kind.sample);
             continue;
         }
         kind.current = first;
-        if (StockListLoader* lists = Outputs.stockLists)
+        if (lists)
             kind.sample ? lists->LoadSample(first) : lists->LoadStock(first);
     }
 }

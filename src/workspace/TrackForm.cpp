@@ -24,11 +24,10 @@ namespace {
 
 constexpr int StageRows = 10;
 
+// The figures are read back for a restore, so they are written the same in every locale.
 QString General(double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    return QString::fromStdString(FloatText(value));
 }
 
 } // namespace

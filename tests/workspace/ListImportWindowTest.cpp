@@ -122,7 +122,7 @@ TEST_F(ListImportWindow, RefusedLineIsReportedAndEarlierRowsStay)
     EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"1200", "4", ""}}));
     EXPECT_EQ(dialogs.messages(),
               QStringList{"Piece import file format or reading error.\rSee piece file (list) "
-                          "line/row # 4:\r12x0 5\rAll lines/rows below are omited."});
+                          "line/row # 2.\rAll lines/rows below are omited."});
     EXPECT_EQ(form->BoxGrid->backgroundColor(), QColor(Qt::white));
 
     // A list refused at its first line leaves the table whole.

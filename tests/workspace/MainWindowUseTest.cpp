@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -86,6 +87,61 @@ TEST_F(MainWindowUse, AFormatChangeClearsTheResultItsViewAndTheExchangeBlock)
     EXPECT_EQ(form->UtilEd->text(), " ?");
     EXPECT_EQ(form->Vela->StockGrCount, 0);
     EXPECT_EQ(form->ResUtilization, 0);
+}
+
+// A length typed into the settings window, then Run or Test clicked at once: with no window manager
+// the settings window stays active and its edit keeps the focus, so the edit is never left. The
+// engine (or the benchmark series) still gets the length as typed.
+TEST_F(MainWindowUse, ALengthStillInItsEditCountsForRunAndTest)
+{
+    auto* settings = program.Create<TOptForm>(program);
+    program.Settings.Ini.TaskFileName = "tasks/test0.tsk"; // the Test button asks for a test task
+    Pieces({{"400", "2", "", "A"}, {"300", "1", "", ""}});
+    Stock({{"1000", "3", "", "5"}});
+    struct Case {
+        const char* edit;
+        const char* typed;
+        QPushButton* button;
+        int32_t engine::ExchangeBlock::*option;
+        int32_t expected; // at two decimals
+    };
+    const Case cases[] = {
+        {"BBEdit", "3", form->RunBut, &engine::ExchangeBlock::GapItIt, 300},
+        {"BWEdit", "20", form->RunBut, &engine::ExchangeBlock::GapGripEnd, 2000},
+        {"ReusEdit", "150", form->RunBut, &engine::ExchangeBlock::ReusLength, 15000},
+        {"BBEdit", "4.5", form->TestBut, &engine::ExchangeBlock::GapItIt, 450},
+    };
+    // The option of the case as the engine or the benchmark series is handed it.
+    int32_t engine::ExchangeBlock::*option = nullptr;
+    int32_t handed = -1;
+    form->SolverOverride = SolveWith([&](RunData& d) {
+        handed = d.Block.*option;
+        SolveSmallTask(d);
+    });
+    struct Benchmark : BenchmarkRunner {
+        std::function<void()> run;
+        void RunBenchmark() override { run(); }
+    } benchmark;
+    benchmark.run = [&] { handed = form->Vela->Block.*option; };
+    form->Outputs.benchmark = &benchmark;
+    form->TestBut->show();
+
+    settings->show();
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    for (const Case& c : cases) {
+        auto* edit = settings->findChild<QLineEdit*>(c.edit);
+        ASSERT_NE(edit, nullptr) << c.edit;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        option = c.option;
+        handed = -1;
+        Click(c.button);
+        ASSERT_EQ(QApplication::focusWidget(), edit) << c.edit << ": the edit was left";
+        EXPECT_EQ(handed, c.expected) << c.edit << " " << c.typed;
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
 }
 
 TEST_F(MainWindowUse, RowsWhoseSumWouldPassTheLimitStayApart)

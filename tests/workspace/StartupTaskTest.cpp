@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace toolkit;
@@ -127,4 +129,78 @@ TEST(StartupTask, ASolvedTaskSavedAndClosedIsReopenedByTheNextStart)
     ASSERT_TRUE(run.tasks().FormCloseActions());
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
     EXPECT_TRUE(UnexpectedDialogs().empty());
+}
+
+namespace {
+
+// A program folder whose last task, "tasks/job.tsk", holds a piece and a title; "tasks/task0.tsk"
+// is there too, from the first start.
+void LeaveJobAsLastTask()
+{
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk); // no "stvrn.ini" yet
+    script.setNextAnswer(mrOk); // "New task created:  tasks/task0.tsk"
+    script.setNextAnswer(mrOk); // "New task created:  tasks/job.tsk"
+    RunningProgram run;
+    ASSERT_TRUE(run.program.StartupComplete);
+    run.program.Settings.Ini.TaskFileName = "tasks/job.tsk";
+    TTasksForm& form = run.tasks();
+    ASSERT_TRUE(form.LoadTask());
+    FillTable(form.BoxGrid, form.PieceRowCount, {{"400", "2", "", "A"}});
+    FillTable(form.CntGrid, form.StockRowCount, {{"1000", "3", "", "5"}});
+    form.TitleEdit->setText(" Roof beams");
+    ASSERT_TRUE(form.SaveTask(false, false));
+    ASSERT_TRUE(form.FormCloseActions());
+    EXPECT_TRUE(script.allAnswered());
+}
+
+} // namespace
+
+// A last task whose file cannot be read is refused at the start as an opened one is: the program
+// starts on a new task, and the damaged task's files stay as they were through edits and the exit.
+TEST(StartupTask, ADamagedLastTaskIsRefusedAndLeftAsItWas)
+{
+    using Damage = std::string (*)(const std::string&);
+    const std::pair<const char*, Damage> damages[] = {
+        {"cut short", [](const std::string& good) { return good.substr(0, good.size() / 2 / 4 * 4 - 4); }},
+        {"not a task file", [](const std::string&) { return std::string(40, '\x5a'); }},
+    };
+    for (const auto& [what, damage] : damages) {
+        ProgramHome home;
+        ClearUnexpectedDialogs();
+        LeaveJobAsLastTask();
+        const std::string good = testsupport::readFile(home.file("tasks/job.tsk"));
+        ASSERT_GT(good.size(), 16u);
+        testsupport::writeFile(home.file("tasks/job.tsk"), damage(good));
+        std::map<std::string, std::string> before;
+        for (const char* ext : {".tsk", ".opt", ".res"})
+            before[ext] = testsupport::readFile(home.file((std::string("tasks/job") + ext).c_str()));
+
+        ScriptedDialogs script;
+        script.setNextAnswer(mrOk); // "Task file access error."
+        script.setNextAnswer(mrOk); // "New task created:  ..."
+        RunningProgram run;
+        ASSERT_TRUE(run.program.StartupComplete) << what;
+        const QStringList shown = script.messages();
+        ASSERT_EQ(shown.size(), 2) << what << ": " << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown[0], "Task file access error.") << what;
+        // task0 is taken: the new task is the next name.
+        EXPECT_EQ(shown[1], "New task created:  tasks/task1.tsk") << what;
+        EXPECT_EQ(run.program.Settings.Ini.TaskFileName, "tasks/task1.tsk") << what;
+        TTasksForm& form = run.tasks();
+        EXPECT_TRUE(form.windowTitle().endsWith("tasks/task1.tsk")) << what;
+        EXPECT_EQ(form.PieceRowCount, 0) << what;
+
+        // The new task is edited and saved at the exit; the damaged one is never written.
+        FillTable(form.BoxGrid, form.PieceRowCount, {{"300", "1", "", ""}});
+        form.BoxTotStamp(false);
+        script.setNextAnswer(mrYes); // "Save current task data ..."
+        ASSERT_TRUE(form.FormCloseActions());
+        EXPECT_TRUE(script.allAnswered()) << what << ": " << script.messages().join(" | ").toStdString();
+        for (const char* ext : {".tsk", ".opt", ".res"})
+            EXPECT_EQ(testsupport::readFile(home.file((std::string("tasks/job") + ext).c_str())), before[ext])
+                << what << " " << ext;
+        EXPECT_NE(testsupport::readFile(home.file("tasks/task1.tsk")), "") << what;
+        EXPECT_TRUE(UnexpectedDialogs().empty()) << what;
+    }
 }

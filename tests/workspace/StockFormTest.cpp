@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -261,7 +262,7 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(script.shown().at(0).defaultExt, "imp");
     EXPECT_EQ(run->program.Settings.Ini.ImportFileName, "import/samples.imp");
     EXPECT_EQ(script.messages().last(), "Sample quantity exceeds \rprogram limit:  100000\r"
-                                        "See sample file (list) line/row # 4:\r900 100001 X\r"
+                                        "See sample file (list) line/row # 3.\r"
                                         "All lines/rows below are omited.");
     EXPECT_EQ(Filled(f.Sampl), (Rows{{"800", "-3", "", "Door"}, {"350.5", "100000", "", ""}}));
     EXPECT_EQ(f.Sampl.WriteOffCount, 0);
@@ -287,7 +288,7 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(Messages(1),
               (QStringList{"Are you sure to replace current\rStock Material Inventory List data\r"
                            "by the current Clipboard contents ?",
-                           "Stock lengths must be positive.\rSee stock file (list) line/row # 4:\r0 1 1\r"
+                           "Stock lengths must be positive.\rSee stock file (list) line/row # 3.\r"
                            "All lines/rows below are omited."}
                    .join(" | ")
                    .toStdString()));
@@ -307,6 +308,74 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
                                 .join(" | ")
                                 .toStdString()));
     EXPECT_EQ(f.Stock.RowCount, 2);
+}
+
+// "Open with Matches" on a task whose matching lists are the ones the page shows: the page lets go
+// of each file before it is tested, so both load again without a word.
+TEST_F(StockPage, OpenWithMatchesTakesTheListsThePageHolds)
+{
+    TTasksForm& t = tasks();
+    t.Outputs.stockLists = &form();
+    TStockForm& f = form();
+    TMatchForm& match = *run->program.MatchForm;
+    match.SetMatches({"material/material0.stc"}, {"samples/samples0.spl"});
+    ASSERT_TRUE(t.SaveTask(false, false));
+    FillTable(f.Stock.Grid, f.Stock.RowCount, {{"6000", "12", "", "45"}});
+    script.setNextFileName(home.path + "/tasks/task0.tsk");
+    script.setNextAnswer(mrYes); // the changed stock list is saved first
+    MenuItem(t.TaskPopup, "Open &with Matches")->trigger();
+    EXPECT_EQ(Messages(0), "Save current Stock List state\rin:  material/material0.stc ?");
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "12", "", "45"}}));
+    EXPECT_EQ(f.Stock.FileEdit->text(), "material/material0.stc");
+    EXPECT_TRUE(IsFileLocked(home.file("material/material0.stc")));
+    EXPECT_TRUE(IsFileLocked(home.file("samples/samples0.spl")));
+
+    // A first match that is not there is told; the list shown stays, its file held again.
+    match.SetMatches({"material/none.stc"}, {"samples/samples0.spl"});
+    ASSERT_TRUE(t.SaveTask(false, false));
+    script.clear();
+    script.setNextFileName(home.path + "/tasks/task0.tsk");
+    script.setNextAnswer(mrOk);
+    MenuItem(t.TaskPopup, "Open &with Matches")->trigger();
+    EXPECT_EQ(Messages(0), "Can't open matching Stock file:\rmaterial/none.stc");
+    EXPECT_EQ(run->program.Settings.Ini.StockFileName, "material/material0.stc");
+    EXPECT_EQ(Filled(f.Stock), (Rows{{"6000", "12", "", "45"}}));
+    EXPECT_TRUE(IsFileLocked(home.file("material/material0.stc")));
+}
+
+// The list's Open dialog takes the name of a list that does not exist yet and makes that list.
+TEST_F(StockPage, TheOpenDialogMakesTheListOfANewName)
+{
+    TStockForm& f = form();
+    struct Case {
+        TStockForm::ListPage* page;
+        const char* typed;
+        const char* title;
+        const char* created;
+        const char* file;
+    };
+    const Case cases[] = {
+        {&f.Stock, "/material/oak", "Choose Stock List to load,  or enter a new Stock List name",
+         "New Stock List created:  material/oak.stc", "material/oak.stc"},
+        {&f.Sampl, "/samples/doors", "Choose Sample List to load,  or enter a new List name",
+         "New Sample List created:  samples/doors.spl", "samples/doors.spl"},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        script.setNextFileName(home.path + c.typed);
+        script.setNextAnswer(mrOk);
+        MenuItem(c.page->FileMenu, "&Open...")->trigger();
+        ASSERT_FALSE(script.shown().empty());
+        const ShownDialog& open = script.shown().front();
+        EXPECT_EQ(open.text, c.title);
+        EXPECT_FALSE(open.mustExist) << c.file << ": the dialog takes names of lists that do not exist yet";
+        EXPECT_EQ(Messages(0), c.created);
+        EXPECT_EQ(c.page->FileEdit->text(), c.file);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(home.file(c.file))));
+        EXPECT_TRUE(IsFileLocked(home.file(c.file)));
+    }
+    EXPECT_EQ(run->program.Settings.Ini.StockFileName, "material/oak.stc");
+    EXPECT_EQ(run->program.Settings.Ini.SampleFileName, "samples/doors.spl");
 }
 
 TEST_F(StockPage, CopyAddsTheCopyQuantitiesToTheTask)

@@ -511,6 +511,8 @@ TEST_F(TaskOpenSave, OpenWithMatchesLoadsTheFirstSampleListEvenWithoutStockLists
         std::vector<std::string> loaded;
         void LoadSample(const std::string& name) override { loaded.push_back(name); }
         void LoadStock(const std::string& name) override { loaded.push_back("stock " + name); }
+        void ReleaseList(bool) override {}
+        void HoldList(bool) override {}
     } lists;
     std::vector<std::string>& loaded = lists.loaded;
     s.form->Outputs.stockLists = &lists;

@@ -2,16 +2,22 @@
 // running the optimizer again with its figures as targets.
 
 #include "MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
+#include "workspace/OptForm.h"
 #include "workspace/TrackForm.h"
+#include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -90,9 +96,7 @@ TEST_F(TrackWindow, ARestoredStageGivesExactlyItsListedFigures)
 
     const engine::ExchangeBlock& b = form->Vela->Block;
     const NumberFormat& nf = program.Number;
-    char util[64];
-    std::snprintf(util, sizeof util, "%.15g", b.ResUtilization / 1000.0);
-    EXPECT_EQ(listed[0], util);
+    EXPECT_EQ(listed[0], FloatText(b.ResUtilization / 1000.0));
     EXPECT_EQ(listed[1], FormatFixed(nf, nf.costAccuracy, double(b.ResCost) / nf.costScale));
     EXPECT_EQ(listed[2], std::to_string(b.ResLayouts));
     EXPECT_EQ(listed[3], std::to_string(b.ResCuts));
@@ -102,6 +106,56 @@ TEST_F(TrackWindow, ARestoredStageGivesExactlyItsListedFigures)
     EXPECT_EQ(listed[5], std::to_string(b.ResPiecesCut + b.ResLastPieces));
     // The rows keep the figures of the run that filled them.
     EXPECT_EQ(track->BinGrid->cellText(3, row), listed[2]);
+}
+
+// A blade typed into the settings window while the track window is open, then a stage restored
+// with the mouse: the settings window stays active (no window manager), its edit is never left,
+// and the restoring run still cuts with the blade as typed.
+TEST_F(TrackWindow, ARestoreCutsWithTheBladeStillInItsEdit)
+{
+    StagedRun();
+    ASSERT_GE(track->TrackFilledRows, 2);
+    const int row = track->TrackCurrentRow == 1 ? 2 : 1;
+    auto* settings = program.Create<TOptForm>(program);
+    track->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(track));
+    settings->show();
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto* blade = settings->findChild<QLineEdit*>("BBEdit");
+    ASSERT_EQ(blade->text(), "3");
+    blade->setFocus();
+    blade->selectAll();
+    QTest::keyClicks(blade, "5");
+
+    ClickRow(row);
+    ASSERT_EQ(QApplication::focusWidget(), blade) << "the edit was left";
+    QTest::mouseClick(track->RestoreBut, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(track->TrackCurrentRow, row);
+    EXPECT_EQ(form->Vela->Block.GapItIt, 500);
+}
+
+// Under a comma-decimal locale (as de_DE.UTF-8 has) every listed stage still reads back as its own
+// figures, so a restore can stop on it.
+TEST_F(TrackWindow, StagesReadBackWholeUnderACommaDecimalLocale)
+{
+    testsupport::CommaDecimals comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no comma-decimal locale can be had here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 96.5);
+    ASSERT_STREQ(probe, "96,50");
+
+    StagedRun();
+    const engine::SolutionTrackState& t = form->Solver->Track;
+    ASSERT_GE(track->TrackFilledRows, 2);
+    for (int r = 1; r <= track->TrackFilledRows; ++r) {
+        ASSERT_TRUE(form->GetGridData(r)) << r;
+        const engine::ExchangeBlock& b = form->Vela->Block;
+        EXPECT_EQ(b.ResUtilization, t.SolutionTrack[r].utilization) << track->BinGrid->cell(1, r).toStdString();
+        EXPECT_EQ(b.ResLayouts, t.SolutionTrack[r].layouts) << r;
+    }
 }
 
 TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)

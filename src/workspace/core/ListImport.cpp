@@ -243,7 +243,6 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
         result.total += QuantityOf(row.quantity);
 
     int headers = format.headerLines;
-    int lineNumber = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         // A line ends at LF, CR or CRLF.
@@ -258,7 +257,6 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
             ++pos;
         else if (end < text.size() && text[end] == '\n')
             ++pos;
-        ++lineNumber;
 
         line = TrimRightSet(line, std::string(" \t\v\f\0", 5));
         if (TrimBlanks(line).empty())
@@ -282,8 +280,6 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
             codes.front() = ImportListQuantity;
         if (!codes.empty()) {
             result.codes = std::move(codes);
-            result.lineNumber = lineNumber;
-            result.lineText = line;
             result.dataLine = result.added + 1;
             break;
         }
@@ -342,17 +338,11 @@ std::string ListImportMessage(ListImportCode code, ListKind kind, const NumberFo
 std::string ListImportReport(const ListImportResult& result, ListImportCode code, ListKind kind,
                              const NumberFormat& nf)
 {
-    constexpr size_t shownText = 60;
-    std::string line = result.lineText.size() > shownText ? CutCharacters(result.lineText, shownText) + "..."
-                                                          : result.lineText;
-    for (char& c : line)
-        if (c == '\t')
-            c = ' ';
     const char* see = kind == ListKind::Pieces       ? "See piece file (list) line/row # "
                       : kind == ListKind::SampleList ? "See sample file (list) line/row # "
                                                      : "See stock file (list) line/row # ";
-    return ListImportMessage(code, kind, nf) + "\r" + see + std::to_string(result.lineNumber) + ":\r" + line +
-           "\r" + "All lines/rows below are omited.";
+    return ListImportMessage(code, kind, nf) + "\r" + see + std::to_string(result.dataLine) + "." + "\r" +
+           "All lines/rows below are omited.";
 }
 
 std::string EmptyListImportMessage(ListKind kind)

@@ -63,11 +63,9 @@ struct ListImportResult {
     std::vector<ListRow> rows;
     int added = 0;
     int64_t total = 0; // quantities of all rows
-    // The refused line, when the import stopped: its codes, 1-based line number and text, and its
-    // ordinal among the data lines of this import.
+    // The refused line, when the import stopped: its codes, and its ordinal among the data lines of
+    // this import (rows added + 1; the header and empty lines do not count).
     std::vector<ListImportCode> codes;
-    int lineNumber = 0;
-    std::string lineText;
     int dataLine = 0;
     bool endMarker = false; // stopped at a line with size and quantity 555
     bool merged = false;    // duplicate rows were folded at the row limit
@@ -89,7 +87,7 @@ ListImportResult ImportList(const std::string& text, ListKind kind, const ListIm
                             const NumberFormat& nf, std::vector<ListRow> table);
 
 // The message of a refusal, and the report of one refusal of a stopped import: the message, the
-// number and text of the refused line, and that the lines below are left out.
+// ordinal of the refused data line, and that the lines below are left out.
 std::string ListImportMessage(ListImportCode code, ListKind kind, const NumberFormat& nf);
 std::string ListImportReport(const ListImportResult& result, ListImportCode code, ListKind kind,
                              const NumberFormat& nf);

@@ -1,6 +1,7 @@
 #include "xls/convert/HtmlExport.h"
 #include "xls/core/XLSResult.h"
 
+#include "xls/cfb/SectorFile.h"
 #include "xls/convert/WideStream.h"
 #include "xls/core/ValueFormat.h"
 #include "xls/model/Cells.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -102,16 +104,59 @@ std::string CssFontFamily(const std::u16string& name)
     return PageUtf8(quoted);
 }
 
-void WriteAll(TWFileStream& stream, const void* data, std::size_t size, const std::u16string& fileName)
-{
-    if (stream.Write(data, size) != size)
-        throw std::runtime_error("Cannot write file " + PageUtf8(fileName));
-}
+// Pages that replace their files whole: each page goes to a temporary file beside its name, and
+// only once every page is complete are they renamed over the old ones. A failed write (a full
+// disk, a file-size limit) or a page that another program holds leaves every old page as it was.
+class PageFiles {
+public:
+    PageFiles() = default;
+    PageFiles(const PageFiles&) = delete;
+    PageFiles& operator=(const PageFiles&) = delete;
+    ~PageFiles()
+    {
+        for (const Page& page : pages_)
+            if (!page.temp.empty()) {
+                std::error_code ec;
+                std::filesystem::remove(page.temp, ec);
+            }
+    }
 
-void WriteTextFile(const std::u16string& fileName, const std::string& text)
+    void Add(const std::u16string& fileName, std::string_view bytes)
+    {
+        Page& page = pages_.emplace_back();
+        page.fileName = fileName;
+        page.target = WideFileNameToPath(fileName);
+        xls::cfb::SectorFile file;
+        if (!file.createTemp(page.target, page.temp))
+            throw std::runtime_error("Cannot create file " + PageUtf8(fileName));
+        if (!file.writeAt(0, bytes.data(), bytes.size()) || !file.finish(page.target))
+            throw std::runtime_error("Cannot write file " + PageUtf8(fileName));
+    }
+
+    void Commit()
+    {
+        for (const Page& page : pages_)
+            if (xls::cfb::SectorFile::heldElsewhere(page.target))
+                throw std::runtime_error("Cannot create file " + PageUtf8(page.fileName));
+        for (Page& page : pages_) {
+            if (std::rename(page.temp.c_str(), page.target.c_str()) != 0)
+                throw std::runtime_error("Cannot write file " + PageUtf8(page.fileName));
+            page.temp.clear();
+        }
+    }
+
+private:
+    struct Page {
+        std::u16string fileName;
+        std::filesystem::path target;
+        std::filesystem::path temp; // until renamed
+    };
+    std::vector<Page> pages_;
+};
+
+std::string_view Bytes(const std::vector<std::uint8_t>& page)
 {
-    TWFileStream stream(fileName, fmCreate);
-    WriteAll(stream, text.data(), text.size(), fileName);
+    return {reinterpret_cast<const char*>(page.data()), page.size()};
 }
 
 std::string Lines(std::initializer_list<std::string> lines)
@@ -386,18 +431,24 @@ int TXLSHTMLExport::SaveRangeToStream(const IXLSRange& range, std::vector<std::u
 
 int TXLSHTMLExport::SaveRangeToFile(const IXLSRange& range, const std::u16string& fileName)
 {
-    TWFileStream stream(fileName, fmCreate);
     std::vector<std::uint8_t> page;
     const int result = SaveRangeToStream(range, page);
-    WriteAll(stream, page.data(), page.size(), fileName);
+    PageFiles file;
+    file.Add(fileName, Bytes(page));
+    file.Commit();
     return result;
+}
+
+IXLSRange TXLSHTMLExport::SheetPageRange(IXLSWorksheet& sheet)
+{
+    const IXLSRange range = sheet.UsedCells();
+    range->ExpandToMergeAreas();
+    return range;
 }
 
 int TXLSHTMLExport::SaveSheetToFile(IXLSWorksheet& sheet, const std::u16string& fileName)
 {
-    const IXLSRange range = sheet.UsedCells();
-    range->ExpandToMergeAreas();
-    return SaveRangeToFile(range, fileName);
+    return SaveRangeToFile(SheetPageRange(sheet), fileName);
 }
 
 // ---- a workbook
@@ -459,9 +510,14 @@ int TXLSHTMLExport::SaveWorkbook(TXLSWorkbook& workbook, const std::u16string& f
         if (sheets.Item(k) == workbook.ActiveSheet())
             active = k;
     }
-    WriteTextFile(folder + u"/tabstrip.htm", TabStripPage(names));
-    for (int k = 1; k <= count; ++k)
-        SaveSheetToFile(*sheets.Item(k), folder + u"/" + SheetPageName(k));
-    WriteTextFile(fileName, FramesetPage(baseName, active));
+    PageFiles pages;
+    pages.Add(folder + u"/tabstrip.htm", TabStripPage(names));
+    for (int k = 1; k <= count; ++k) {
+        std::vector<std::uint8_t> page;
+        SaveRangeToStream(SheetPageRange(*sheets.Item(k)), page);
+        pages.Add(folder + u"/" + SheetPageName(k), Bytes(page));
+    }
+    pages.Add(fileName, FramesetPage(baseName, active));
+    pages.Commit();
     return xlsOK;
 }

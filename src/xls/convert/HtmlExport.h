@@ -16,6 +16,8 @@ class TXLSWorkbook;
 // several sheets becomes a frameset page at the given name and, beside it, the folder
 // "<base>.files" holding "tabstrip.htm" and the pages "Sheet001.htm", "Sheet002.htm", ...
 // Every text that reaches a page (cell texts, sheet names, file names) is HTML-escaped.
+// A page replaces its file whole, and the pages of a workbook replace theirs only once all of them
+// are written, so a failed save leaves the old pages as they were.
 // File failures raise (EWFileError, std::filesystem::filesystem_error, std::runtime_error).
 class TXLSHTMLExport {
 public:
@@ -46,6 +48,10 @@ public:
     static std::string TabStripPage(const std::vector<std::u16string>& sheetNames);
     // "Sheet001.htm" for position 1.
     static std::u16string SheetPageName(int position);
+
+private:
+    // What the page of a sheet shows: its used range, grown to the merged areas that cross it.
+    static IXLSRange SheetPageRange(IXLSWorksheet& sheet);
 };
 
 // UTF-8 of a wide text for a page: a surrogate pair is one character, a lone surrogate becomes

@@ -2,6 +2,7 @@
 
 #include "../../xls/ExternalTools.h"
 #include "DoorTask.h"
+#include "FileSizeLimit.h"
 #include "SolvedTask.h"
 #include "TestSupport.h"
 #include "output/core/LayoutList.h"
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -349,6 +352,50 @@ TEST_F(Workbook, FileInUseIsLeftAsItWas)
     }
     EXPECT_STREQ(ResultWorkbookWriteError(false), "MS Excel file write error,\rthe file may be in use.");
     EXPECT_STREQ(ResultWorkbookWriteError(true), "HTML file write error,\rthe file may be in use.");
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? testsupport::readFile(entry.path()) : "/";
+    return files;
+}
+
+// A web page export that fails on a full disk (a file-size limit) leaves the pages of the export
+// before it as they were: the frameset, the tab strip and every sheet page.
+TEST_F(Workbook, AFailedWebPageExportLeavesTheOldPages)
+{
+    // The pages of the export that is to fail, written elsewhere to learn their sizes.
+    fs::create_directories(dir / "probe");
+    ASSERT_EQ(WriteResultWorkbook(DoorWorkbook(), true, true, (dir / "probe/door.htm").string()), 1);
+    std::size_t largest = 0, smallest = SIZE_MAX;
+    for (const auto& [name, bytes] : FilesBelow(dir / "probe"))
+        if (bytes != "/") {
+            largest = std::max(largest, bytes.size());
+            smallest = std::min(smallest, bytes.size());
+        }
+    ASSERT_GT(largest, 1024u);
+
+    const fs::path folder = dir / "export";
+    fs::create_directories(folder);
+    const fs::path page = folder / "door.htm";
+    ASSERT_EQ(WriteResultWorkbook(DoorWorkbook(), false, true, page.string()), 1);
+    const std::map<std::string, std::string> old = FilesBelow(folder);
+    ASSERT_TRUE(old.count("door.files/tabstrip.htm"));
+    // Room for no page, for the smallest, for some, and for all but the largest.
+    for (const std::size_t room : {std::size_t(0), smallest, std::size_t(1024), largest - 1}) {
+        {
+            FileSizeLimit full(room);
+            EXPECT_NE(WriteResultWorkbook(DoorWorkbook(), true, true, page.string()), 1) << room;
+        }
+        EXPECT_EQ(FilesBelow(folder), old) << "room for " << room << " bytes";
+    }
+    // With room, the new pages take the place of the old ones.
+    ASSERT_EQ(WriteResultWorkbook(DoorWorkbook(), true, true, page.string()), 1);
+    EXPECT_EQ(FilesBelow(folder), FilesBelow(dir / "probe"));
 }
 
 TEST(ResultWorkbook, FolderThatIsNotThereFails)

@@ -35,8 +35,8 @@ struct Case {
     int separatorCode, headerLine, columnOrder;
     std::string text;
     const char* rows;
-    int code = 0; // first refusal, 0 when none
-    int line = 0;
+    int code = 0;     // first refusal, 0 when none
+    int dataLine = 0; // its ordinal among the data lines
 };
 
 const ListKind P = ListKind::Pieces;
@@ -53,7 +53,7 @@ void ExpectCases(const std::vector<Case>& cases)
         EXPECT_EQ(Shown(r.rows), c.rows) << c.name;
         EXPECT_EQ(r.endMarker, std::string(c.name).find("end line") != std::string::npos) << c.name;
         EXPECT_EQ(r.codes.empty() ? 0 : int(r.codes.front()), c.code) << c.name;
-        EXPECT_EQ(r.lineNumber, c.line) << c.name;
+        EXPECT_EQ(r.dataLine, c.dataLine) << c.name;
         EXPECT_EQ(r.added, int(r.rows.size())) << c.name;
     }
 }
@@ -144,15 +144,15 @@ TEST(ListImport, ListMessagesNameTheList)
     ListImportResult s = ImportList("800 1\n0 200000 X\n", SL, Format(SL, 3, 0, 0), nf, {});
     ASSERT_EQ(s.codes, (std::vector<ListImportCode>{ImportListQuantity, ImportSizeNotPositive}));
     EXPECT_EQ(ListImportReport(s, s.codes[0], SL, nf),
-              "Sample quantity exceeds \rprogram limit:  100000\rSee sample file (list) line/row # 2:\r"
-              "0 200000 X\rAll lines/rows below are omited.");
+              "Sample quantity exceeds \rprogram limit:  100000\rSee sample file (list) line/row # 2.\r"
+              "All lines/rows below are omited.");
     EXPECT_EQ(ListImportMessage(ImportSizeNotPositive, SL, nf), "Sample lengths must be positive.");
     EXPECT_EQ(ListImportMessage(ImportFormatError, SL, nf),
               "Piece samples import file format or reading error.");
     ListImportResult k = ImportList("6000 x\n", KL, Format(KL, 3, 0, 0), nf, {});
     EXPECT_EQ(ListImportReport(k, k.codes[0], KL, nf),
-              "Stock material import file format or reading error.\rSee stock file (list) line/row # 1:\r"
-              "6000 x\rAll lines/rows below are omited.");
+              "Stock material import file format or reading error.\rSee stock file (list) line/row # 1.\r"
+              "All lines/rows below are omited.");
     EXPECT_EQ(ListImportMessage(ImportListQuantity, KL, nf),
               "Stock quantity exceeds \rprogram limit:  100000");
 }
@@ -161,7 +161,7 @@ TEST(ListImport, OneLineCanFailSeveralChecks)
 {
     ListImportResult r = ImportList("0 -3\n", P, Format(P, 3, 0, 0), Decimals(), {});
     EXPECT_EQ(r.codes, (std::vector<ListImportCode>{ImportQuantityNegative, ImportSizeNotPositive}));
-    EXPECT_EQ(r.lineText, "0 -3");
+    EXPECT_EQ(r.dataLine, 1);
 }
 
 TEST(ListImport, AppendingStopsAtTheRowLimitAfterMergingDuplicates)
@@ -175,7 +175,6 @@ TEST(ListImport, AppendingStopsAtTheRowLimitAfterMergingDuplicates)
     EXPECT_EQ(r.rows.size(), 1000u);
     EXPECT_EQ(r.codes, std::vector<ListImportCode>{ImportRowLimit});
     EXPECT_EQ(r.dataLine, 2);
-    EXPECT_EQ(r.lineNumber, 2);
     EXPECT_EQ(ListImportMessage(r.codes[0], P, nf), "Piece group number exceeds \rprogram limit:  1000");
 
     // A full stock table with two equal rows makes room by merging them; -1 stays unlimited.
@@ -192,17 +191,36 @@ TEST(ListImport, AppendingStopsAtTheRowLimitAfterMergingDuplicates)
     EXPECT_EQ(Shown({m.rows.back()}), "7000|2|5");
 }
 
-TEST(ListImport, ReportNamesTheLineAndItsText)
+// The line is counted among the data lines of the import: the header and empty lines before it and
+// the rows of the table before the import do not count.
+TEST(ListImport, ReportCountsTheDataLinesOfTheImport)
 {
     const NumberFormat nf = Decimals();
-    ListImportResult r = ImportList("head\n1200 4\n\n12x0 5\n", P, Format(P, 3, 1, 0), nf, {});
-    ASSERT_TRUE(r.stopped());
-    EXPECT_EQ(ListImportReport(r, r.codes[0], P, nf),
-              "Piece import file format or reading error.\rSee piece file (list) line/row # 4:\r12x0 5\r"
-              "All lines/rows below are omited.");
-    ListImportResult s = ImportList("6000 1 -5\n", S, Format(S, 3, 0, 0), nf, {});
+    struct Case {
+        const char* text;
+        int headerLine;
+        std::vector<ListRow> table;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"head\n1200 4\n\n12x0 5\n1300 1\n", 1, {},
+         "Piece import file format or reading error.\rSee piece file (list) line/row # 2.\r"
+         "All lines/rows below are omited."},
+        {"\n  \nhead\n\n0 4\n", 1, {{"500", "1", "", "X"}},
+         "Piece lengths must be positive.\rSee piece file (list) line/row # 1.\r"
+         "All lines/rows below are omited."},
+        {"1200 4\r\n900 2\r\n\r\n800 -1\r\n", 0, {},
+         "Piece quantities must be positive integers.\rSee piece file (list) line/row # 3.\r"
+         "All lines/rows below are omited."},
+    };
+    for (const Case& c : cases) {
+        ListImportResult r = ImportList(c.text, P, Format(P, 3, c.headerLine, 0), nf, c.table);
+        ASSERT_TRUE(r.stopped()) << c.text;
+        EXPECT_EQ(ListImportReport(r, r.codes[0], P, nf), c.report) << c.text;
+    }
+    ListImportResult s = ImportList("Size Max Cost\n6000 1 -5\n", S, Format(S, 3, 1, 0), nf, {});
     EXPECT_EQ(ListImportReport(s, s.codes[0], S, nf),
-              "Stock costs must be positive.\rSee stock file (list) line/row # 1:\r6000 1 -5\r"
+              "Stock costs must be positive.\rSee stock file (list) line/row # 1.\r"
               "All lines/rows below are omited.");
 }
 
