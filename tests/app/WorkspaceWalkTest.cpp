@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -420,6 +421,46 @@ TEST_F(Walk, ExitWithTheBenchmarkWindowOpenAsksAboutTheChangedTask)
     EXPECT_TRUE(dialogs.shown().front().text.startsWith("Save current task data\rin:  "));
     EXPECT_TRUE(form->isVisible()) << "Cancel keeps the program open";
     EXPECT_FALSE(program.Terminated());
+}
+
+// "Hints/Prompts" in the about box switches the hints of every window at once.
+TEST_F(Walk, TheHintsTickBoxSwitchesTheHintsAtOnce)
+{
+    // Counts the hint requests that reach a widget.
+    struct HintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::ToolTip;
+            return false;
+        }
+    };
+    QWidget* const withHints[] = {form->RunBut, program.StockForm->Stock.Grid, program.OptForm->BBEdit};
+    auto hintsShow = [&] {
+        bool all = true, none = true;
+        for (QWidget* w : withHints) {
+            HintCount hints;
+            w->installEventFilter(&hints);
+            QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(w, &ask);
+            w->removeEventFilter(&hints);
+            all = all && hints.count == 1;
+            none = none && hints.count == 0;
+        }
+        EXPECT_TRUE(all || none) << "some windows still show hints, others not";
+        return all;
+    };
+    TAboutForm* about = program.AboutForm;
+    about->show();
+    ASSERT_TRUE(about->HintsCheck->isChecked());
+    EXPECT_TRUE(hintsShow());
+    Click(about->HintsCheck);
+    EXPECT_FALSE(program.Settings.Ini.ShowPrompts);
+    EXPECT_FALSE(hintsShow());
+    Click(about->HintsCheck);
+    EXPECT_TRUE(program.Settings.Ini.ShowPrompts);
+    EXPECT_TRUE(hintsShow());
+    about->close();
 }
 
 // The stock page opens with its whole frame on the screen wherever the main window stands.
