@@ -16,7 +16,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -146,7 +148,7 @@ TEST_F(MainWindowUse, SequenceAndFormatAnswerTheMouse)
     EXPECT_TRUE(form->ResultGrid->hasFocus() || seq->hasFocus());
 }
 
-TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuBelowIt)
+TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuOpensAtTheTitlesCorner)
 {
     form->CreateTaskFileControls();
     form->resize(796, 555);
@@ -163,11 +165,22 @@ TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuBelowIt)
     QTest::keyClicks(form->CommentEdit, "oak");
     EXPECT_EQ(form->CommentEdit->text(), "oak");
 
-    Click(form->TaskFileBut);
-    ASSERT_TRUE(form->TaskPopup->isVisible());
-    const QPoint below = form->TaskFileBut->mapToGlobal(QPoint(0, form->TaskFileBut->height()));
-    EXPECT_LE((form->TaskPopup->pos() - below).manhattanLength(), 4);
-    form->TaskPopup->close();
+    // The button, a double click on the title and Alt+F open the menu at the title's lower right.
+    const QPoint corner = form->TitleEdit->mapToGlobal(QPoint(form->TitleEdit->width(), form->TitleEdit->height()));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"button", [&] { Click(form->TaskFileBut); }},
+        {"double click", [&] { QTest::mouseDClick(form->TitleEdit, Qt::LeftButton); }},
+        {"Alt+F", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); }},
+    };
+    for (const auto& [way, open] : ways) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        open();
+        // A shortcut clicks its button a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->TaskPopup->isVisible(); }, 1000)) << way;
+        EXPECT_EQ(form->TaskPopup->pos(), corner) << way;
+        form->TaskPopup->close();
+    }
 }
 
 TEST_F(MainWindowUse, EveryTotalHasItsCaptionAndTheResultsGrowWithTheWindow)
