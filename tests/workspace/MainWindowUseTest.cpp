@@ -215,6 +215,7 @@ TEST_F(MainWindowUse, ClearResultsClosesTheLayoutView)
     EXPECT_FALSE(view->isVisible());
 }
 
+// The run is good all the same: it beeps, with sounds on only.
 TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
 {
     Pieces({{"400", "1", "", ""}, {"1500", "2", "", "L7"}});
@@ -237,6 +238,13 @@ TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
     EXPECT_EQ(dialogs.messages().back(), "Not cut: these pieces are longer than\rthe longest stock (1000):"
                                          "\r   1500  L7  x 2\rAdd longer stock or shorten the pieces.");
     EXPECT_EQ(dialogs.shown().back().kind, toolkit::DialogKind::Warning);
+    EXPECT_EQ(dialogs.beeps(), std::vector<unsigned>{toolkit::BeepDefault});
+
+    program.Settings.Ini.PlaySounds = false;
+    dialogs.clear();
+    Click(form->RunBut);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.beeps().empty());
 }
 
 // With real message boxes: the box of a refused cell takes the activation from the main window.
