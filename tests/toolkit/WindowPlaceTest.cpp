@@ -52,7 +52,8 @@ TEST(PlaceOnScreen, KeepsTheTitleBarFreeBeforeTheFrameIsKnownThenPlacesTheRealFr
 
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const QRect wanted = toolkit::FitFrame(window.frameGeometry().translated(at - window.frameGeometry().topLeft()), area);
+        const QRect wanted =
+            toolkit::FitFrame(window.frameGeometry().translated(at - window.frameGeometry().topLeft()), area);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == wanted; }, 1000))
             << at.x() << "," << at.y() << ": frame at " << window.frameGeometry().x() << ","
             << window.frameGeometry().y();

@@ -166,7 +166,8 @@ TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuOpensAtTheTitlesC
     EXPECT_EQ(form->CommentEdit->text(), "oak");
 
     // The button, a double click on the title and Alt+F open the menu at the title's lower right.
-    const QPoint corner = form->TitleEdit->mapToGlobal(QPoint(form->TitleEdit->width(), form->TitleEdit->height()));
+    const QPoint corner =
+        form->TitleEdit->mapToGlobal(QPoint(form->TitleEdit->width(), form->TitleEdit->height()));
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"button", [&] { Click(form->TaskFileBut); }},
         {"double click", [&] { QTest::mouseDClick(form->TitleEdit, Qt::LeftButton); }},

@@ -6,8 +6,8 @@
 #include "workspace/core/RunData.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
