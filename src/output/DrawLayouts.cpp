@@ -208,6 +208,24 @@ std::string LayoutNumberText(const LayoutDrawing& d, const LayoutDrawOptions& o,
     return number;
 }
 
+std::string MultiplierText(const LayoutDrawing& d, int row)
+{
+    std::string mult = std::to_string(At(d.rowMult, row));
+    if (row == d.layRows)
+        mult += "  <= Multiplier";
+    return mult;
+}
+
+int LastRowTextWidth(const QFontMetrics& fm, const LayoutDrawing& d, const LayoutDrawOptions& o)
+{
+    if (d.layRows < 1)
+        return 0;
+    const auto width = [&fm](const std::string& text) {
+        return fm.horizontalAdvance(QString::fromStdString(text));
+    };
+    return 1 + std::max(width(LayoutNumberText(d, o, d.layRows)), width(MultiplierText(d, d.layRows)));
+}
+
 // The short names follow the bar geometry: W, H the canvas; p the pen width; th a text line's
 // height; f the print scale; m the left margin (one average character); pitch the distance of
 // two bars and b a bar's width; y0 the base line and h the height the longest stock may take;
@@ -270,11 +288,8 @@ LayoutDrawResult DrawLayouts(QPainter& painter, int width, int height, const Lay
         setText(colors.text);
         TextOut(painter, xb + 1, y0 + th + p - 2, number);
 
-        std::string mult = std::to_string(At(d.rowMult, r));
-        if (r == d.layRows)
-            mult += "  <= Multiplier";
         setText(colors.multiplier);
-        TextOut(painter, xb + 1, y0 + p, mult);
+        TextOut(painter, xb + 1, y0 + p, MultiplierText(d, r));
 
         if (c == 0 || L != previousLength) {
             std::string size = FormatFixed(nf, nf.sizeAccuracy, double(L) / nf.sizeScale);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 struct NumberFormat;
 
@@ -87,3 +88,7 @@ std::string CutPositionText(const LayoutDrawing& d, const NumberFormat& nf, int 
 // Number under a bar: the shown layout number, "L" for the last stock, the variant letter, and
 // "  <= Layout No" on the last row.
 std::string LayoutNumberText(const LayoutDrawing& d, const LayoutDrawOptions& o, int row);
+// Multiplier under a bar, with "  <= Multiplier" on the last row.
+std::string MultiplierText(const LayoutDrawing& d, int row);
+// Room the last row's number and multiplier texts take right of the bar's left edge.
+int LastRowTextWidth(const QFontMetrics& fm, const LayoutDrawing& d, const LayoutDrawOptions& o);

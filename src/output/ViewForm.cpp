@@ -13,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,6 +69,12 @@ QPushButton* Button(const QString& caption, const QString& hint, QWidget* parent
     auto* button = new QPushButton(caption, parent);
     button->setToolTip(hint);
     button->setAutoDefault(false);
+    // Narrower than the style's usual least width where the row needs it, but never narrower
+    // than its caption.
+    const QStyle* style = button->style();
+    button->setMinimumWidth(
+        button->fontMetrics().horizontalAdvance(QString(caption).remove('&')) +
+        2 * (style->pixelMetric(QStyle::PM_ButtonMargin) + style->pixelMetric(QStyle::PM_DefaultFrameWidth)));
     return button;
 }
 
@@ -163,6 +171,8 @@ TViewForm::TViewForm(TProgram& program, QWidget* parent) : QWidget(parent), Prog
     layout->setContentsMargins(8, 8, 8, 6);
     layout->addWidget(Panel, 1);
     layout->addLayout(controls);
+    // Never so narrow that a control's caption is cut.
+    setMinimumWidth(std::max(minimumWidth(), layout->minimumSize().width()));
     resize(PictureWidth + 16, PictureHeight + 50);
 
     ViewPopup = new QMenu(this);
@@ -301,6 +311,13 @@ void TViewForm::NewScreenCntPix()
 {
     const int rows = std::max(1, Drawing.layRows);
     CntPix = RoundEven(Image1->width() / double(rows) / 1.03);
+    // With every bar on the picture the last one keeps room for its texts.
+    if (rows > 1) {
+        const QFontMetrics fm(LayoutFont(DrawOptions(false)), &Image1->Bitmap);
+        const int room =
+            Image1->width() - RoundEven(AvgCharWidth) - LastRowTextWidth(fm, Drawing, DrawOptions(false));
+        CntPix = std::min(CntPix, room / (rows - 1));
+    }
     const bool wide = Program.Settings.Ini.LayoutImageFormat > 1 && DisplaySizes->isChecked();
     const int low = RoundEven(AvgCharWidth * (wide ? 14 : 7));
     const int high = RoundEven(AvgCharWidth * (wide ? 24 : 16));

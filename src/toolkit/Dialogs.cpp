@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <optional>
@@ -128,6 +131,17 @@ bool noUserToAnswer(ShownDialog& shown, int dismissedResult)
     qWarning("Dialog not shown on platform %s: %s \"%s\"", qPrintable(platform), qPrintable(shown.caption),
              qPrintable(shown.text));
     return true;
+}
+
+// The width a window needs for its title bar to show its caption whole: the title bar writes it
+// in a bold face beside the window's icon and its three buttons, each about a title bar wide,
+// with a margin either side.
+int captionRoom(const QWidget& window, const QString& caption)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(bold).horizontalAdvance(caption.trimmed()) + 5 * bar;
 }
 
 } // namespace
@@ -311,11 +325,19 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
     if (noUserToAnswer(shown, mrCancel))
         return false;
 
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
+    QInputDialog dialog;
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    // The dialog's layout sets its least size: the text field holds the caption's room open.
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        edit->setMinimumWidth(captionRoom(dialog, caption) - margins.left() - margins.right());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }
 
 QString QtFilter(const QString& filter)

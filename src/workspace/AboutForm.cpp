@@ -1,6 +1,7 @@
 #include "workspace/AboutForm.h"
 
 #include "toolkit/Dialogs.h"
+#include "workspace/OptForm.h"
 #include "workspace/Program.h"
 #include "workspace/SettingsStartup.h"
 #include "workspace/StockForm.h"
@@ -48,8 +49,11 @@ TAboutForm::TAboutForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
     connect(OkBut, &QPushButton::clicked, this, &QDialog::accept);
     connect(SoundsCheck, &QCheckBox::toggled, this,
             [this](bool on) { Program.Settings.Ini.PlaySounds = on; });
-    connect(HintsCheck, &QCheckBox::toggled, this,
-            [this](bool on) { Program.Settings.Ini.ShowPrompts = on; });
+    connect(HintsCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Program.Settings.Ini.ShowPrompts = on;
+        if (Program.OptForm)
+            Program.OptForm->FormsShowHints(on);
+    });
     // Ticking "Sounds" lets the user hear it.
     connect(SoundsCheck, &QCheckBox::clicked, this, [](bool checked) {
         if (checked)

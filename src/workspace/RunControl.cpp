@@ -420,12 +420,11 @@ void TTasksForm::RunSolver(bool writeBack)
     } else if (ViewBut) {
         ViewBut->setFocus();
     }
-    if (!tooLong.isEmpty()) {
-        ShowMessageDialog(tooLong, DialogKind::Warning, mbOK);
-        messageShown = true;
-    }
+    // A good run beeps, also when some pieces were too long to cut.
     if (!messageShown && Program.Settings.Ini.PlaySounds)
-        QApplication::beep();
+        toolkit::MessageBeep(toolkit::BeepDefault);
+    if (!tooLong.isEmpty())
+        ShowMessageDialog(tooLong, DialogKind::Warning, mbOK);
 }
 
 QString TTasksForm::TooLongPiecesText() const

@@ -235,8 +235,9 @@ void TTasksForm::TaskFileButClick()
     }
     if (PrintLabelsItem)
         PrintLabelsItem->setEnabled(ResultPresent && !ResultStale);
-    // Just below the button.
-    TaskPopup->popup(TaskFileBut->mapToGlobal(QPoint(0, TaskFileBut->height())));
+    // At the title field's lower right corner.
+    const QWidget* corner = TitleEdit ? static_cast<QWidget*>(TitleEdit) : TaskFileBut;
+    TaskPopup->popup(corner->mapToGlobal(QPoint(corner->width(), corner->height())));
 }
 
 void TTasksForm::ClearAllTables()

@@ -260,6 +260,7 @@ void TTasksForm::CreateTables()
     srsResGrid = new StringGrid(3, 3, srsPanel);
     srsResGrid->setObjectName("srsResGrid");
     srsResGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    srsResGrid->horizontalHeader()->hide(); // its head row stays empty
     srsLayout->addWidget(new QLabel("STOCK  MATERIAL  to  USE", srsPanel), 0, 1);
     auto* rangeLabels = new QVBoxLayout;
     rangeLabels->setSpacing(0); // one label per grid row
@@ -278,7 +279,6 @@ void TTasksForm::CreateTables()
     // The result rows' labels stand beside the grid, whose three columns take the values.
     auto* resultLabels = new QVBoxLayout;
     resultLabels->setSpacing(0);
-    resultLabels->addSpacing(srsResGrid->horizontalHeader()->sizeHint().height());
     struct ResultLabel {
         const char* text;
         const char* name;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,8 +54,10 @@ TTrackForm::TTrackForm(TProgram& program, QWidget* parent) : QDialog(parent), Pr
     int width = 0;
     for (int c = 0; c < 9; ++c) {
         BinGrid->setCell(c, 0, heads[c].first);
-        BinGrid->setColWidth(c, heads[c].second);
-        width += heads[c].second;
+        // Never narrower than its head.
+        const int w = std::max(heads[c].second, BinGrid->horizontalHeader()->sectionSizeHint(c));
+        BinGrid->setColWidth(c, w);
+        width += w;
     }
     for (int r = 1; r <= StageRows; ++r)
         BinGrid->setCell(0, r, QString::number(r));

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "engine/Engine.h"
+#include "output/DrawLayouts.h"
 #include "output/SeqNoForm.h"
 #include "output/ViewForm.h"
 #include "tests/workspace/MainWindowFixture.h"
@@ -27,11 +28,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -420,6 +425,135 @@ TEST_F(Walk, ExitWithTheBenchmarkWindowOpenAsksAboutTheChangedTask)
     EXPECT_TRUE(dialogs.shown().front().text.startsWith("Save current task data\rin:  "));
     EXPECT_TRUE(form->isVisible()) << "Cancel keeps the program open";
     EXPECT_FALSE(program.Terminated());
+}
+
+// The captions of a window's labels, tick boxes and buttons that do not show whole: narrower than
+// their text or reaching past the window's edge.
+QStringList CutCaptions(QWidget* window)
+{
+    QStringList cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        QString text;
+        int room = w->minimumSizeHint().width();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            // A push button shows its caption whole when its contents hold it, whatever its least width.
+            text = push->text();
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = text;
+            const int contents =
+                push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+            room =
+                push->width() - contents + push->fontMetrics().horizontalAdvance(QString(text).remove('&'));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+        } else {
+            continue;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (w->width() < room || !window->rect().contains(place))
+            cut << text;
+    }
+    return cut;
+}
+
+// Pixels of text at the right edge of the layout picture's two bottom lines (the numbers and
+// multipliers under the bars): a text there runs past the edge.
+int TextAtThePicturesRightEdge(const TViewForm* view)
+{
+    const QImage& image = view->Image1->Bitmap;
+    const int w = std::min(view->Image1->width(), image.width());
+    const int h = std::min(view->Image1->height(), image.height());
+    const QColor background = ScreenColors().background;
+    int count = 0;
+    for (int y = h - 20; y < h; ++y)
+        for (int x = w - 3; x < w; ++x)
+            count += image.pixelColor(x, y) != background;
+    return count;
+}
+
+// At the default window size every caption shows whole: the layout view's controls, its picture
+// within the window with the texts under the last bar, the track window's column heads.
+TEST_F(Walk, EveryCaptionShowsWholeAtTheDefaultSize)
+{
+    form->resize(796, 555);
+    LayoutsTask(15);
+    Run();
+    Click(form->ViewBut);
+    TViewForm* view = program.ViewForm;
+    ASSERT_TRUE(view->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(view->width(), form->frameGeometry().width() + 4)
+        << "the view opens as wide as the main window";
+    EXPECT_EQ(CutCaptions(view).join(" | ").toStdString(), "");
+    const QRect picture(view->Image1->mapTo(view, QPoint(0, 0)), view->Image1->size());
+    EXPECT_TRUE(view->rect().contains(picture)) << "the picture ends at " << picture.right();
+    // Every bar on the picture, "<= Layout No" and "<= Multiplier" beside the last one whole.
+    EXPECT_EQ(view->ViewLastLayout, 15);
+    EXPECT_EQ(TextAtThePicturesRightEdge(view), 0);
+
+    TTrackForm* track = program.TrackForm;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        cut = CutCaptions(track);
+        StringGrid* grid = track->BinGrid;
+        const int margin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        for (int c = 0; c < grid->cols(); ++c) {
+            const QString head = grid->cell(c, 0).trimmed();
+            if (grid->columnWidth(c) <
+                grid->horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * margin)
+                cut << head;
+        }
+        track->close();
+    });
+    Click(form->TrackBut);
+    EXPECT_EQ(cut.join(" | ").toStdString(), "");
+}
+
+// "Hints/Prompts" in the about box switches the hints of every window at once.
+TEST_F(Walk, TheHintsTickBoxSwitchesTheHintsAtOnce)
+{
+    // Counts the hint requests that reach a widget.
+    struct HintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::ToolTip;
+            return false;
+        }
+    };
+    QWidget* const withHints[] = {form->RunBut, program.StockForm->Stock.Grid, program.OptForm->BBEdit};
+    auto hintsShow = [&] {
+        bool all = true, none = true;
+        for (QWidget* w : withHints) {
+            HintCount hints;
+            w->installEventFilter(&hints);
+            QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(w, &ask);
+            w->removeEventFilter(&hints);
+            all = all && hints.count == 1;
+            none = none && hints.count == 0;
+        }
+        EXPECT_TRUE(all || none) << "some windows still show hints, others not";
+        return all;
+    };
+    TAboutForm* about = program.AboutForm;
+    about->show();
+    ASSERT_TRUE(about->HintsCheck->isChecked());
+    EXPECT_TRUE(hintsShow());
+    Click(about->HintsCheck);
+    EXPECT_FALSE(program.Settings.Ini.ShowPrompts);
+    EXPECT_FALSE(hintsShow());
+    Click(about->HintsCheck);
+    EXPECT_TRUE(program.Settings.Ini.ShowPrompts);
+    EXPECT_TRUE(hintsShow());
+    about->close();
 }
 
 // The stock page opens with its whole frame on the screen wherever the main window stands.

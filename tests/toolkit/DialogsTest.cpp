@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -254,6 +256,31 @@ TEST(InputQuery, ScriptedTextAndCancel)
     EXPECT_EQ(script.shown()[0].text, "Number of copies:");
     EXPECT_EQ(script.shown()[0].value, "5");
     EXPECT_FALSE(script.shown()[2].answered);
+}
+
+// The input window is wide enough for the window manager to write its caption whole in the title
+// bar, beside the window's icon and buttons; the typed text comes back.
+TEST_F(RealDialogs, InputQueryShowsItsCaptionWholeAndReturnsTheTypedText)
+{
+    const QString caption = " STVN:  new task creation";
+    int width = 0, room = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        width = dialog->width();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        room = QFontMetrics(bold).horizontalAdvance(caption.trimmed()) +
+               4 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, "oak");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString value = "pine";
+    ASSERT_TRUE(InputQuery(caption, "Enter a new task file name", value));
+    EXPECT_EQ(value, "oak");
+    EXPECT_GE(width, room);
 }
 
 TEST(FileDialog, ChosenNameIsAbsoluteWithTheDefaultExtension)

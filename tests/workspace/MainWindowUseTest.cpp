@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(MainWindowUse, SequenceAndFormatAnswerTheMouse)
     EXPECT_TRUE(form->ResultGrid->hasFocus() || seq->hasFocus());
 }
 
-TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuBelowIt)
+TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuOpensAtTheTitlesCorner)
 {
     form->CreateTaskFileControls();
     form->resize(796, 555);
@@ -219,11 +220,23 @@ TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuBelowIt)
     QTest::keyClicks(form->CommentEdit, "oak");
     EXPECT_EQ(form->CommentEdit->text(), "oak");
 
-    Click(form->TaskFileBut);
-    ASSERT_TRUE(form->TaskPopup->isVisible());
-    const QPoint below = form->TaskFileBut->mapToGlobal(QPoint(0, form->TaskFileBut->height()));
-    EXPECT_LE((form->TaskPopup->pos() - below).manhattanLength(), 4);
-    form->TaskPopup->close();
+    // The button, a double click on the title and Alt+F open the menu at the title's lower right.
+    const QPoint corner =
+        form->TitleEdit->mapToGlobal(QPoint(form->TitleEdit->width(), form->TitleEdit->height()));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"button", [&] { Click(form->TaskFileBut); }},
+        {"double click", [&] { QTest::mouseDClick(form->TitleEdit, Qt::LeftButton); }},
+        {"Alt+F", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); }},
+    };
+    for (const auto& [way, open] : ways) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        open();
+        // A shortcut clicks its button a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->TaskPopup->isVisible(); }, 1000)) << way;
+        EXPECT_EQ(form->TaskPopup->pos(), corner) << way;
+        form->TaskPopup->close();
+    }
 }
 
 TEST_F(MainWindowUse, EveryTotalHasItsCaptionAndTheResultsGrowWithTheWindow)
@@ -258,6 +271,7 @@ TEST_F(MainWindowUse, ClearResultsClosesTheLayoutView)
     EXPECT_FALSE(view->isVisible());
 }
 
+// The run is good all the same: it beeps, with sounds on only.
 TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
 {
     Pieces({{"400", "1", "", ""}, {"1500", "2", "", "L7"}});
@@ -280,6 +294,13 @@ TEST_F(MainWindowUse, PiecesLongerThanEveryStockAreNamedWhenTheRunEnds)
     EXPECT_EQ(dialogs.messages().back(), "Not cut: these pieces are longer than\rthe longest stock (1000):"
                                          "\r   1500  L7  x 2\rAdd longer stock or shorten the pieces.");
     EXPECT_EQ(dialogs.shown().back().kind, toolkit::DialogKind::Warning);
+    EXPECT_EQ(dialogs.beeps(), std::vector<unsigned>{toolkit::BeepDefault});
+
+    program.Settings.Ini.PlaySounds = false;
+    dialogs.clear();
+    Click(form->RunBut);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.beeps().empty());
 }
 
 // With real message boxes: the box of a refused cell takes the activation from the main window.

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -391,9 +392,19 @@ TEST_F(RangeRun, FillsTheResultsAndTheRangeResultTable)
               FormatFixed(program.Number, program.Number.costAccuracy, 410));
     EXPECT_EQ(form->srsResGrid->cellText(0, 2), used);
     EXPECT_EQ(form->srsResGrid->cellText(1, 2), Size(4100));
-    // The labels beside the two rows keep their texts.
-    EXPECT_EQ(form->findChild<QLabel*>("srsUseLabel")->text(), "USE:");
-    EXPECT_EQ(form->findChild<QLabel*>("srsTotalsLabel")->text(), "Totals");
+    // The labels beside the two rows keep their texts and stand level with them: no empty head
+    // row above "USE:".
+    StringGrid* grid = form->srsResGrid;
+    EXPECT_FALSE(grid->horizontalHeader()->isVisible());
+    const char* labels[] = {"srsUseLabel", "srsTotalsLabel"};
+    const char* texts[] = {"USE:", "Totals"};
+    for (int r = 0; r < 2; ++r) {
+        const QLabel* label = form->findChild<QLabel*>(labels[r]);
+        EXPECT_EQ(label->text(), texts[r]);
+        const QRect row = grid->visualRect(grid->model()->index(r, 0));
+        const int rowTop = grid->viewport()->mapTo(form, row.topLeft()).y();
+        EXPECT_NEAR(label->mapTo(form, QPoint(0, 0)).y(), rowTop, 3) << texts[r];
+    }
 }
 
 TEST_F(RangeRun, EscInTheProgressWindowEndsWithTheBestStepSoFar)
