@@ -194,7 +194,7 @@ TEST(RoundTripInterop, DISABLED_ArrayConstantNameOfGnumeric)
 }
 
 // gnumeric's IFERROR (a name _xlfn.IFERROR called through it) keeps its cell, formula and cached text.
-TEST(RoundTripInterop, DISABLED_IferrorOfGnumeric)
+TEST(RoundTripInterop, IferrorOfGnumeric)
 {
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
@@ -207,7 +207,7 @@ TEST(RoundTripInterop, DISABLED_IferrorOfGnumeric)
 
 // Cells that call a VBA function through a name with the function bit keep their formulas and
 // values; the function's name and a command macro's name, neither with a formula, stay.
-TEST(RoundTripInterop, DISABLED_FunctionNamesOfHandMadeRecords)
+TEST(RoundTripInterop, FunctionNamesOfHandMadeRecords)
 {
     testsupport::TempDir dir;
     const fs::path original = Book(dir, "udf-biff8", ".xls");
