@@ -58,16 +58,18 @@ long insertReach(const IXLSWorksheet& s, const TXLSRange& range)
     const TXLSCellHeap& heap = s.CellHeap();
     if (heap.RowCount() == 0)
         return 0;
-    auto overlap = [](int a1, int a2, int b1, int b2) { return std::max(0, std::min(a2, b2) - std::max(a1, b1) + 1); };
+    auto overlap = [](int a1, int a2, int b1, int b2) {
+        return std::max(0, std::min(a2, b2) - std::max(a1, b1) + 1);
+    };
     int firstRow = heap.MinRow(), lastRow = heap.MaxRow();
     if (s.RowInfo().Count() > 0) {
         firstRow = std::min(firstRow, s.RowInfo().FirstRow());
         lastRow = std::max(lastRow, s.RowInfo().LastRow());
     }
-    const long down = long{range.RowCount()} *
-                      overlap(range.LeftColumnIndex(), range.RightColumnIndex(), heap.MinColumn(), heap.MaxColumn());
-    const long right = long{range.ColumnCount()} *
-                       overlap(range.TopRowIndex(), range.BottomRowIndex(), firstRow, lastRow);
+    const long down = long{range.RowCount()} * overlap(range.LeftColumnIndex(), range.RightColumnIndex(),
+                                                       heap.MinColumn(), heap.MaxColumn());
+    const long right =
+        long{range.ColumnCount()} * overlap(range.TopRowIndex(), range.BottomRowIndex(), firstRow, lastRow);
     return std::max(down, right);
 }
 

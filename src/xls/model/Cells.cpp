@@ -71,7 +71,7 @@ void* TXLSCellHeap::Allocate(std::size_t size)
     return object;
 }
 
-TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
+TXLSCellRef* TXLSCellHeap::Slot(int row, int column, int lastColumn)
 {
     Page*& page = pages_[row >> 8];
     if (!page)
@@ -82,8 +82,10 @@ TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
     Segment* after = *link;
     if (after && after->first <= column)
         return &after->cells()[column - after->first];
-    // A new segment from the column to the sheet's last used column, short of the next segment.
-    int end = std::max(column + minSegment, rowCount_ > 0 ? maxColumn_ + 1 : 0);
+    // A new segment from the column to the last column wanted, short of the next segment.
+    if (lastColumn < 0)
+        lastColumn = rowCount_ > 0 ? maxColumn_ : -1;
+    int end = std::max(column + minSegment, lastColumn + 1);
     end = std::min(end, after ? int{after->first} : 256);
     const auto count = static_cast<std::size_t>(end - column);
     void* memory = Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef));
@@ -379,8 +381,7 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
     std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
     bool changed = false;
     // The cells of columns c1..c2 of a row are taken out together, then put down at their
-    // targets from the far end, so that a formula never lands on one not yet moved. Cells that
-    // do not move and lie on a target go first.
+    // targets; cells that do not move and lie on a target go first.
     auto moveRow = [&](int row, int c1, int c2, int dRow, int dColumn) {
         taken.clear();
         ForEachCell(row, c1, row, c2, [&](int, int c) { taken.emplace_back(c, *GetCell(row, c)); });
@@ -396,8 +397,8 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
             *GetCell(row, column) = TXLSCellRef{};
             Count(row, column, -1);
         }
-        if (dColumn > 0)
-            std::reverse(taken.begin(), taken.end());
+        // Put down left to right, so that new segments span the cells put.
+        const int lastTarget = taken.back().first + dColumn;
         int firstPut = 256, lastPut = -1;
         for (auto& [column, cell] : taken) {
             const int c = column + dColumn;
@@ -406,12 +407,16 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
                 ReleaseContent(cell);
                 continue;
             }
-            *Slot(target, c) = cell;
+            *Slot(target, c, lastTarget) = cell;
             Count(target, c, 1);
             firstPut = std::min(firstPut, c);
             lastPut = std::max(lastPut, c);
+        }
+        // Formulas from the far end, so that none lands on one not yet moved.
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const auto& [column, cell] = taken[dColumn > 0 ? taken.size() - 1 - i : i];
             if (cell.CellType == cellFormula)
-                sheet_->MoveCellFormula(row, column, target, c);
+                sheet_->MoveCellFormula(row, column, target, column + dColumn);
         }
         if (lastPut >= 0) {
             ExtendBounds(target, firstPut);
@@ -438,12 +443,11 @@ void TXLSCellHeap::SetCellXFs(int row, const std::vector<std::pair<int, std::int
 {
     if (!sheet_ || formats.empty() || row < 0 || row > 65535)
         return;
-    // The bounds first, so that a new segment spans the row's formats.
     ExtendBounds(row, formats.front().first);
     ExtendBounds(row, formats.back().first);
     TXLSXFList& xfs = sheet_->XFList();
     for (auto [column, xf] : formats) {
-        TXLSCellRef* cell = Slot(row, column);
+        TXLSCellRef* cell = Slot(row, column, formats.back().first);
         if (!cell->Present) {
             *cell = TXLSCellRef{};
             cell->Present = 1;

@@ -171,7 +171,9 @@ public:
     static std::uint32_t Key(int row, int column) { return static_cast<std::uint32_t>(row) << 8 | column; }
 
 private:
-    TXLSCellRef* Slot(int row, int column);
+    // The slot of a position, made when missing; a new segment reaches to lastColumn when given,
+    // else to the sheet's last used column.
+    TXLSCellRef* Slot(int row, int column, int lastColumn = -1);
     // Pages and segments live in chunks owned by the store until it is destroyed.
     void* Allocate(std::size_t size);
 

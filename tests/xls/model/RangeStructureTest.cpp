@@ -298,8 +298,8 @@ TEST(RangeStructure, EveryInsertedLineTakesTheFormatBeforeIt)
     const std::vector<Block> blocks = {
         {"down", nullptr, "A2", "B4", xlShiftDown, {"A2", "B2", "A3", "B4"}, {"A5", "B5", "C2"}},
         {"right", nullptr, "B1", "D2", xlShiftToRight, {"B1", "C1", "D2", "C2"}, {"E1", "E2", "B3"}},
-        {"down over italic rows", "A2:A4", "A2", "B4", xlShiftDown, {"A2", "B3", "A4", "B4"}, {"A5", "C3"}},
-        {"right over italic columns", "B1:D1", "B1", "D2", xlShiftToRight, {"B1", "C2", "D1", "D2"}, {"E1", "C3"}},
+        {"italic rows", "A2:A4", "A2", "B4", xlShiftDown, {"A2", "B3", "A4", "B4"}, {"A5", "C3"}},
+        {"italic columns", "B1:D1", "B1", "D2", xlShiftToRight, {"B1", "C2", "D1", "D2"}, {"E1", "C3"}},
     };
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.name);
