@@ -1,7 +1,8 @@
 // links: xls benchmark::benchmark_main
 // shiftbench: times inserting a row at the top or a column at the left of a sheet: two cells (A1
-// and A65000), two cells at opposite corners (A1 and IU65000), and 100,000 cells (A1:J10000).
-// Google Benchmark; the delete that undoes each insert is untimed.
+// and A65000), two cells at opposite corners (A1 and IU65000), 100,000 cells (A1:J10000) and
+// 60,000 bold cells (A1:J6000); and inserting a block of 6,000 rows under a bold row, which gives
+// 60,000 new cells its format. Google Benchmark; the delete that undoes each insert is untimed.
 //
 //   shiftbench [--benchmark_filter=REGEX]
 
@@ -41,6 +42,16 @@ void filled(IXLSWorksheet& sheet)
     }
 }
 
+// 60,000 formatted cells: rows 1..6,000, columns A..J, numbers, all bold.
+void formatted(IXLSWorksheet& sheet)
+{
+    for (int r = 0; r < 6000; ++r) {
+        for (int c = 0; c < 10; ++c)
+            sheet.SetValue(r, c, Variant(r * 10 + c));
+    }
+    sheet.Range("A1", "J6000")->SetFontBold(true);
+}
+
 // Inserts a whole row (or column) at the start of the sheet; the delete that undoes it is untimed.
 void insertAtStart(benchmark::State& state, void (*fill)(IXLSWorksheet&), bool rows)
 {
@@ -65,11 +76,38 @@ void insertAtStart(benchmark::State& state, void (*fill)(IXLSWorksheet&), bool r
         state.SkipWithError("the sheet changed");
 }
 
+// A bold row A1:J1 over numbers in A2:J2; inserting the cells A2:J6001 moves the numbers down and
+// gives the 60,000 inserted cells the bold format of the row above.
+void insertUnderFormattedRow(benchmark::State& state)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    for (int c = 0; c < 10; ++c) {
+        sheet.SetValue(0, c, Variant(u"head"));
+        sheet.SetValue(1, c, Variant(c));
+    }
+    sheet.Range("A1", "J1")->SetFontBold(true);
+    for (auto _ : state) {
+        IXLSRange block = sheet.Range("A2", "J6001");
+        block->Insert(Variant(xlShiftDown));
+        state.PauseTiming();
+        if (sheet.CellHeap().MaxRow() != 6001)
+            state.SkipWithError("the numbers did not move down");
+        block->Delete(Variant(xlShiftUp));
+        state.ResumeTiming();
+    }
+    if (sheet.CellHeap().MaxRow() != 1)
+        state.SkipWithError("the sheet changed");
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(insertAtStart, RowSparse, sparse, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, RowCorners, corners, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, RowFilled, filled, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, RowFormatted, formatted, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, ColumnSparse, sparse, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, ColumnCorners, corners, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, ColumnFilled, filled, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(insertAtStart, ColumnFormatted, formatted, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK(insertUnderFormattedRow)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,28 @@ void fill(IXLSWorksheet& s)
     s.Range("A1", "C12")->AutoFilter();
 }
 
+// Positions an insert of the range may give a format: its lines times the used part of the sheet
+// across them, the larger of the two directions.
+long insertReach(const IXLSWorksheet& s, const TXLSRange& range)
+{
+    const TXLSCellHeap& heap = s.CellHeap();
+    if (heap.RowCount() == 0)
+        return 0;
+    auto overlap = [](int a1, int a2, int b1, int b2) {
+        return std::max(0, std::min(a2, b2) - std::max(a1, b1) + 1);
+    };
+    int firstRow = heap.MinRow(), lastRow = heap.MaxRow();
+    if (s.RowInfo().Count() > 0) {
+        firstRow = std::min(firstRow, s.RowInfo().FirstRow());
+        lastRow = std::max(lastRow, s.RowInfo().LastRow());
+    }
+    const long down = long{range.RowCount()} * overlap(range.LeftColumnIndex(), range.RightColumnIndex(),
+                                                       heap.MinColumn(), heap.MaxColumn());
+    const long right =
+        long{range.ColumnCount()} * overlap(range.TopRowIndex(), range.BottomRowIndex(), firstRow, lastRow);
+    return std::max(down, right);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             range->Delete(shift);
             break;
         case 1:
-            range->Insert(shift);
+            // Every inserted position beside a formatted cell gets a cell: a block of tens of
+            // thousands of lines only costs time.
+            if (insertReach(sheet, *range) <= (1 << 20))
+                range->Insert(shift);
             break;
         case 2:
             range->EntireRow()->Delete(shift);

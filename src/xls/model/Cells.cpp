@@ -71,7 +71,7 @@ void* TXLSCellHeap::Allocate(std::size_t size)
     return object;
 }
 
-TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
+TXLSCellRef* TXLSCellHeap::Slot(int row, int column, int lastColumn)
 {
     Page*& page = pages_[row >> 8];
     if (!page)
@@ -82,8 +82,10 @@ TXLSCellRef* TXLSCellHeap::Slot(int row, int column)
     Segment* after = *link;
     if (after && after->first <= column)
         return &after->cells()[column - after->first];
-    // A new segment from the column to the sheet's last used column, short of the next segment.
-    int end = std::max(column + minSegment, rowCount_ > 0 ? maxColumn_ + 1 : 0);
+    // A new segment from the column to the last column wanted, short of the next segment.
+    if (lastColumn < 0)
+        lastColumn = rowCount_ > 0 ? maxColumn_ : -1;
+    int end = std::max(column + minSegment, lastColumn + 1);
     end = std::min(end, after ? int{after->first} : 256);
     const auto count = static_cast<std::size_t>(end - column);
     void* memory = Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef));
@@ -205,12 +207,7 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
     if (info) {
         if (info->FirstColumn == column && info->LastColumn == column) {
             rowEmpty = true;
-            if (rows.RowMatchesDefault(*info)) {
-                rows.RemoveRowInfo(row);
-            } else {
-                info->FirstColumn = -1;
-                info->LastColumn = -1;
-            }
+            RowEmptied(row, *info);
         } else if (info->FirstColumn == column) {
             int c = column + 1;
             while (c < info->LastColumn && !GetCell(row, c))
@@ -253,6 +250,56 @@ void TXLSCellHeap::ShrinkBounds(int row, int column)
         if (c >= 0)
             maxColumn_ = c;
     }
+    columnCount_ = maxColumn_ - minColumn_ + 1;
+}
+
+void TXLSCellHeap::RowEmptied(int row, TXLSRowInfo& info)
+{
+    TXLSRowInfoList& rows = sheet_->RowInfo();
+    if (rows.RowMatchesDefault(info)) {
+        rows.RemoveRowInfo(row);
+    } else {
+        info.FirstColumn = -1;
+        info.LastColumn = -1;
+    }
+}
+
+void TXLSCellHeap::ResetRowSpan(int row)
+{
+    TXLSRowInfo* info = sheet_->RowInfo().Get(row);
+    if (!info || info->FirstColumn < 0)
+        return;
+    int first = info->FirstColumn, last = info->LastColumn;
+    while (first <= last && !GetCell(row, first))
+        ++first;
+    while (last > first && !GetCell(row, last))
+        --last;
+    if (first > last) {
+        RowEmptied(row, *info);
+    } else {
+        info->FirstColumn = first;
+        info->LastColumn = last;
+    }
+}
+
+void TXLSCellHeap::ResetBounds()
+{
+    if (rowCount_ == 0)
+        return;
+    // Every cell lies inside the bounds; only empty edges are left to pass over.
+    const int first = UsedRow(minRow_, 1, maxRow_);
+    if (first < 0) {
+        minRow_ = maxRow_ = rowCount_ = 0;
+        minColumn_ = maxColumn_ = columnCount_ = 0;
+        return;
+    }
+    minRow_ = first;
+    maxRow_ = UsedRow(maxRow_, -1, first);
+    rowCount_ = maxRow_ - minRow_ + 1;
+    while (columnCells_[minColumn_] == 0)
+        ++minColumn_;
+    while (columnCells_[maxColumn_] == 0)
+        --maxColumn_;
     columnCount_ = maxColumn_ - minColumn_ + 1;
 }
 
@@ -318,6 +365,97 @@ void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int 
         const TXLSMergeArea area = master->second;
         Unmerge(sourceRow, sourceColumn);
         Merge(targetRow, targetColumn, area.MergeRows, area.MergeColumns);
+    }
+}
+
+void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, int b2)
+{
+    // Cells whose target lies outside the sheet stay where they are, as with MoveCell.
+    const int lines = rows ? 65535 : 255;
+    from = std::max({from, 0, -delta});
+    to = std::min({to, lines, lines - delta});
+    b1 = std::max(b1, 0);
+    b2 = std::min(b2, rows ? 255 : 65535);
+    if (!sheet_ || delta == 0 || from > to || b1 > b2)
+        return;
+    std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
+    bool changed = false;
+    // The cells of columns c1..c2 of a row are taken out together, then put down at their
+    // targets; cells that do not move and lie on a target go first.
+    auto moveRow = [&](int row, int c1, int c2, int dRow, int dColumn) {
+        taken.clear();
+        ForEachCell(row, c1, row, c2, [&](int, int c) { taken.emplace_back(c, *GetCell(row, c)); });
+        if (taken.empty())
+            return;
+        changed = true;
+        const int target = row + dRow;
+        for (const auto& [column, cell] : taken) {
+            if (const int c = column + dColumn; dRow != 0 || c < c1 || c > c2)
+                RemoveCell(target, c);
+        }
+        for (const auto& [column, cell] : taken) {
+            *GetCell(row, column) = TXLSCellRef{};
+            Count(row, column, -1);
+        }
+        // Put down left to right, so that new segments span the cells put.
+        const int lastTarget = taken.back().first + dColumn;
+        int firstPut = 256, lastPut = -1;
+        for (auto& [column, cell] : taken) {
+            const int c = column + dColumn;
+            // A blank cell that would only show the format its target shows anyway goes.
+            if (cell.CellType == cellBlank && !cell.Merged && cell.XFIndex == sheet_->GetCellXF(target, c)) {
+                ReleaseContent(cell);
+                continue;
+            }
+            *Slot(target, c, lastTarget) = cell;
+            Count(target, c, 1);
+            firstPut = std::min(firstPut, c);
+            lastPut = std::max(lastPut, c);
+        }
+        // Formulas from the far end, so that none lands on one not yet moved.
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const auto& [column, cell] = taken[dColumn > 0 ? taken.size() - 1 - i : i];
+            if (cell.CellType == cellFormula)
+                sheet_->MoveCellFormula(row, column, target, column + dColumn);
+        }
+        if (lastPut >= 0) {
+            ExtendBounds(target, firstPut);
+            ExtendBounds(target, lastPut);
+        }
+        ResetRowSpan(row);
+    };
+    if (rows) {
+        const int start = delta > 0 ? to : from, last = delta > 0 ? from : to, step = delta > 0 ? -1 : 1;
+        for (int r = UsedRow(start, step, last); r >= 0; r = UsedRow(r + step, step, last))
+            moveRow(r, b1, b2, delta, 0);
+    } else {
+        for (int r = UsedRow(b1, 1, b2); r >= 0; r = UsedRow(r + 1, 1, b2))
+            moveRow(r, from, to, 0, delta);
+    }
+    if (!changed)
+        return;
+    if (sheet_->Workbook())
+        sheet_->Workbook()->NextCalcId();
+    ResetBounds();
+}
+
+void TXLSCellHeap::SetCellXFs(int row, const std::vector<std::pair<int, std::int32_t>>& formats)
+{
+    if (!sheet_ || formats.empty() || row < 0 || row > 65535)
+        return;
+    ExtendBounds(row, formats.front().first);
+    ExtendBounds(row, formats.back().first);
+    TXLSXFList& xfs = sheet_->XFList();
+    for (auto [column, xf] : formats) {
+        TXLSCellRef* cell = Slot(row, column, formats.back().first);
+        if (!cell->Present) {
+            *cell = TXLSCellRef{};
+            cell->Present = 1;
+            cell->Merged = MergedTo(row, column) ? 1 : 0;
+            Count(row, column, 1);
+        }
+        xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
+        cell->XFIndex = xf;
     }
 }
 

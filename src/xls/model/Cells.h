@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IXLSWorksheet;
+struct TXLSRowInfo;
 
 enum : std::uint8_t {
     cellBlank = 0,
@@ -131,6 +133,13 @@ public:
     // Moves one cell for row or column insertion and deletion; with keepFormat the cell keeps the
     // format it showed. A merged area moves with its master.
     void MoveCell(int sourceRow, int sourceColumn, int targetRow, int targetColumn, bool keepFormat);
+    // Moves the cells of lines from..to (rows when rows is set, else columns) across b1..b2 by delta
+    // lines, a row at a time, with the result of MoveCell (without keepFormat) applied to each cell
+    // from the far end. Merged areas in those lines are the caller's to take out and put back.
+    void ShiftCells(bool rows, int from, int to, int delta, int b1, int b2);
+    // Gives the positions of a row formats (columns ascending), as IXLSWorksheet::SetCellXF does
+    // one position at a time.
+    void SetCellXFs(int row, const std::vector<std::pair<int, std::int32_t>>& formats);
 
     // Bytes the pages and segments take.
     std::size_t MemoryUsed() const
@@ -162,7 +171,9 @@ public:
     static std::uint32_t Key(int row, int column) { return static_cast<std::uint32_t>(row) << 8 | column; }
 
 private:
-    TXLSCellRef* Slot(int row, int column);
+    // The slot of a position, made when missing; a new segment reaches to lastColumn when given,
+    // else to the sheet's last used column.
+    TXLSCellRef* Slot(int row, int column, int lastColumn = -1);
     // Pages and segments live in chunks owned by the store until it is destroyed.
     void* Allocate(std::size_t size);
 
@@ -174,6 +185,12 @@ private:
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     void ExtendBounds(int row, int column);
+    // Sets a row's first and last column right after cells of it were taken out.
+    void ResetRowSpan(int row);
+    // A row left without cells: its entry goes when it holds nothing else.
+    void RowEmptied(int row, TXLSRowInfo& info);
+    // The bounds from the cells held, after moves that left them to the end.
+    void ResetBounds();
     bool RowHoldsCells(int row) const;
     void Count(int row, int column, int delta)
     {

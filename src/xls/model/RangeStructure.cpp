@@ -79,38 +79,6 @@ std::vector<std::pair<int, int>> cellsAlong(const TXLSCellHeap& heap, bool rows,
     return byColumn;
 }
 
-// Moves the cells of lines from..to across b1..b2 by delta lines, one cell at a time, the cells
-// at the far end in the direction of the move first. Every target is empty by then (cleared
-// before, or moved on earlier), so positions without a cell are passed over, and rows are
-// independent of each other: a column shift goes row by row.
-void moveLines(TXLSCellHeap& heap, bool rows, int from, int to, int delta, int b1, int b2)
-{
-    if (from > to || b1 > b2)
-        return;
-    std::array<std::uint8_t, 256> columns{};
-    int count = 0;
-    auto collect = [&](int r, int c1, int c2) {
-        count = 0;
-        heap.ForEachCell(r, c1, r, c2, [&](int, int c) { columns[count++] = static_cast<std::uint8_t>(c); });
-    };
-    if (rows) {
-        const int start = delta > 0 ? to : from, last = delta > 0 ? from : to, step = delta > 0 ? -1 : 1;
-        for (int r = heap.UsedRow(start, step, last); r >= 0; r = heap.UsedRow(r + step, step, last)) {
-            collect(r, b1, b2);
-            for (int i = 0; i < count; ++i)
-                heap.MoveCell(r, columns[i], r + delta, columns[i], false);
-        }
-        return;
-    }
-    for (int r = heap.UsedRow(b1, 1, b2); r >= 0; r = heap.UsedRow(r + 1, 1, b2)) {
-        collect(r, from, to);
-        for (int i = 0; i < count; ++i) {
-            const int c = columns[delta > 0 ? count - 1 - i : i];
-            heap.MoveCell(r, c, r, c + delta, false);
-        }
-    }
-}
-
 // Whether lines first..last show the format line before shows where neither holds a cell: the same
 // row format, or none, for rows; the same column format for columns.
 bool sameLineFormat(const IXLSWorksheet& sheet, bool rows, int before, int first, int last)
@@ -168,15 +136,15 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
         b1 = std::max(b1, shift.bandFirst);
         b2 = std::min(b2, shift.bandLast);
     }
-    int r, c, r2, c2;
+    int r, c;
     if (deleting) {
         for (auto [a, b] : cellsAlong(heap, rows, shift.first, std::min(shift.first + n - 1, end), b1, b2)) {
             at(a, b, r, c);
             heap.RemoveCell(r, c);
         }
-        moveLines(heap, rows, shift.first + n, end, -n, b1, b2);
+        heap.ShiftCells(rows, shift.first + n, end, -n, b1, b2);
     } else {
-        moveLines(heap, rows, shift.first, end, n, b1, b2);
+        heap.ShiftCells(rows, shift.first, end, n, b1, b2);
     }
 
     if (wholeLines) {
@@ -205,25 +173,45 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
         }
     }
 
-    // Inserted cells take the format of the cell before the inserted block.
+    // Inserted cells take the format of the cell before the inserted block, a row at a time.
     if (!deleting && shift.first > 0) {
-        auto takeFormat = [&](int b) {
-            at(shift.first - 1, b, r, c);
-            const std::int32_t before = sheet.GetCellXF(r, c);
-            for (int a = shift.first; a < shift.first + n; ++a) {
-                at(a, b, r2, c2);
-                if (sheet.GetCellXF(r2, c2) != before)
-                    sheet.SetCellXF(r2, c2, before);
-            }
-        };
+        const int last = shift.first + n - 1;
         // The inserted positions hold no cells: when their lines show the format of the line
-        // before, only positions beside a cell can differ.
-        if (sameLineFormat(sheet, rows, shift.first - 1, shift.first, shift.first + n - 1)) {
+        // before, only positions beside a cell can differ, and alike on every inserted line.
+        const bool alike = sameLineFormat(sheet, rows, shift.first - 1, shift.first, last);
+        std::vector<std::pair<int, std::int32_t>> before; // position across, its format
+        auto shown = [&](int a, int b) {
+            at(a, b, r, c);
+            return sheet.GetCellXF(r, c);
+        };
+        if (alike) {
             for (auto [a, b] : cellsAlong(heap, rows, shift.first - 1, shift.first - 1, b1, b2))
-                takeFormat(b);
+                before.emplace_back(b, shown(a, b));
         } else {
             for (int b = b1; b <= b2; ++b)
-                takeFormat(b);
+                before.emplace_back(b, shown(shift.first - 1, b));
+        }
+        std::vector<std::pair<int, std::int32_t>> formats; // column, format
+        if (rows) {
+            for (int a = shift.first; a <= last; ++a) {
+                if (a == shift.first || !alike) {
+                    formats.clear();
+                    for (auto [b, xf] : before) {
+                        if (shown(a, b) != xf)
+                            formats.emplace_back(b, xf);
+                    }
+                }
+                heap.SetCellXFs(a, formats);
+            }
+        } else {
+            for (auto [b, xf] : before) {
+                formats.clear();
+                for (int a = shift.first; a <= last; ++a) {
+                    if ((alike && a > shift.first) ? !formats.empty() : shown(a, b) != xf)
+                        formats.emplace_back(a, xf);
+                }
+                heap.SetCellXFs(b, formats);
+            }
         }
     }
 

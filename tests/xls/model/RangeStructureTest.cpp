@@ -283,6 +283,52 @@ TEST(RangeStructure, InsertedBlocksTakeTheFormatBeforeThemOverTheirLines)
     EXPECT_TRUE(down.R("C3")->GetFontBold()) << "outside the block";
 }
 
+// Blocks of several lines inserted beside bold cells: every inserted line takes the format before
+// it, whether the inserted lines show the line format before them or an italic one of their own.
+TEST(RangeStructure, EveryInsertedLineTakesTheFormatBeforeIt)
+{
+    struct Block {
+        const char* name;
+        const char* italic; // lines formatted italic before the insert, or nullptr
+        const char* first;
+        const char* last;
+        int shift;
+        std::vector<const char*> inserted, after; // bold afterwards, and not
+    };
+    const std::vector<Block> blocks = {
+        {"down", nullptr, "A2", "B4", xlShiftDown, {"A2", "B2", "A3", "B4"}, {"A5", "B5", "C2"}},
+        {"right", nullptr, "B1", "D2", xlShiftToRight, {"B1", "C1", "D2", "C2"}, {"E1", "E2", "B3"}},
+        {"italic rows", "A2:A4", "A2", "B4", xlShiftDown, {"A2", "B3", "A4", "B4"}, {"A5", "C3"}},
+        {"italic columns", "B1:D1", "B1", "D2", xlShiftToRight, {"B1", "C2", "D1", "D2"}, {"E1", "C3"}},
+    };
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.name);
+        Book b;
+        const bool down = block.shift == xlShiftDown;
+        for (const char* cell : {"A1", "B1", "A2", "B2"})
+            b.Put(cell, Variant(1));
+        (down ? b.R("A1", "B1") : b.R("A1", "A2"))->SetFontBold(true);
+        if (block.italic) {
+            const std::string lines = block.italic;
+            IXLSRange r = b.R(lines.substr(0, 2).c_str(), lines.substr(3).c_str());
+            if (down)
+                r->EntireRow()->SetFontItalic(true);
+            else
+                r->EntireColumn()->SetFontItalic(true);
+        }
+        b.R(block.first, block.last)->Insert(Variant(block.shift));
+        for (const char* cell : block.inserted) {
+            EXPECT_TRUE(b.R(cell)->GetFontBold()) << cell;
+            EXPECT_FALSE(b.R(cell)->GetFontItalic()) << cell;
+        }
+        for (const char* cell : block.after)
+            EXPECT_FALSE(b.R(cell)->GetFontBold()) << cell;
+        if (block.italic) {
+            EXPECT_TRUE(b.R(block.after.back())->GetFontItalic()) << "outside the block";
+        }
+    }
+}
+
 TEST(RangeStructure, InsertsBeyondTheUsedAreaOrPastTheSheetChangeNothing)
 {
     Book b;

@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -485,6 +489,122 @@ TEST(CellStore, MoveCellForInsertion)
     heap.MoveCell(10, 8, 10, 9, true);
     EXPECT_EQ(s.GetCellXF(10, 9), bold);
     EXPECT_EQ(s.UsedRange(), "A4:J11");
+}
+
+// Cells of every kind, formatted blanks and formatted lines in a 12 x 12 window at (row, column),
+// the same for the same seed.
+void FillWindow(IXLSWorksheet& s, unsigned seed, int row, int column)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::int32_t formats[] = {s.XFList().SetFontBold(15, true, false),
+                                    s.XFList().SetWrapText(15, true, false)};
+    for (int i = 0; i < 3; ++i) {
+        s.RowInfo().SetRowXF(row + pick(12), formats[pick(2)]);
+        s.ColumnInfo().SetColumnXF(column + pick(12), formats[pick(2)]);
+    }
+    for (int i = 0; i < 60; ++i) {
+        const int r = row + pick(12), c = column + pick(12);
+        switch (pick(5)) {
+        case 0:
+            s.SetValue(r, c, Variant(i));
+            break;
+        case 1:
+            s.SetValue(r, c, Variant(std::u16string(u"text ") + char16_t(u'a' + i % 26)));
+            break;
+        case 2:
+            s.SetValue(r, c, Variant(u"=A1+1"));
+            break;
+        case 3:
+            s.SetValue(r, c, Variant());
+            break;
+        default:
+            break;
+        }
+        if (pick(2) == 0)
+            s.SetCellXF(r, c, formats[pick(2)]);
+    }
+}
+
+// Both sheets hold the same cells, values, formats and formulas, with the same bounds, row spans
+// and format references.
+void ExpectSameCells(IXLSWorksheet& a, IXLSWorksheet& b)
+{
+    const TXLSCellHeap &ha = a.CellHeap(), &hb = b.CellHeap();
+    EXPECT_EQ(ha.RowCount(), hb.RowCount());
+    EXPECT_EQ(ha.MinRow(), hb.MinRow());
+    EXPECT_EQ(ha.MaxRow(), hb.MaxRow());
+    EXPECT_EQ(ha.MinColumn(), hb.MinColumn());
+    EXPECT_EQ(ha.MaxColumn(), hb.MaxColumn());
+    EXPECT_EQ(ha.ColumnCount(), hb.ColumnCount());
+    std::vector<std::pair<int, int>> ca, cb;
+    ha.ForEachCell(0, 0, 65535, 255, [&](int r, int c) { ca.emplace_back(r, c); });
+    hb.ForEachCell(0, 0, 65535, 255, [&](int r, int c) { cb.emplace_back(r, c); });
+    ASSERT_EQ(ca, cb);
+    for (auto [r, c] : ca) {
+        SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
+        EXPECT_EQ(ha.GetCell(r, c)->CellType, hb.GetCell(r, c)->CellType);
+        EXPECT_EQ(ha.GetCell(r, c)->XFIndex, hb.GetCell(r, c)->XFIndex);
+        EXPECT_EQ(a.GetCellFormula(r, c) != nullptr, b.GetCellFormula(r, c) != nullptr);
+        EXPECT_EQ(a.GetValue(r, c), b.GetValue(r, c));
+    }
+    for (int r = 0; r <= 65535; ++r) {
+        const TXLSRowInfo *ia = a.RowInfo().Get(r), *ib = b.RowInfo().Get(r);
+        ASSERT_EQ(ia != nullptr, ib != nullptr) << "row " << r;
+        if (ia) {
+            EXPECT_EQ(ia->FirstColumn, ib->FirstColumn) << "row " << r;
+            EXPECT_EQ(ia->LastColumn, ib->LastColumn) << "row " << r;
+        }
+    }
+    EXPECT_EQ(a.XFList().UsedCount(), b.XFList().UsedCount());
+    for (std::int32_t i = 0; i < a.XFList().Count(); ++i) {
+        const TXLSKeyEntry *ea = a.XFList().Entry(i), *eb = b.XFList().Entry(i);
+        EXPECT_EQ(ea ? ea->refCount : -1, eb ? eb->refCount : -1) << "format " << i;
+    }
+    EXPECT_EQ(a.Workbook()->Strings().DistinctStrings(), b.Workbook()->Strings().DistinctStrings());
+}
+
+// A shift of whole blocks of cells a row at a time ends where moving its cells one at a time from
+// the far end ends: blank cells that only repeat their target's line format go, formulas travel
+// with their cells, cells on the targets are replaced, and cells whose target lies outside the
+// sheet stay.
+TEST(CellStore, ShiftCellsEndsAsMovingCellByCell)
+{
+    static const int rowZones[] = {0, 300, 65524}, columnZones[] = {0, 120, 244};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed * 7919);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const int row = rowZones[pick(3)], column = columnZones[pick(3)];
+        Book bulk, single;
+        FillWindow(*bulk.sheet, seed, row, column);
+        FillWindow(*single.sheet, seed, row, column);
+        for (int step = 0; step < 4; ++step) {
+            const bool rows = pick(2) == 0;
+            const int base = rows ? row : column, across = rows ? column : row;
+            const int from = base + pick(12), to = base + 11 + pick(2);
+            const int delta = pick(2) == 0 ? 1 + pick(4) : -1 - pick(4);
+            const int b1 = across + pick(6), b2 = across + 6 + pick(6);
+            SCOPED_TRACE("seed " + std::to_string(seed) + (rows ? " rows " : " columns ") +
+                         std::to_string(from) + ".." + std::to_string(to) + " by " + std::to_string(delta) +
+                         " across " + std::to_string(b1) + ".." + std::to_string(b2));
+            bulk.sheet->CellHeap().ShiftCells(rows, from, to, delta, b1, b2);
+
+            TXLSCellHeap& heap = single.sheet->CellHeap();
+            std::vector<std::pair<int, int>> cells;
+            heap.ForEachCell(rows ? from : b1, rows ? b1 : from, rows ? to : b2, rows ? b2 : to,
+                             [&](int r, int c) { cells.emplace_back(r, c); });
+            auto along = [rows](const std::pair<int, int>& at) { return rows ? at.first : at.second; };
+            std::stable_sort(cells.begin(), cells.end(), [&](const auto& x, const auto& y) {
+                return delta > 0 ? along(x) > along(y) : along(x) < along(y);
+            });
+            for (auto [r, c] : cells)
+                heap.MoveCell(r, c, rows ? r + delta : r, rows ? c : c + delta, false);
+
+            ExpectSameCells(*bulk.sheet, *single.sheet);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace
