@@ -126,3 +126,24 @@ TEST(Chart, SeriesLinkIsCompiledForTheSheetsAsWritten)
     EXPECT_EQ(xti.u16(2 + 6 * ixti + 2), 2) << "first sheet: Data, the third";
     EXPECT_EQ(xti.u16(2 + 6 * ixti + 4), 2);
 }
+
+// A series of constant values (="{1,2}"): the array's values follow the rebuilt tokens.
+TEST(Chart, SeriesLinkKeepsItsArrayConstant)
+{
+    TXLSWorkbook wb;
+    wb.Worksheets().Add();
+    TXLSFormulaBook& formulas = wb.Formulas();
+    formulas.PrepareWrite(BiffVersion::Biff8);
+    TXLSCustomChart chart(&formulas, 0x0600, [&](const TXLSBlob& tokens, std::uint16_t) {
+        return formulas.DecodeFormula(std::span(tokens.GetData(), tokens.GetLength()), BiffVersion::Biff8);
+    });
+    const std::string link = "01 02 00 00 00 00 "       // values, a reference, options, format
+                             "08 00 "                   // 8 bytes of tokens
+                             "60 00 00 00 00 00 00 00 " // the array token
+                             "01 00 00 "                // two columns, one row
+                             "01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40"; // 1, 2
+    Add(chart, 0x1051, link);
+    TXLSBlobList list;
+    chart.WriteRecords(list, BiffVersion::Biff8, 8224);
+    EXPECT_EQ(ToHex(Bytes(list)), "51 10 25 00 " + ToHex(HexBytes(link)));
+}
