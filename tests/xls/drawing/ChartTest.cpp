@@ -76,18 +76,8 @@ TEST(Chart, SeriesLinkIsCompiledForTheSheetsAsWritten)
     first.SetValue(0, 0, Variant(1.0));
 
     // A chart shape as a file brings it: a host control whose OBJ says chart.
-    TMSODrawingGroup sourceGroup;
-    TMsoDrawing source(sourceGroup, 1);
-    const std::uint8_t data[] = {1};
-    source.AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 200, 100);
-    sourceGroup.ResetIds();
-    source.AssignShapeIds();
-    TXLSBlobList written;
-    source.WriteRecords(written, 8224);
-    auto records = RecordsOf(written);
+    auto records = HostControlRecords();
     ASSERT_EQ(records.size(), 2u);
-    records[0].data[80 + 8 + 1] = 0x0C; // Sp instance 201
-    records[0].data[80 + 8] = 0x92;
     records[1].data[4] = 5; // ot chart
     TMsoDrawing& drawing = *first.Drawing();
     for (int r : Replay(drawing, records))
