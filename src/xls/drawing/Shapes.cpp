@@ -1,10 +1,11 @@
 #include "xls/drawing/Shapes.h"
 
+#include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
-#include "xls/core/RecordIds.h"
-#include "xls/core/BiffWrite.h"
-#include "xls/core/BiffWrite.h"
+#include "xls/drawing/SheetDrawing.h"
+#include "xls/formula/FormulaBook.h"
 
 #include <algorithm>
 #include <functional>
@@ -58,7 +59,68 @@ void Flush(TXLSBlobList& pieces, std::unique_ptr<TXLSRecord> record, std::uint16
     AddSplitRecord(pieces, std::move(record), maxData);
 }
 
+std::unique_ptr<TObjFormula> ReadFormula(const TXLSBlob& body, std::uint16_t ft, std::uint32_t at,
+                                         std::uint32_t cb, std::uint32_t countAt, TXLSFormulaBook* book)
+{
+    auto formula = std::make_unique<TObjFormula>();
+    formula->type = ft;
+    formula->body = Part(body, at, cb);
+    formula->countAt = countAt;
+    formula->Decode(book);
+    return formula;
+}
+
+void AddFormula(TXLSBlob& obj, const TObjFormula& formula, TXLSFormulaBook* book, std::int32_t cb = -1)
+{
+    const std::unique_ptr<TXLSBlob> body = formula.Build(book);
+    AddSub(obj, formula.type, static_cast<std::uint16_t>(cb < 0 ? body->GetLength() : std::uint32_t(cb)),
+           body.get());
+}
+
 } // namespace
+
+void TObjFormula::Decode(TXLSFormulaBook* book)
+{
+    formula.reset();
+    if (!book || !body || body->GetLength() < countAt + 6)
+        return;
+    const std::uint32_t count = body->GetWord(countAt) & 0x7FFF;
+    if (count == 0 || countAt + 6 + count > body->GetLength())
+        return;
+    std::size_t at = countAt + 6;
+    auto decoded =
+        book->DecodeFormulaAt(std::span(body->GetData(), body->GetLength()), at, count, BiffVersion::Biff8);
+    // These formulas hold one reference; array values have no place here.
+    if (decoded && !decoded->HasArrayConstants())
+        formula = std::move(decoded);
+}
+
+std::unique_ptr<TXLSBlob> TObjFormula::Build(TXLSFormulaBook* book) const
+{
+    std::vector<std::uint8_t> tokens;
+    const std::uint32_t length = body ? body->GetLength() : 0;
+    auto out = std::make_unique<TXLSBlob>(length);
+    if (!formula || !body || !book ||
+        book->BuildTokens(*formula, BiffVersion::Biff8, 0, 0, classValue, tokens) != 1 || tokens.size() < 2) {
+        if (length)
+            out->AppendBlob(*body);
+        return out;
+    }
+    const std::uint32_t oldCount = body->GetWord(countAt) & 0x7FFF;
+    const auto newCount = static_cast<std::uint32_t>(tokens.size() - 2);
+    if (countAt >= 2) {
+        out->AddWord(static_cast<std::uint16_t>(body->GetWord(0) + newCount - oldCount));
+        if (countAt > 2)
+            out->AppendBlobPart(*body, 2, countAt - 2);
+    }
+    out->AddWord(static_cast<std::uint16_t>(newCount | (body->GetWord(countAt) & 0x8000)));
+    out->AppendBlobPart(*body, countAt + 2, 4);
+    out->AddBytes(tokens.data() + 2, newCount);
+    const std::uint32_t rest = countAt + 6 + oldCount;
+    if (rest < length)
+        out->AppendBlobPart(*body, rest, length - rest);
+    return out;
+}
 
 TMsoShapeContainer::~TMsoShapeContainer() = default;
 
@@ -99,9 +161,7 @@ int TMsoShapeContainer::ReadObj(const TXLSBlob& body)
             objectOptions = body.GetWord(at + 4);
             result = xlsOK;
         } else if (ft == ftPictFmla) {
-            pictureFormula = std::make_unique<TObjFormula>();
-            pictureFormula->type = ft;
-            pictureFormula->body = Part(body, at, cb);
+            pictureFormula = ReadFormula(body, ft, at, cb, 2, Formulas());
         }
     });
     objectRead = result == xlsOK;
@@ -151,6 +211,17 @@ void TMsoShapeContainer::TakeRecords(TMsoShapeContainer& from)
     height = from.height;
 }
 
+void TMsoShapeContainer::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    if (pictureFormula && pictureFormula->formula)
+        visit(*pictureFormula->formula);
+}
+
+TXLSFormulaBook* TMsoShapeContainer::Formulas() const
+{
+    return drawing_ ? drawing_->formulas : nullptr;
+}
+
 std::unique_ptr<TXLSRecord> TMsoShapeContainer::StartObj(std::uint16_t options) const
 {
     auto obj = std::make_unique<TXLSRecord>(rid::OBJ, 26);
@@ -177,8 +248,7 @@ void TMsoShapeContainer::WriteSimpleObj(TXLSBlobList& pieces, std::uint16_t opti
         obj->AddWord(static_cast<std::uint16_t>(pioGrbit));
     }
     if (pictureFormula && pictureFormula->body)
-        AddSub(*obj, pictureFormula->type, static_cast<std::uint16_t>(pictureFormula->body->GetLength()),
-               pictureFormula->body.get());
+        AddFormula(*obj, *pictureFormula, Formulas());
     AddSub(*obj, ftEnd, 0, nullptr);
     Flush(pieces, std::move(obj), biff8MaxRecordData);
 }
@@ -302,11 +372,19 @@ int TMSOShapeListControl::ReadObj(const TXLSBlob& body)
         if (ft == ftSbs)
             sbs = Part(body, at, cb);
         else if (ft == ftSbsFmla)
-            sbsFormula = Part(body, at, cb);
+            sbsFormula = ReadFormula(body, ft, at, cb, 0, Formulas());
         else if (ft == ftLbsData)
-            lbsData = Part(body, at, cb);
+            lbsData = ReadFormula(body, ft, at, cb, 2, Formulas());
     });
     return r;
+}
+
+void TMSOShapeListControl::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    TMsoShapeContainer::ForEachFormula(visit);
+    for (TObjFormula* f : {sbsFormula.get(), lbsData.get()})
+        if (f && f->formula)
+            visit(*f->formula);
 }
 
 void TMSOShapeListControl::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
@@ -320,9 +398,9 @@ void TMSOShapeListControl::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxD
             obj->AddWord(v);
     }
     if (sbsFormula)
-        AddSub(*obj, ftSbsFmla, static_cast<std::uint16_t>(sbsFormula->GetLength()), sbsFormula.get());
+        AddFormula(*obj, *sbsFormula, Formulas());
     if (lbsData) {
-        AddSub(*obj, ftLbsData, 0x1FDE, lbsData.get());
+        AddFormula(*obj, *lbsData, Formulas(), 0x1FDE);
     } else {
         AddSub(*obj, ftLbsData, 0x1FEE, nullptr);
         for (std::uint16_t v : {0, 0, 4, 0x0301, 0, 2, 8, 0xA2, 0, 0})

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "xls/drawing/MsoRecords.h"
+#include "xls/formula/CompiledFormula.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class TMsoDrawing;
+class TXLSFormulaBook;
 class TXLSCustomChart;
 struct TMSOPicture;
 
@@ -28,10 +31,21 @@ enum : std::uint16_t {
 
 enum class TMsoShapeKind { Note, PictureFrame, HostControl, Chart, CheckBox, Picture, ComboBox, ListBox };
 
-// A formula sub-record of an OBJ record, kept raw (its tokens are written back as read).
+// A formula sub-record of an OBJ record (a picture's link, a control's linked cell or its list's
+// source range): the body as read and, where its tokens decode, their formula. The token count
+// stands at countAt, the tokens six bytes after it; a count at 2 follows the size of the formula
+// data.
 struct TObjFormula {
     std::uint16_t type = 0;
     std::unique_ptr<TXLSBlob> body;
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    std::uint32_t countAt = 2;
+
+    // The formula of the body's tokens (BIFF8); none without a book or when they do not decode.
+    void Decode(TXLSFormulaBook* book);
+    // The body to write: the formula compiled again in the value class in place of the old
+    // tokens, the count and the size of the formula data patched; the body as read without one.
+    std::unique_ptr<TXLSBlob> Build(TXLSFormulaBook* book) const;
 };
 
 // One shape of a sheet drawing: its shape record, properties, anchor, and what its OBJ record holds.
@@ -56,6 +70,8 @@ public:
     virtual void WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const = 0;
     // Takes over the records of a shape read before its object type was known.
     void TakeRecords(TMsoShapeContainer& from);
+    // Every formula the shape's OBJ record holds.
+    virtual void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
 
     TMsoFbtSp& Sp() { return sp_; }
     const TMsoFbtSp& Sp() const { return sp_; }
@@ -75,6 +91,8 @@ public:
     std::unique_ptr<TObjFormula> pictureFormula;
 
 protected:
+    // The formula book of the drawing's workbook; nullptr when there is none.
+    TXLSFormulaBook* Formulas() const;
     // ftCmo with the given options.
     std::unique_ptr<TXLSRecord> StartObj(std::uint16_t options) const;
     // OBJ (ftCmo, the formula when there is one, ftEnd).
@@ -157,14 +175,17 @@ public:
     std::int32_t cf = -1, pioGrbit = -1;
 };
 
-// Combo and list boxes: their scroll bar, its formula and the list data, kept as read.
+// Combo and list boxes: their scroll bar kept as read, the formula of the linked cell and the list
+// data with the formula of its source range.
 class TMSOShapeListControl : public TMsoShapeContainer {
 public:
     using TMsoShapeContainer::TMsoShapeContainer;
     int ReadObj(const TXLSBlob& body) override;
     void WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const override;
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit) override;
 
-    std::unique_ptr<TXLSBlob> sbs, sbsFormula, lbsData;
+    std::unique_ptr<TXLSBlob> sbs;
+    std::unique_ptr<TObjFormula> sbsFormula, lbsData;
 };
 
 class TMSOShapeComboBox : public TMSOShapeListControl {

@@ -431,6 +431,12 @@ void TMsoDrawing::OnRecordEnd(const TMSOHeader&)
     states_.pop_back();
 }
 
+void TMsoDrawing::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    for (const auto& shape : shapes_)
+        shape->ForEachFormula(visit);
+}
+
 int TMsoDrawing::ReadDrawing(const TXLSBlobList& pieces)
 {
     return Walk(pieces, 0);

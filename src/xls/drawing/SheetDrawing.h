@@ -56,6 +56,11 @@ public:
 
     // Told of every autofilter drop-down arrow read, once it is in the shape list.
     std::function<void(TMSOShapeComboBox&)> onDropDown;
+    // The workbook's formula book, which reads and compiles the formulas of OBJ records; without
+    // one they are kept as read.
+    TXLSFormulaBook* formulas = nullptr;
+    // Every formula of the drawing's objects.
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
 
     // Reading, record by record as the sheet's records come. Each gives 1, or -1 for malformed data:
     // the shape being read is dropped and the drawing's walk starts afresh at the next MSODRAWING.

@@ -35,11 +35,12 @@ TXLSFormulatArray& TXLSFormulatArrays::Add(TXLSFormulatArray array)
     return arrays_.back();
 }
 
-int TXLSFormulatArrays::Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version)
+int TXLSFormulatArrays::Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version,
+                             std::size_t limit)
 {
     const bool biff8 = version == BiffVersion::Biff8;
     TXLSFormulaBytes in(data, position, data.size());
-    while (!in.AtEnd()) {
+    for (std::size_t read = 0; read < limit && !in.AtEnd(); ++read) {
         std::int32_t columns = in.U8();
         std::int32_t rows = in.U16();
         if (biff8) {

@@ -50,9 +50,10 @@ public:
     const TXLSFormulatArray* Get(int i) const;
     TXLSFormulatArray& Add(TXLSFormulatArray array);
 
-    // Reads arrays from the position to the end of the data; 1, or -1 when the data ends inside
-    // an array (what was read before stays).
-    int Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version);
+    // Reads arrays from the position, at most limit of them, up to the end of the data; 1, or -1
+    // when the data ends inside an array (what was read before stays).
+    int Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version,
+             std::size_t limit = SIZE_MAX);
     // Appends the values of every array.
     void Write(std::vector<std::uint8_t>& out, BiffVersion version) const;
     // Bytes Write appends.

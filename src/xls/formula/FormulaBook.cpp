@@ -25,6 +25,14 @@ TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<T
     return h;
 }
 
+std::size_t arrayTokens(const TXLSSyntaxItem& node)
+{
+    std::size_t count = node.Kind() == nodeArray ? 1 : 0;
+    for (int i = 1; i <= node.Count(); ++i)
+        count += arrayTokens(*node.GetItem(i));
+    return count;
+}
+
 } // namespace
 
 TXLSFormulaBook::TXLSFormulaBook(IXLSFormulaSheets& sheets)
@@ -57,7 +65,11 @@ int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion
     if (!formula.tree)
         return xlsFail;
     compiler_.SetBiffVersion(version);
-    return compiler_.Compile(*formula.tree, row, column, topClass, out);
+    if (compiler_.Compile(*formula.tree, row, column, topClass, out) != 1)
+        return xlsFail;
+    const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
+    out.insert(out.end(), arrays.begin(), arrays.end());
+    return xlsOK;
 }
 
 int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row,
@@ -71,11 +83,7 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
         }
         return xlsOK;
     }
-    if (BuildTokens(formula, version, row, column, classValue, out) != 1)
-        return xlsFail;
-    const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
-    out.insert(out.end(), arrays.begin(), arrays.end());
-    return xlsOK;
+    return BuildTokens(formula, version, row, column, classValue, out);
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -98,25 +106,35 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     u16(2);
     out.insert(out.end(), 4, 0);
     out.insert(out.end(), tokens.begin(), tokens.end());
-    const std::vector<std::uint8_t> arrays = master.WriteArrays(version);
-    out.insert(out.end(), arrays.begin(), arrays.end());
     return xlsOK;
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
                                                                     BiffVersion version)
 {
-    std::size_t position = 0;
-    auto tree = compiler_.DecodeCounted(data, position, version);
+    if (data.size() < 2)
+        return nullptr;
+    std::size_t position = 2;
+    return DecodeFormulaAt(data, position, data[0] | data[1] << 8, version);
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<const std::uint8_t> data,
+                                                                      std::size_t& position, std::size_t size,
+                                                                      BiffVersion version)
+{
+    std::size_t at = position;
+    auto tree = compiler_.Decode(data, at, version, size);
     if (!tree)
         return nullptr;
     auto formula = std::make_unique<TXLSCompiledFormula>();
     formula->tree = std::move(tree);
-    if (position < data.size()) {
+    // The values of the array constants follow the tokens, one array per array token.
+    if (const std::size_t count = arrayTokens(*formula->tree)) {
         auto arrays = std::make_unique<TXLSFormulatArrays>();
-        if (arrays->Read(data, position, version) == 1)
+        if (arrays->Read(data, at, version, count) == 1)
             formula->arrays = std::move(arrays);
     }
+    position = at;
     return formula;
 }
 

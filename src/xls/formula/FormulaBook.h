@@ -34,7 +34,7 @@ public:
     // it does not parse.
     std::unique_ptr<TXLSCompiledFormula> CompileFormula(std::u16string_view text, std::int32_t sheetId);
     // Size word and tokens of a formula for a cell (0-based), in the given version and operand
-    // class; 1 or -1.
+    // class, followed by the values of its array constants (outside the size); 1 or -1.
     int BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
     // The token stream of a FORMULA record for the cell: a cell of an array formula refers to the
@@ -45,10 +45,15 @@ public:
     // The body of the ARRAY record of an array formula's master; 1, or -1 for any other formula.
     int BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
                          std::vector<std::uint8_t>& out);
-    // A formula from a size word, its tokens and the values of its array constants up to the end of
-    // the data; nullptr when the tokens do not decode (values that do not read are left out).
+    // A formula from a size word, its tokens and the values of its array constants; nullptr when
+    // the tokens do not decode (values that do not read are left out).
     std::unique_ptr<TXLSCompiledFormula> DecodeFormula(std::span<const std::uint8_t> data,
                                                        BiffVersion version);
+    // The same from size bytes of tokens at the position, without a size word; the position moves
+    // past the tokens and the values of the array constants they hold.
+    std::unique_ptr<TXLSCompiledFormula> DecodeFormulaAt(std::span<const std::uint8_t> data,
+                                                         std::size_t& position, std::size_t size,
+                                                         BiffVersion version);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
     // References into the sheet with this id follow inserted or deleted rows or columns: those of

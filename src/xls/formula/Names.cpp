@@ -231,7 +231,8 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
                                                        BiffVersion version) const
 {
     const std::int32_t position = scope_ > 0 ? std::max(0, book_.ExternSheet().GetSheetPosition(scope_)) : 0;
-    const std::uint16_t formulaSize = static_cast<std::uint16_t>(tokens.size() - 2);
+    // The size counts the tokens; the values of array constants follow them.
+    const std::uint16_t formulaSize = static_cast<std::uint16_t>(tokens[0] | tokens[1] << 8);
     const std::u16string text = name.text.substr(0, 255);
     const std::string ansi = version == BiffVersion::Biff5 ? WideToAnsi(text).substr(0, 255) : std::string();
     auto r = biff::record(rid::NAME);
@@ -250,7 +251,7 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
         r->AddByte(1);
         r->AddWideString(text);
     }
-    r->AddBytes(tokens.data() + 2, formulaSize);
+    r->AddBytes(tokens.data() + 2, static_cast<std::uint32_t>(tokens.size() - 2));
     return biff::finish(std::move(r));
 }
 

@@ -3,6 +3,7 @@
 #include "xls/calc/Calculator.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/DrawingGroup.h"
+#include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/NameViews.h"
@@ -58,8 +59,12 @@ public:
     }
     void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) override
     {
-        if (IXLSWorksheet* sheet = book_.Worksheets().Item(position))
-            sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) { visit(formula); });
+        IXLSWorksheet* sheet = book_.Worksheets().Item(position);
+        if (!sheet)
+            return;
+        sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) { visit(formula); });
+        if (TMsoDrawing* drawing = sheet->DrawingIfAny())
+            drawing->ForEachFormula(visit);
     }
     void FormulasChanged() override { book_.NextCalcId(); }
     bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) override

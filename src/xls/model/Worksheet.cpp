@@ -50,6 +50,7 @@ TMsoDrawing* IXLSWorksheet::Drawing()
         drawing_->onDropDown = [this](TMSOShapeComboBox& box) {
             Parts().Autofilter().AttachDropDown(box.row, box.column, &box);
         };
+        drawing_->formulas = &workbook_->Formulas();
     }
     return drawing_.get();
 }

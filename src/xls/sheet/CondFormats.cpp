@@ -23,33 +23,31 @@ std::uint32_t TCondFormatRule::FormattingSize(std::uint32_t options)
     return size;
 }
 
-std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
-                                     std::int32_t operandClass)
+TRuleTokens RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
+                       std::int32_t operandClass)
 {
     std::vector<std::uint8_t> tokens;
     if (!formula)
-        return tokens;
+        return {};
     TXLSFormula& compiler = formulas.Compiler();
     compiler.SetReferenceMode('B');
     const int result = formulas.BuildTokens(*formula, BiffVersion::Biff8, 0, 0, operandClass, tokens);
     compiler.SetReferenceMode('A');
     if (result != 1 || tokens.size() < 2)
         return {};
-    tokens.erase(tokens.begin(), tokens.begin() + 2);
-    return tokens;
+    return {static_cast<std::uint16_t>(tokens[0] | tokens[1] << 8), {tokens.begin() + 2, tokens.end()}};
 }
 
 std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSFormulaBook& formulas, const TXLSBlob& blob,
-                                                 std::uint32_t at, std::uint32_t size)
+                                                 std::uint32_t& at, std::uint32_t size)
 {
     if (size == 0 || std::uint64_t(at) + size > blob.GetLength())
         return nullptr;
-    // The decoder takes the size word in front of the tokens.
-    std::vector<std::uint8_t> data(2 + size);
-    data[0] = static_cast<std::uint8_t>(size & 0xFF);
-    data[1] = static_cast<std::uint8_t>(size >> 8);
-    std::copy_n(blob.GetData() + at, size, data.begin() + 2);
-    return formulas.DecodeFormula(data, BiffVersion::Biff8);
+    std::size_t position = at;
+    auto formula = formulas.DecodeFormulaAt(std::span(blob.GetData(), blob.GetLength()), position, size,
+                                            BiffVersion::Biff8);
+    at = static_cast<std::uint32_t>(position);
+    return formula;
 }
 
 int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pieces)
@@ -83,9 +81,11 @@ int TCondFormatter::ReadRecord(std::uint16_t id, const std::vector<TXLSBlob>& pi
     if (std::uint64_t(12) + blocks + size1 + size2 > body.GetLength())
         return xlsOK;
     rule->formatting.assign(body.GetData() + 12, body.GetData() + 12 + blocks);
-    if (size1 > 0 && !(rule->formula1 = RuleFormula(formulas_, body, 12 + blocks, size1)))
+    // Each formula's tokens are followed by the values of its array constants.
+    std::uint32_t at = 12 + blocks;
+    if (size1 > 0 && !(rule->formula1 = RuleFormula(formulas_, body, at, size1)))
         return xlsOK;
-    if (size2 > 0 && !(rule->formula2 = RuleFormula(formulas_, body, 12 + blocks + size1, size2)))
+    if (size2 > 0 && !(rule->formula2 = RuleFormula(formulas_, body, at, size2)))
         return xlsOK;
     current_->rules.push_back(std::move(rule));
     return xlsOK;
@@ -113,16 +113,16 @@ int TCondFormatter::WriteRecords(TXLSBlobList& list)
             auto cf = biff::record(rid::CF);
             cf->AddByte(rule->conditionType);
             cf->AddByte(rule->comparison);
-            cf->AddWord(static_cast<std::uint16_t>(t1.size()));
-            cf->AddWord(static_cast<std::uint16_t>(t2.size()));
+            cf->AddWord(t1.size);
+            cf->AddWord(t2.size);
             cf->AddDWord(rule->options);
             cf->AddWord(0);
             // The blocks the flags announce, zero-filled where the rule holds fewer bytes.
             std::vector<std::uint8_t> blocks = rule->formatting;
             blocks.resize(TCondFormatRule::FormattingSize(rule->options));
             cf->AddBytes(blocks.data(), static_cast<std::uint32_t>(blocks.size()));
-            cf->AddBytes(t1.data(), static_cast<std::uint32_t>(t1.size()));
-            cf->AddBytes(t2.data(), static_cast<std::uint32_t>(t2.size()));
+            cf->AddBytes(t1.bytes.data(), static_cast<std::uint32_t>(t1.bytes.size()));
+            cf->AddBytes(t2.bytes.data(), static_cast<std::uint32_t>(t2.bytes.size()));
             auto rec = biff::finish(std::move(cf));
             total += static_cast<int>(rec->GetLength());
             list.AddBlob(std::move(rec));

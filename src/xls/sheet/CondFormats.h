@@ -48,11 +48,17 @@ private:
     TCondFormat* current_ = nullptr;
 };
 
-// The tokens of a conditional-format or validation formula without their size word, compiled with
-// offsets for the given operand class; empty when it cannot be built.
-std::vector<std::uint8_t> RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
-                                     std::int32_t operandClass);
-// The formula of size tokens at the offset (BIFF8), the counterpart of RuleTokens; nullptr when the
-// tokens run past the blob or do not decode.
+// A conditional-format or validation formula compiled with offsets for the given operand class:
+// the byte count of its tokens, then the tokens followed by the values of its array constants;
+// size 0 and no bytes when there is no formula or it cannot be built.
+struct TRuleTokens {
+    std::uint16_t size = 0;
+    std::vector<std::uint8_t> bytes;
+};
+TRuleTokens RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
+                       std::int32_t operandClass);
+// The formula of size bytes of tokens at the offset (BIFF8), the counterpart of RuleTokens; the
+// offset moves past its tokens and array values. nullptr when they run past the blob or do not
+// decode.
 std::unique_ptr<TXLSCompiledFormula> RuleFormula(TXLSFormulaBook& formulas, const TXLSBlob& blob,
-                                                 std::uint32_t at, std::uint32_t size);
+                                                 std::uint32_t& at, std::uint32_t size);

@@ -22,11 +22,11 @@ void addValidationText(TXLSBlob& r, const std::u16string& text)
     r.AddWideString(t);
 }
 
-void addFormula(TXLSBlob& r, const std::vector<std::uint8_t>& tokens)
+void addFormula(TXLSBlob& r, const TRuleTokens& tokens)
 {
-    r.AddWord(static_cast<std::uint16_t>(tokens.size()));
+    r.AddWord(tokens.size);
     r.AddWord(0);
-    r.AddBytes(tokens.data(), static_cast<std::uint32_t>(tokens.size()));
+    r.AddBytes(tokens.bytes.data(), static_cast<std::uint32_t>(tokens.bytes.size()));
 }
 
 // A text as addValidationText writes it, the position advanced; false when the blob ends first.
@@ -49,7 +49,8 @@ bool readValidationText(const TXLSBlob& r, std::uint32_t& at, std::u16string& te
     return true;
 }
 
-// A size word, two unused bytes and the tokens; false when they do not read.
+// A size word, two unused bytes, the tokens and the values of their array constants; false when
+// they do not read.
 bool readFormula(TXLSFormulaBook& formulas, const TXLSBlob& r, std::uint32_t& at,
                  std::unique_ptr<TXLSCompiledFormula>& formula)
 {
@@ -60,7 +61,6 @@ bool readFormula(TXLSFormulaBook& formulas, const TXLSBlob& r, std::uint32_t& at
     if (size == 0)
         return true;
     formula = RuleFormula(formulas, r, at, size);
-    at += size;
     return formula != nullptr;
 }
 

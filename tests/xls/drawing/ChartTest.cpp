@@ -76,18 +76,8 @@ TEST(Chart, SeriesLinkIsCompiledForTheSheetsAsWritten)
     first.SetValue(0, 0, Variant(1.0));
 
     // A chart shape as a file brings it: a host control whose OBJ says chart.
-    TMSODrawingGroup sourceGroup;
-    TMsoDrawing source(sourceGroup, 1);
-    const std::uint8_t data[] = {1};
-    source.AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 200, 100);
-    sourceGroup.ResetIds();
-    source.AssignShapeIds();
-    TXLSBlobList written;
-    source.WriteRecords(written, 8224);
-    auto records = RecordsOf(written);
+    auto records = HostControlRecords();
     ASSERT_EQ(records.size(), 2u);
-    records[0].data[80 + 8 + 1] = 0x0C; // Sp instance 201
-    records[0].data[80 + 8] = 0x92;
     records[1].data[4] = 5; // ot chart
     TMsoDrawing& drawing = *first.Drawing();
     for (int r : Replay(drawing, records))
@@ -125,4 +115,25 @@ TEST(Chart, SeriesLinkIsCompiledForTheSheetsAsWritten)
     ASSERT_LT(ixti, xti.u16(0));
     EXPECT_EQ(xti.u16(2 + 6 * ixti + 2), 2) << "first sheet: Data, the third";
     EXPECT_EQ(xti.u16(2 + 6 * ixti + 4), 2);
+}
+
+// A series of constant values (="{1,2}"): the array's values follow the rebuilt tokens.
+TEST(Chart, SeriesLinkKeepsItsArrayConstant)
+{
+    TXLSWorkbook wb;
+    wb.Worksheets().Add();
+    TXLSFormulaBook& formulas = wb.Formulas();
+    formulas.PrepareWrite(BiffVersion::Biff8);
+    TXLSCustomChart chart(&formulas, 0x0600, [&](const TXLSBlob& tokens, std::uint16_t) {
+        return formulas.DecodeFormula(std::span(tokens.GetData(), tokens.GetLength()), BiffVersion::Biff8);
+    });
+    const std::string link = "01 02 00 00 00 00 "       // values, a reference, options, format
+                             "08 00 "                   // 8 bytes of tokens
+                             "60 00 00 00 00 00 00 00 " // the array token
+                             "01 00 00 "                // two columns, one row
+                             "01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40"; // 1, 2
+    Add(chart, 0x1051, link);
+    TXLSBlobList list;
+    chart.WriteRecords(list, BiffVersion::Biff8, 8224);
+    EXPECT_EQ(ToHex(Bytes(list)), "51 10 25 00 " + ToHex(HexBytes(link)));
 }

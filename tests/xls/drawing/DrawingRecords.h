@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 
 #include <cstdint>
@@ -51,4 +52,24 @@ inline std::vector<int> Replay(TMsoDrawing& drawing, const std::vector<DrawingRe
     }
     drawing.FinishRead();
     return results;
+}
+
+// The records of a control as a file brings it: the MSODRAWING of a host control (shape type 201)
+// and an OBJ record, that of a picture frame, for the test to turn into the control's.
+inline std::vector<DrawingRecord> HostControlRecords()
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    const std::uint8_t data[] = {1};
+    source.AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 200, 100);
+    group.ResetIds();
+    source.AssignShapeIds();
+    TXLSBlobList written;
+    source.WriteRecords(written, 8224);
+    std::vector<DrawingRecord> records = RecordsOf(written);
+    if (records.size() == 2) {
+        records[0].data[80 + 8 + 1] = 0x0C; // Sp instance 201
+        records[0].data[80 + 8] = 0x92;
+    }
+    return records;
 }

@@ -20,8 +20,8 @@ struct WalkedRecord {
     }
 };
 
-// The records of the "Workbook" (BIFF8) or "Book" (BIFF5) stream; empty when there is none.
-inline std::vector<WalkedRecord> WalkWorkbook(const std::filesystem::path& file)
+// The bytes of the "Workbook" (BIFF8) or "Book" (BIFF5) stream; empty when there is none.
+inline std::vector<std::uint8_t> WorkbookStreamBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -34,6 +34,13 @@ inline std::vector<WalkedRecord> WalkWorkbook(const std::filesystem::path& file)
     std::size_t done = 0;
     stream.read(data.data(), data.size(), &done);
     data.resize(done);
+    return data;
+}
+
+// The records of the workbook stream; empty when there is none.
+inline std::vector<WalkedRecord> WalkWorkbook(const std::filesystem::path& file)
+{
+    const std::vector<std::uint8_t> data = WorkbookStreamBytes(file);
     std::vector<WalkedRecord> records;
     std::size_t at = 0;
     while (at + 4 <= data.size()) {

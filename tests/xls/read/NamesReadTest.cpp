@@ -2,6 +2,7 @@
 // and written back so that xlrd finds the same names.
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"
+#include "../HexBytes.h"
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
@@ -163,5 +164,56 @@ TEST(NamesRead, BuiltInNamesTheSheetsDoNotHoldAreKept)
         TXLSWorkbook third;
         ASSERT_EQ(ReadBytes(third, SaveAndRead(book, type).bytes), xlsOK);
         EXPECT_EQ(third.Worksheets().Item(2)->PageSetup().printAreaLastRow, 4);
+    }
+}
+
+// A name's array constant: its values follow the tokens in the NAME record, outside the formula
+// size, and come back on reading.
+TEST(NamesRead, ArrayConstantsFollowTheTokens)
+{
+    struct Case {
+        int type;
+        BiffVersion version;
+        const char* values;   // one row of 1, "ab" and TRUE
+        std::size_t tokensAt; // after the name "Arr"
+    };
+    const Case cases[] = {
+        {xlsSaveBiff8, BiffVersion::Biff8,
+         "02 00 00 "                   // columns - 1, rows - 1
+         "01 00 00 00 00 00 00 F0 3F " // 1
+         "02 02 00 01 61 00 62 00 "    // "ab" in UTF-16
+         "04 01 00 00 00 00 00 00 00", // TRUE
+         15 + 6},
+        {xlsSaveBiff5, BiffVersion::Biff5,
+         "03 01 00 "                   // columns, rows
+         "01 00 00 00 00 00 00 F0 3F " // 1
+         "02 02 61 62 "                // "ab"
+         "04 01 00 00 00 00 00 00 00", // TRUE
+         14 + 3},
+    };
+    const std::string arrayToken = "60 00 00 00 00 00 00 00"; // array class, seven reserved bytes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type == xlsSaveBiff5 ? "BIFF5" : "BIFF8");
+        TXLSWorkbook made;
+        made.Worksheets().Add();
+        auto formula =
+            made.Formulas().DecodeFormula(HexBytes("08 00 " + arrayToken + " " + c.values), c.version);
+        ASSERT_TRUE(formula && formula->HasArrayConstants());
+        ASSERT_TRUE(made.Formulas().Names().AddScopedName(1, u"Arr", 0, false, std::move(formula)));
+
+        BiffStream s = SaveAndRead(made, c.type);
+        const int at = s.Find(rid::NAME);
+        ASSERT_GE(at, 0);
+        const BiffRecord& record = s.records[at];
+        EXPECT_EQ(record.u16(4), 8) << "the size counts the tokens only";
+        ASSERT_GE(record.data.size(), c.tokensAt);
+        EXPECT_EQ(ToHex({record.data.begin() + static_cast<std::ptrdiff_t>(c.tokensAt), record.data.end()}),
+                  ToHex(HexBytes(arrayToken + " " + c.values)));
+
+        TXLSWorkbook book;
+        ASSERT_EQ(ReadBytes(book, s.bytes), xlsOK);
+        const TXLSCustomName* name = book.Formulas().Names().FindByText(u"Arr");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->GetRefersTo(), u"={1,\"ab\",TRUE}");
     }
 }

@@ -1,4 +1,5 @@
 #include "../BiffRecords.h"
+#include "../HexBytes.h"
 #include "SheetFeatures.h"
 #include "xls/core/RecordIds.h"
 #include "xls/drawing/Shapes.h"
@@ -145,6 +146,68 @@ TEST(SheetFeaturesRead, ShortOrSplitRulesAndValidationsAreSkipped)
         EXPECT_TRUE(formats.Item(i).rules.empty());
     EXPECT_EQ(validations.Count(), 0);
     EXPECT_EQ(validations.promptX, 0);
+}
+
+// The values of array constants follow each formula's tokens, outside its size: a rule whose
+// first formula holds an array keeps its second formula, a validation its ranges, and both are
+// written back as read.
+TEST(SheetFeaturesRead, ArrayConstantsOfRulesAndValidationsComeBack)
+{
+    const std::vector<std::uint8_t> condfmt = HexBytes("01 00 01 00 "             // one rule, recalculate
+                                                       "00 00 00 00 00 00 00 00 " // bounds A1
+                                                       "01 00 00 00 00 00 00 00 00 00"); // one range A1
+    const std::vector<std::uint8_t> cf =
+        HexBytes("01 01 0C 00 09 00 "                   // cell value between, 12 and 9 bytes of tokens
+                 "FF FF 38 20 00 00 "                   // options: a pattern block
+                 "00 04 0A 05 "                         // the pattern block
+                 "60 00 00 00 00 00 00 00 42 01 06 00 " // MIN({...})
+                 "01 00 00 "                            // two columns, one row
+                 "01 00 00 00 00 00 00 10 40 01 00 00 00 00 00 00 14 40 " // 4, 5
+                 "1F 00 00 00 00 00 00 14 40");                           // 5
+    const std::vector<std::uint8_t> dval = HexBytes("00 00 00 00 00 00 00 00 00 00 FF FF FF FF 01 00 00 00");
+    const std::vector<std::uint8_t> dv = HexBytes(
+        "07 03 08 00 "                                           // custom formula
+        "01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 "       // four empty texts
+        "12 00 00 00 "                                           // 18 bytes of tokens
+        "4C 00 00 00 C0 40 00 00 00 00 00 00 00 0B 42 01 25 00 " // OR(A1={...})
+        "02 00 00 "                                              // three columns, one row
+        "01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40 01 00 00 00 00 00 00 08 40 " // 1, 2, 3
+        "00 00 00 00 "                    // no second formula
+        "01 00 00 00 00 00 00 00 00 00"); // one range A1
+    TXLSWorkbook made;
+    TXLSSheetParts& parts = made.Worksheets().Add()->Parts();
+    ASSERT_EQ(parts.CondFormats().ReadRecord(rid::CONDFMT, {Blob(condfmt, condfmt.size())}), 1);
+    ASSERT_EQ(parts.CondFormats().ReadRecord(rid::CF, {Blob(cf, cf.size())}), 1);
+    ASSERT_EQ(parts.Validations().ReadRecord(rid::DVAL, {Blob(dval, dval.size())}), 1);
+    ASSERT_EQ(parts.Validations().ReadRecord(rid::DV, {Blob(dv, dv.size())}), 1);
+
+    const std::vector<BiffRecord> written = RulesAndValidations(SaveAndRead(made, xlsSaveBiff8));
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(ToHex(written[1].data), ToHex(cf));
+    EXPECT_EQ(ToHex(written[3].data), ToHex(dv));
+
+    TXLSWorkbook read;
+    ReadBack(made, read);
+    TXLSSheetParts& again = read.Worksheets().Item(1)->Parts();
+    ASSERT_EQ(again.CondFormats().Count(), 1);
+    ASSERT_EQ(again.CondFormats().Item(0).rules.size(), 1u);
+    const TCondFormatRule& rule = *again.CondFormats().Item(0).rules[0];
+    ASSERT_EQ(again.Validations().Count(), 1);
+    const TDataValidation& validation = again.Validations().Item(0);
+    EXPECT_EQ(validation.ranges.Ranges(), std::vector<TDVRange>{TDVRange(0, 0, 0, 0)});
+    struct Expected {
+        const TXLSCompiledFormula* formula;
+        const char16_t* text;
+    };
+    for (const Expected& e :
+         {Expected{rule.formula1.get(), u"MIN({4,5})"}, Expected{rule.formula2.get(), u"5"},
+          Expected{validation.formula1.get(), u"OR(A1={1,2,3})"}}) {
+        SCOPED_TRACE(std::string(e.text, e.text + std::char_traits<char16_t>::length(e.text)));
+        std::u16string text;
+        ASSERT_TRUE(e.formula);
+        EXPECT_EQ(read.Formulas().FormulaText(*e.formula, 0, 0, text), 1);
+        EXPECT_EQ(text, e.text);
+    }
 }
 
 } // namespace
