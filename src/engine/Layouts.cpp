@@ -55,14 +55,53 @@ void Layouts::ComputeGroupWeights()
     }
 }
 
-Layouts::LayoutSlot& Layouts::findSlot(int32_t run, const StockSignature& sig)
+void StockContents::build(int32_t partCount, const int16_t* partGroup, const int16_t* partStock,
+                          int32_t stockCount, const int32_t* markWeight)
+{
+    const int32_t stocks = std::clamp(stockCount, 0, ItemTableSize - 2);
+    const int32_t parts = std::clamp(partCount, 0, ItemTableSize - 1);
+    stockCount_ = stocks;
+    // Counts, summed up so that start_[s] ends stock s; filling backwards leaves it at its start.
+    std::fill(start_.begin(), start_.begin() + stocks + 2, 0);
+    for (int32_t p = 1; p <= parts; ++p) {
+        const int32_t s = partStock[p];
+        if (s >= 1 && s <= stocks)
+            ++start_[s];
+    }
+    for (int32_t s = 1; s <= stocks + 1; ++s)
+        start_[s] += start_[s - 1];
+    for (int32_t p = parts; p >= 1; --p) {
+        const int32_t s = partStock[p];
+        if (s < 1 || s > stocks)
+            continue;
+        const int64_t mark = markWeight ? static_cast<uint32_t>(markWeight[p]) : 0;
+        keys_[static_cast<size_t>(--start_[s])] = (static_cast<int64_t>(partGroup[p]) << 32) | mark;
+    }
+    // Part items come group by group, so the keys are mostly in order already.
+    for (int32_t s = 1; s <= stocks; ++s) {
+        const auto from = keys_.begin() + start_[s], to = keys_.begin() + start_[s + 1];
+        if (!std::is_sorted(from, to))
+            std::sort(from, to);
+    }
+}
+
+bool StockContents::same(int32_t s, const StockContents& other, int32_t t) const
+{
+    if (s < 1 || s > stockCount_ || t < 1 || t > other.stockCount_)
+        return false;
+    return std::equal(keys_.begin() + start_[s], keys_.begin() + start_[s + 1],
+                      other.keys_.begin() + other.start_[t], other.keys_.begin() + other.start_[t + 1]);
+}
+
+Layouts::LayoutSlot& Layouts::findSlot(int32_t run, const StockSignature& sig, int32_t stock)
 {
     uint64_t h = static_cast<uint32_t>(run) * 0x9E3779B97F4A7C15ull;
     for (int32_t x : {sig.weightSum, sig.fillMeasure, sig.markWeightSum, sig.markFillMeasure})
         h = (h ^ static_cast<uint32_t>(x)) * 0x100000001B3ull;
     for (size_t i = (h >> 20) & (kLayoutSlots - 1);; i = (i + 1) & (kLayoutSlots - 1)) {
         LayoutSlot& slot = slots_[i];
-        if (slot.stamp != tableStamp_ || (slot.run == run && slot.signature == sig))
+        if (slot.stamp != tableStamp_ ||
+            (slot.run == run && slot.signature == sig && contents_.same(stock, contents_, slot.stock)))
             return slot;
     }
 }
@@ -119,8 +158,9 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
         }
         ++pieces_[s];
     }
+    contents_.build(v.partCount, v.partGroup, v.partStock, v.stockCount, marks ? v.markWeight : nullptr);
 
-    // Stocks that match a layout of the kept first pass take its number.
+    // Stocks whose pieces match a layout of the kept first pass take its number.
     const int32_t keptLayouts =
         (kept && keptTotals) ? std::clamp(keptTotals->layouts, 0, ItemTableSize - 2) : 0;
     if (keptLayouts > 0) {
@@ -130,19 +170,23 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
             if (c >= 1 && c <= keptLayouts && layoutCounts_[c] == 0)
                 layoutCounts_[c] = s;
         }
+        keptContents_.build(kept->partCount, kept->partGroup.data(), kept->partStock.data(), kept->stockCount,
+                            nullptr);
         for (int32_t c = 1; c <= keptLayouts; ++c) {
             const int32_t ks = layoutCounts_[c];
             if (ks == 0)
                 continue;
             for (int32_t s = 1; s <= v.stockCount; ++s)
                 if (v.stockGroup[s] == kept->stockGroup[ks] && s != lastStock && pieces_[s] > 0 &&
-                    v.layout[s] == 0 && v.signature[s] == kept->signature[ks])
+                    v.layout[s] == 0 && v.signature[s] == kept->signature[ks] &&
+                    contents_.same(s, keptContents_, ks))
                     v.layout[s] = static_cast<int16_t>(c);
         }
     }
 
-    // New layouts in stock order: the first stock of a group run with a signature opens a number
-    // that every later stock of the run with that signature shares (found through a hash table).
+    // New layouts in stock order: the first stock of a group run with its contents opens a number
+    // that every later stock of the run with equal contents shares (found through a hash table
+    // keyed by the signature; stocks whose signatures collide are told apart by their pieces).
     int32_t counter = keptLayouts;
     if (++tableStamp_ == 0) {
         slots_.fill(LayoutSlot{});
@@ -158,10 +202,9 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
             v.layout[i] = static_cast<int16_t>(++counter);
             continue;
         }
-        LayoutSlot& slot = findSlot(run, v.signature[i]);
-        if (slot.stamp != tableStamp_) {
-            slot = LayoutSlot{tableStamp_, run, v.signature[i], ++counter};
-        }
+        LayoutSlot& slot = findSlot(run, v.signature[i], i);
+        if (slot.stamp != tableStamp_)
+            slot = LayoutSlot{tableStamp_, run, v.signature[i], i, ++counter};
         v.layout[i] = static_cast<int16_t>(slot.layout);
     }
     layoutCount = counter;

@@ -20,6 +20,21 @@ struct LayoutView {
     const int32_t* markWeight = nullptr; // per part item; only read with marks
 };
 
+// The pieces of every stock item of an assignment as sorted keys (part group, and the mark weight
+// when marks count), so that two stock items can be compared piece by piece.
+class StockContents {
+public:
+    void build(int32_t partCount, const int16_t* partGroup, const int16_t* partStock, int32_t stockCount,
+               const int32_t* markWeight);
+    // Stock item s here carries the same multiset of keys as stock item t of other.
+    bool same(int32_t s, const StockContents& other, int32_t t) const;
+
+private:
+    int32_t stockCount_ = 0;
+    ItemTable<int32_t> start_{}; // keys of stock s: start_[s] .. start_[s + 1] - 1
+    ItemTable<int64_t> keys_{};
+};
+
 class Layouts {
 public:
     bool MarksPresent = false;
@@ -79,16 +94,21 @@ private:
     ItemTable<int32_t> offcut_{};
     ItemTable<int32_t> layoutCounts_{};
 
-    // Open-addressing table of (group run, signature) -> layout number; a slot is live when its
-    // stamp is the current one, so a call clears it by raising the stamp.
+    // The signature is only the fast key: stocks share a number when their contents are equal.
+    StockContents contents_;
+    StockContents keptContents_;
+
+    // Open-addressing table of (group run, contents) -> layout number, hashed by the signature;
+    // a slot is live when its stamp is the current one, so a call clears it by raising the stamp.
     struct LayoutSlot {
         uint32_t stamp = 0;
         int32_t run = 0;
         StockSignature signature;
+        int32_t stock = 0; // the stock item that opened the layout
         int32_t layout = 0;
     };
     static constexpr size_t kLayoutSlots = 16384; // more than twice the stock items
-    LayoutSlot& findSlot(int32_t run, const StockSignature& sig);
+    LayoutSlot& findSlot(int32_t run, const StockSignature& sig, int32_t stock);
     std::array<LayoutSlot, kLayoutSlots> slots_{};
     uint32_t tableStamp_ = 0;
 };
