@@ -206,8 +206,8 @@ TEST(CutbenchTest, EveryLayoutNumberStandsForOneContent)
     // script groups the bars by their pieces independently of the engine.
     const auto script = testsupport::sourceDir() / "tests" / "engine" / "layouts_check.py";
     for (const char* cost : {"0", "1"}) {
-        const ToolRun r =
-            cutbench(std::string("--intensity 10 --cost ") + cost + " " + fixture("LayoutSignatureCollision.txt"));
+        const ToolRun r = cutbench(std::string("--intensity 10 --cost ") + cost + " " +
+                                   fixture("LayoutSignatureCollision.txt"));
         ASSERT_EQ(r.exitCode, 0) << cost;
         EXPECT_EQ(field(r.out, "ErrorNumb"), 0) << cost;
         EXPECT_EQ(pythonRun(r.out, script), "(0, 0, True, True)") << "--cost " << cost;

@@ -92,22 +92,21 @@ TEST(Layouts, EqualSignaturesShareANumberOnlyWithEqualPieces)
     struct Case {
         const char* name;
         std::array<int32_t, 5> weight;
-        std::vector<int16_t> a, b;          // part groups on stock 1 and stock 2
+        std::vector<int16_t> a, b;         // part groups on stock 1 and stock 2
         std::vector<int32_t> markA, markB; // mark weights of those pieces; empty: no marks
         bool share;
     };
     const std::array<int32_t, 5> near = {99940, 100000, 100001, 100061, 200000};
-    const std::array<int32_t, 5> squares = {10000, 40000, 90000, 160000, 250000};
+    const int32_t w1 = 10000, w2 = 40000, w3 = 90000, w4 = 160000, w5 = 250000; // 100 x 100 .. 500 x 500
+    const std::array<int32_t, 5> squares = {w1, w2, w3, w4, w5};
     const Case cases[] = {
         {"two kinds against two, sums equal after rounding", near, {1, 4}, {2, 3}, {}, {}, false},
         {"the same with a piece in common", near, {1, 4, 5}, {2, 3, 5}, {}, {}, false},
         {"three pieces against two", squares, {1, 1, 4}, {3, 3}, {}, {}, false},
         {"three pieces against three", squares, {1, 4, 4}, {2, 2, 5}, {}, {}, false},
         {"equal pieces", near, {1, 4, 5}, {1, 4, 5}, {}, {}, true},
-        {"one group, marks colliding", squares, {1, 1, 1}, {1, 1, 1}, {10000, 160000, 160000},
-         {40000, 40000, 250000}, false},
-        {"one group, equal marks in another order", squares, {1, 1}, {1, 1}, {90000, 40000}, {40000, 90000},
-         true},
+        {"marks collide", squares, {1, 1, 1}, {1, 1, 1}, {w1, w4, w4}, {w2, w2, w5}, false},
+        {"equal marks in another order", squares, {1, 1}, {1, 1}, {w3, w2}, {w2, w3}, true},
     };
     auto f = makeFixture();
     f->setGroups({{500, 8}, {400, 3}, {300, 3}, {200, 3}, {100, 3}}, {{10000, 3}});
@@ -124,7 +123,8 @@ TEST(Layouts, EqualSignaturesShareANumberOnlyWithEqualPieces)
         std::vector<int32_t> markWeight(21, 0);
         int32_t next[6];
         std::copy(first, first + 6, next);
-        auto place = [&](const std::vector<int16_t>& groups, const std::vector<int32_t>& marks, int16_t stock) {
+        auto place = [&](const std::vector<int16_t>& groups, const std::vector<int32_t>& marks,
+                         int16_t stock) {
             for (size_t i = 0; i < groups.size(); ++i) {
                 const int32_t item = next[groups[i]]++;
                 ASSERT_LT(item, first[groups[i] + 1]);
