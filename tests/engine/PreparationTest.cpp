@@ -93,8 +93,8 @@ TEST(EstimateStockNeedTest, PieceLimits)
         EXPECT_EQ(estimate(c.lengths, c.qty, 1.0, 0, end, 0, 1000, c.limits), c.need) << c.what;
     }
     // Nine kinds on 8500 stocks, one kind per stock: 2 + 5 x 1 + 3 + 2 + 2 stocks.
-    EXPECT_EQ(estimate({2196, 1979, 1917, 1274, 1103, 993, 972, 966, 877}, {5, 1, 12, 1, 1, 1, 12, 12, 1}, 1.0,
-                       0, 0, 0, 8500, {0, 1}),
+    EXPECT_EQ(estimate({2196, 1979, 1917, 1274, 1103, 993, 972, 966, 877}, {5, 1, 12, 1, 1, 1, 12, 12, 1},
+                       1.0, 0, 0, 0, 8500, {0, 1}),
               14);
     // The factor applies to the limited need too.
     EXPECT_EQ(estimate({100}, {10}, 1.4, 0, 0, 0, 1000, {1, 0}), 14);

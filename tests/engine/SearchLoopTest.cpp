@@ -277,7 +277,7 @@ TEST(SearchLoop, OneKindPerBarNeedsNoMoreBarsThanTheKindsOneByOne)
     };
 
     // The task of the report: 16 bars where 14 suffice.
-    const std::vector<PieceRow> reported = {{966, 12}, {993, 1},   {1103, 1},  {1979, 1}, {1274, 1},
+    const std::vector<PieceRow> reported = {{966, 12}, {993, 1},   {1103, 1}, {1979, 1}, {1274, 1},
                                             {877, 1},  {1917, 12}, {2196, 5}, {972, 12}};
     ASSERT_EQ(kindByKind(8500, 0, reported), 14);
     for (int32_t intensity : {0, 5}) {
@@ -299,8 +299,8 @@ TEST(SearchLoop, OneKindPerBarNeedsNoMoreBarsThanTheKindsOneByOne)
         std::vector<PieceRow> pieces;
         for (int32_t l : lengths)
             pieces.push_back({l, std::array{1, 1, 2, 5, 12}[static_cast<size_t>(pick(0, 4))]});
-        SCOPED_TRACE(::testing::Message() << "case " << n << ", bar " << bar << ", kerf " << kerf << ", "
-                                          << kinds << " kinds");
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << n << ", bar " << bar << ", kerf " << kerf << ", " << kinds << " kinds");
         check(bar, kerf, pieces, std::array{0, 1, 3}[n % 3]);
     }
 }
