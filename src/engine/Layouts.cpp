@@ -55,14 +55,57 @@ void Layouts::ComputeGroupWeights()
     }
 }
 
-Layouts::LayoutSlot& Layouts::findSlot(int32_t run, const StockSignature& sig)
+void StockPieces::start(int32_t stockCount, const int16_t* partGroup, const int32_t* markWeight)
+{
+    group_ = partGroup;
+    mark_ = markWeight;
+    stockCount_ = std::clamp(stockCount, 0, ItemTableSize - 1);
+    std::fill(head_.begin(), head_.begin() + stockCount_ + 1, 0);
+}
+
+void StockPieces::add(int32_t part, int32_t stock)
+{
+    next_[part] = 0;
+    if (head_[stock] == 0)
+        head_[stock] = static_cast<int16_t>(part);
+    else
+        next_[tail_[stock]] = static_cast<int16_t>(part);
+    tail_[stock] = static_cast<int16_t>(part);
+}
+
+bool Layouts::samePieces(const StockPieces& a, int32_t s, const StockPieces& b, int32_t t)
+{
+    // Part items come group by group, so equal pieces mostly come in the same order; otherwise
+    // the keys are compared sorted.
+    int32_t p = a.first(s), q = b.first(t);
+    while (p != 0 && q != 0 && a.key(p) == b.key(q)) {
+        p = a.next(p);
+        q = b.next(q);
+    }
+    if (p == 0 && q == 0)
+        return true;
+    size_t n = 0, m = 0;
+    for (p = a.first(s); p != 0 && n < keysA_.size(); p = a.next(p))
+        keysA_[n++] = a.key(p);
+    for (q = b.first(t); q != 0 && m < keysB_.size(); q = b.next(q))
+        keysB_[m++] = b.key(q);
+    if (n != m)
+        return false;
+    std::sort(keysA_.begin(), keysA_.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(keysB_.begin(), keysB_.begin() + static_cast<std::ptrdiff_t>(m));
+    return std::equal(keysA_.begin(), keysA_.begin() + static_cast<std::ptrdiff_t>(n), keysB_.begin());
+}
+
+Layouts::LayoutSlot& Layouts::findSlot(int32_t run, const StockSignature& sig, const StockPieces& pieces,
+                                       int32_t stock)
 {
     uint64_t h = static_cast<uint32_t>(run) * 0x9E3779B97F4A7C15ull;
     for (int32_t x : {sig.weightSum, sig.fillMeasure, sig.markWeightSum, sig.markFillMeasure})
         h = (h ^ static_cast<uint32_t>(x)) * 0x100000001B3ull;
     for (size_t i = (h >> 20) & (kLayoutSlots - 1);; i = (i + 1) & (kLayoutSlots - 1)) {
         LayoutSlot& slot = slots_[i];
-        if (slot.stamp != tableStamp_ || (slot.run == run && slot.signature == sig))
+        if (slot.stamp != tableStamp_ ||
+            (slot.run == run && slot.signature == sig && samePieces(pieces, stock, *slot.pieces, slot.stock)))
             return slot;
     }
 }
@@ -105,6 +148,7 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
         v.layout[s] = 0;
         pieces_[s] = 0;
     }
+    stockPieces_.start(v.stockCount, v.partGroup, marks ? v.markWeight : nullptr);
     for (int32_t p = 1; p <= v.partCount; ++p) {
         const int32_t s = v.partStock[p];
         if (s < 1 || s > v.stockCount)
@@ -118,9 +162,17 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
             sig.markFillMeasure += FillMeasure(v.markWeight[p], n);
         }
         ++pieces_[s];
+        stockPieces_.add(p, s);
     }
 
-    // Stocks that match a layout of the kept first pass take its number.
+    // Stocks whose pieces match a layout of the kept first pass take its number; then new layouts
+    // in stock order: the first stock of a group run with its pieces opens a number that every
+    // later stock of the run with equal pieces shares. Both are found through a hash table keyed
+    // by the signature, which can collide: the pieces decide.
+    if (++tableStamp_ == 0) {
+        slots_.fill(LayoutSlot{});
+        tableStamp_ = 1;
+    }
     const int32_t keptLayouts =
         (kept && keptTotals) ? std::clamp(keptTotals->layouts, 0, ItemTableSize - 2) : 0;
     if (keptLayouts > 0) {
@@ -130,24 +182,29 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
             if (c >= 1 && c <= keptLayouts && layoutCounts_[c] == 0)
                 layoutCounts_[c] = s;
         }
+        keptPieces_.start(kept->stockCount, kept->partGroup.data(), nullptr);
+        for (int32_t p = 1; p <= kept->partCount; ++p)
+            if (kept->partStock[p] >= 1 && kept->partStock[p] <= kept->stockCount)
+                keptPieces_.add(p, kept->partStock[p]);
+        // Kept layouts go in by stock group, keyed apart from the runs below by its negative.
         for (int32_t c = 1; c <= keptLayouts; ++c) {
             const int32_t ks = layoutCounts_[c];
             if (ks == 0)
                 continue;
-            for (int32_t s = 1; s <= v.stockCount; ++s)
-                if (v.stockGroup[s] == kept->stockGroup[ks] && s != lastStock && pieces_[s] > 0 &&
-                    v.layout[s] == 0 && v.signature[s] == kept->signature[ks])
-                    v.layout[s] = static_cast<int16_t>(c);
+            const int32_t key = -kept->stockGroup[ks];
+            LayoutSlot& slot = findSlot(key, kept->signature[ks], keptPieces_, ks);
+            if (slot.stamp != tableStamp_)
+                slot = LayoutSlot{tableStamp_, key, kept->signature[ks], ks, &keptPieces_, c};
+        }
+        for (int32_t s = 1; s <= v.stockCount; ++s) {
+            if (s == lastStock || pieces_[s] == 0)
+                continue;
+            const LayoutSlot& slot = findSlot(-v.stockGroup[s], v.signature[s], stockPieces_, s);
+            if (slot.stamp == tableStamp_)
+                v.layout[s] = static_cast<int16_t>(slot.layout);
         }
     }
-
-    // New layouts in stock order: the first stock of a group run with a signature opens a number
-    // that every later stock of the run with that signature shares (found through a hash table).
     int32_t counter = keptLayouts;
-    if (++tableStamp_ == 0) {
-        slots_.fill(LayoutSlot{});
-        tableStamp_ = 1;
-    }
     int32_t run = 0;
     for (int32_t i = 1; i <= v.stockCount; ++i) {
         if (i == 1 || v.stockGroup[i] != v.stockGroup[i - 1])
@@ -158,10 +215,9 @@ void Layouts::BuildStockResults(const LayoutView& v, bool withCuts, bool withMar
             v.layout[i] = static_cast<int16_t>(++counter);
             continue;
         }
-        LayoutSlot& slot = findSlot(run, v.signature[i]);
-        if (slot.stamp != tableStamp_) {
-            slot = LayoutSlot{tableStamp_, run, v.signature[i], ++counter};
-        }
+        LayoutSlot& slot = findSlot(run, v.signature[i], stockPieces_, i);
+        if (slot.stamp != tableStamp_)
+            slot = LayoutSlot{tableStamp_, run, v.signature[i], i, &stockPieces_, ++counter};
         v.layout[i] = static_cast<int16_t>(slot.layout);
     }
     layoutCount = counter;

@@ -20,6 +20,28 @@ struct LayoutView {
     const int32_t* markWeight = nullptr; // per part item; only read with marks
 };
 
+// The pieces of every stock item of an assignment, chained in part item order: the keys of a
+// stock's pieces (part group, and the mark weight when marks count) can be walked in turn.
+class StockPieces {
+public:
+    void start(int32_t stockCount, const int16_t* partGroup, const int32_t* markWeight);
+    void add(int32_t part, int32_t stock);
+    int32_t first(int32_t stock) const { return stock >= 1 && stock <= stockCount_ ? head_[stock] : 0; }
+    int32_t next(int32_t part) const { return next_[part]; }
+    int64_t key(int32_t part) const
+    {
+        return (static_cast<int64_t>(group_[part]) << 32) | (mark_ ? static_cast<uint32_t>(mark_[part]) : 0u);
+    }
+
+private:
+    const int16_t* group_ = nullptr;
+    const int32_t* mark_ = nullptr;
+    int32_t stockCount_ = 0;
+    ItemTable<int16_t> head_{};
+    ItemTable<int16_t> tail_{};
+    ItemTable<int16_t> next_{};
+};
+
 class Layouts {
 public:
     bool MarksPresent = false;
@@ -79,16 +101,25 @@ private:
     ItemTable<int32_t> offcut_{};
     ItemTable<int32_t> layoutCounts_{};
 
-    // Open-addressing table of (group run, signature) -> layout number; a slot is live when its
-    // stamp is the current one, so a call clears it by raising the stamp.
+    // The signature is only the fast key: stocks share a number when their pieces are equal.
+    StockPieces stockPieces_;
+    StockPieces keptPieces_;
+    ItemTable<int64_t> keysA_{};
+    ItemTable<int64_t> keysB_{};
+    bool samePieces(const StockPieces& a, int32_t s, const StockPieces& b, int32_t t);
+
+    // Open-addressing table of (group run, pieces) -> layout number, hashed by the signature; a
+    // slot is live when its stamp is the current one, so a call clears it by raising the stamp.
     struct LayoutSlot {
         uint32_t stamp = 0;
         int32_t run = 0;
         StockSignature signature;
+        int32_t stock = 0;                   // the stock item that opened the layout
+        const StockPieces* pieces = nullptr; // and the assignment it belongs to
         int32_t layout = 0;
     };
     static constexpr size_t kLayoutSlots = 16384; // more than twice the stock items
-    LayoutSlot& findSlot(int32_t run, const StockSignature& sig);
+    LayoutSlot& findSlot(int32_t run, const StockSignature& sig, const StockPieces& pieces, int32_t stock);
     std::array<LayoutSlot, kLayoutSlots> slots_{};
     uint32_t tableStamp_ = 0;
 };

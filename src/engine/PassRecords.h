@@ -13,7 +13,7 @@
 namespace engine {
 
 // Layout signature of a stock list item: equal multisets of part groups (and marks) give equal
-// signatures.
+// signatures; unequal ones may collide, so it serves as a key and not as proof of equal contents.
 struct StockSignature {
     int32_t weightSum = 0;
     int32_t fillMeasure = 0;

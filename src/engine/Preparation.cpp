@@ -100,7 +100,7 @@ int64_t StockNeedEstimate::limitedNeed(int64_t usable, int32_t gripGap, PieceLim
 {
     // Per group that fits: its pieces and how many of them one stock can take.
     std::array<int64_t, PartGroupTableSize> fills{};
-    int64_t pieces = 0;
+    int64_t pieces = 0, ownStocks = 0;
     int32_t groups = 0;
     for (int k = 0; k < count_; ++k) {
         const int64_t q = above_[static_cast<std::size_t>(k)] - above_[static_cast<std::size_t>(k) + 1];
@@ -114,9 +114,13 @@ int64_t StockNeedEstimate::limitedNeed(int64_t usable, int32_t gripGap, PieceLim
             fill = std::min<int64_t>(fill, limits.maxPieces);
         fills[static_cast<std::size_t>(groups++)] = fill;
         pieces += q;
+        ownStocks += ceilDiv(q, std::max<int64_t>(fill, 1));
     }
     if (pieces == 0)
         return 0;
+    // One group per stock: every group needs stocks of its own, as many as its fill leaves.
+    if (limits.diffPieces == 1)
+        return ownStocks;
     int64_t perStock = limits.maxPieces > 0 ? std::min<int64_t>(pieces, limits.maxPieces) : pieces;
     int64_t need = 1;
     // A stock takes at most diffPieces groups: every group needs a share of a stock, and a

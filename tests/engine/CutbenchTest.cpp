@@ -47,15 +47,12 @@ long long field(const std::string& json, const std::string& key)
     return std::stoll(json.substr(at + key.size() + 3));
 }
 
-// Python's json module parses the output and answers one expression over it.
-std::string pythonEval(const std::string& json, const std::string& expr)
+// Python runs a script with the path of the JSON text as its argument and answers what it prints.
+std::string pythonRun(const std::string& json, const std::filesystem::path& script)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "out.json", json);
-    testsupport::writeFile(dir / "eval.py",
-                           "import json, sys\nd = json.load(open(sys.argv[1]))\nprint((" + expr + "))\n");
-    const std::string cmd =
-        "/usr/bin/python3 " + (dir / "eval.py").string() + " " + (dir / "out.json").string();
+    const std::string cmd = "/usr/bin/python3 " + script.string() + " " + (dir / "out.json").string();
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 512> buf;
@@ -65,6 +62,15 @@ std::string pythonEval(const std::string& json, const std::string& expr)
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
+}
+
+// Python's json module parses the output and answers one expression over it.
+std::string pythonEval(const std::string& json, const std::string& expr)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "eval.py",
+                           "import json, sys\nd = json.load(open(sys.argv[1]))\nprint((" + expr + "))\n");
+    return pythonRun(json, dir / "eval.py");
 }
 
 } // namespace
@@ -192,6 +198,20 @@ TEST(CutbenchTest, HelpPrintsTheUsageAndExitsWithZero)
     }
     // An unknown option still answers with the usage on standard error and exit code 2.
     EXPECT_EQ(cutbench("--helpme " + fixture("StocksAndPieces.txt")).exitCode, 2);
+}
+
+TEST(CutbenchTest, EveryLayoutNumberStandsForOneContent)
+{
+    // Two bars of this task carry different pieces under equal layout signatures; the check
+    // script groups the bars by their pieces independently of the engine.
+    const auto script = testsupport::sourceDir() / "tests" / "engine" / "layouts_check.py";
+    for (const char* cost : {"0", "1"}) {
+        const ToolRun r = cutbench(std::string("--intensity 10 --cost ") + cost + " " +
+                                   fixture("LayoutSignatureCollision.txt"));
+        ASSERT_EQ(r.exitCode, 0) << cost;
+        EXPECT_EQ(field(r.out, "ErrorNumb"), 0) << cost;
+        EXPECT_EQ(pythonRun(r.out, script), "(0, 0, True, True)") << "--cost " << cost;
+    }
 }
 
 TEST(CutbenchTest, SameInputGivesTheSameOutputApartFromTheTime)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace engine;
 using enginetest::makeFixture;
 
@@ -80,6 +82,92 @@ TEST(Layouts, KeptLayoutsAreMatchedFirst)
     EXPECT_EQ(layoutsOf(*f), (std::vector<int32_t>{0, 0, 1, 2}));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(cuts, 3 + 1);
+}
+
+TEST(Layouts, EqualSignaturesShareANumberOnlyWithEqualPieces)
+{
+    // Group weights set by hand so that the two stocks' signatures are equal in every row; the
+    // rows differ in whether the stocks carry the same pieces. Square weights make the
+    // square-root measures exact (N = 20 items: measure = 10000 x sqrt(weight)).
+    struct Case {
+        const char* name;
+        std::array<int32_t, 5> weight;
+        std::vector<int16_t> a, b;         // part groups on stock 1 and stock 2
+        std::vector<int32_t> markA, markB; // mark weights of those pieces; empty: no marks
+        bool share;
+    };
+    const std::array<int32_t, 5> near = {99940, 100000, 100001, 100061, 200000};
+    const int32_t w1 = 10000, w2 = 40000, w3 = 90000, w4 = 160000, w5 = 250000; // 100 x 100 .. 500 x 500
+    const std::array<int32_t, 5> squares = {w1, w2, w3, w4, w5};
+    const Case cases[] = {
+        {"two kinds against two, sums equal after rounding", near, {1, 4}, {2, 3}, {}, {}, false},
+        {"the same with a piece in common", near, {1, 4, 5}, {2, 3, 5}, {}, {}, false},
+        {"three pieces against two", squares, {1, 1, 4}, {3, 3}, {}, {}, false},
+        {"three pieces against three", squares, {1, 4, 4}, {2, 2, 5}, {}, {}, false},
+        {"equal pieces", near, {1, 4, 5}, {1, 4, 5}, {}, {}, true},
+        {"marks collide", squares, {1, 1, 1}, {1, 1, 1}, {w1, w4, w4}, {w2, w2, w5}, false},
+        {"equal marks in another order", squares, {1, 1}, {1, 1}, {w3, w2}, {w2, w3}, true},
+    };
+    auto f = makeFixture();
+    f->setGroups({{500, 8}, {400, 3}, {300, 3}, {200, 3}, {100, 3}}, {{10000, 3}});
+    ASSERT_TRUE(f->buildPass());
+    ASSERT_EQ(f->prob.PartItemCount, 20);
+    // Items of group g: first[g] .. first[g + 1] - 1.
+    const int32_t first[] = {0, 1, 9, 12, 15, 18, 21};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t g = 1; g <= 5; ++g)
+            f->layouts.GroupWeight[g] = c.weight[static_cast<size_t>(g - 1)];
+        // Stock 1 takes the first items of its groups, stock 2 the next ones.
+        std::vector<int16_t> assignment(20, 0);
+        std::vector<int32_t> markWeight(21, 0);
+        int32_t next[6];
+        std::copy(first, first + 6, next);
+        auto place = [&](const std::vector<int16_t>& groups, const std::vector<int32_t>& marks,
+                         int16_t stock) {
+            for (size_t i = 0; i < groups.size(); ++i) {
+                const int32_t item = next[groups[i]]++;
+                ASSERT_LT(item, first[groups[i] + 1]);
+                assignment[static_cast<size_t>(item - 1)] = stock;
+                if (!marks.empty())
+                    markWeight[static_cast<size_t>(item)] = marks[i];
+            }
+        };
+        place(c.a, c.markA, 1);
+        place(c.b, c.markB, 2);
+        assign(*f, assignment);
+        const bool marks = !c.markA.empty();
+        LayoutView v = f->layouts.passView();
+        v.markWeight = markWeight.data();
+        f->layouts.MarksPresent = marks;
+        int32_t count = 0, cuts = 0;
+        f->layouts.BuildStockResults(v, true, marks, 0, nullptr, nullptr, count, cuts);
+        ASSERT_EQ(f->rec.Pass.signature[1], f->rec.Pass.signature[2]);
+        const int32_t pieces = static_cast<int32_t>(c.a.size() + c.b.size());
+        if (c.share) {
+            EXPECT_EQ(layoutsOf(*f), (std::vector<int32_t>{1, 1, 0}));
+            EXPECT_EQ(cuts, static_cast<int32_t>(c.a.size()));
+        } else {
+            EXPECT_EQ(layoutsOf(*f), (std::vector<int32_t>{1, 2, 0}));
+            EXPECT_EQ(cuts, pieces);
+        }
+        if (marks)
+            continue;
+
+        // The same pair across passes: stock 1 as a kept layout of a first pass, stock 2 in the
+        // remainder pass.
+        f->rec.KeepSearchPass();
+        f->rec.KeptTotals.layouts = 1;
+        f->rec.KeptTotals.sawCuts = static_cast<int32_t>(c.a.size());
+        f->rec.Kept.stockLayout[2] = 0;
+        for (int32_t p = 1; p <= 20; ++p)
+            if (f->rec.Pass.partStock[p] == 1)
+                f->rec.Pass.partStock[p] = 0;
+        f->layouts.BuildStockResults(v, true, false, 0, &f->rec.Kept, &f->rec.KeptTotals, count, cuts);
+        EXPECT_EQ(layoutsOf(*f), (std::vector<int32_t>{0, c.share ? 1 : 2, 0}));
+        EXPECT_EQ(cuts, c.share ? static_cast<int32_t>(c.a.size()) : pieces);
+        f->rec.ResetKeptPass();
+    }
 }
 
 TEST(Layouts, IncompleteBundlesLeaveOutTheSetAsideLayout)

@@ -81,7 +81,9 @@ TEST(EstimateStockNeedTest, PieceLimits)
         {"length still binds", {300}, {10}, {5, 0}, 4},
         {"pieces that fit nowhere are not counted", {1200, 100}, {5, 10}, {1, 0}, 10},
         {"one group per stock", {100, 90}, {5, 5}, {0, 1}, 2},
-        {"every group needs a stock of its own", {100, 310, 320, 330}, {20, 1, 1, 1}, {0, 1}, 4},
+        {"every group needs stocks of its own", {100, 310, 320, 330}, {20, 1, 1, 1}, {0, 1}, 5},
+        {"one group per stock, each group filling stocks of its own", {450, 300}, {5, 7}, {0, 1}, 6},
+        {"one group and two pieces per stock", {100, 90}, {5, 5}, {2, 1}, 6},
         {"both limits", {300, 200, 150, 120}, {4, 4, 4, 4}, {3, 2}, 6},
         {"as many groups allowed as there are", {600, 400}, {3, 3}, {0, 2}, 5},
         {"no usable length", {1}, {3}, {1, 1}, 0},
@@ -90,6 +92,10 @@ TEST(EstimateStockNeedTest, PieceLimits)
         const int32_t end = c.need == 0 ? 1000 : 0;
         EXPECT_EQ(estimate(c.lengths, c.qty, 1.0, 0, end, 0, 1000, c.limits), c.need) << c.what;
     }
+    // Nine kinds on 8500 stocks, one kind per stock: 2 + 5 x 1 + 3 + 2 + 2 stocks.
+    EXPECT_EQ(estimate({2196, 1979, 1917, 1274, 1103, 993, 972, 966, 877}, {5, 1, 12, 1, 1, 1, 12, 12, 1},
+                       1.0, 0, 0, 0, 8500, {0, 1}),
+              14);
     // The factor applies to the limited need too.
     EXPECT_EQ(estimate({100}, {10}, 1.4, 0, 0, 0, 1000, {1, 0}), 14);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace engine;
@@ -243,4 +244,63 @@ TEST(SearchLoop, PieceLimitsLeaveNoPieceUncutBesideIdleStock)
             EXPECT_EQ(piecesCut(*b), b->PartItemStock[0]);
             EXPECT_EQ(b->ResStocksUsed + (b->ResLastStock > 0 ? 1 : 0), c.bars);
         }
+}
+
+// With one kind per bar and bars enough, a plan needs no more bars than the kinds need one by
+// one: over the kinds, the quantity over the pieces of the kind that fit on a bar, rounded up.
+// The stock was capped below that bound, and the pieces it left uncut moved the plan to a
+// bundle pass that spread each kind thinly over more bars.
+TEST(SearchLoop, OneKindPerBarNeedsNoMoreBarsThanTheKindsOneByOne)
+{
+    FakeHost host;
+    auto eng = std::make_unique<Engine>(host);
+    auto kindByKind = [](int32_t bar, int32_t kerf, const std::vector<PieceRow>& pieces) {
+        int32_t bars = 0;
+        for (const auto& p : pieces) {
+            const int32_t perBar = (bar + kerf) / (p.length + kerf);
+            bars += (p.qty + perBar - 1) / perBar;
+        }
+        return bars;
+    };
+    auto check = [&](int32_t bar, int32_t kerf, const std::vector<PieceRow>& pieces, int32_t intensity) {
+        int32_t count = 0;
+        for (const auto& p : pieces)
+            count += p.qty;
+        auto b = groupBlock({{bar, count, bar / 10}}, pieces);
+        b->Intensity = intensity;
+        b->GapItIt = kerf;
+        b->DiffPieces = 1;
+        eng->OptimizeGroups(*b);
+        expectSoundSolution(*b);
+        EXPECT_EQ(piecesCut(*b), count);
+        EXPECT_LE(b->ResStocksUsed + (b->ResLastStock > 0 ? 1 : 0), kindByKind(bar, kerf, pieces));
+    };
+
+    // The task of the report: 16 bars where 14 suffice.
+    const std::vector<PieceRow> reported = {{966, 12}, {993, 1},   {1103, 1}, {1979, 1}, {1274, 1},
+                                            {877, 1},  {1917, 12}, {2196, 5}, {972, 12}};
+    ASSERT_EQ(kindByKind(8500, 0, reported), 14);
+    for (int32_t intensity : {0, 5}) {
+        SCOPED_TRACE(::testing::Message() << "reported task, Intensity " << intensity);
+        check(8500, 0, reported, intensity);
+    }
+
+    // Random tasks of the same shape: a few to four pieces of a kind on a bar, single pieces and
+    // dozens of a kind.
+    std::mt19937 rng(5515);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int n = 0; n < 30; ++n) {
+        const int32_t bar = pick(40, 90) * 100;
+        const int32_t kerf = pick(0, 1) * pick(1, 5);
+        std::set<int32_t> lengths;
+        const int kinds = pick(3, 40);
+        while (static_cast<int>(lengths.size()) < kinds)
+            lengths.insert(pick(bar / 10, bar * 10 / 22));
+        std::vector<PieceRow> pieces;
+        for (int32_t l : lengths)
+            pieces.push_back({l, std::array{1, 1, 2, 5, 12}[static_cast<size_t>(pick(0, 4))]});
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << n << ", bar " << bar << ", kerf " << kerf << ", " << kinds << " kinds");
+        check(bar, kerf, pieces, std::array{0, 1, 3}[n % 3]);
+    }
 }
