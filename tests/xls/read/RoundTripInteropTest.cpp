@@ -174,7 +174,7 @@ TEST(RoundTripInterop, Biff5TextsInCodePage932)
 }
 
 // The name Arr={1,2,3} of gnumeric keeps its array: gnumeric calculates SUM(Arr) to 6 again.
-TEST(RoundTripInterop, DISABLED_ArrayConstantNameOfGnumeric)
+TEST(RoundTripInterop, ArrayConstantNameOfGnumeric)
 {
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
