@@ -3,6 +3,7 @@
 // task menu.
 
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/MatchForm.h"
 #include "workspace/Messages.h"
 #include "workspace/OptForm.h"
@@ -188,7 +189,8 @@ void TTasksForm::CreateTaskFileControls()
         if (TitleEdit && CntGrid) {
             const QPoint right = TitleEdit->mapToGlobal(QPoint(TitleEdit->width() + 22, 0));
             const QPoint below = CntGrid->mapToGlobal(QPoint(0, CntGrid->height() + 2));
-            Program.MatchForm->move(right.x() - Program.MatchForm->width(), below.y());
+            toolkit::PlaceOnScreen(Program.MatchForm,
+                                   QPoint(right.x() - Program.MatchForm->frameGeometry().width(), below.y()));
         }
         Program.MatchForm->exec();
     });

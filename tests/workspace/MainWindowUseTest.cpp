@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "workspace/MatchForm.h"
 #include "workspace/OptForm.h"
 #include "workspace/core/RunData.h"
 
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -237,6 +239,30 @@ TEST_F(MainWindowUse, TheTaskButtonSitsBesideTheTitleAndItsMenuOpensAtTheTitlesC
         EXPECT_EQ(form->TaskPopup->pos(), corner) << way;
         form->TaskPopup->close();
     }
+}
+
+// The matching window stands beside the title field as far as the screen lets it: with the main
+// window at the screen's left edge its right edge would leave its buttons off the screen.
+TEST_F(MainWindowUse, TheMatchingWindowOpensWhollyOnTheScreen)
+{
+    program.MatchForm = program.Create<TMatchForm>(program);
+    form->CreateTaskFileControls();
+    form->move(0, 0);
+    QTest::qWait(20);
+    const QRect area = form->screen()->availableGeometry();
+    QRect shown;
+    QTimer::singleShot(0, program.MatchForm, [&] {
+        // Placed again once its frame is known.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(program.MatchForm->frameGeometry()); }, 500));
+        shown = program.MatchForm->frameGeometry();
+        program.MatchForm->reject();
+    });
+    Click(form->TaskFileBut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->TaskPopup && form->TaskPopup->isVisible(); }, 1000));
+    ClickMenuItem(form->TaskPopup, "&Material Matching...");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(area.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
 TEST_F(MainWindowUse, EveryTotalHasItsCaptionAndTheResultsGrowWithTheWindow)
