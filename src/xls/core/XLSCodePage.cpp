@@ -38,6 +38,15 @@ char ToAnsi(char16_t u, bool& replaced)
     return '?';
 }
 
+std::u16string Windows1252ToWide(std::string_view text)
+{
+    std::u16string r;
+    r.reserve(text.size());
+    for (char c : text)
+        r.push_back(FromAnsi(static_cast<unsigned char>(c)));
+    return r;
+}
+
 thread_local TXLSAnsiCodePage* current = nullptr;
 
 bool isSurrogatePair(std::u16string_view text, std::size_t i)
@@ -84,13 +93,9 @@ TXLSAnsiCodePage::~TXLSAnsiCodePage()
 
 std::u16string TXLSAnsiCodePage::ToWide(std::string_view text) const
 {
+    if (!decoder_)
+        return Windows1252ToWide(text);
     std::u16string r;
-    if (!decoder_) {
-        r.reserve(text.size());
-        for (char c : text)
-            r.push_back(FromAnsi(static_cast<unsigned char>(c)));
-        return r;
-    }
     auto cd = static_cast<iconv_t>(decoder_);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     r.reserve(text.size());
@@ -156,10 +161,7 @@ std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxB
 
 std::u16string AnsiToWide(std::string_view text)
 {
-    if (current)
-        return current->ToWide(text);
-    const TXLSAnsiCodePage plain(1252);
-    return plain.ToWide(text);
+    return current ? current->ToWide(text) : Windows1252ToWide(text);
 }
 
 std::u16string Latin1ToWide(std::string_view text)
