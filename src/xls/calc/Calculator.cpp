@@ -238,6 +238,12 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
         // the error value itself; an operand of an operator or function gives its code
         out = Variant::error(item->Integer());
         return ConvertClass(out, cls);
+    case nodeMissingArg:
+        // an argument left out counts as empty: IF(TRUE;;1) is 0
+        out = Variant();
+        return ConvertClass(out, cls);
+    case nodeTable:
+        return calcCannotCalculate; // the cells of a data table keep the values read with them
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
     case nodeName:
@@ -687,6 +693,14 @@ std::u16string TXLSCalculator::NodeText(const TXLSSyntaxItem* item, int row, int
         return item->Integer() ? u"TRUE" : u"FALSE";
     case nodeError:
         return ErrorValueText(item->Integer());
+    case nodeMissingArg:
+        return {};
+    case nodeTable: {
+        std::u16string text = u"TABLE(";
+        for (int i = 1; i <= item->Count(); ++i)
+            text += (i > 1 ? u";" : u"") + child(i);
+        return text + u")";
+    }
     case nodeParenthesis:
         return u"(" + child(1) + u")";
     case nodeUnaryMinus:

@@ -512,9 +512,17 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     std::memcpy(p + 24, tokens.data(), tokens.size());
     out.Commit(size);
     Touch(row, column);
+    // The first cell of a data table is followed by the table's TABLE record, as it was read.
+    std::uint16_t arrayId = rid::ARRAY;
+    const TXLSSyntaxItem* tree = formula->tree.get();
+    if (!formula->table.empty() && formula->table.size() <= context_.limits.maxData && tree &&
+        tree->Kind() == nodeTable && tree->Range()->row1 == row && tree->Range()->col1 == column) {
+        array = formula->table;
+        arrayId = rid::TABLE;
+    }
     if (!array.empty()) {
         std::uint8_t* q = out.Reserve(4 + static_cast<std::uint32_t>(array.size()));
-        biff::put16(q, rid::ARRAY);
+        biff::put16(q, arrayId);
         biff::put16(q + 2, static_cast<std::uint32_t>(array.size()));
         std::memcpy(q + 4, array.data(), array.size());
         out.Commit(4 + static_cast<std::uint32_t>(array.size()));
