@@ -1061,19 +1061,22 @@ void TXLSReader::Formula(const TXLSBlob& body)
     if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
         // tExp: a cell of a shared or array formula, named by its first cell
         const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
-        const TXLSCompiledFormula* master = sheet_->GetCellFormula(fromRow, fromColumn);
+        const TXLSCompiledFormula* master =
+            fromRow != row || fromColumn != column ? sheet_->GetCellFormula(fromRow, fromColumn) : nullptr;
         const auto shared = sharedFormulas_.find({fromRow, fromColumn});
-        if (shared == sharedFormulas_.end() &&
-            ((fromRow == row && fromColumn == column) || !master || !master->tree)) {
-            // the first cell, or one whose first cell holds no formula (its formula was cleared):
-            // the SHRFMLA or ARRAY that follows gives it
+        if (shared == sharedFormulas_.end() && !(master && master->arrayLink && master->arrayLink->master)) {
+            // The first cell of a shared or array formula, or a cell whose first cell holds no
+            // formula or another one (a value or formula was put there): the SHRFMLA or ARRAY
+            // that follows gives it its formula; until then it is a copy of what the first cell
+            // holds, if anything.
             masterRow_ = row;
             masterColumn_ = column;
             anchorRow_ = fromRow;
             anchorColumn_ = fromColumn;
             masterXF_ = xf;
             masterValue_ = cached;
-            return;
+            if (!master || !master->tree || master->arrayLink)
+                return;
         }
         if (shared != sharedFormulas_.end()) {
             formula = shared->second->CloneOffset(row - fromRow, column - fromColumn);

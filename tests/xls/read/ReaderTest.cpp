@@ -316,8 +316,8 @@ TEST(Reader, FormulasKeepTheirCachedResults)
 
 // Shared formulas of IF and CHOOSE chains with strings, tRefN and an argument left out, as Excel
 // writes them: members name the first cell of the shared range by tExp, also when that cell no
-// longer holds the formula (a value was put there); every member keeps its formula and cached text,
-// and so does our own save of them.
+// longer holds the shared formula (a value or another formula was put there); every member keeps
+// its formula and cached text, and so does our own save of them.
 TEST(Reader, SharedFormulasReachEveryMember)
 {
     const std::string text = "000000000000ffff", two = "0000000000000040";
@@ -344,7 +344,11 @@ TEST(Reader, SharedFormulasReachEveryMember)
         {0x0006, FormulaRecord("0000 0200", text, "0500 01 0000 0200")}, // C1 shared, C1:C2
         {0x04BC, "0000 0100 02 02 0002 " + choose},
         {0x0207, "0100 00 61"},
-        {0x0006, FormulaRecord("0100 0200", two, "0500 01 0000 0200")}, // C2
+        {0x0006, FormulaRecord("0100 0200", two, "0500 01 0000 0200")},     // C2
+        {0x0006, FormulaRecord("0000 0300", two, "0700 1e0100 1e0200 03")}, // D1 =1+2 now
+        {0x0006, FormulaRecord("0100 0300", two, "0500 01 0000 0300")},     // D2 shared from D1
+        {0x04BC, "0000 0200 03 03 0002 0900 4c 0000 fdc0 1e0a00 05"},       // A1*10
+        {0x0006, FormulaRecord("0200 0300", two, "0500 01 0000 0300")},     // D3
         {0x000A, ""}};
     TXLSWorkbook book;
     BiffVersion version{};
@@ -358,6 +362,9 @@ TEST(Reader, SharedFormulasReachEveryMember)
         EXPECT_EQ(FormulaText(book, 2, 1), "IF(A3>1;\"big\";\"small\")");
         EXPECT_EQ(FormulaText(book, 0, 2), "CHOOSE(A1;\"a\";;\"c\")");
         EXPECT_EQ(FormulaText(book, 1, 2), "CHOOSE(A2;\"a\";;\"c\")");
+        EXPECT_EQ(FormulaText(book, 0, 3), "1+2");
+        EXPECT_EQ(FormulaText(book, 1, 3), "A2*10");
+        EXPECT_EQ(FormulaText(book, 2, 3), "A3*10");
         for (int r : {1, 2}) {
             const TXLSCompiledFormula* f = s.GetCellFormula(r, 1);
             ASSERT_TRUE(f);
