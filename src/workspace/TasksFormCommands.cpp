@@ -397,9 +397,6 @@ void TTasksForm::srsCheckClick()
 {
     Program.Settings.Opt.RangeMode = srsCheck->isChecked();
     ShowRangeDisplay(Program.Settings.Opt.RangeMode);
-    if (CntLabel)
-        CntLabel->setToolTip(Program.Settings.Opt.RangeMode ? " Specify accessible stock range "
-                                                            : " Enter available stock lengths ");
     TaskStamp(true, false);
     ColorResults();
 }
