@@ -5,6 +5,7 @@
 #include "toolkit/BgrColor.h"
 #include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/AboutForm.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
@@ -365,7 +366,10 @@ void TTasksForm::TrackButClick()
     QWidget* track = Program.TrackForm;
     if (!track || !ResultGrid)
         return;
-    track->move(ResultGrid->viewport()->mapToGlobal(QPoint(-1, -1)));
+    // The frame at the grid's client corner (inside its border, above its heads) less 1, placed the
+    // same way at every showing whether the frame is known yet or not.
+    toolkit::PlaceOnScreen(track,
+                           ResultGrid->mapToGlobal(ResultGrid->contentsRect().topLeft() - QPoint(1, 1)));
     if (auto* dialog = qobject_cast<QDialog*>(track))
         dialog->exec();
 }
