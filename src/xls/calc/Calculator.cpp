@@ -171,8 +171,8 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
     level_ += formulaLevels;
     int code;
     const TXLSSyntaxItem* root = f.tree.get();
-    if (f.arrayLink && !f.arrayLink->master) {
-        code = calcCannotCalculate; // a member of an array formula
+    if (f.arrayLink) {
+        code = calcCannotCalculate; // a cell of an array formula, its master as well
     } else if (!root) {
         code = calcMalformedTree;
     } else if (ranges && IsReferenceItem(root)) {
