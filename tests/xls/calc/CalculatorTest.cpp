@@ -415,6 +415,42 @@ TEST(Calculator, ReferencesAcrossSheetsAndNames)
     EXPECT_EQ(b.book.Calculator().GetFormulaText(*f, 0, 0), u"=SUM(Block;'Data'!A1:B2;'Calc'!$C$3)");
 }
 
+// A sheet-level name is evaluated on its own sheet, whichever sheet calls it; a workbook-level
+// name on the caller's.
+TEST(Calculator, SheetLevelNamesAreEvaluatedOnTheirSheet)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet* first = book.Worksheets().Add();
+    IXLSWorksheet* second = book.Worksheets().Add();
+    first->SetValue(0, 0, 7);  // Sheet1!A1
+    second->SetValue(0, 0, 5); // Sheet2!A1
+    TXLSCustomNames& names = book.Formulas().Names();
+    TXLSCustomNames& local = names.EnsureSheetNames(static_cast<std::int32_t>(second->SheetId()));
+    ASSERT_TRUE(local.AddName(u"loc", u"=$A$1", true));
+    ASSERT_TRUE(local.AddName(u"twice", u"=$A$1*2", true));
+    ASSERT_TRUE(local.AddName(u"alias", u"=loc", true));
+    ASSERT_TRUE(names.AddName(u"here", u"=$A$1", true));
+    struct Row {
+        IXLSWorksheet* sheet;
+        const char16_t* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {first, u"=Sheet2!loc", "5"},    {first, u"=SUM(Sheet2!loc;1)", "6"},
+        {first, u"=Sheet2!twice", "10"}, {first, u"=Sheet2!alias+1", "6"},
+        {second, u"=loc", "5"},          {first, u"=here", "7"},
+        {second, u"=here", "5"},
+    };
+    int row = 1;
+    for (const Row& r : rows) {
+        r.sheet->SetValue(row, 0, r.formula);
+        Variant v;
+        const int code = GetCellValue(r.sheet->CellHeap().GetCell(row, 0), r.sheet, row, 0, v);
+        EXPECT_EQ(Show(code, v), r.want) << WideToUtf8(r.sheet->Name()) << "!" << WideToUtf8(r.formula);
+        ++row;
+    }
+}
+
 // Names that hold a value or an expression, and names of 3-D references, give their values in
 // cells and as function arguments.
 TEST(Calculator, NamesOfConstantsAndOfThreeDimensionalReferences)
