@@ -440,8 +440,8 @@ int TXLSSheetWriter::FormulaValue(TXLSCompiledFormula& formula, int row, int col
 
 // FORMULA with the formula's value (FormulaValue); without one it is 0 and the reading program
 // is asked to recalculate on load. A text value is followed by its STRING record. A formula that
-// cannot be written (tokens the file cannot hold, an array without its master) leaves its value
-// in the cell as a constant.
+// cannot be written (tokens the file cannot hold, an array without its master, a data table
+// without its first cell) leaves its value in the cell as a constant.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
@@ -461,6 +461,23 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
         std::vector<std::uint8_t> masterArray;
         writable =
             master && book.BuildArrayRecord(*master, version_, link.master ? array : masterArray) == xlsOK;
+    }
+    std::uint16_t arrayId = rid::ARRAY;
+    const TXLSSyntaxItem* tree = formula->tree.get();
+    if (writable && tree && tree->Kind() == nodeTable) {
+        // A cell of a data table points to the table's first cell, whose FORMULA is followed by the
+        // TABLE record as it was read; without that record the cells keep only their values.
+        const TXLSRangeItem& first = *tree->Range();
+        const TXLSCompiledFormula* table = first.row1 == row && first.col1 == column
+                                               ? formula
+                                               : sheet_.GetCellFormula(first.row1, first.col1);
+        const TXLSSyntaxItem* tableTree = table ? table->tree.get() : nullptr;
+        writable = tableTree && tableTree->Kind() == nodeTable && tableTree->Range()->row1 == first.row1 &&
+                   tableTree->Range()->col1 == first.col1 && !table->table.empty();
+        if (writable && table == formula) {
+            array = formula->table;
+            arrayId = rid::TABLE;
+        }
     }
     if (writable)
         writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
@@ -521,14 +538,6 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     std::memcpy(p + 24, tokens.data(), tokens.size());
     out.Commit(size);
     Touch(row, column);
-    // The first cell of a data table is followed by the table's TABLE record, as it was read.
-    std::uint16_t arrayId = rid::ARRAY;
-    const TXLSSyntaxItem* tree = formula->tree.get();
-    if (!formula->table.empty() && formula->table.size() <= context_.limits.maxData && tree &&
-        tree->Kind() == nodeTable && tree->Range()->row1 == row && tree->Range()->col1 == column) {
-        array = formula->table;
-        arrayId = rid::TABLE;
-    }
     if (!array.empty()) {
         std::uint8_t* q = out.Reserve(4 + static_cast<std::uint32_t>(array.size()));
         biff::put16(q, arrayId);

@@ -419,6 +419,13 @@ TEST(Reader, DataTablesKeepTheirCellsAndTableRecord)
     for (int k : {first, first + 3})
         EXPECT_EQ(ToHex({saved.records[k].data.begin() + 20, saved.records[k].data.end()}),
                   "05 00 02 03 00 01 00");
+    // Without the first cell's formula the other cells keep their values: no tTbl to nothing.
+    s.SetValue(3, 1, Variant(1.0));
+    const BiffStream plain = SaveAndRead(book, xlsSaveBiff8, &result);
+    ASSERT_EQ(result, xlsOK);
+    EXPECT_EQ(plain.Count(0x0006), 0);
+    EXPECT_EQ(plain.Count(0x0236), 0);
+    EXPECT_EQ(plain.Count(0x0204), 1); // LABEL 9a
 }
 
 // A text result goes on in CONTINUE records: in BIFF8 each piece with its own option byte, in BIFF5
