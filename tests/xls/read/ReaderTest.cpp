@@ -419,7 +419,10 @@ TEST(Reader, DataTablesKeepTheirCellsAndTableRecord)
     for (int k : {first, first + 3})
         EXPECT_EQ(ToHex({saved.records[k].data.begin() + 20, saved.records[k].data.end()}),
                   "05 00 02 03 00 01 00");
-    // Without the first cell's formula the other cells keep their values: no tTbl to nothing.
+    // A copy outside the table's area, and the cells of a table whose first cell lost its formula,
+    // keep their values: no tTbl to nothing.
+    s.SetCellFormula(9, 9, s.GetCellFormula(4, 1)->Clone());
+    EXPECT_EQ(SaveAndRead(book, xlsSaveBiff8, &result).Count(0x0006), 2);
     s.SetValue(3, 1, Variant(1.0));
     const BiffStream plain = SaveAndRead(book, xlsSaveBiff8, &result);
     ASSERT_EQ(result, xlsOK);
