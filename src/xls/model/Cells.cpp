@@ -777,7 +777,7 @@ void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int par
     TXLSCellHeap& heap = sheet->CellHeap();
     TXLSXFList& xfs = sheet->XFList();
     if (TXLSCellRef* cell = heap.GetCell(row, column)) {
-        if (parts == cellPartsAll) {
+        if (AllCellParts(parts)) {
             if (heap.IsMergeMaster(row, column))
                 heap.Unmerge(row, column);
             heap.RemoveCell(row, column);
@@ -861,7 +861,7 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
             SetCellValue(to, target, targetRow, targetColumn, Variant::null());
             const bool sameFormat =
                 target->GetCellXF(targetRow, targetColumn) == source->GetCellXF(sourceRow, sourceColumn);
-            if (to->Merged || (parts == cellPartsAll && sameBook && sameFormat)) {
+            if (to->Merged || (AllCellParts(parts) && sameBook && sameFormat)) {
                 if (targetHeap.IsMergeMaster(targetRow, targetColumn))
                     targetHeap.Unmerge(targetRow, targetColumn);
                 targetHeap.RemoveCell(targetRow, targetColumn);

@@ -217,14 +217,22 @@ private:
     std::unordered_map<int, std::vector<MergeSpan>> mergedRows_;
 };
 
-// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll.
+// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll, which
+// removes a cleared record. Column widths concern the range's columns, not the cells.
 enum : int {
     cellPartFormats = 1,
     cellPartContents = 2,
+    cellPartColumnWidths = 4,
     cellPartNumberFormat = 8,
     cellPartNotes = 16,
     cellPartsAll = 23,
 };
+
+// Whether parts holds every part of cellPartsAll (a number format beside the formats adds nothing).
+inline bool AllCellParts(int parts)
+{
+    return (parts & cellPartsAll) == cellPartsAll;
+}
 
 // What a clear is applied to: whole rows, whole columns, or cells.
 enum : int {

@@ -499,8 +499,10 @@ void TXLSRange::CopyFrom(const TXLSRange& source, int options, bool keepSource)
     // Walked so that source cells not yet copied are never overwritten.
     const bool fromBottom = firstRow_ > sr1;
     const bool fromRight = firstColumn_ > sc1;
-    const int parts = options & (cellPartFormats | cellPartContents | cellPartNumberFormat | cellPartNotes);
-    if (options & 4) {
+    // The column-width bit stays in, so that 23 reaches the cells as "everything".
+    const int parts = options & (cellPartFormats | cellPartContents | cellPartColumnWidths |
+                                 cellPartNumberFormat | cellPartNotes);
+    if (options & cellPartColumnWidths) {
         for (int c = firstColumn_; c <= lastColumn_; ++c) {
             const int sc = sc1 + (c - firstColumn_) % columns;
             sheet_->ColumnInfo().SetColumnWidth(c, from->ColumnInfo().GetColumnWidth(sc));

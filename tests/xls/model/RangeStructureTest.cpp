@@ -240,6 +240,51 @@ TEST(RangeStructure, CellsFormatsMergedAreasNotesAndFormulasFollowTheChange)
     }
 }
 
+// A move clears its source with everything it moved: with all parts the source records go, so
+// the used range and the exports start at the moved cells.
+TEST(RangeStructure, MovesWithAllPartsLeaveNoRecordBehind)
+{
+    struct Move {
+        const char* name;
+        std::function<void(Book&)> move;
+        std::string used; // the used range afterwards
+    };
+    const std::vector<Move> moves = {
+        {"MoveCells", [](Book& b) { b.R("B5")->MoveCells(*b.R("D9")); }, "D9"},
+        {"MoveCellsEx with 23", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 23); }, "D9"},
+        {"CopyFrom without the source", [](Book& b) { b.R("D9")->CopyFrom(*b.R("B5"), 23, false); }, "D9"},
+        {"the number format as well", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 31); }, "D9"},
+        {"formats and contents only keep a blank", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 3); },
+         "B5:D9"},
+        {"an empty cell copied over a value takes its place",
+         [](Book& b) { b.R("A1")->CopyCells(*b.R("B5")); }, "A1"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        Book b;
+        b.Put("B5", Variant(1));
+        m.move(b);
+        EXPECT_EQ(b.sheet->UsedRange(), m.used);
+    }
+
+    Book b;
+    b.Put("B5", Variant(1));
+    b.R("B5")->MoveCells(*b.R("D9"));
+    std::vector<std::uint8_t> csv;
+    ASSERT_EQ(b.sheet->SaveSheetAs(csv, xlsSaveCSV), 1);
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), "1\r\n") << "no empty lines before the 1";
+
+    // Moving A1:A2 one row down: A1 is gone, A2:A3 hold the old A1:A2.
+    Book down;
+    down.Put("A1", Variant(1));
+    down.Put("A2", Variant(2));
+    down.R("A1", "A2")->MoveCells(*down.R("A2", "A3"));
+    EXPECT_FALSE(down.sheet->CellHeap().GetCell(0, 0));
+    EXPECT_EQ(down.Show("A2"), "1");
+    EXPECT_EQ(down.Show("A3"), "2");
+    EXPECT_EQ(down.sheet->UsedRange(), "A2:A3");
+}
+
 TEST(RangeStructure, InsertedCellsTakeTheFormatBeforeThem)
 {
     Book b;
