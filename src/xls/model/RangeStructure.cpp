@@ -483,11 +483,15 @@ bool TXLSRange::Insert(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, true, whole);
-    // Nothing beyond the used area, and nothing that would push cells off the sheet.
+    // Nothing that would push cells off the sheet.
     const int end = lastUsed(*sheet_, s.rows);
-    if (s.first > end + 1 || end + s.count > s.Limit())
+    if (end + s.count > s.Limit())
         return true;
-    ApplyShift(s, whole);
+    // Beyond the used area no cell moves, but references into the shifted lines still follow.
+    if (s.first > end + 1)
+        followShift(*sheet_, s, whole);
+    else
+        ApplyShift(s, whole);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "../FormulaText.h"
+#include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Range.h"
@@ -393,6 +394,67 @@ TEST(RangeStructure, InsertsBeyondTheUsedAreaOrPastTheSheetChangeNothing)
     b.R("C1")->EntireColumn()->Insert(Variant(xlShiftDown));
     EXPECT_EQ(b.Show("A1"), "1");
     EXPECT_EQ(b.sheet->UsedRange(), "A1:A5");
+}
+
+// Rows and columns inserted or deleted past the last used ones move no cell, but the references
+// into the shifted lines follow: from other sheets, from names and from a picture's link.
+TEST(RangeStructure, ReferencesFollowShiftsBeyondTheUsedArea)
+{
+    struct Shift {
+        const char* name;
+        const char* first; // the lines of this range, on S
+        const char* last;
+        bool rows, inserting;
+        std::u16string c5, sum, named, picture; // the references to S!C5, S!A1:A10, $C$5
+    };
+    const Shift shifts[] = {
+        {"insert rows 3-4", "A3", "A4", true, true, u"=S!C7", u"=SUM(S!A1:A12)", u"S!$C$7", u"$C$7"},
+        {"insert columns C-D", "C1", "D1", false, true, u"=S!E5", u"=SUM(S!A1:A10)", u"S!$E$5", u"$E$5"},
+        {"delete rows 3-4", "A3", "A4", true, false, u"=S!C3", u"=SUM(S!A1:A8)", u"S!$C$3", u"$C$3"},
+    };
+    for (const Shift& shift : shifts) {
+        SCOPED_TRACE(shift.name);
+        TXLSWorkbook book;
+        IXLSWorksheet* s = book.Worksheets().Add();
+        s->SetName(u"S");
+        IXLSWorksheet* t = book.Worksheets().Add();
+        t->SetName(u"T");
+        s->SetValue(0, 0, Variant(1));
+        t->SetValue(0, 0, Variant(u"=S!C5"));
+        t->SetValue(1, 0, Variant(u"=SUM(S!A1:A10)"));
+        TXLSCustomName* name = book.Formulas().Names().AddName(u"Spot", u"=S!$C$5", true);
+        ASSERT_TRUE(name);
+        // A picture on the empty sheet P linked to its C5, with P shifted alike.
+        IXLSWorksheet* p = book.Worksheets().Add();
+        p->SetName(u"P");
+        const std::uint8_t data[] = {1};
+        TMsoShapeContainer* picture = p->Drawing()->AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 20, 10);
+        ASSERT_TRUE(picture);
+        picture->pictureFormula = std::make_unique<TObjFormula>();
+        picture->pictureFormula->formula =
+            book.Formulas().CompileFormula(u"$C$5", static_cast<std::int32_t>(p->SheetId()));
+        ASSERT_TRUE(picture->pictureFormula->formula);
+
+        for (IXLSWorksheet* sheet : {s, p}) {
+            IXLSRange lines = sheet->Range(shift.first, shift.last);
+            IXLSRange whole = shift.rows ? IXLSRange(lines->EntireRow()) : IXLSRange(lines->EntireColumn());
+            shift.inserting ? whole->Insert(Variant()) : whole->Delete(Variant());
+        }
+
+        // Formula texts without the quotes a sheet name may get.
+        auto unquoted = [](std::u16string text) {
+            std::erase(text, u'\'');
+            return text;
+        };
+        EXPECT_EQ(unquoted(t->Range("A1", "A1")->GetFormula().asString()), shift.c5);
+        EXPECT_EQ(unquoted(t->Range("A2", "A2")->GetFormula().asString()), shift.sum);
+        std::u16string text;
+        book.Formulas().FormulaText(*name->formula, 0, 0, text);
+        EXPECT_EQ(unquoted(text), shift.named);
+        book.Formulas().FormulaText(*picture->pictureFormula->formula, 0, 0, text);
+        EXPECT_EQ(text, shift.picture);
+        EXPECT_EQ(s->UsedRange(), "A1") << "no cell moved";
+    }
 }
 
 TEST(RangeStructure, NamesAndOtherSheetsFollowTheRows)
