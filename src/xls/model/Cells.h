@@ -184,7 +184,9 @@ private:
     std::vector<Chunk> chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
-    void ExtendBounds(int row, int column);
+    // Takes the cells firstColumn..lastColumn of a row into the bounds and the row's span.
+    void ExtendBounds(int row, int firstColumn, int lastColumn);
+    void ExtendBounds(int row, int column) { ExtendBounds(row, column, column); }
     // Sets a row's first and last column right after cells of it were taken out.
     void ResetRowSpan(int row);
     // A row left without cells: its entry goes when it holds nothing else.
