@@ -125,6 +125,9 @@ public:
     StringGrid* srsGrid = nullptr;
     QWidget* srsPanel = nullptr;
     StringGrid* srsResGrid = nullptr;
+    // The range table's rows (Maximum, Increment, Minimum) and the range results' (USE, Totals).
+    static constexpr int RangeRows = 3;
+    static constexpr int RangeResultRows = 2;
     QWidget* CntPanel = nullptr;
     QLabel* BoxLabel = nullptr;
     QLabel* CntLabel = nullptr;

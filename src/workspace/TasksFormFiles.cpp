@@ -411,6 +411,9 @@ bool TTasksForm::LoadTask()
         PieceRowCount = tables.PieceRowCount;
         CntGrid->fromRows(tables.Stock);
         StockRowCount = tables.StockRowCount;
+        // The range tables keep their fixed rows, whatever the blocks held.
+        tables.Range.resize(RangeRows + 1);
+        tables.RangeResults.resize(RangeResultRows + 1);
         srsGrid->fromRows(tables.Range);
         srsResGrid->fromRows(tables.RangeResults);
         // Cells that today's checks refuse are marked; the task is kept.

@@ -13,15 +13,19 @@
 #include "workspace/core/TaskFiles.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -535,6 +539,95 @@ TEST_F(TaskOpenSave, OpenWithMatchesLoadsTheFirstSampleListEvenWithoutStockLists
     EXPECT_TRUE(m.contains("Can't open matching Stock file:\rmaterial/none.stc"));
     EXPECT_EQ(m.back(), "No any matching Sample files to open listed");
     EXPECT_EQ(loaded.size(), 1u);
+}
+
+// However a task comes from its file, the range table keeps its three rows and the range results
+// their two, all in view; a click where a fourth row would stand and the keys typed after it
+// change no cell.
+TEST_F(TaskOpenSave, LoadedRangeTablesKeepTheirRowsAndTypingBelowThemChangesNoCell)
+{
+    const Rows range{{"6000", "10"}, {"100", "1"}, {"3000", "5"}};
+    Rows pieces;
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/range.tsk");
+        s.SmallTask();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                s.form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
+        s.form->srsCheck->click();
+        ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+        pieces = s.Grid(s.form->BoxGrid, 3);
+    }
+    const QString file = QString::fromStdString(home.file("tasks/range.tsk"));
+    auto openFirst = [&](Session& s) {
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/other.tsk");
+        dialogs.setNextFileName(file);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(Session&)> load;
+    };
+    const Way ways[] = {
+        {"start-up",
+         [&](Session& s) {
+             s.program.Settings.Ini.TaskFileName = "tasks/range.tsk";
+             s.form->LoadLastTask();
+         }},
+        {"Open",
+         [&](Session& s) {
+             openFirst(s);
+             s.form->OpenTask(true, false);
+         }},
+        {"Open with Matches",
+         [&](Session& s) {
+             openFirst(s);
+             dialogs.setNextAnswer(mrOk); // no stock lists listed
+             dialogs.setNextAnswer(mrOk); // no sample lists listed
+             s.form->OpenWithMatches();
+         }},
+    };
+    for (const Way& way : ways) {
+        Session s;
+        way.load(s);
+        ASSERT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/range.tsk") << way.name;
+        StringGrid* srs = s.form->srsGrid;
+        StringGrid* res = s.form->srsResGrid;
+        EXPECT_EQ(srs->rows(), 4) << way.name;
+        EXPECT_EQ(res->rows(), 3) << way.name;
+        EXPECT_EQ(s.Grid(srs, 3), range) << way.name;
+        const Rows results = s.Grid(res, 2);
+
+        // Saved in range mode: the range tables show, and the "Range" box says so.
+        s.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.form));
+        ASSERT_TRUE(srs->isVisible()) << way.name;
+        EXPECT_TRUE(s.form->srsCheck->isChecked()) << way.name;
+        QTest::qWait(20);
+        EXPECT_FALSE(srs->verticalScrollBar()->isVisible()) << way.name;
+        EXPECT_FALSE(res->verticalScrollBar()->isVisible()) << way.name;
+        EXPECT_EQ(srs->visibleRows(), 3) << way.name;
+
+        // Below Minimum, one row down.
+        const QRect minimum = srs->visualRect(srs->model()->index(2, 0));
+        const QPoint below = srs->viewport()->mapTo(s.form, minimum.center() + QPoint(0, minimum.height()));
+        QWidget* target = s.form->childAt(below);
+        ASSERT_NE(target, nullptr) << way.name;
+        EXPECT_FALSE(srs->isAncestorOf(target)) << way.name << ": no row of the range table there";
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(s.form, below));
+        for (const char key : {'1', '2', '3'})
+            if (QWidget* focused = QApplication::focusWidget())
+                QTest::keyClick(focused, key);
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_EQ(s.Grid(srs, 3), range) << way.name;
+        EXPECT_EQ(s.Grid(res, 2), results) << way.name;
+        EXPECT_EQ(s.Grid(s.form->BoxGrid, 3), pieces) << way.name;
+        EXPECT_FALSE(srs->editing()) << way.name;
+    }
 }
 
 TEST_F(TaskOpenSave, CtrlSAsksBeforeSavingAndTheMenuEntryDoesNot)
