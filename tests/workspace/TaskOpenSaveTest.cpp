@@ -815,6 +815,67 @@ TEST_F(TaskOpenSave, ASaveWhoseOptionFileFailsLeavesNoOldSolutionBesideTheTask)
     EXPECT_FALSE(s.form->ResultPresent);
 }
 
+// A name given for a new task, or for saving one, is free only when none of its task, option and
+// solution files exists; a task saved under a name without the ".tsk" ending gets it.
+TEST_F(TaskOpenSave, NewTaskNamesLeaveTheFilesOfAnotherTaskAlone)
+{
+    SaveSolvedJob();
+    Write("tasks/lone.opt", "options of a task whose tables are gone");
+    Write("tasks/lone.res", "its solution");
+    const auto files = [this] {
+        std::string all;
+        for (const char* name : {"job.tsk", "job.opt", "job.res", "lone.opt", "lone.res"})
+            all += Read(std::string("tasks/") + name) + "|";
+        return all;
+    };
+    const std::string before = files();
+    Session s;
+    dialogs.setNextAnswer(mrOk); // "New task created"
+    Load(s, "tasks/fresh.tsk");
+
+    enum Route { NewTask, OpenDialog, SaveAs };
+    struct Case {
+        Route route;
+        const char* name; // typed, or chosen in the dialog
+        const char* taken;
+    };
+    const Case refused[] = {
+        {NewTask, "job.TSK", "tasks/job.opt"},          {NewTask, "lone", "tasks/lone.opt"},
+        {OpenDialog, "tasks/job.TSK", "tasks/job.opt"}, {OpenDialog, "tasks/lone.tsk", "tasks/lone.opt"},
+        {SaveAs, "tasks/job.TSK", "tasks/job.opt"},     {SaveAs, "tasks/lone.tsk", "tasks/lone.opt"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString chosen = c.route == NewTask ? c.name : QString::fromStdString(home.file(c.name));
+        if (c.route == NewTask)
+            dialogs.setNextInput(chosen);
+        else
+            dialogs.setNextFileName(chosen);
+        dialogs.setNextAnswer(mrCancel);
+        if (c.route == SaveAs)
+            s.form->SaveTaskAs();
+        else
+            EXPECT_FALSE(s.form->OpenTask(false, c.route == NewTask));
+        EXPECT_EQ(dialogs.messages().join(" | ").toStdString(),
+                  std::string("File already exists:\r") + c.taken + "\rPlease enter another file name...");
+        EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/fresh.tsk");
+        EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/fresh.tsk")));
+        EXPECT_EQ(files(), before);
+    }
+
+    // Saved as "job.tskx": a task of its own, "job.tskx.tsk", beside job's files.
+    dialogs.clear();
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tskx")));
+    s.form->SaveTaskAs();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/job.tskx.tsk");
+    for (const char* file : {"tasks/job.tskx.tsk", "tasks/job.tskx.opt", "tasks/job.tskx.res"})
+        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("tasks/job.tskx"));
+    EXPECT_EQ(files(), before);
+}
+
 // "Save task As" that cannot write keeps the task on its old name: the next start opens it.
 TEST_F(TaskOpenSave, AFailedSaveAsKeepsTheOldName)
 {

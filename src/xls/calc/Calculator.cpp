@@ -86,13 +86,25 @@ bool TXLSCalculator::IsReferenceItem(const TXLSSyntaxItem* item, int depth) cons
     return !name || !name->tree || depth >= maxNameChain || IsReferenceItem(name->tree.get(), depth + 1);
 }
 
+TXLSCalculator::Context TXLSCalculator::NameContext(const Context& c, std::int32_t nameId) const
+{
+    Context scoped = c;
+    const std::int32_t scope = extern_ ? extern_->GetNameScope(nameId) : 0;
+    if (scope > 0) {
+        const std::int32_t position = extern_->GetSheetPosition(scope);
+        if (position >= 1)
+            scoped.sheet = position;
+    }
+    return scoped;
+}
+
 int TXLSCalculator::NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out)
 {
     TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
     if (name->busy)
         return calcCircular;
     name->busy = true;
-    const int code = Eval(c, name->tree.get(), cls, out);
+    const int code = Eval(NameContext(c, item->Integer()), name->tree.get(), cls, out);
     name->busy = false;
     return code;
 }
@@ -171,8 +183,8 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
     level_ += formulaLevels;
     int code;
     const TXLSSyntaxItem* root = f.tree.get();
-    if (f.arrayLink && !f.arrayLink->master) {
-        code = calcCannotCalculate; // a member of an array formula
+    if (f.arrayLink) {
+        code = calcCannotCalculate; // a cell of an array formula, its master as well
     } else if (!root) {
         code = calcMalformedTree;
     } else if (ranges && IsReferenceItem(root)) {
@@ -416,7 +428,7 @@ int TXLSCalculator::Resolve(const Context& c, const TXLSSyntaxItem* item, Ranges
         name->busy = true;
         ++level_;
         Ranges found;
-        const int code = Resolve(c, name->tree.get(), found);
+        const int code = Resolve(NameContext(c, item->Integer()), name->tree.get(), found);
         --level_;
         name->busy = false;
         if (code != calcOk)

@@ -133,6 +133,9 @@ private:
     static const TXLSSyntaxItem* SkipParentheses(const TXLSSyntaxItem* item);
     // A reference, or a defined name whose formula is one, inside any parentheses.
     bool IsReferenceItem(const TXLSSyntaxItem* item, int depth = 0) const;
+    // The context a defined name's formula is evaluated in: the caller's, on the name's own sheet
+    // for a sheet-level name.
+    Context NameContext(const Context& c, std::int32_t nameId) const;
     // The value of a defined name whose formula is not a reference (a constant, an expression).
     int NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out);
 
