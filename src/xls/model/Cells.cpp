@@ -71,33 +71,84 @@ void* TXLSCellHeap::Allocate(std::size_t size)
     return object;
 }
 
-TXLSCellRef* TXLSCellHeap::Slot(int row, int column, int lastColumn)
+TXLSCellHeap::Segment** TXLSCellHeap::Chain(int row)
 {
     Page*& page = pages_[row >> 8];
     if (!page)
         page = new (Allocate(sizeof(Page))) Page{};
-    Segment** link = &page->rows[row & 255];
+    return &page->rows[row & 255];
+}
+
+TXLSCellRef* TXLSCellHeap::SlotFrom(Segment**& link, int column, int lastColumn)
+{
     while (*link && (*link)->first + (*link)->count <= column)
         link = &(*link)->next;
     Segment* after = *link;
     if (after && after->first <= column)
         return &after->cells()[column - after->first];
     // A new segment from the column to the last column wanted, short of the next segment.
-    if (lastColumn < 0)
-        lastColumn = rowCount_ > 0 ? maxColumn_ : -1;
-    int end = std::max(column + minSegment, lastColumn + 1);
-    end = std::min(end, after ? int{after->first} : 256);
-    const auto count = static_cast<std::size_t>(end - column);
-    void* memory = Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef));
-    auto* segment =
-        new (memory) Segment{after, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(count), 0};
-    for (std::size_t i = 0; i < count; ++i)
-        new (&segment->cells()[i]) TXLSCellRef();
+    const int wanted = lastColumn >= column
+                           ? lastColumn + 1 - column
+                           : std::max(minSegment, (rowCount_ > 0 ? maxColumn_ : -1) + 1 - column);
+    const int room = (after ? int{after->first} : 256) - column;
+    Segment* segment = NewSegment(column, std::min(wanted, room), room);
+    segment->next = after;
     *link = segment;
     return segment->cells();
 }
 
-void TXLSCellHeap::ExtendBounds(int row, int firstColumn, int lastColumn)
+TXLSCellHeap::Segment* TXLSCellHeap::NewSegment(int column, int count, int room)
+{
+    Segment* segment;
+    if (!spare_.empty() && spare_.back()->capacity >= count) {
+        segment = spare_.back();
+        spare_.pop_back();
+        count = std::min(int{segment->capacity}, room);
+    } else {
+        segment = new (Allocate(sizeof(Segment) + count * sizeof(TXLSCellRef))) Segment{};
+        segment->capacity = static_cast<std::uint16_t>(count);
+    }
+    segment->first = static_cast<std::uint16_t>(column);
+    segment->count = static_cast<std::uint16_t>(count);
+    segment->held = 0;
+    for (int i = 0; i < count; ++i)
+        new (&segment->cells()[i]) TXLSCellRef();
+    return segment;
+}
+
+TXLSCellRef* TXLSCellHeap::Find(int row, int column, Segment**& link) const
+{
+    if (row < 0 || row > 65535 || column < 0 || column > 255)
+        return nullptr;
+    Page* page = pages_[row >> 8];
+    if (!page)
+        return nullptr;
+    link = &page->rows[row & 255];
+    while (*link && (*link)->first + (*link)->count <= column)
+        link = &(*link)->next;
+    Segment* s = *link;
+    return s && s->first <= column ? &s->cells()[column - s->first] : nullptr;
+}
+
+void TXLSCellHeap::Occupy(Segment* segment, TXLSCellRef& cell, int row, int column)
+{
+    cell.Present = 1;
+    ++segment->held;
+    Count(row, column, 1);
+}
+
+void TXLSCellHeap::Vacate(Segment** link, TXLSCellRef& cell, int row, int column)
+{
+    cell = TXLSCellRef{};
+    Count(row, column, -1);
+    Segment* segment = *link;
+    if (--segment->held == 0) {
+        *link = segment->next;
+        spare_.push_back(segment);
+    }
+}
+
+void TXLSCellHeap::Widen(int row, int firstColumn, int lastColumn)
 {
     if (row < minRow_ || rowCount_ == 0) {
         if (rowCount_ == 0)
@@ -119,6 +170,11 @@ void TXLSCellHeap::ExtendBounds(int row, int firstColumn, int lastColumn)
         maxColumn_ = lastColumn;
         columnCount_ = lastColumn - minColumn_ + 1;
     }
+}
+
+void TXLSCellHeap::ExtendBounds(int row, int firstColumn, int lastColumn)
+{
+    Widen(row, firstColumn, lastColumn);
     if (!sheet_)
         return;
     TXLSRowInfo* info = sheet_->RowInfo().GetOrAddRowInfo(row);
@@ -132,13 +188,13 @@ TXLSCellRef* TXLSCellHeap::AddCell(int row, int column)
 {
     if (row < 0 || row > 65535 || column < 0 || column > 255)
         return nullptr;
-    TXLSCellRef* cell = Slot(row, column);
+    Segment** link = Chain(row);
+    TXLSCellRef* cell = SlotFrom(link, column);
     if (cell->Present)
         return cell;
     const std::int32_t xf = sheet_ ? sheet_->GetCellXF(row, column) : 0;
     *cell = TXLSCellRef{};
-    cell->Present = 1;
-    Count(row, column, 1);
+    Occupy(*link, *cell, row, column);
     if (xf > 0) {
         cell->XFIndex = xf;
         sheet_->XFList().MoveRef(0, xf);
@@ -157,10 +213,10 @@ void TXLSCellHeap::PutCell(int row, int column, const TXLSCellRef& record)
         RemoveCell(row, column);
     if (sheet_ && sheet_->Workbook())
         sheet_->Workbook()->NextCalcId();
-    TXLSCellRef* cell = Slot(row, column);
+    Segment** link = Chain(row);
+    TXLSCellRef* cell = SlotFrom(link, column);
     *cell = record;
-    cell->Present = 1;
-    Count(row, column, 1);
+    Occupy(*link, *cell, row, column);
     ExtendBounds(row, column);
 }
 
@@ -172,28 +228,34 @@ void TXLSCellHeap::ReleaseContent(TXLSCellRef& cell)
         sheet_->XFList().MoveRef(cell.XFIndex, 0);
 }
 
-void TXLSCellHeap::RemoveCell(int row, int column)
+bool TXLSCellHeap::Discard(int row, int column)
 {
-    TXLSCellRef* cell = GetCell(row, column);
-    if (!cell)
-        return;
+    Segment** link = nullptr;
+    TXLSCellRef* cell = Find(row, column, link);
+    if (!cell || !cell->Present)
+        return false;
     if (sheet_ && sheet_->Workbook())
         sheet_->Workbook()->NextCalcId();
     ReleaseContent(*cell);
     if (cell->CellType == cellFormula && sheet_)
         sheet_->RemoveCellFormula(row, column);
-    *cell = TXLSCellRef{};
-    Count(row, column, -1);
-    ShrinkBounds(row, column);
+    Vacate(link, *cell, row, column);
+    return true;
+}
+
+void TXLSCellHeap::RemoveCell(int row, int column)
+{
+    if (Discard(row, column))
+        ShrinkBounds(row, column);
 }
 
 void TXLSCellHeap::DetachCell(int row, int column)
 {
-    TXLSCellRef* cell = GetCell(row, column);
-    if (!cell)
+    Segment** link = nullptr;
+    TXLSCellRef* cell = Find(row, column, link);
+    if (!cell || !cell->Present)
         return;
-    *cell = TXLSCellRef{};
-    Count(row, column, -1);
+    Vacate(link, *cell, row, column);
     ShrinkBounds(row, column);
 }
 
@@ -266,25 +328,38 @@ void TXLSCellHeap::RowEmptied(int row, TXLSRowInfo& info)
 
 void TXLSCellHeap::ResetRowSpan(int row)
 {
-    TXLSRowInfo* info = sheet_->RowInfo().Get(row);
-    if (!info || info->FirstColumn < 0)
-        return;
-    if (GetCell(row, info->FirstColumn) && GetCell(row, info->LastColumn))
-        return;
-    // An edge cell went: one walk along the row's segments finds the new edges, at the cost of the
-    // slots the row holds rather than of the columns between its edges.
-    int first = -1, last = -1;
-    ForEachCell(row, info->FirstColumn, row, info->LastColumn, [&](int, int c) {
-        if (first < 0)
-            first = c;
-        last = c;
-    });
-    if (first < 0) {
-        RowEmptied(row, *info);
-    } else {
-        info->FirstColumn = first;
-        info->LastColumn = last;
+    // The first cell lies in the first segment holding one, the last in the last such segment.
+    const Segment *head = nullptr, *tail = nullptr;
+    for (const Segment* s = FirstSegment(row); s; s = s->next) {
+        if (s->held == 0)
+            continue;
+        if (!head)
+            head = s;
+        tail = s;
     }
+    if (!head) {
+        SetRowSpan(row, -1, -1);
+        return;
+    }
+    int first = 0, last = tail->count - 1;
+    while (!head->cells()[first].Present)
+        ++first;
+    while (!tail->cells()[last].Present)
+        --last;
+    SetRowSpan(row, head->first + first, tail->first + last);
+}
+
+void TXLSCellHeap::SetRowSpan(int row, int first, int last)
+{
+    TXLSRowInfoList& rows = sheet_->RowInfo();
+    if (last < 0) {
+        if (TXLSRowInfo* info = rows.Get(row); info && info->FirstColumn >= 0)
+            RowEmptied(row, *info);
+        return;
+    }
+    TXLSRowInfo* info = rows.GetOrAddRowInfo(row);
+    info->FirstColumn = first;
+    info->LastColumn = last;
 }
 
 void TXLSCellHeap::ResetBounds()
@@ -373,6 +448,19 @@ void TXLSCellHeap::MoveCell(int sourceRow, int sourceColumn, int targetRow, int 
     }
 }
 
+namespace {
+
+// The column of a segment's last cell, -1 when it holds none.
+int lastHeld(const TXLSCellHeap::Segment* s)
+{
+    int i = s->count - 1;
+    while (i >= 0 && !s->cells()[i].Present)
+        --i;
+    return i < 0 ? -1 : s->first + i;
+}
+
+} // namespace
+
 void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, int b2)
 {
     // Cells whose target lies outside the sheet stay where they are, as with MoveCell.
@@ -383,54 +471,168 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
     b2 = std::min(b2, rows ? 255 : 65535);
     if (!sheet_ || delta == 0 || from > to || b1 > b2)
         return;
+    TXLSRowInfoList& rowInfo = sheet_->RowInfo();
     std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
+    std::vector<int> formulas;                      // columns of the formulas moved, ascending
     bool changed = false;
-    // The cells of columns c1..c2 of a row are taken out together, then put down at their
-    // targets; cells that do not move and lie on a target go first.
+    // The cells of columns c1..c2 of a row move to the target row, dColumn columns on. Segments
+    // holding only such cells travel whole where they fit: to an empty target row, or in place
+    // between their neighbours. The other segments give up those cells one by one, to be put
+    // down at their targets once the cells that do not move and lie on a target went.
     auto moveRow = [&](int row, int c1, int c2, int dRow, int dColumn) {
+        const int target = row + dRow;
+        // The targets are empty when the cells arrive: they show their row's format, else their
+        // column's; a blank cell that would only show that format goes.
+        const TXLSRowInfo* targetInfo = rowInfo.Get(target);
+        const bool rowFormat = targetInfo && targetInfo->hasFormat;
+        auto repeatsFormat = [&](const TXLSCellRef& cell, int c) {
+            return cell.CellType == cellBlank && !cell.Merged &&
+                   cell.XFIndex == (rowFormat ? targetInfo->xf : sheet_->ColumnXF(c));
+        };
+        int moved = 0, firstPut = 256, lastPut = -1;
         taken.clear();
-        ForEachCell(row, c1, row, c2, [&](int, int c) { taken.emplace_back(c, *GetCell(row, c)); });
-        if (taken.empty())
+        formulas.clear();
+        // The cells of a segment that travels, counted at their targets; true when none stayed
+        // and the segment left the chain at link.
+        auto carry = [&](Segment** link) {
+            Segment* s = *link;
+            for (int i = 0, left = s->held; left > 0; ++i) {
+                TXLSCellRef& cell = s->cells()[i];
+                if (!cell.Present)
+                    continue;
+                --left;
+                ++moved;
+                const int c = s->first + i, t = c + dColumn;
+                Count(row, c, -1);
+                if (repeatsFormat(cell, t)) {
+                    ReleaseContent(cell);
+                    cell = TXLSCellRef{};
+                    --s->held;
+                    continue;
+                }
+                if (cell.CellType == cellFormula)
+                    formulas.push_back(c);
+                Count(target, t, 1);
+                firstPut = std::min(firstPut, t);
+                lastPut = std::max(lastPut, t);
+            }
+            if (s->held > 0)
+                return false;
+            *link = s->next;
+            spare_.push_back(s);
+            return true;
+        };
+        // Takes out the band's cells of a segment; true when it left the chain at link.
+        auto take = [&](Segment** link) {
+            Segment* s = *link;
+            const int end = std::min(int{s->count}, c2 - s->first + 1);
+            for (int i = std::max(0, c1 - s->first), left = s->held; i < end && left > 0; ++i) {
+                TXLSCellRef& cell = s->cells()[i];
+                if (!cell.Present)
+                    continue;
+                --left;
+                if (cell.CellType == cellFormula)
+                    formulas.push_back(s->first + i);
+                taken.emplace_back(s->first + i, cell);
+                Vacate(link, cell, row, s->first + i);
+            }
+            return *link != s;
+        };
+
+        Segment** link = Chain(row);
+        const TXLSRowInfo* span = rowInfo.Get(row);
+        // Whether every cell of the row moves: the row's new span is then that of the cells put.
+        const bool wholeRow = span && span->FirstColumn >= c1 && span->LastColumn <= c2;
+        const bool emptyTarget = dRow != 0 && !FirstSegment(target);
+        if (wholeRow && emptyTarget) {
+            // The whole row goes to an empty one.
+            Segment** head = Chain(target);
+            *head = *link;
+            *link = nullptr;
+            for (link = head; *link;) {
+                if (!carry(link))
+                    link = &(*link)->next;
+            }
+        } else {
+            Segment* before = nullptr; // the last segment of the chain before link
+            auto next = [&](bool left) {
+                if (!left) {
+                    before = *link;
+                    link = &before->next;
+                }
+            };
+            while (*link && (*link)->first < c1)
+                next(take(link));
+            // A run of segments whose cells all lie in the band moves in place when it stays clear
+            // of the cells of its neighbours; their slots past those cells are cut.
+            Segment* last = nullptr;
+            int lastCell = -1;
+            for (Segment* s = *link; dRow == 0 && s; s = s->next) {
+                const int c = lastHeld(s);
+                if (c > c2)
+                    break;
+                last = s;
+                lastCell = c;
+            }
+            const int beforeCell = before ? lastHeld(before) : -1;
+            if (last && (*link)->first + dColumn > beforeCell &&
+                (!last->next || lastCell + dColumn < last->next->first)) {
+                if (before)
+                    before->count = static_cast<std::uint16_t>(beforeCell - before->first + 1);
+                last->count = static_cast<std::uint16_t>(lastCell - last->first + 1);
+                for (Segment* const stop = last->next; *link != stop;) {
+                    Segment* s = *link;
+                    const bool left = carry(link);
+                    s->first = static_cast<std::uint16_t>(s->first + dColumn);
+                    next(left);
+                }
+            }
+            while (*link && (*link)->first <= c2)
+                next(take(link));
+        }
+        if (taken.empty() && moved == 0)
             return;
         changed = true;
-        const int target = row + dRow;
-        for (const auto& [column, cell] : taken) {
-            if (const int c = column + dColumn; dRow != 0 || c < c1 || c > c2)
-                RemoveCell(target, c);
-        }
-        for (const auto& [column, cell] : taken) {
-            *GetCell(row, column) = TXLSCellRef{};
-            Count(row, column, -1);
+        // Cells that stay and lie on a target go; the target row's span still covers them.
+        if (targetInfo && targetInfo->FirstColumn >= 0) {
+            for (const auto& [column, cell] : taken) {
+                const int c = column + dColumn;
+                if ((dRow != 0 || c < c1 || c > c2) && c >= targetInfo->FirstColumn &&
+                    c <= targetInfo->LastColumn)
+                    Discard(target, c);
+            }
         }
         // Put down left to right, so that new segments span the cells put.
-        const int lastTarget = taken.back().first + dColumn;
-        int firstPut = 256, lastPut = -1;
-        // The targets are empty now: they show their row's format, else their column's.
-        const TXLSRowInfo* targetInfo = sheet_->RowInfo().Get(target);
-        const bool rowFormat = targetInfo && targetInfo->hasFormat;
+        Segment** put = Chain(target);
+        const int lastTarget = taken.empty() ? -1 : taken.back().first + dColumn;
         for (auto& [column, cell] : taken) {
             const int c = column + dColumn;
-            // A blank cell that would only show the format its target shows anyway goes.
-            if (cell.CellType == cellBlank && !cell.Merged &&
-                cell.XFIndex == (rowFormat ? targetInfo->xf : sheet_->ColumnXF(c))) {
+            if (repeatsFormat(cell, c)) {
                 ReleaseContent(cell);
                 continue;
             }
-            *Slot(target, c, lastTarget) = cell;
-            Count(target, c, 1);
+            TXLSCellRef* slot = SlotFrom(put, c, lastTarget);
+            *slot = cell;
+            Occupy(*put, *slot, target, c);
             firstPut = std::min(firstPut, c);
             lastPut = std::max(lastPut, c);
         }
         // Formulas from the far end, so that none lands on one not yet moved.
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            const auto& [column, cell] = taken[dColumn > 0 ? taken.size() - 1 - i : i];
-            if (cell.CellType == cellFormula)
-                sheet_->MoveCellFormula(row, column, target, column + dColumn);
+        for (std::size_t i = 0; i < formulas.size(); ++i) {
+            const int c = formulas[dColumn > 0 ? formulas.size() - 1 - i : i];
+            sheet_->MoveCellFormula(row, c, target, c + dColumn);
         }
-        if (lastPut >= 0) {
-            ExtendBounds(target, firstPut, lastPut);
+        if (lastPut >= 0)
+            Widen(target, firstPut, lastPut);
+        if (wholeRow && (dRow == 0 || emptyTarget)) {
+            if (dRow != 0)
+                SetRowSpan(row, -1, -1);
+            SetRowSpan(target, firstPut, lastPut);
+        } else {
+            ResetRowSpan(row);
+            if (target != row)
+                ResetRowSpan(target);
         }
-        ResetRowSpan(row);
     };
     if (rows) {
         const int start = delta > 0 ? to : from, last = delta > 0 ? from : to, step = delta > 0 ? -1 : 1;
@@ -447,23 +649,35 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
     ResetBounds();
 }
 
-void TXLSCellHeap::SetCellXFs(int row, const std::vector<std::pair<int, std::int32_t>>& formats)
+void TXLSCellHeap::SetCellXFs(int firstRow, int lastRow,
+                              const std::vector<std::pair<int, std::int32_t>>& formats)
 {
-    if (!sheet_ || formats.empty() || row < 0 || row > 65535)
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, 65535);
+    if (!sheet_ || formats.empty() || firstRow > lastRow)
         return;
-    ExtendBounds(row, formats.front().first, formats.back().first);
+    const int first = formats.front().first, last = formats.back().first;
+    Widen(firstRow, first, last);
+    Widen(lastRow, first, last);
+    TXLSRowInfoList& rowInfo = sheet_->RowInfo();
     TXLSXFList& xfs = sheet_->XFList();
-    const bool merges = mergedRows_.contains(row);
-    for (auto [column, xf] : formats) {
-        TXLSCellRef* cell = Slot(row, column, formats.back().first);
-        if (!cell->Present) {
-            *cell = TXLSCellRef{};
-            cell->Present = 1;
-            cell->Merged = merges && MergedTo(row, column) ? 1 : 0;
-            Count(row, column, 1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        TXLSRowInfo* info = rowInfo.GetOrAddRowInfo(row);
+        if (info->FirstColumn < 0 || info->FirstColumn > first)
+            info->FirstColumn = first;
+        if (info->LastColumn < last)
+            info->LastColumn = last;
+        Segment** link = Chain(row);
+        for (auto [column, xf] : formats) {
+            TXLSCellRef* cell = SlotFrom(link, column, last);
+            if (!cell->Present) {
+                *cell = TXLSCellRef{};
+                cell->Merged = MergedTo(row, column) ? 1 : 0;
+                Occupy(*link, *cell, row, column);
+            }
+            xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
+            cell->XFIndex = xf;
         }
-        xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
-        cell->XFIndex = xf;
     }
 }
 
@@ -482,6 +696,9 @@ void TXLSCellHeap::Merge(int row, int column, int rows, int columns)
     const int lastRow = row + rows - 1, lastColumn = column + columns - 1;
     for (int r = row; r <= lastRow; ++r)
         mergedRows_[r].push_back({std::uint16_t(column), std::uint16_t(lastColumn), master});
+    const bool none = mergedFirstRow_ > mergedLastRow_;
+    mergedFirstRow_ = none ? row : std::min(mergedFirstRow_, row);
+    mergedLastRow_ = none ? lastRow : std::max(mergedLastRow_, lastRow);
     ForEachCell(row, column, lastRow, lastColumn, [this](int r, int c) { GetCell(r, c)->Merged = 1; });
     AddCell(row, column)->Merged = 1;
 }
@@ -503,12 +720,16 @@ void TXLSCellHeap::Unmerge(int row, int column)
         if (spans->second.empty())
             mergedRows_.erase(spans);
     }
+    if (mergedRows_.empty()) {
+        mergedFirstRow_ = 0;
+        mergedLastRow_ = -1;
+    }
     ForEachCell(row, column, lastRow, lastColumn, [this](int r, int c) { GetCell(r, c)->Merged = 0; });
 }
 
 const std::uint32_t* TXLSCellHeap::MergedTo(int row, int column) const
 {
-    if (mergedRows_.empty())
+    if (row < mergedFirstRow_ || row > mergedLastRow_)
         return nullptr;
     const auto spans = mergedRows_.find(row);
     if (spans == mergedRows_.end())

@@ -50,14 +50,16 @@ struct TXLSMergeArea {
 // The sparse cell store of a sheet: pages of 256 rows; each row a chain of segments, sorted by
 // column, each holding the cells of a run of columns. A segment is sized to the columns the sheet
 // uses when it is made and never moves, so a pointer to a record stays valid until the record is
-// removed. Rows 0..65535, columns 0..255.
+// removed; a segment left without cells leaves its chain and is used again for the next one made.
+// Rows 0..65535, columns 0..255.
 class TXLSCellHeap {
 public:
     struct Segment {
         Segment* next;
-        std::uint16_t first; // first column
-        std::uint16_t count; // columns held
-        std::uint32_t reserved;
+        std::uint16_t first;    // first column
+        std::uint16_t count;    // columns it covers
+        std::uint16_t capacity; // slots allocated, count or more
+        std::uint16_t held;     // cells present
         TXLSCellRef* cells() { return reinterpret_cast<TXLSCellRef*>(this + 1); }
         const TXLSCellRef* cells() const { return reinterpret_cast<const TXLSCellRef*>(this + 1); }
     };
@@ -137,9 +139,9 @@ public:
     // lines, a row at a time, with the result of MoveCell (without keepFormat) applied to each cell
     // from the far end. Merged areas in those lines are the caller's to take out and put back.
     void ShiftCells(bool rows, int from, int to, int delta, int b1, int b2);
-    // Gives the positions of a row formats (columns ascending), as IXLSWorksheet::SetCellXF does
-    // one position at a time.
-    void SetCellXFs(int row, const std::vector<std::pair<int, std::int32_t>>& formats);
+    // Gives the positions of rows firstRow..lastRow formats (columns ascending, the same on every
+    // row), as IXLSWorksheet::SetCellXF does one position at a time.
+    void SetCellXFs(int firstRow, int lastRow, const std::vector<std::pair<int, std::int32_t>>& formats);
 
     // Bytes the pages and segments take.
     std::size_t MemoryUsed() const
@@ -171,9 +173,29 @@ public:
     static std::uint32_t Key(int row, int column) { return static_cast<std::uint32_t>(row) << 8 | column; }
 
 private:
-    // The slot of a position, made when missing; a new segment reaches to lastColumn when given,
-    // else to the sheet's last used column.
-    TXLSCellRef* Slot(int row, int column, int lastColumn = -1);
+    // The head of a row's chain, its page made when missing.
+    Segment** Chain(int row);
+    // The slot of a column in the chain from link on, made when missing; link is left at the
+    // segment holding it, so that a later column of the row is found from there. A new segment
+    // reaches to lastColumn when given, else to the sheet's last used column and over a few
+    // columns at least.
+    TXLSCellRef* SlotFrom(Segment**& link, int column, int lastColumn = -1);
+    TXLSCellRef* Slot(int row, int column, int lastColumn = -1)
+    {
+        Segment** link = Chain(row);
+        return SlotFrom(link, column, lastColumn);
+    }
+    // A segment of count columns from column, at most room: an emptied one when one is at hand.
+    Segment* NewSegment(int column, int count, int room);
+    // The slot of a position with the link to its segment; nullptr when no segment covers it.
+    TXLSCellRef* Find(int row, int column, Segment**& link) const;
+    // Marks a slot of the segment present, and empties one: a segment left without cells leaves
+    // its chain.
+    void Occupy(Segment* segment, TXLSCellRef& cell, int row, int column);
+    void Vacate(Segment** link, TXLSCellRef& cell, int row, int column);
+    // Frees a record with its string, format reference and formula, leaving the bounds and the
+    // row's span to the caller; false when the position holds none.
+    bool Discard(int row, int column);
     // Pages and segments live in chunks owned by the store until it is destroyed.
     void* Allocate(std::size_t size);
 
@@ -184,11 +206,17 @@ private:
     std::vector<Chunk> chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
+    // Segments left without cells, the latest last.
+    std::vector<Segment*> spare_;
     // Takes the cells firstColumn..lastColumn of a row into the bounds and the row's span.
     void ExtendBounds(int row, int firstColumn, int lastColumn);
     void ExtendBounds(int row, int column) { ExtendBounds(row, column, column); }
-    // Sets a row's first and last column right after cells of it were taken out.
+    // The same for the bounds alone.
+    void Widen(int row, int firstColumn, int lastColumn);
+    // Sets a row's first and last column from the cells it holds.
     void ResetRowSpan(int row);
+    // Sets them to first..last, or marks the row empty when last is below 0.
+    void SetRowSpan(int row, int first, int last);
     // A row left without cells: its entry goes when it holds nothing else.
     void RowEmptied(int row, TXLSRowInfo& info);
     // The bounds from the cells held, after moves that left them to the end.
@@ -217,6 +245,8 @@ private:
     const std::uint32_t* MergedTo(int row, int column) const;
     std::unordered_map<std::uint32_t, TXLSMergeArea> masters_;
     std::unordered_map<int, std::vector<MergeSpan>> mergedRows_;
+    // The rows merged spans have reached since the sheet last had none.
+    int mergedFirstRow_ = 0, mergedLastRow_ = -1;
 };
 
 // Parts of a cell that clearing and copying touch; all of them together are cellPartsAll, which

@@ -193,15 +193,14 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
         }
         std::vector<std::pair<int, std::int32_t>> formats; // column, format
         if (rows) {
-            for (int a = shift.first; a <= last; ++a) {
-                if (a == shift.first || !alike) {
-                    formats.clear();
-                    for (auto [b, xf] : before) {
-                        if (shown(a, b) != xf)
-                            formats.emplace_back(b, xf);
-                    }
+            // Alike lines take the same formats: all of them at once.
+            for (int a = shift.first; a <= last; a = alike ? last + 1 : a + 1) {
+                formats.clear();
+                for (auto [b, xf] : before) {
+                    if (shown(a, b) != xf)
+                        formats.emplace_back(b, xf);
                 }
-                heap.SetCellXFs(a, formats);
+                heap.SetCellXFs(a, alike ? last : a, formats);
             }
         } else {
             for (auto [b, xf] : before) {
@@ -210,7 +209,7 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
                     if ((alike && a > shift.first) ? !formats.empty() : shown(a, b) != xf)
                         formats.emplace_back(a, xf);
                 }
-                heap.SetCellXFs(b, formats);
+                heap.SetCellXFs(b, b, formats);
             }
         }
     }

@@ -1,8 +1,8 @@
 #include "xls/records/ColRowInfo.h"
 
+#include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
-#include "xls/core/BiffWrite.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,11 +51,6 @@ bool validRow(int row)
 
 // ---- columns ----
 
-const TXLSColumnInfo* TXLSColumnInfoList::Get(int column) const
-{
-    return validColumn(column) ? entries_[column].get() : nullptr;
-}
-
 TXLSColumnInfo* TXLSColumnInfoList::Ensure(int column)
 {
     auto& slot = entries_[column];
@@ -89,12 +84,6 @@ void TXLSColumnInfoList::SetColumnWidth(int column, double chars)
 void TXLSColumnInfoList::SetStandardWidth(double chars)
 {
     default_.width = CharsToWidthUnits(chars);
-}
-
-std::int32_t TXLSColumnInfoList::GetColumnXF(int column) const
-{
-    const auto* e = Get(column);
-    return e ? e->xf : default_.xf;
 }
 
 void TXLSColumnInfoList::SetColumnXF(int column, std::int32_t xf)
@@ -253,15 +242,7 @@ TXLSRowInfoList::TXLSRowInfoList(TXLSXFList* xfList) : xfList_(xfList)
     default_.heightUnsynced = 1;
 }
 
-TXLSRowInfo* TXLSRowInfoList::Get(int row) const
-{
-    if (!validRow(row))
-        return nullptr;
-    Page* page = pages_[row >> 8].get();
-    return page && page->present[row & 255] ? &page->rows[row & 255] : nullptr;
-}
-
-TXLSRowInfo* TXLSRowInfoList::GetOrAddRowInfo(int row)
+TXLSRowInfo* TXLSRowInfoList::AddRowInfo(int row)
 {
     if (!validRow(row))
         return nullptr;
@@ -464,39 +445,44 @@ std::unique_ptr<TXLSBlob> TXLSRowInfoList::BuildDefaultRowHeight() const
                        {0, default_.customHeight ? default_.height : defaultRowHeight});
 }
 
-bool TXLSRowInfoList::BuildRow(int row, std::uint8_t* out)
+int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out)
 {
-    const auto* e = Get(row);
-    if (!e)
-        return false;
-    std::uint16_t options = 0x0100;
-    std::uint16_t xfField = 15;
-    if (e->hasFormat) {
-        options |= 0x0080;
-        xfField = e->xf > 0 && xfList_ ? static_cast<std::uint16_t>(xfList_->FileIndex(e->xf)) : 0;
+    int built = 0;
+    const TXLSRowInfo* e = Get(first);
+    std::uint8_t previousLevel = first > 0 && Get(first - 1) ? Get(first - 1)->level : 0;
+    for (int row = first; row <= last; ++row) {
+        const TXLSRowInfo* next = row < 65535 ? Get(row + 1) : nullptr;
+        if (e) {
+            std::uint16_t options = 0x0100;
+            std::uint16_t xfField = 15;
+            if (e->hasFormat) {
+                options |= 0x0080;
+                xfField = e->xf > 0 && xfList_ ? static_cast<std::uint16_t>(xfList_->FileIndex(e->xf)) : 0;
+            }
+            if (e->hidden)
+                options |= 0x0020;
+            if (e->customHeight && e->heightUnsynced && !e->hidden)
+                options |= 0x0040;
+            options |= e->level & 7;
+            const std::uint8_t nextLevel = next ? next->level : 0;
+            if ((row > 0 && previousLevel != e->level) || (row < 65535 && nextLevel != e->level))
+                options |= 0x0010;
+            if (e->level > highestLevel_)
+                highestLevel_ = e->level;
+            std::uint8_t* p = out + 20 * built++;
+            biff::put16(p + 0, rid::ROW);
+            biff::put16(p + 2, 16);
+            biff::put16(p + 4, static_cast<std::uint16_t>(row));
+            biff::put16(p + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
+            biff::put16(p + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
+            biff::put16(p + 10, e->customHeight ? e->height : 0x80FF);
+            biff::put16(p + 12, 0);
+            biff::put16(p + 14, 0);
+            biff::put16(p + 16, options);
+            biff::put16(p + 18, xfField);
+        }
+        previousLevel = e ? e->level : 0;
+        e = next;
     }
-    if (e->hidden)
-        options |= 0x0020;
-    if (e->customHeight && e->heightUnsynced && !e->hidden)
-        options |= 0x0040;
-    options |= e->level & 7;
-    const auto levelOf = [this](int r) {
-        const auto* x = Get(r);
-        return x ? x->level : 0;
-    };
-    if ((row > 0 && levelOf(row - 1) != e->level) || (row < 65535 && levelOf(row + 1) != e->level))
-        options |= 0x0010;
-    if (e->level > highestLevel_)
-        highestLevel_ = e->level;
-    biff::put16(out + 0, rid::ROW);
-    biff::put16(out + 2, 16);
-    biff::put16(out + 4, static_cast<std::uint16_t>(row));
-    biff::put16(out + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
-    biff::put16(out + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
-    biff::put16(out + 10, e->customHeight ? e->height : 0x80FF);
-    biff::put16(out + 12, 0);
-    biff::put16(out + 14, 0);
-    biff::put16(out + 16, options);
-    biff::put16(out + 18, xfField);
-    return true;
+    return built;
 }

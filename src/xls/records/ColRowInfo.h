@@ -30,14 +30,21 @@ class TXLSColumnInfoList {
 public:
     explicit TXLSColumnInfoList(TXLSXFList* xfList) : xfList_(xfList) {}
 
-    const TXLSColumnInfo* Get(int column) const;
+    const TXLSColumnInfo* Get(int column) const
+    {
+        return column >= 0 && column <= 255 ? entries_[column].get() : nullptr;
+    }
     const TXLSColumnInfo& Default() const { return default_; }
     int Count() const { return count_; }
 
     double GetColumnWidth(int column) const;
     void SetColumnWidth(int column, double chars);
     void SetStandardWidth(double chars);
-    std::int32_t GetColumnXF(int column) const;
+    std::int32_t GetColumnXF(int column) const
+    {
+        const TXLSColumnInfo* e = Get(column);
+        return e ? e->xf : default_.xf;
+    }
     void SetColumnXF(int column, std::int32_t xf);
     bool IsColumnHidden(int column) const;
     void SetColumnHidden(int column, bool hidden);
@@ -87,8 +94,18 @@ class TXLSRowInfoList {
 public:
     explicit TXLSRowInfoList(TXLSXFList* xfList);
 
-    TXLSRowInfo* Get(int row) const;
-    TXLSRowInfo* GetOrAddRowInfo(int row);
+    TXLSRowInfo* Get(int row) const
+    {
+        if (row < 0 || row > 65535)
+            return nullptr;
+        Page* page = pages_[row >> 8].get();
+        return page && page->present[row & 255] ? &page->rows[row & 255] : nullptr;
+    }
+    TXLSRowInfo* GetOrAddRowInfo(int row)
+    {
+        TXLSRowInfo* e = Get(row);
+        return e ? e : AddRowInfo(row);
+    }
     const TXLSRowInfo& Default() const { return default_; }
     // Rows with an entry: first, last and their number (0, 0, 0 when none).
     int FirstRow() const { return first_; }
@@ -114,8 +131,9 @@ public:
                     bool hasFormat, std::int32_t xf, bool customHeight);
 
     std::unique_ptr<TXLSBlob> BuildDefaultRowHeight() const;
-    // Writes the ROW record of a row that has an entry (16 data bytes) at out; returns false without one.
-    bool BuildRow(int row, std::uint8_t* out);
+    // Writes the ROW records (20 bytes each) of the rows first..last that have an entry at out;
+    // returns how many.
+    int BuildRows(int first, int last, std::uint8_t* out);
     void ResetHighestLevel() { highestLevel_ = 0; }
     std::uint8_t HighestLevel() const { return highestLevel_; }
 
@@ -124,6 +142,8 @@ private:
         std::array<TXLSRowInfo, 256> rows;
         std::array<bool, 256> present{};
     };
+    // A new entry for a row without one; nullptr outside the sheet.
+    TXLSRowInfo* AddRowInfo(int row);
 
     TXLSXFList* xfList_;
     std::array<std::unique_ptr<Page>, 256> pages_;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 TXLSBiffLimits TXLSBiffLimits::For(BiffVersion version)
 {
@@ -42,12 +43,8 @@ void TXLSWriteContext::Prepare(TXLSWorkbook& book, BiffVersion version)
     }
 }
 
-std::uint16_t TXLSWriteContext::XFField(std::int32_t xf) const
+std::uint16_t TXLSWriteContext::XFFieldOutside(std::int32_t xf) const
 {
-    if (xf <= 0)
-        return 0;
-    if (static_cast<std::size_t>(xf) < xfFields.size())
-        return xfFields[xf];
     return static_cast<std::uint16_t>(workbook->XFList().FileIndex(xf));
 }
 
@@ -199,20 +196,6 @@ double TXLSSheetWriter::FileValue(const TXLSCellRef& cell, int row, int column) 
     return Date1904FileValue(v);
 }
 
-void TXLSSheetWriter::Touch(int row, int column)
-{
-    if (!written_) {
-        written_ = true;
-        firstRow_ = lastRow_ = row;
-        firstColumn_ = lastColumn_ = column;
-        return;
-    }
-    firstRow_ = std::min(firstRow_, row);
-    lastRow_ = std::max(lastRow_, row);
-    firstColumn_ = std::min(firstColumn_, column);
-    lastColumn_ = std::max(lastColumn_, column);
-}
-
 namespace {
 
 // Reserves a record of size bytes (header included) and writes its header, row and column;
@@ -238,11 +221,9 @@ std::uint8_t* beginCell(TXLSCellOutput& out, std::uint16_t id, std::uint32_t siz
 
 } // namespace
 
-void TXLSSheetWriter::FlushRK(TXLSCellOutput& out, int row)
+void TXLSSheetWriter::WriteRKRun(TXLSCellOutput& out, int row)
 {
     const int n = rkRun_.count;
-    if (n == 0)
-        return;
     if (n == 1) {
         biff::put32(beginCell(out, rid::RK, 14, row, rkRun_.start, rkRun_.xf[0]) + 10, rkRun_.rk[0]);
         out.Commit(14);
@@ -256,8 +237,7 @@ void TXLSSheetWriter::FlushRK(TXLSCellOutput& out, int row)
         biff::put16(q, rkRun_.start + n - 1);
         out.Commit(size);
     }
-    Touch(row, rkRun_.start);
-    Touch(row, rkRun_.start + n - 1);
+    Touch(row, rkRun_.start, rkRun_.start + n - 1);
     rkRun_.count = 0;
 }
 
@@ -271,11 +251,9 @@ void TXLSSheetWriter::WriteBlank(TXLSCellOutput& out, int row, int column, std::
     Touch(row, column);
 }
 
-void TXLSSheetWriter::FlushBlank(TXLSCellOutput& out, int row)
+void TXLSSheetWriter::WriteBlankRun(TXLSCellOutput& out, int row)
 {
     const int n = blankRun_.count;
-    if (n == 0)
-        return;
     if (n == 1) {
         WriteBlank(out, row, blankRun_.start, blankRun_.xf[0]);
     } else {
@@ -285,8 +263,7 @@ void TXLSSheetWriter::FlushBlank(TXLSCellOutput& out, int row)
             biff::put16(q, blankRun_.xf[i]);
         biff::put16(q, blankRun_.start + n - 1);
         out.Commit(size);
-        Touch(row, blankRun_.start);
-        Touch(row, blankRun_.start + n - 1);
+        Touch(row, blankRun_.start, blankRun_.start + n - 1);
     }
     blankRun_.count = 0;
 }
@@ -614,20 +591,24 @@ void TXLSSheetWriter::WriteMergedArea(TXLSCellOutput& out, int row, int column, 
     out.Commit(14);
 }
 
+bool TXLSSheetWriter::WriteMergedCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell)
+{
+    FlushRK(out, row);
+    FlushBlank(out, row);
+    const TXLSMergeArea* area = sheet_.CellHeap().MergeAreaOf(row, column);
+    if (!area)
+        return true; // covered by its master
+    if (area->MergeRows * area->MergeColumns > 1) {
+        WriteMergedArea(out, row, column, cell, *area);
+        return true;
+    }
+    return false;
+}
+
 void TXLSSheetWriter::WriteCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell)
 {
-    if (cell.Merged) {
-        FlushRK(out, row);
-        FlushBlank(out, row);
-        const TXLSMergeArea* area = sheet_.CellHeap().MergeAreaOf(row, column);
-        if (!area)
-            return; // covered by its master
-        if (area->MergeRows * area->MergeColumns > 1) {
-            WriteMergedArea(out, row, column, cell, *area);
-            return;
-        }
-        // A merged area of one cell is just that cell.
-    }
+    if (cell.Merged && WriteMergedCell(out, row, column, cell))
+        return;
     switch (cell.CellType) {
     case cellNumber: {
         FlushBlank(out, row);
@@ -680,34 +661,31 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
 {
     TXLSRowInfoList& rows = sheet_.RowInfo();
     rows.ResetHighestLevel();
-    written_ = false;
+    firstRow_ = firstColumn_ = std::numeric_limits<int>::max();
+    lastRow_ = lastColumn_ = -1;
     index_ = TXLSDBCellIndex();
     rkRun_.count = blankRun_.count = 0;
     const int first = rows.Count() > 0 ? rows.FirstRow() : 0;
     const int last = rows.Count() > 0 ? rows.LastRow() : 0;
     TXLSDBCell block;
-    for (int r = first; r <= last; ++r) {
-        if ((r - first) % 32 == 0) {
-            block.Reset(r, out.Size());
-            const int end = std::min(r + 31, last);
-            for (int rr = r; rr <= end; ++rr) {
-                if (rows.BuildRow(rr, out.Reserve(20)))
-                    out.Commit(20);
+    // Blocks of 32 rows: their ROW records, their cells, then their DBCELL record.
+    for (int r = first; r <= last; r += 32) {
+        const int end = std::min(r + 31, last);
+        block.Reset(r, out.Size());
+        out.Commit(20 * rows.BuildRows(r, end, out.Reserve(20 * 32)));
+        for (int row = r; row <= end; ++row) {
+            if (const TXLSRowInfo* info = rows.Get(row)) {
+                block.AddRow(row, out.Size());
+                if (info->FirstColumn >= 0)
+                    WriteRowCells(out, row, *info);
             }
         }
-        if (const TXLSRowInfo* info = rows.Get(r)) {
-            block.AddRow(r, out.Size());
-            if (info->FirstColumn >= 0)
-                WriteRowCells(out, r, *info);
-        }
-        if (r == last || (r - first) % 32 == 31) {
-            block.SetPositions(r, out.Size());
-            if (block.RowCount() > 0)
-                index_.AddBlock(block.FirstRowWithCells(), block.LastRowWithCells(), out.Size());
-            const std::uint32_t size = block.RecordSize();
-            block.BuildRecord(out.Reserve(size));
-            out.Commit(size);
-        }
+        block.SetPositions(end, out.Size());
+        if (block.RowCount() > 0)
+            index_.AddBlock(block.FirstRowWithCells(), block.LastRowWithCells(), out.Size());
+        const std::uint32_t size = block.RecordSize();
+        block.BuildRecord(out.Reserve(size));
+        out.Commit(size);
     }
     return xlsOK;
 }
@@ -792,10 +770,11 @@ void TXLSSheetWriter::BuildListB()
         context_.AddRecord(b_, biff::words(rid::PASSWORD, {protection.PasswordVerifier()}));
     }
     auto dimensions = biff::record(rid::DIMENSIONS, 14);
-    const std::uint32_t r1 = written_ ? firstRow_ : 0;
-    const std::uint32_t r2 = written_ ? lastRow_ + 1 : 0;
-    const std::uint16_t c1 = written_ ? static_cast<std::uint16_t>(firstColumn_) : 0;
-    const std::uint16_t c2 = written_ ? static_cast<std::uint16_t>(lastColumn_ + 1) : 256;
+    const bool written = lastRow_ >= 0;
+    const std::uint32_t r1 = written ? firstRow_ : 0;
+    const std::uint32_t r2 = written ? lastRow_ + 1 : 0;
+    const std::uint16_t c1 = written ? static_cast<std::uint16_t>(firstColumn_) : 0;
+    const std::uint16_t c2 = written ? static_cast<std::uint16_t>(lastColumn_ + 1) : 256;
     if (version_ == BiffVersion::Biff5) {
         dimensions->AddWord(static_cast<std::uint16_t>(r1));
         dimensions->AddWord(static_cast<std::uint16_t>(std::min<std::uint32_t>(r2, 0xFFFF)));

@@ -7,6 +7,7 @@
 #include "xls/model/Cells.h"
 #include "xls/records/DBCell.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,13 +42,21 @@ struct TXLSWriteContext {
 
     // Builds the tables above; the XF list's index maps must be built.
     void Prepare(TXLSWorkbook& book, BiffVersion version);
-    std::uint16_t XFField(std::int32_t xf) const;
+    std::uint16_t XFField(std::int32_t xf) const
+    {
+        if (xf <= 0)
+            return 0;
+        return static_cast<std::size_t>(xf) < xfFields.size() ? xfFields[xf] : XFFieldOutside(xf);
+    }
     bool IsDateXF(std::int32_t xf) const;
     // BIFF5: EXTERNCOUNT and the EXTERNSHEET list of every sub-stream (each sheet, the own
     // workbook, then the add-in with its function names).
     void AddBiff5ExternSheets(TXLSBlobList& list) const;
     // Appends a record, split with CONTINUE records beyond the version's largest body.
     void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const;
+
+private:
+    std::uint16_t XFFieldOutside(std::int32_t xf) const;
 };
 
 // Where the cell records of a sheet go: counted only, or written through to a stream.
@@ -121,9 +130,28 @@ private:
 
     // The value a number or date cell carries in the file (1904 date system shift).
     double FileValue(const TXLSCellRef& cell, int row, int column) const;
-    void Touch(int row, int column);
-    void FlushRK(TXLSCellOutput& out, int row);
-    void FlushBlank(TXLSCellOutput& out, int row);
+    // Takes columns first..last of a row into the written area.
+    void Touch(int row, int first, int last)
+    {
+        firstRow_ = std::min(firstRow_, row);
+        lastRow_ = std::max(lastRow_, row);
+        firstColumn_ = std::min(firstColumn_, first);
+        lastColumn_ = std::max(lastColumn_, last);
+    }
+    void Touch(int row, int column) { Touch(row, column, column); }
+    // The runs collected, written as their records.
+    void FlushRK(TXLSCellOutput& out, int row)
+    {
+        if (rkRun_.count > 0)
+            WriteRKRun(out, row);
+    }
+    void FlushBlank(TXLSCellOutput& out, int row)
+    {
+        if (blankRun_.count > 0)
+            WriteBlankRun(out, row);
+    }
+    void WriteRKRun(TXLSCellOutput& out, int row);
+    void WriteBlankRun(TXLSCellOutput& out, int row);
     static void Join(Run& run, int column, std::uint16_t xf, std::uint32_t rk = 0);
     void WriteBlank(TXLSCellOutput& out, int row, int column, std::uint16_t xf);
     void WriteNumber(TXLSCellOutput& out, int row, int column, std::uint16_t xf, double value);
@@ -142,6 +170,9 @@ private:
     void WriteSingle(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteMergedArea(TXLSCellOutput& out, int row, int column, const TXLSCellRef& master,
                          const TXLSMergeArea& area);
+    // A merged cell: its master writes the area, the others nothing; false for an area of one
+    // cell, which is written as that cell.
+    bool WriteMergedCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteRowCells(TXLSCellOutput& out, int row, const TXLSRowInfo& info);
     int CellPass(TXLSCellOutput& out);
@@ -161,6 +192,6 @@ private:
     std::uint32_t offset_ = 0;
     TXLSDBCellIndex index_;
     Run rkRun_, blankRun_;
-    bool written_ = false;
-    int firstRow_ = 0, lastRow_ = 0, firstColumn_ = 0, lastColumn_ = 0;
+    // The written area: empty while lastRow_ is below firstRow_.
+    int firstRow_ = 0, lastRow_ = -1, firstColumn_ = 0, lastColumn_ = -1;
 };
