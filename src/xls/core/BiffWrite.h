@@ -6,6 +6,7 @@
 #include "xls/core/XLSBlob.h"
 #include "xls/core/XLSCodePage.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -16,14 +17,23 @@ namespace biff {
 
 inline void put16(std::uint8_t* p, std::uint32_t v)
 {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto w = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
 }
 
 inline void put32(std::uint8_t* p, std::uint32_t v)
 {
-    put16(p, v);
-    put16(p + 2, v >> 16);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        put16(p, v);
+        put16(p + 2, v >> 16);
+    }
 }
 
 inline void putDouble(std::uint8_t* p, double v)

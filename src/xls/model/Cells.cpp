@@ -79,13 +79,9 @@ TXLSCellHeap::Segment** TXLSCellHeap::Chain(int row)
     return &page->rows[row & 255];
 }
 
-TXLSCellRef* TXLSCellHeap::SlotFrom(Segment**& link, int column, int lastColumn)
+TXLSCellRef* TXLSCellHeap::NewSlot(Segment**& link, int column, int lastColumn)
 {
-    while (*link && (*link)->first + (*link)->count <= column)
-        link = &(*link)->next;
     Segment* after = *link;
-    if (after && after->first <= column)
-        return &after->cells()[column - after->first];
     // A new segment from the column to the last column wanted, short of the next segment.
     const int wanted = lastColumn >= column
                            ? lastColumn + 1 - column
@@ -461,6 +457,191 @@ int lastHeld(const TXLSCellHeap::Segment* s)
 
 } // namespace
 
+// What a shift gathers while it moves the cells of columns c1..c2 of one row to the target row,
+// dColumn columns on.
+struct TXLSCellHeap::RowMove {
+    int row = 0, target = 0, c1 = 0, c2 = 0, dColumn = 0;
+    // The target row's entry as it was before the move.
+    const TXLSRowInfo* targetInfo = nullptr;
+    int moved = 0, firstPut = 256, lastPut = -1;
+    std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
+    std::vector<int> formulas;                      // columns of the formulas moved, ascending
+};
+
+bool TXLSCellHeap::RepeatsFormat(const RowMove& m, const TXLSCellRef& cell, int column) const
+{
+    // The target is empty when the cell arrives: it shows its row's format, else its column's.
+    if (cell.CellType != cellBlank || cell.Merged)
+        return false;
+    const bool rowFormat = m.targetInfo && m.targetInfo->hasFormat;
+    return cell.XFIndex == (rowFormat ? m.targetInfo->xf : sheet_->ColumnXF(column));
+}
+
+bool TXLSCellHeap::Carry(RowMove& m, Segment** link)
+{
+    Segment* s = *link;
+    const int first = s->first;
+    for (int i = 0, left = s->held; left > 0; ++i) {
+        TXLSCellRef& cell = s->cells()[i];
+        if (!cell.Present)
+            continue;
+        --left;
+        ++m.moved;
+        const int c = first + i, t = c + m.dColumn;
+        Count(m.row, c, -1);
+        if (RepeatsFormat(m, cell, t)) {
+            ReleaseContent(cell);
+            cell = TXLSCellRef{};
+            --s->held;
+            continue;
+        }
+        if (cell.CellType == cellFormula)
+            m.formulas.push_back(c);
+        Count(m.target, t, 1);
+        m.firstPut = std::min(m.firstPut, t);
+        m.lastPut = std::max(m.lastPut, t);
+    }
+    if (s->held > 0)
+        return false;
+    *link = s->next;
+    spare_.push_back(s);
+    return true;
+}
+
+bool TXLSCellHeap::Take(RowMove& m, Segment** link)
+{
+    Segment* s = *link;
+    const int first = s->first;
+    const int end = std::min(int{s->count}, m.c2 - first + 1);
+    for (int i = std::max(0, m.c1 - first), left = s->held; i < end && left > 0; ++i) {
+        TXLSCellRef& cell = s->cells()[i];
+        if (!cell.Present)
+            continue;
+        --left;
+        if (cell.CellType == cellFormula)
+            m.formulas.push_back(first + i);
+        m.taken.emplace_back(first + i, cell);
+        Vacate(link, cell, m.row, first + i);
+    }
+    return *link != s;
+}
+
+bool TXLSCellHeap::MoveRow(RowMove& m)
+{
+    TXLSRowInfoList& rowInfo = sheet_->RowInfo();
+    const int row = m.row, target = m.target, dColumn = m.dColumn;
+    const bool sameRow = row == target;
+    m.targetInfo = rowInfo.Get(target);
+    m.moved = 0;
+    m.firstPut = 256;
+    m.lastPut = -1;
+    m.taken.clear();
+    m.formulas.clear();
+    Segment** link = Chain(row);
+    const TXLSRowInfo* span = rowInfo.Get(row);
+    // Whether every cell of the row moves: the row's new span is then that of the cells put.
+    const bool wholeRow = span && span->FirstColumn >= m.c1 && span->LastColumn <= m.c2;
+    const bool emptyTarget = !sameRow && !FirstSegment(target);
+    if (wholeRow && (sameRow ? (*link)->first + dColumn >= 0 : emptyTarget)) {
+        // The row's chain goes whole: to an empty row, or in place, cut after its last cell.
+        if (sameRow) {
+            Segment* tail = *link;
+            while (tail->next)
+                tail = tail->next;
+            tail->count = static_cast<std::uint16_t>(span->LastColumn - tail->first + 1);
+        } else {
+            Segment** head = Chain(target);
+            *head = *link;
+            *link = nullptr;
+            link = head;
+        }
+        while (Segment* s = *link) {
+            const bool left = Carry(m, link);
+            s->first = static_cast<std::uint16_t>(s->first + dColumn);
+            if (!left)
+                link = &s->next;
+        }
+    } else {
+        Segment* before = nullptr; // the last segment of the chain before link
+        auto next = [&](bool left) {
+            if (!left) {
+                before = *link;
+                link = &before->next;
+            }
+        };
+        while (*link && (*link)->first < m.c1)
+            next(Take(m, link));
+        // A run of segments whose cells all lie in the band moves in place when it stays clear
+        // of the cells of its neighbours, their slots past those cells cut.
+        Segment* last = nullptr;
+        int lastCell = -1;
+        for (Segment* s = *link; sameRow && s; s = s->next) {
+            const int c = lastHeld(s);
+            if (c > m.c2)
+                break;
+            last = s;
+            lastCell = c;
+        }
+        const int beforeCell = before ? lastHeld(before) : -1;
+        if (last && (*link)->first + dColumn > beforeCell &&
+            (!last->next || lastCell + dColumn < last->next->first)) {
+            if (before)
+                before->count = static_cast<std::uint16_t>(beforeCell - before->first + 1);
+            last->count = static_cast<std::uint16_t>(lastCell - last->first + 1);
+            for (Segment* const stop = last->next; *link != stop;) {
+                Segment* s = *link;
+                const bool left = Carry(m, link);
+                s->first = static_cast<std::uint16_t>(s->first + dColumn);
+                next(left);
+            }
+        }
+        while (*link && (*link)->first <= m.c2)
+            next(Take(m, link));
+    }
+    if (m.taken.empty() && m.moved == 0)
+        return false;
+    // Cells that stay and lie on a target go; the target row's span still covers them.
+    if (const TXLSRowInfo* t = m.targetInfo; t && t->FirstColumn >= 0) {
+        for (const auto& [column, cell] : m.taken) {
+            const int c = column + dColumn;
+            if ((!sameRow || c < m.c1 || c > m.c2) && c >= t->FirstColumn && c <= t->LastColumn)
+                Discard(target, c);
+        }
+    }
+    // Put down left to right, so that new segments span the cells put.
+    Segment** put = Chain(target);
+    const int lastTarget = m.taken.empty() ? -1 : m.taken.back().first + dColumn;
+    for (auto& [column, cell] : m.taken) {
+        const int c = column + dColumn;
+        if (RepeatsFormat(m, cell, c)) {
+            ReleaseContent(cell);
+            continue;
+        }
+        TXLSCellRef* slot = SlotFrom(put, c, lastTarget);
+        *slot = cell;
+        Occupy(*put, *slot, target, c);
+        m.firstPut = std::min(m.firstPut, c);
+        m.lastPut = std::max(m.lastPut, c);
+    }
+    // Formulas from the far end, so that none lands on one not yet moved.
+    for (std::size_t i = 0; i < m.formulas.size(); ++i) {
+        const int c = m.formulas[dColumn > 0 ? m.formulas.size() - 1 - i : i];
+        sheet_->MoveCellFormula(row, c, target, c + dColumn);
+    }
+    if (m.lastPut >= 0)
+        Widen(target, m.firstPut, m.lastPut);
+    if (wholeRow && (sameRow || emptyTarget)) {
+        if (!sameRow)
+            SetRowSpan(row, -1, -1);
+        SetRowSpan(target, m.firstPut, m.lastPut);
+    } else {
+        ResetRowSpan(row);
+        if (!sameRow)
+            ResetRowSpan(target);
+    }
+    return true;
+}
+
 void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, int b2)
 {
     // Cells whose target lies outside the sheet stay where they are, as with MoveCell.
@@ -471,176 +652,27 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
     b2 = std::min(b2, rows ? 255 : 65535);
     if (!sheet_ || delta == 0 || from > to || b1 > b2)
         return;
-    TXLSRowInfoList& rowInfo = sheet_->RowInfo();
-    std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
-    std::vector<int> formulas;                      // columns of the formulas moved, ascending
+    // A row at a time: its cells move together. Segments holding only cells that move travel
+    // whole where they fit; the other cells are taken out and put down at their targets.
+    RowMove m;
     bool changed = false;
-    // The cells of columns c1..c2 of a row move to the target row, dColumn columns on. Segments
-    // holding only such cells travel whole where they fit: to an empty target row, or in place
-    // between their neighbours. The other segments give up those cells one by one, to be put
-    // down at their targets once the cells that do not move and lie on a target went.
-    auto moveRow = [&](int row, int c1, int c2, int dRow, int dColumn) {
-        const int target = row + dRow;
-        // The targets are empty when the cells arrive: they show their row's format, else their
-        // column's; a blank cell that would only show that format goes.
-        const TXLSRowInfo* targetInfo = rowInfo.Get(target);
-        const bool rowFormat = targetInfo && targetInfo->hasFormat;
-        auto repeatsFormat = [&](const TXLSCellRef& cell, int c) {
-            return cell.CellType == cellBlank && !cell.Merged &&
-                   cell.XFIndex == (rowFormat ? targetInfo->xf : sheet_->ColumnXF(c));
-        };
-        int moved = 0, firstPut = 256, lastPut = -1;
-        taken.clear();
-        formulas.clear();
-        // The cells of a segment that travels, counted at their targets; true when none stayed
-        // and the segment left the chain at link.
-        auto carry = [&](Segment** link) {
-            Segment* s = *link;
-            for (int i = 0, left = s->held; left > 0; ++i) {
-                TXLSCellRef& cell = s->cells()[i];
-                if (!cell.Present)
-                    continue;
-                --left;
-                ++moved;
-                const int c = s->first + i, t = c + dColumn;
-                Count(row, c, -1);
-                if (repeatsFormat(cell, t)) {
-                    ReleaseContent(cell);
-                    cell = TXLSCellRef{};
-                    --s->held;
-                    continue;
-                }
-                if (cell.CellType == cellFormula)
-                    formulas.push_back(c);
-                Count(target, t, 1);
-                firstPut = std::min(firstPut, t);
-                lastPut = std::max(lastPut, t);
-            }
-            if (s->held > 0)
-                return false;
-            *link = s->next;
-            spare_.push_back(s);
-            return true;
-        };
-        // Takes out the band's cells of a segment; true when it left the chain at link.
-        auto take = [&](Segment** link) {
-            Segment* s = *link;
-            const int end = std::min(int{s->count}, c2 - s->first + 1);
-            for (int i = std::max(0, c1 - s->first), left = s->held; i < end && left > 0; ++i) {
-                TXLSCellRef& cell = s->cells()[i];
-                if (!cell.Present)
-                    continue;
-                --left;
-                if (cell.CellType == cellFormula)
-                    formulas.push_back(s->first + i);
-                taken.emplace_back(s->first + i, cell);
-                Vacate(link, cell, row, s->first + i);
-            }
-            return *link != s;
-        };
-
-        Segment** link = Chain(row);
-        const TXLSRowInfo* span = rowInfo.Get(row);
-        // Whether every cell of the row moves: the row's new span is then that of the cells put.
-        const bool wholeRow = span && span->FirstColumn >= c1 && span->LastColumn <= c2;
-        const bool emptyTarget = dRow != 0 && !FirstSegment(target);
-        if (wholeRow && emptyTarget) {
-            // The whole row goes to an empty one.
-            Segment** head = Chain(target);
-            *head = *link;
-            *link = nullptr;
-            for (link = head; *link;) {
-                if (!carry(link))
-                    link = &(*link)->next;
-            }
-        } else {
-            Segment* before = nullptr; // the last segment of the chain before link
-            auto next = [&](bool left) {
-                if (!left) {
-                    before = *link;
-                    link = &before->next;
-                }
-            };
-            while (*link && (*link)->first < c1)
-                next(take(link));
-            // A run of segments whose cells all lie in the band moves in place when it stays clear
-            // of the cells of its neighbours; their slots past those cells are cut.
-            Segment* last = nullptr;
-            int lastCell = -1;
-            for (Segment* s = *link; dRow == 0 && s; s = s->next) {
-                const int c = lastHeld(s);
-                if (c > c2)
-                    break;
-                last = s;
-                lastCell = c;
-            }
-            const int beforeCell = before ? lastHeld(before) : -1;
-            if (last && (*link)->first + dColumn > beforeCell &&
-                (!last->next || lastCell + dColumn < last->next->first)) {
-                if (before)
-                    before->count = static_cast<std::uint16_t>(beforeCell - before->first + 1);
-                last->count = static_cast<std::uint16_t>(lastCell - last->first + 1);
-                for (Segment* const stop = last->next; *link != stop;) {
-                    Segment* s = *link;
-                    const bool left = carry(link);
-                    s->first = static_cast<std::uint16_t>(s->first + dColumn);
-                    next(left);
-                }
-            }
-            while (*link && (*link)->first <= c2)
-                next(take(link));
-        }
-        if (taken.empty() && moved == 0)
-            return;
-        changed = true;
-        // Cells that stay and lie on a target go; the target row's span still covers them.
-        if (targetInfo && targetInfo->FirstColumn >= 0) {
-            for (const auto& [column, cell] : taken) {
-                const int c = column + dColumn;
-                if ((dRow != 0 || c < c1 || c > c2) && c >= targetInfo->FirstColumn &&
-                    c <= targetInfo->LastColumn)
-                    Discard(target, c);
-            }
-        }
-        // Put down left to right, so that new segments span the cells put.
-        Segment** put = Chain(target);
-        const int lastTarget = taken.empty() ? -1 : taken.back().first + dColumn;
-        for (auto& [column, cell] : taken) {
-            const int c = column + dColumn;
-            if (repeatsFormat(cell, c)) {
-                ReleaseContent(cell);
-                continue;
-            }
-            TXLSCellRef* slot = SlotFrom(put, c, lastTarget);
-            *slot = cell;
-            Occupy(*put, *slot, target, c);
-            firstPut = std::min(firstPut, c);
-            lastPut = std::max(lastPut, c);
-        }
-        // Formulas from the far end, so that none lands on one not yet moved.
-        for (std::size_t i = 0; i < formulas.size(); ++i) {
-            const int c = formulas[dColumn > 0 ? formulas.size() - 1 - i : i];
-            sheet_->MoveCellFormula(row, c, target, c + dColumn);
-        }
-        if (lastPut >= 0)
-            Widen(target, firstPut, lastPut);
-        if (wholeRow && (dRow == 0 || emptyTarget)) {
-            if (dRow != 0)
-                SetRowSpan(row, -1, -1);
-            SetRowSpan(target, firstPut, lastPut);
-        } else {
-            ResetRowSpan(row);
-            if (target != row)
-                ResetRowSpan(target);
-        }
-    };
     if (rows) {
+        m.c1 = b1;
+        m.c2 = b2;
         const int start = delta > 0 ? to : from, last = delta > 0 ? from : to, step = delta > 0 ? -1 : 1;
-        for (int r = UsedRow(start, step, last); r >= 0; r = UsedRow(r + step, step, last))
-            moveRow(r, b1, b2, delta, 0);
+        for (int r = UsedRow(start, step, last); r >= 0; r = UsedRow(r + step, step, last)) {
+            m.row = r;
+            m.target = r + delta;
+            changed |= MoveRow(m);
+        }
     } else {
-        for (int r = UsedRow(b1, 1, b2); r >= 0; r = UsedRow(r + 1, 1, b2))
-            moveRow(r, from, to, 0, delta);
+        m.c1 = from;
+        m.c2 = to;
+        m.dColumn = delta;
+        for (int r = UsedRow(b1, 1, b2); r >= 0; r = UsedRow(r + 1, 1, b2)) {
+            m.row = m.target = r;
+            changed |= MoveRow(m);
+        }
     }
     if (!changed)
         return;
@@ -667,12 +699,13 @@ void TXLSCellHeap::SetCellXFs(int firstRow, int lastRow,
             info->FirstColumn = first;
         if (info->LastColumn < last)
             info->LastColumn = last;
+        const bool merges = row >= mergedFirstRow_ && row <= mergedLastRow_;
         Segment** link = Chain(row);
         for (auto [column, xf] : formats) {
             TXLSCellRef* cell = SlotFrom(link, column, last);
             if (!cell->Present) {
                 *cell = TXLSCellRef{};
-                cell->Merged = MergedTo(row, column) ? 1 : 0;
+                cell->Merged = merges && MergedTo(row, column) ? 1 : 0;
                 Occupy(*link, *cell, row, column);
             }
             xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);

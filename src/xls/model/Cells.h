@@ -179,7 +179,16 @@ private:
     // segment holding it, so that a later column of the row is found from there. A new segment
     // reaches to lastColumn when given, else to the sheet's last used column and over a few
     // columns at least.
-    TXLSCellRef* SlotFrom(Segment**& link, int column, int lastColumn = -1);
+    TXLSCellRef* SlotFrom(Segment**& link, int column, int lastColumn = -1)
+    {
+        while (*link && (*link)->first + (*link)->count <= column)
+            link = &(*link)->next;
+        if (*link && (*link)->first <= column)
+            return &(*link)->cells()[column - (*link)->first];
+        return NewSlot(link, column, lastColumn);
+    }
+    // A new segment holding the column at link, for SlotFrom.
+    TXLSCellRef* NewSlot(Segment**& link, int column, int lastColumn);
     TXLSCellRef* Slot(int row, int column, int lastColumn = -1)
     {
         Segment** link = Chain(row);
@@ -196,6 +205,16 @@ private:
     // Frees a record with its string, format reference and formula, leaving the bounds and the
     // row's span to the caller; false when the position holds none.
     bool Discard(int row, int column);
+    // One row of a shift (ShiftCells): false when it held no cell to move.
+    struct RowMove;
+    bool MoveRow(RowMove& move);
+    // The cells of a segment that travels whole, counted at their targets; true when none stayed
+    // and the segment left the chain at link.
+    bool Carry(RowMove& move, Segment** link);
+    // Takes out the cells of a segment that move; true when it left the chain at link.
+    bool Take(RowMove& move, Segment** link);
+    // A blank cell that would only show the format its empty target shows anyway.
+    bool RepeatsFormat(const RowMove& move, const TXLSCellRef& cell, int column) const;
     // Pages and segments live in chunks owned by the store until it is destroyed.
     void* Allocate(std::size_t size);
 

@@ -1,7 +1,7 @@
 #include "xls/records/DBCell.h"
 
-#include "xls/core/RecordIds.h"
 #include "xls/core/BiffWrite.h"
+#include "xls/core/RecordIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,22 +15,6 @@ void TXLSDBCell::Reset(std::int32_t firstRow, std::uint32_t position)
     firstUsed_ = lastUsed_ = -1;
     present_.fill(0);
     rowCount_ = 0;
-}
-
-void TXLSDBCell::AddRow(std::int32_t row, std::uint32_t firstCellPosition)
-{
-    const std::int32_t slot = row - firstRow_;
-    if (slot < 0 || slot >= 32)
-        return;
-    cellPositions_[slot] = firstCellPosition;
-    if (firstUsed_ < 0 || row < firstUsed_)
-        firstUsed_ = row;
-    if (row > lastUsed_)
-        lastUsed_ = row;
-    if (!present_[slot]) {
-        present_[slot] = 1;
-        ++rowCount_;
-    }
 }
 
 void TXLSDBCell::SetPositions(std::int32_t row, std::uint32_t position)

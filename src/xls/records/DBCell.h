@@ -16,7 +16,21 @@ public:
     TXLSDBCell(std::int32_t firstRow = 0, std::uint32_t position = 0) { Reset(firstRow, position); }
 
     void Reset(std::int32_t firstRow, std::uint32_t position);
-    void AddRow(std::int32_t row, std::uint32_t firstCellPosition);
+    void AddRow(std::int32_t row, std::uint32_t firstCellPosition)
+    {
+        const std::int32_t slot = row - firstRow_;
+        if (slot < 0 || slot >= 32)
+            return;
+        cellPositions_[slot] = firstCellPosition;
+        if (firstUsed_ < 0 || row < firstUsed_)
+            firstUsed_ = row;
+        if (row > lastUsed_)
+            lastUsed_ = row;
+        if (!present_[slot]) {
+            present_[slot] = 1;
+            ++rowCount_;
+        }
+    }
     void SetPositions(std::int32_t row, std::uint32_t position);
     std::int32_t RowCount() const { return rowCount_; }
     std::int32_t FirstRow() const { return firstRow_; }
