@@ -50,25 +50,18 @@ constexpr int minSegment = 4;
 
 } // namespace
 
-void* TXLSCellHeap::Allocate(std::size_t size)
+void TXLSCellHeap::NewChunk(std::size_t size)
 {
-    size = (size + 15) & ~std::size_t{15};
-    if (size > left_) {
-        // A small first chunk for small sheets, then larger ones.
-        const std::size_t chunk = std::max(size, chunks_.empty() ? firstChunk : largeChunk);
-        // Populated at once: one call instead of a page fault for every page.
-        void* memory =
-            mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory == MAP_FAILED)
-            throw std::bad_alloc();
-        chunks_.push_back({memory, chunk});
-        next_ = static_cast<unsigned char*>(memory);
-        left_ = chunk;
-    }
-    void* object = next_;
-    next_ += size;
-    left_ -= size;
-    return object;
+    // A small first chunk for small sheets, then larger ones.
+    const std::size_t chunk = std::max(size, chunks_.empty() ? firstChunk : largeChunk);
+    // Populated at once: one call instead of a page fault for every page.
+    void* memory =
+        mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    chunks_.push_back({memory, chunk});
+    next_ = static_cast<unsigned char*>(memory);
+    left_ = chunk;
 }
 
 TXLSCellHeap::Segment** TXLSCellHeap::Chain(int row)

@@ -216,7 +216,18 @@ private:
     // A blank cell that would only show the format its empty target shows anyway.
     bool RepeatsFormat(const RowMove& move, const TXLSCellRef& cell, int column) const;
     // Pages and segments live in chunks owned by the store until it is destroyed.
-    void* Allocate(std::size_t size);
+    void* Allocate(std::size_t size)
+    {
+        size = (size + 15) & ~std::size_t{15};
+        if (size > left_)
+            NewChunk(size);
+        void* object = next_;
+        next_ += size;
+        left_ -= size;
+        return object;
+    }
+    // A chunk with room for size bytes at least.
+    void NewChunk(std::size_t size);
 
     struct Chunk {
         void* memory;

@@ -90,6 +90,15 @@ bool sameLineFormat(const IXLSWorksheet& sheet, bool rows, int before, int first
         return e && e->hasFormat ? std::pair{true, e->xf} : std::pair{false, 0};
     };
     const auto shown = format(before);
+    if (rows && !shown.first) {
+        // Rows without an entry show no format: only those with one are looked at.
+        const TXLSRowInfoList& info = sheet.RowInfo();
+        for (int a = info.NextRow(first); a >= 0 && a <= last; a = info.NextRow(a + 1)) {
+            if (format(a) != shown)
+                return false;
+        }
+        return true;
+    }
     for (int a = first; a <= last; ++a) {
         if (format(a) != shown)
             return false;

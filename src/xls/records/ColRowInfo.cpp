@@ -4,6 +4,7 @@
 #include "xls/core/RecordIds.h"
 #include "xls/records/XF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -263,6 +264,18 @@ TXLSRowInfo* TXLSRowInfoList::AddRowInfo(int row)
     return &page->rows[slot];
 }
 
+int TXLSRowInfoList::NextRow(int row) const
+{
+    for (row = std::max(row, 0); count_ > 0 && row <= last_; ++row) {
+        const Page* page = pages_[row >> 8].get();
+        if (!page)
+            row |= 255; // a page without entries is passed whole
+        else if (page->present[row & 255])
+            return row;
+    }
+    return -1;
+}
+
 double TXLSRowInfoList::GetRowHeight(int row) const
 {
     if (!validRow(row))
@@ -448,6 +461,15 @@ std::unique_ptr<TXLSBlob> TXLSRowInfoList::BuildDefaultRowHeight() const
 int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out)
 {
     int built = 0;
+    if (!out) {
+        for (int row = first; row <= last; ++row) {
+            if (const TXLSRowInfo* e = Get(row)) {
+                ++built;
+                highestLevel_ = std::max(highestLevel_, e->level);
+            }
+        }
+        return built;
+    }
     const TXLSRowInfo* e = Get(first);
     std::uint8_t previousLevel = first > 0 && Get(first - 1) ? Get(first - 1)->level : 0;
     for (int row = first; row <= last; ++row) {

@@ -110,6 +110,8 @@ public:
     // Rows with an entry: first, last and their number (0, 0, 0 when none).
     int FirstRow() const { return first_; }
     int LastRow() const { return last_; }
+    // The first row from row on that has an entry; -1 when none does.
+    int NextRow(int row) const;
     std::int32_t Count() const { return count_; }
 
     double GetRowHeight(int row) const;
@@ -131,8 +133,8 @@ public:
                     bool hasFormat, std::int32_t xf, bool customHeight);
 
     std::unique_ptr<TXLSBlob> BuildDefaultRowHeight() const;
-    // Writes the ROW records (20 bytes each) of the rows first..last that have an entry at out;
-    // returns how many.
+    // Writes the ROW records (20 bytes each) of the rows first..last that have an entry at out, or
+    // only counts them when out is nullptr; returns how many.
     int BuildRows(int first, int last, std::uint8_t* out);
     void ResetHighestLevel() { highestLevel_ = 0; }
     std::uint8_t HighestLevel() const { return highestLevel_; }

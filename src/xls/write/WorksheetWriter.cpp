@@ -86,13 +86,16 @@ void TXLSWriteContext::AddBiff5ExternSheets(TXLSBlobList& list) const
 namespace {
 
 class CountingOutput : public TXLSCellOutput {
+public:
+    CountingOutput() : TXLSCellOutput(true) {}
+
 protected:
     int Flush(const std::uint8_t*, std::uint32_t) override { return xlsOK; }
 };
 
 class StreamOutput : public TXLSCellOutput {
 public:
-    explicit StreamOutput(TXLSWriteStream& stream) : stream_(stream) {}
+    explicit StreamOutput(TXLSWriteStream& stream) : TXLSCellOutput(false), stream_(stream) {}
 
 protected:
     int Flush(const std::uint8_t* data, std::uint32_t count) override
@@ -227,8 +230,9 @@ void TXLSSheetWriter::WriteRKRun(TXLSCellOutput& out, int row)
     if (n == 1) {
         biff::put32(beginCell(out, rid::RK, 14, row, rkRun_.start, rkRun_.xf[0]) + 10, rkRun_.rk[0]);
         out.Commit(14);
+    } else if (const std::uint32_t size = 10 + 6 * n; out.Counting()) {
+        out.Skip(size);
     } else {
-        const std::uint32_t size = 10 + 6 * n;
         std::uint8_t* q = beginRecord(out, rid::MULRK, size, row, rkRun_.start) + 8;
         for (int i = 0; i < n; ++i, q += 6) {
             biff::put16(q, rkRun_.xf[i]);
@@ -257,12 +261,15 @@ void TXLSSheetWriter::WriteBlankRun(TXLSCellOutput& out, int row)
     if (n == 1) {
         WriteBlank(out, row, blankRun_.start, blankRun_.xf[0]);
     } else {
-        const std::uint32_t size = 10 + 2 * n;
-        std::uint8_t* q = beginRecord(out, rid::MULBLANK, size, row, blankRun_.start) + 8;
-        for (int i = 0; i < n; ++i, q += 2)
-            biff::put16(q, blankRun_.xf[i]);
-        biff::put16(q, blankRun_.start + n - 1);
-        out.Commit(size);
+        if (const std::uint32_t size = 10 + 2 * n; out.Counting()) {
+            out.Skip(size);
+        } else {
+            std::uint8_t* q = beginRecord(out, rid::MULBLANK, size, row, blankRun_.start) + 8;
+            for (int i = 0; i < n; ++i, q += 2)
+                biff::put16(q, blankRun_.xf[i]);
+            biff::put16(q, blankRun_.start + n - 1);
+            out.Commit(size);
+        }
         Touch(row, blankRun_.start, blankRun_.start + n - 1);
     }
     blankRun_.count = 0;
@@ -672,7 +679,10 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
     for (int r = first; r <= last; r += 32) {
         const int end = std::min(r + 31, last);
         block.Reset(r, out.Size());
-        out.Commit(20 * rows.BuildRows(r, end, out.Reserve(20 * 32)));
+        if (out.Counting())
+            out.Skip(20 * rows.BuildRows(r, end, nullptr));
+        else
+            out.Commit(20 * rows.BuildRows(r, end, out.Reserve(20 * 32)));
         for (int row = r; row <= end; ++row) {
             if (const TXLSRowInfo* info = rows.Get(row)) {
                 block.AddRow(row, out.Size());
@@ -684,8 +694,12 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
         if (block.RowCount() > 0)
             index_.AddBlock(block.FirstRowWithCells(), block.LastRowWithCells(), out.Size());
         const std::uint32_t size = block.RecordSize();
-        block.BuildRecord(out.Reserve(size));
-        out.Commit(size);
+        if (out.Counting()) {
+            out.Skip(size);
+        } else {
+            block.BuildRecord(out.Reserve(size));
+            out.Commit(size);
+        }
     }
     return xlsOK;
 }

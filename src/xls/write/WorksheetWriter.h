@@ -75,6 +75,10 @@ public:
         fill_ += count;
         size_ += count;
     }
+    // An output that only counts: records of a size known beforehand may be counted with Skip
+    // instead of being built.
+    bool Counting() const { return counting_; }
+    void Skip(std::uint32_t count) { size_ += count; }
     std::uint32_t Size() const { return size_; }
     int Finish()
     {
@@ -85,7 +89,7 @@ public:
     static constexpr std::uint32_t bufferSize = 64 * 1024;
 
 protected:
-    TXLSCellOutput() : buffer_(bufferSize) {}
+    explicit TXLSCellOutput(bool counting) : buffer_(bufferSize), counting_(counting) {}
     virtual int Flush(const std::uint8_t* data, std::uint32_t count) = 0;
 
 private:
@@ -97,6 +101,7 @@ private:
     }
 
     std::vector<std::uint8_t> buffer_;
+    bool counting_;
     std::uint32_t fill_ = 0;
     std::uint32_t size_ = 0;
     int result_ = xlsOK;

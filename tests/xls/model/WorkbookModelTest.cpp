@@ -6,9 +6,9 @@
 #include "xls/records/ColRowInfo.h"
 #include "xls/records/Palette.h"
 #include "xls/records/Protect.h"
+#include "xls/records/RK.h"
 #include "xls/records/SST.h"
 #include "xls/records/XF.h"
-#include "xls/records/RK.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +136,46 @@ TEST(CellStore, RowWithHeightKeepsItsEntry)
     EXPECT_EQ(b.sheet->RowInfo().GetRowHeight(3), 20);
 }
 
+// Rows whose cells all move, by inserted or deleted columns or rows, take their cells along in the
+// memory they had: a shift of a whole sheet costs its rows, not new room for every cell.
+TEST(CellStore, RowsMovedWholeTakeNoNewMemory)
+{
+    Book b;
+    IXLSWorksheet& s = *b.sheet;
+    for (int r = 0; r < 20000; ++r) {
+        s.SetValue(r, 0, Variant(r));
+        s.SetValue(r, 1, Variant(u"text"));
+        s.SetValue(r, 2, Variant(-r));
+    }
+    const std::size_t memory = s.CellHeap().MemoryUsed();
+    struct Step {
+        const char* what;
+        void (*apply)(IXLSWorksheet&);
+        const char* used;
+    };
+    const Step steps[] = {
+        {"ten columns inserted at A",
+         [](IXLSWorksheet& w) { w.Range("A1", "J1")->EntireColumn()->Insert(Variant()); }, "K1:M20000"},
+        {"five rows inserted at the top",
+         [](IXLSWorksheet& w) { w.Range("A1", "A5")->EntireRow()->Insert(Variant()); }, "K6:M20005"},
+        {"the columns deleted",
+         [](IXLSWorksheet& w) { w.Range("A1", "J1")->EntireColumn()->Delete(Variant()); }, "A6:C20005"},
+        {"the rows deleted", [](IXLSWorksheet& w) { w.Range("A1", "A5")->EntireRow()->Delete(Variant()); },
+         "A1:C20000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply(s);
+        EXPECT_EQ(s.UsedRange(), step.used);
+        EXPECT_EQ(s.CellHeap().MemoryUsed(), memory);
+    }
+    for (int r : {0, 255, 256, 19999}) {
+        EXPECT_EQ(s.GetValue(r, 0), Variant(double(r)));
+        EXPECT_EQ(s.GetValue(r, 1), Variant(u"text"));
+        EXPECT_EQ(s.GetValue(r, 2), Variant(double(-r)));
+    }
+}
+
 TEST(CellStore, Values)
 {
     Book b;
@@ -247,6 +287,19 @@ TEST(ColumnRowInfo, LimitsAndCounts)
     EXPECT_EQ(columns.GetColumnLevel(300), 1);
     columns.SetColumnLevel(4, 3);
     EXPECT_EQ(columns.GetColumnLevel(4), 3);
+}
+
+TEST(ColumnRowInfo, NextRowWithAnEntry)
+{
+    Book b;
+    TXLSRowInfoList& rows = b.sheet->RowInfo();
+    EXPECT_EQ(rows.NextRow(0), -1);
+    for (int r : {3, 300, 65535})
+        rows.SetRowHeight(r, 20);
+    const std::pair<int, int> cases[] = {{-5, 3},    {0, 3},       {3, 3},         {4, 300},
+                                         {256, 300}, {301, 65535}, {65535, 65535}, {65536, -1}};
+    for (auto [from, next] : cases)
+        EXPECT_EQ(rows.NextRow(from), next) << from;
 }
 
 TEST(Sheets, NamingRules)
