@@ -457,6 +457,8 @@ struct TXLSCellHeap::RowMove {
     // The target row's entry as it was before the move.
     const TXLSRowInfo* targetInfo = nullptr;
     int moved = 0, firstPut = 256, lastPut = -1;
+    // The rows and columns the whole shift put cells in, for the bounds.
+    int firstRow = 65536, lastRow = -1, firstColumn = 256, lastColumn = -1;
     std::vector<std::pair<int, TXLSCellRef>> taken; // column, record
     std::vector<int> formulas;                      // columns of the formulas moved, ascending
 };
@@ -531,7 +533,7 @@ bool TXLSCellHeap::MoveRow(RowMove& m)
     m.taken.clear();
     m.formulas.clear();
     Segment** link = Chain(row);
-    const TXLSRowInfo* span = rowInfo.Get(row);
+    TXLSRowInfo* span = rowInfo.Get(row);
     // Whether every cell of the row moves: the row's new span is then that of the cells put.
     const bool wholeRow = span && span->FirstColumn >= m.c1 && span->LastColumn <= m.c2;
     const bool emptyTarget = !sameRow && !FirstSegment(target);
@@ -621,9 +623,16 @@ bool TXLSCellHeap::MoveRow(RowMove& m)
         const int c = m.formulas[dColumn > 0 ? m.formulas.size() - 1 - i : i];
         sheet_->MoveCellFormula(row, c, target, c + dColumn);
     }
-    if (m.lastPut >= 0)
-        Widen(target, m.firstPut, m.lastPut);
-    if (wholeRow && (sameRow || emptyTarget)) {
+    if (m.lastPut >= 0) {
+        m.firstRow = std::min(m.firstRow, target);
+        m.lastRow = std::max(m.lastRow, target);
+        m.firstColumn = std::min(m.firstColumn, m.firstPut);
+        m.lastColumn = std::max(m.lastColumn, m.lastPut);
+    }
+    if (wholeRow && sameRow && m.lastPut >= 0) {
+        span->FirstColumn = m.firstPut;
+        span->LastColumn = m.lastPut;
+    } else if (wholeRow && (sameRow || emptyTarget)) {
         if (!sameRow)
             SetRowSpan(row, -1, -1);
         SetRowSpan(target, m.firstPut, m.lastPut);
@@ -669,6 +678,10 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
     }
     if (!changed)
         return;
+    if (m.lastRow >= 0) {
+        Widen(m.firstRow, m.firstColumn, m.lastColumn);
+        Widen(m.lastRow, m.firstColumn, m.lastColumn);
+    }
     if (sheet_->Workbook())
         sheet_->Workbook()->NextCalcId();
     ResetBounds();
