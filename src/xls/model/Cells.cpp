@@ -44,8 +44,8 @@ namespace {
 
 constexpr std::size_t firstChunk = 16 * 1024;
 constexpr std::size_t largeChunk = 1024 * 1024;
-// A new segment holds at least this many columns, so a row filled column by column stays a
-// short chain.
+// A segment made for a cell alone holds at least this many columns, so a row filled column by
+// column stays a short chain; one made for a known run of columns holds that run.
 constexpr int minSegment = 4;
 
 } // namespace

@@ -189,11 +189,6 @@ private:
     }
     // A new segment holding the column at link, for SlotFrom.
     TXLSCellRef* NewSlot(Segment**& link, int column, int lastColumn);
-    TXLSCellRef* Slot(int row, int column, int lastColumn = -1)
-    {
-        Segment** link = Chain(row);
-        return SlotFrom(link, column, lastColumn);
-    }
     // A segment of count columns from column, at most room: an emptied one when one is at hand.
     Segment* NewSegment(int column, int count, int room);
     // The slot of a position with the link to its segment; nullptr when no segment covers it.

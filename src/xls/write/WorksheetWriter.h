@@ -197,6 +197,6 @@ private:
     std::uint32_t offset_ = 0;
     TXLSDBCellIndex index_;
     Run rkRun_, blankRun_;
-    // The written area: empty while lastRow_ is below firstRow_.
+    // The written area, empty while lastRow_ is -1.
     int firstRow_ = 0, lastRow_ = -1, firstColumn_ = 0, lastColumn_ = -1;
 };
