@@ -1,9 +1,12 @@
 // Workbooks of LibreOffice (BIFF8), gnumeric (BIFF8 and BIFF5) and hand-made BIFF records, read and
 // saved again with `xlsbench resave`: xlrd (formatting_info=True) finds every cell, note and name of
-// the original in the file saved again. The books come from interop_books.py; each holds what one
-// kind of file lost on a resave: long text results and notes, BIFF5 texts in code page 932, array
-// constants in names, IFERROR, and functions called through names.
+// the original in the file saved again. The books come from interop_books.py and KeptNamesBooks.h;
+// each holds what one kind of file lost on a resave: long text results and notes, BIFF5 texts in
+// code page 932, array constants in names, IFERROR, functions called through names, references to
+// deleted sheets, print areas and names without a formula.
 #include "../ExternalTools.h"
+#include "../formula/BiffWalk.h"
+#include "KeptNamesBooks.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +34,15 @@ fs::path Book(const testsupport::TempDir& dir, const std::string& kind, const st
     const fs::path file = dir / (kind + extension);
     Shell(Script("interop_books.py") + " " + kind + " " + Quote(file));
     return file;
+}
+
+// LibreOffice's BIFF8 file of a flat OpenDocument book of the given kind.
+fs::path LibreOffice(const testsupport::TempDir& dir, const std::string& kind)
+{
+    Book(dir, kind, ".fods");
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'xls:MS Excel 97' " + kind + ".fods");
+    return dir / (kind + ".xls");
 }
 
 // gnumeric's .xls file of a gnumeric book in one of its formats, results calculated.
@@ -94,6 +106,44 @@ void ExpectSame(const Resaved& r, const std::string& expression = "", const std:
     }
 }
 
+// What LibreOffice shows of a file: its formulas, names and print ranges (formula_view.py of the
+// flat file LibreOffice saves of it).
+std::string LibreOfficeView(const testsupport::TempDir& dir, const fs::path& file)
+{
+    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to fods --outdir " + Quote(dir / "view") + " " + Quote(file));
+    const fs::path fods = dir / "view" / (file.stem().string() + ".fods");
+    return Shell(Script("formula_view.py") + " " + Quote(fods));
+}
+
+// The cells with a FORMULA record, by our own record walk: "sheet:row,column" each.
+std::vector<std::string> FormulaCells(const fs::path& file)
+{
+    std::vector<std::string> cells;
+    int sheet = 0;
+    for (const WalkedRecord& r : WalkWorkbook(file)) {
+        if (r.id == 0x0809 && r.u16(2) == 0x0010)
+            ++sheet;
+        else if (r.id == 0x0006)
+            cells.push_back(std::to_string(sheet) + ":" + std::to_string(r.u16(0)) + "," +
+                            std::to_string(r.u16(2)));
+    }
+    return cells;
+}
+
+// ExpectSame, and LibreOffice shows the same formulas, names and print ranges in both files, and
+// our record walk finds a FORMULA record on every cell that had one.
+void ExpectSameInLibreOffice(const testsupport::TempDir& dir, const Resaved& r)
+{
+    ExpectSame(r);
+    if (r.again.empty())
+        return;
+    const std::string view = LibreOfficeView(dir, r.original);
+    EXPECT_NE(view.find(" print ranges "), std::string::npos) << r.maker << ": " << view;
+    EXPECT_EQ(LibreOfficeView(dir, r.again), view) << r.maker;
+    EXPECT_EQ(FormulaCells(r.again), FormulaCells(r.original)) << r.maker;
+}
+
 std::string Repeat(const std::string& part, int times)
 {
     std::string text;
@@ -108,10 +158,7 @@ TEST(RoundTripInterop, LongTextResultOfLibreOfficeComesBackWhole)
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     testsupport::TempDir dir;
-    Book(dir, "long-fods", ".fods");
-    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
-          "/profile --headless --convert-to 'xls:MS Excel 97' long-fods.fods");
-    const fs::path original = dir / "long-fods.xls";
+    const fs::path original = LibreOffice(dir, "long-fods");
     ASSERT_EQ(Xlrd(original, "len(b.sheet_by_index(0).cell_value(0, 0))"), "24732\n");
     ExpectSame(Resave("LibreOffice", original));
 }
@@ -216,6 +263,60 @@ TEST(RoundTripInterop, FunctionNamesOfHandMadeRecords)
     ASSERT_EQ(Xlrd(original, namesAndValues),
               "[('Square', 1, 1), ('COB_To_Clipboard', 0, 1)] [4.0, 9.0, 16.0, 7.0]\n");
     ExpectSame(Resave("hand-made records", original), namesAndValues);
+}
+
+// Formulas and names of LibreOffice and of hand-made records that point into a deleted sheet
+// (an EXTERNSHEET entry without a sheet) next to good references keep their formulas, names and
+// #REF! results; LibreOffice shows #REF! where it did.
+TEST(RoundTripInterop, DeletedSheetBehindFormulasAndNames)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    const fs::path made = dir / "handmade-deleted.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::DeletedSheetBook()));
+    for (const Resaved& r :
+         {Resave("LibreOffice", LibreOffice(dir, "deleted-fods")), Resave("hand-made records", made)}) {
+        ASSERT_NE(LibreOfficeView(dir, r.original).find("[#REF!]"), std::string::npos) << r.maker;
+        ExpectSameInLibreOffice(dir, r);
+    }
+}
+
+// Print areas and repeated rows and columns of LibreOffice and gnumeric (gnumeric adds a print area
+// of #REF! and a sheet title to every sheet), and hand-made print names: beside the sheets' own, one
+// through a deleted sheet's entry, an error token, an empty one and a filter range of a sheet
+// without an autofilter. LibreOffice finds the same print ranges in the file saved again.
+TEST(RoundTripInterop, PrintAreasAndTitles)
+{
+    testsupport::TempDir dir;
+    std::vector<Resaved> files;
+    const fs::path made = dir / "handmade-print.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::PrintNamesBook()));
+    files.push_back(Resave("hand-made records", made));
+    if (Have("ssconvert")) {
+        // LibreOffice reads the sheets of gnumeric's BIFF5 names otherwise than xlrd: judged by xlrd
+        const std::vector<Resaved> gnumeric = GnumericResaved(Book(dir, "print-gnumeric", ".gnumeric"));
+        files.push_back(gnumeric[0]);
+        ExpectSame(gnumeric[1]);
+    }
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    files.push_back(Resave("LibreOffice", LibreOffice(dir, "print-fods")));
+    for (const Resaved& r : files)
+        ExpectSameInLibreOffice(dir, r);
+}
+
+// Names without a formula (age, crapName), one whose formula holds a token the library does not
+// decode, one that names itself through the whole book's EXTERNSHEET entry, and the formulas that
+// call them: xlrd opens the file saved again and finds every name and formula of the original.
+TEST(RoundTripInterop, NamesWithoutFormulasOfHandMadeRecords)
+{
+    testsupport::TempDir dir;
+    const fs::path made = dir / "handmade-names.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::NamesBook()));
+    const Resaved r = Resave("hand-made records", made);
+    ExpectSame(r, "sorted(n.name for n in b.name_obj_list)");
+    EXPECT_EQ(FormulaCells(r.again), FormulaCells(r.original));
 }
 
 } // namespace

@@ -14,6 +14,13 @@ Usage: interop_books.py KIND OUT, KIND one of
   udf-biff8       cells that call the VBA function Square through a name with the function bit
                   (tName, the arguments, tFuncVar with function number 255) with their cached
                   numbers, and the command macro COB_To_Clipboard, a name without a formula
+  deleted-fods    formulas and names on Sheet1 that point into a deleted sheet next to good
+                  references into Sheet3 ($#REF! in the flat file; LibreOffice writes an EXTERNSHEET
+                  entry without a sheet)
+  print-fods      print ranges of two sheets, repeated rows of one and repeated columns of the
+                  other, beside a formula into a deleted sheet
+  print-gnumeric  a print area and repeated rows of a sheet; gnumeric adds a print area of #REF! and
+                  a sheet title for every sheet
 or: interop_books.py codepage932 IN OUT, which copies a BIFF5 file with its CODEPAGE record 1252
 changed to 932."""
 
@@ -74,6 +81,62 @@ def long_fods():
             '<table:table-cell office:value-type="float" office:value="3"><office:annotation>'
             '<text:p>a note</text:p></office:annotation></table:table-cell>'
             '</table:table-row></table:table></office:spreadsheet></office:body></office:document>\n')
+
+
+def fods(tables, names=""):
+    """A flat OpenDocument spreadsheet of the inner XML of its tables and named expressions."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+            'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
+            '<office:body><office:spreadsheet>%s<table:named-expressions>%s</table:named-expressions>'
+            '</office:spreadsheet></office:body></office:document>\n' % (tables, names))
+
+
+def fods_cell(content):
+    """A number, or a formula when the content begins with "of:="."""
+    if content.startswith("of:="):
+        return '<table:table-cell table:formula=%s/>' % quoteattr(content)
+    return '<table:table-cell office:value-type="float" office:value="%s"/>' % content
+
+
+def fods_row(*contents):
+    return "<table:table-row>%s</table:table-row>" % "".join(fods_cell(c) for c in contents)
+
+
+def deleted_fods():
+    sheet1 = ('<table:table table:name="Sheet1">'
+              + fods_row("5", "of:=[$#REF!.B5]+[.A1]", "of:=SUM([$#REF!.A1:.B3])", "of:=[$Sheet3.A1]*2")
+              + fods_row("of:=IF([.A1]=5;VLOOKUP(2;[$Sheet3.A1:.B2];2;0);VLOOKUP(2;[$#REF!.A:.B];2;0))",
+                         "of:=DelExpr*2", "of:=SUM(DelName)")
+              + "</table:table>")
+    sheet3 = '<table:table table:name="Sheet3">%s%s</table:table>' % (fods_row("7", "1"), fods_row("2", "3"))
+    names = ('<table:named-range table:name="DelName" table:base-cell-address="$Sheet1.$A$1" '
+             'table:cell-range-address="$#REF!.$A$1:.$B$2"/>'
+             '<table:named-expression table:name="DelExpr" table:base-cell-address="$Sheet1.$A$1" '
+             'table:expression="of:=[$#REF!.$C$3]+[$Sheet3.$A$1]"/>'
+             '<table:named-range table:name="Good" table:base-cell-address="$Sheet1.$A$1" '
+             'table:cell-range-address="$Sheet3.$A$1:.$B$2"/>')
+    return fods(sheet1 + sheet3, names)
+
+
+def print_fods():
+    sheet1 = ('<table:table table:name="Sheet1" table:print-ranges="Sheet1.A1:Sheet1.X160">'
+              '<table:table-header-rows>%s</table:table-header-rows>%s</table:table>'
+              % (fods_row("1"), fods_row("5", "of:=[$#REF!.B5]+[.A1]")))
+    sheet3 = ('<table:table table:name="Sheet3" table:print-ranges="Sheet3.B2:Sheet3.C4">'
+              '<table:table-header-columns><table:table-column/></table:table-header-columns>'
+              '<table:table-column/>%s</table:table>' % fods_row("7", "of:=[.A1]+1"))
+    return fods(sheet1 + sheet3)
+
+
+def print_gnumeric():
+    data = ('<gnm:Names>%s</gnm:Names><gnm:PrintInformation><gnm:repeat_top value="$1:$2"/>'
+            '</gnm:PrintInformation>' % name("Print_Area", "$A$1:$C$20")
+            + cells((0, 0, "5", NUMBER), (0, 1, "=A1*2", None)))
+    return gnumeric([("Data", data), ("More", cells((0, 0, "1", NUMBER), (0, 1, "=Data!A1+A1", None)))])
 
 
 def cp1252(text):
@@ -162,7 +225,8 @@ def main():
         codepage932(sys.argv[2], sys.argv[3])
         return
     makers = {"long-gnumeric": long_gnumeric, "long-fods": long_fods, "cp932-gnumeric": cp932_gnumeric,
-              "array-gnumeric": array_gnumeric, "iferror-gnumeric": iferror_gnumeric, "udf-biff8": udf_biff8}
+              "array-gnumeric": array_gnumeric, "iferror-gnumeric": iferror_gnumeric, "udf-biff8": udf_biff8,
+              "deleted-fods": deleted_fods, "print-fods": print_fods, "print-gnumeric": print_gnumeric}
     book = makers[sys.argv[1]]()
     with open(sys.argv[2], "wb") as f:
         f.write(book if isinstance(book, bytes) else book.encode("utf-8"))
