@@ -3,6 +3,7 @@
 #include "output/DrawLayouts.h"
 #include "output/ViewForm.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PrintProgress.h"
 #include "toolkit/PrinterText.h"
 #include "workspace/Messages.h"
 #include "workspace/Program.h"
@@ -145,7 +146,14 @@ void TImageReport::PrintLayoutImages(TViewForm& view, bool all)
     printer.setFullPage(true);
     QPainter painter;
     bool failed = false;
+    // Shown from the first page until the document has been sent.
+    std::unique_ptr<toolkit::PrintProgress> progress;
+    int page = 0;
     PrintedPages = PrintImagePages(range, rows, [&](int firstRow) {
+        if (!progress)
+            progress = std::make_unique<toolkit::PrintProgress>(&view);
+        const int total = range.stop == 0 ? 1 : range.stop - range.start + 1;
+        progress->setPage(++page, range.stop == 0 ? 0 : firstRow - range.start, total);
         const int fit = DrawPicture(view, firstRow);
         if (!painter.isActive() ? !painter.begin(&printer) : !printer.newPage()) {
             failed = true;
@@ -156,6 +164,7 @@ void TImageReport::PrintLayoutImages(TViewForm& view, bool all)
     });
     if (painter.isActive() && !painter.end())
         failed = true;
+    progress.reset();
     if (failed)
         ShowMessageDialog("Printer error: the layout images were not printed completely", DialogKind::Error,
                           mbOK);

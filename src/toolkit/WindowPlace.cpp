@@ -107,6 +107,9 @@ private:
 void PlaceOnScreen(QWidget* window, QPoint frameTopLeft)
 {
     delete window->findChild<QObject*>(FrameWatchName, Qt::FindDirectChildrenOnly);
+    // Placing sets the size too: a window not sized yet first gets the one its showing would give.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     QMargins frame = FrameMargins(window);
     if (FrameUnknown(window)) {
         frame = QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);

@@ -13,7 +13,8 @@ namespace toolkit {
 // bar first, lies on the available area of the screen that holds that point; a window taller
 // than the area is made shorter, one wider than it starts at its left edge. Until the window
 // manager has framed the window its title bar is estimated; once the real frame is known the
-// window is placed again with it.
+// window is placed again with it. A window that nothing has sized yet keeps the size its showing
+// would give it.
 void PlaceOnScreen(QWidget* window, QPoint frameTopLeft);
 // The frame rectangle PlaceOnScreen gives a frame of that size asked to stand at frame's place,
 // on an available screen area.

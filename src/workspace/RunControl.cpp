@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 using toolkit::BgrColor;
 using toolkit::mbOK;
@@ -341,7 +343,10 @@ void TTasksForm::RunSolver(bool writeBack)
     int32_t availableStock = 1;
     const bool range = RangeModeOn();
     const bool itemForm = !range && SolverCallMode == 1;
-    {
+    // What stopped an engine call that threw (an allocation that failed, say); the closing steps
+    // below run all the same.
+    QString failure;
+    try {
         if (!Solver) {
             SolverHost = std::make_shared<WorkspaceEngineHost>(*this);
             Solver = std::make_shared<engine::Engine>(*SolverHost);
@@ -373,10 +378,26 @@ void TTasksForm::RunSolver(bool writeBack)
             b.ErrorNumb = code;
             messageShown = true;
         }
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory";
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what()).trimmed();
+        if (failure.isEmpty())
+            failure = "unknown error";
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (!failure.isEmpty()) {
+        // The engine's progress windows go with the call that opened them.
+        if (SolverHost) {
+            SolverHost->destroyProgress(engine::ProgressKind::Run);
+            SolverHost->destroyProgress(engine::ProgressKind::RangeScan);
+        }
+        messageShown = true;
     }
 
     ClearResults(false);
-    if (b.ErrorNumb != 0 || availableStock < 1) {
+    if (b.ErrorNumb != 0 || availableStock < 1 || !failure.isEmpty()) {
         b.ResUtilization = 0;
         ClearVelaCallVars();
     }
@@ -420,6 +441,9 @@ void TTasksForm::RunSolver(bool writeBack)
     } else if (ViewBut) {
         ViewBut->setFocus();
     }
+    // Reported once the window is usable again.
+    if (!failure.isEmpty())
+        ShowMessageDialog("Solver stopped by an error:\r" + failure, DialogKind::Error, mbOK);
     // A good run beeps, also when some pieces were too long to cut.
     if (!messageShown && Program.Settings.Ini.PlaySounds)
         toolkit::MessageBeep(toolkit::BeepDefault);

@@ -5,10 +5,11 @@
 
 #include "workspace/core/SettingsFiles.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <string>
 
-class QString;
 class TProgram;
 namespace toolkit {
 class LockedFile;
@@ -40,10 +41,13 @@ bool ReplaceFile(const std::string& name, const std::string& bytes, toolkit::Loc
 // True when the held file is the one now named path (the held name may be a temporary one).
 bool HoldsFile(const toolkit::LockedFile& held, const std::string& path);
 // Asks for the name of a new data file until a usable one is given: a folder part that does not
-// exist is taken below currentFolder; the name is made relative with the extension. False when
-// the user cancels or gives no name.
+// exist is taken below currentFolder; the name is made relative with the extension. A name is
+// taken when its file, or a file of the same stem with one of the companion extensions, exists.
+// False when the user cancels or gives no name.
 bool AskNewDataFileName(const QString& caption, const QString& prompt, const QString& currentFolder,
-                        const QString& extension, QString& name);
+                        const QString& extension, QString& name, const QStringList& companions = {});
+// "File already exists" for a name that is taken; true when the user chooses to give another.
+bool AskAnotherFileName(const QString& takenName);
 // Asks whether to use the default data file instead of a stored one whose folder is missing;
 // on OK the stored name becomes the default and the result is true.
 bool ConfirmDefaultDataFile(std::string& storedName, const std::string& defaultName);

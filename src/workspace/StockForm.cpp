@@ -1058,14 +1058,12 @@ bool TStockForm::ImportListFile(ListPage& page, const std::string& fileName, con
                                 bool replace)
 {
     const ListKind kind = page.Kind == StockListKind::Stock ? ListKind::StockList : ListKind::SampleList;
+    // A file that cannot be opened is read as one whose first line cannot be read; the list stays
+    // as it is.
     QFile file(Q(ProgramPath(fileName)));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDialog(Q(ListImportMessage(ImportFormatError, kind, Program.Number)), DialogKind::Error,
-                          mbOK);
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const bool readFailed = !opened || file.error() != QFileDevice::NoError;
     file.close();
     // A list without rows changes nothing, and says so.
     if (!readFailed &&
@@ -1074,9 +1072,11 @@ bool TStockForm::ImportListFile(ListPage& page, const std::string& fileName, con
         return false;
     }
 
-    Stock.WriteOffCount = Sampl.WriteOffCount = OffcutReturnCount = 0;
-    if (replace)
-        ClearList(page);
+    if (opened) {
+        Stock.WriteOffCount = Sampl.WriteOffCount = OffcutReturnCount = 0;
+        if (replace)
+            ClearList(page);
+    }
     page.Grid->setFocus();
     ListImportResult result =
         ImportList(DecodeListText(bytes.toStdString()), kind, format, Program.Number, ImportRows(page));
@@ -1084,12 +1084,14 @@ bool TStockForm::ImportListFile(ListPage& page, const std::string& fileName, con
         result.codes = {ImportFormatError};
         result.dataLine = result.added + 1;
     }
-    StockListData data = ListData(page);
-    data.RowCount = int(result.rows.size());
-    data.Rows.resize(1);
-    for (const ListRow& row : result.rows)
-        data.Rows.push_back({row.size, row.quantity, row.other, row.third});
-    ShowListData(page, data);
+    if (opened) {
+        StockListData data = ListData(page);
+        data.RowCount = int(result.rows.size());
+        data.Rows.resize(1);
+        for (const ListRow& row : result.rows)
+            data.Rows.push_back({row.size, row.quantity, row.other, row.third});
+        ShowListData(page, data);
+    }
 
     for (ListImportCode code : result.codes) {
         const QString text = Q(ListImportReport(result, code, kind, Program.Number));

@@ -125,6 +125,9 @@ public:
     StringGrid* srsGrid = nullptr;
     QWidget* srsPanel = nullptr;
     StringGrid* srsResGrid = nullptr;
+    // The range table's rows (Maximum, Increment, Minimum) and the range results' (USE, Totals).
+    static constexpr int RangeRows = 3;
+    static constexpr int RangeResultRows = 2;
     QWidget* CntPanel = nullptr;
     QLabel* BoxLabel = nullptr;
     QLabel* CntLabel = nullptr;
@@ -397,9 +400,10 @@ public:
     // stamps then stay.
     // Loads the task named TaskFileName, or creates it when missing. False when it could not be
     // read: it is refused as it is, and a task that was open stays as it was (the caller restores
-    // the name).
+    // the name). A missing task is made only under a ".tsk" name none of whose files exists.
     bool LoadTask();
-    // The start-up's load of the last task: one that cannot be read is left as it is, and the
+    // The start-up's load of the last task: the stored name gets the ".tsk" ending as a chosen one
+    // does; one that cannot be read, or is not free for a new task, is left as it is, and the
     // program starts on a new task of a name not yet taken.
     bool LoadLastTask();
     bool SaveVelaCallResult();

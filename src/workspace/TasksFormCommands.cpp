@@ -5,6 +5,7 @@
 #include "toolkit/BgrColor.h"
 #include "toolkit/Help.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/AboutForm.h"
 #include "workspace/GridRows.h"
 #include "workspace/Messages.h"
@@ -365,7 +366,10 @@ void TTasksForm::TrackButClick()
     QWidget* track = Program.TrackForm;
     if (!track || !ResultGrid)
         return;
-    track->move(ResultGrid->viewport()->mapToGlobal(QPoint(-1, -1)));
+    // The frame at the grid's client corner (inside its border, above its heads) less 1, placed the
+    // same way at every showing whether the frame is known yet or not.
+    toolkit::PlaceOnScreen(track,
+                           ResultGrid->mapToGlobal(ResultGrid->contentsRect().topLeft() - QPoint(1, 1)));
     if (auto* dialog = qobject_cast<QDialog*>(track))
         dialog->exec();
 }
@@ -397,9 +401,6 @@ void TTasksForm::srsCheckClick()
 {
     Program.Settings.Opt.RangeMode = srsCheck->isChecked();
     ShowRangeDisplay(Program.Settings.Opt.RangeMode);
-    if (CntLabel)
-        CntLabel->setToolTip(Program.Settings.Opt.RangeMode ? " Specify accessible stock range "
-                                                            : " Enter available stock lengths ");
     TaskStamp(true, false);
     ColorResults();
 }

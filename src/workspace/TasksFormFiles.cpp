@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include <sys/stat.h>
@@ -86,6 +87,51 @@ QString FolderPart(const QString& name)
 {
     const int slash = name.lastIndexOf('/');
     return slash < 0 ? QString() : name.left(slash);
+}
+
+// The endings of the files that stand beside a task file: its options and its solution.
+const QStringList TaskCompanions{".opt", ".res"};
+
+bool NameExists(const std::string& name)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(ProgramPath(name), ec));
+}
+
+// The first that exists of the named file and the files of its stem with the companion endings
+// ("" when none).
+std::string FirstExistingFile(const std::string& name, const QStringList& companions)
+{
+    if (NameExists(name))
+        return name;
+    for (const QString& ext : companions)
+        if (const std::string file = ChangeFileExt(name, ext.toStdString()); NameExists(file))
+            return file;
+    return {};
+}
+
+// The first that exists of a task's task, option and solution files ("" when none).
+std::string ExistingTaskFile(const std::string& name)
+{
+    return FirstExistingFile(name, TaskCompanions);
+}
+
+bool HasTaskEnding(const std::string& name)
+{
+    return Q(name).endsWith(".tsk", Qt::CaseInsensitive);
+}
+
+// A stored name that the program can show, and make a file of: text, no control characters, and
+// a name part without the characters that file names may not hold.
+bool UsableStoredName(const std::string& name)
+{
+    const QString text = Q(name);
+    if (text.toStdString() != name || text.endsWith('/'))
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20)
+            return false;
+    return !HasForbiddenFileChars(text);
 }
 
 } // namespace
@@ -360,8 +406,11 @@ bool TTasksForm::LoadTask()
     const std::string name = TaskFileName();
     TaskDataFile.close();
     const LockedFile::Status status = TaskDataFile.open(ProgramPath(name), LockedFile::Mode::Read);
-    // Only a missing file makes a new task.
+    // Only a missing file makes a new task, and only under a name whose files are all free: the
+    // option and solution names replace the last ending, so they may be another task's.
     const bool missing = status == LockedFile::Status::Failed && TaskDataFile.error() == ENOENT;
+    if (missing && (!HasTaskEnding(name) || !ExistingTaskFile(name).empty()))
+        return false;
     TaskTables tables;
     TaskReadResult read;
     if (!missing) {
@@ -411,6 +460,9 @@ bool TTasksForm::LoadTask()
         PieceRowCount = tables.PieceRowCount;
         CntGrid->fromRows(tables.Stock);
         StockRowCount = tables.StockRowCount;
+        // The range tables keep their fixed rows, whatever the blocks held.
+        tables.Range.resize(RangeRows + 1);
+        tables.RangeResults.resize(RangeResultRows + 1);
         srsGrid->fromRows(tables.Range);
         srsResGrid->fromRows(tables.RangeResults);
         // Cells that today's checks refuse are marked; the task is kept.
@@ -445,16 +497,18 @@ bool TTasksForm::LoadTask()
 
 bool TTasksForm::LoadLastTask()
 {
-    if (LoadTask())
-        return true;
+    std::string& name = TaskFileName();
+    if (UsableStoredName(name)) {
+        if (!HasTaskEnding(name))
+            name += ".tsk";
+        if (LoadTask())
+            return true;
+    }
     // The first of task0, task1, ... of which no file exists, so that nothing is written over.
     for (int n = 0;; ++n) {
-        const std::string name = "tasks/task" + std::to_string(n) + ".tsk";
-        bool taken = false;
-        for (const char* ext : {".tsk", ".opt", ".res"})
-            taken = taken || QFileInfo::exists(Q(ProgramPath(ChangeFileExt(name, ext))));
-        if (!taken) {
-            TaskFileName() = name;
+        const std::string free = "tasks/task" + std::to_string(n) + ".tsk";
+        if (ExistingTaskFile(free).empty()) {
+            name = free;
             return LoadTask();
         }
     }
@@ -537,8 +591,15 @@ bool TTasksForm::OpenTask(bool saveFirst, bool newTask)
     return opened;
 }
 
+bool AskAnotherFileName(const QString& takenName)
+{
+    return ShowMessageDialog("File already exists:\r" + DisplayFileName(takenName) + "\r" +
+                                 "Please enter another file name...",
+                             DialogKind::Error, mbOKCancel) == mrOk;
+}
+
 bool AskNewDataFileName(const QString& caption, const QString& prompt, const QString& currentFolder,
-                        const QString& extension, QString& name)
+                        const QString& extension, QString& name, const QStringList& companions)
 {
     while (true) {
         QString answer;
@@ -566,10 +627,8 @@ bool AskNewDataFileName(const QString& caption, const QString& prompt, const QSt
         }
         const QString path = folder.isEmpty() ? namePart : folder + "/" + namePart;
         name = RelativeFileName(QFileInfo(path).absoluteFilePath(), extension);
-        if (QFileInfo::exists(QString::fromStdString(ProgramPath(name.toStdString())))) {
-            if (ShowMessageDialog("File already exists:\r" + DisplayFileName(name) + "\r" +
-                                      "Please enter another file name...",
-                                  DialogKind::Error, mbOKCancel) != mrOk)
+        if (const std::string taken = FirstExistingFile(name.toStdString(), companions); !taken.empty()) {
+            if (!AskAnotherFileName(Q(taken)))
                 return false;
             continue;
         }
@@ -588,7 +647,7 @@ bool TTasksForm::CreateNamedTask(bool saveFirst)
 {
     QString name;
     if (!AskNewDataFileName(" STVN:  new task creation", "Enter a new task file name",
-                            FolderPart(Q(TaskFileName())), ".tsk", name))
+                            FolderPart(Q(TaskFileName())), ".tsk", name, TaskCompanions))
         return false;
     TaskFileName() = name.toStdString();
     LoadTask();
@@ -614,6 +673,13 @@ bool TTasksForm::OpenChosenTask(bool saveFirst)
         const QString name = RelativeFileName(dialog.FileName, ".tsk");
         if (FileInUse(name.toStdString())) {
             if (FileInUseMessage("Task file:\r" + DisplayFileName(name)))
+                return false;
+            continue;
+        }
+        // A new task's name must leave the files of another task alone.
+        if (const std::string taken = ExistingTaskFile(name.toStdString());
+            !taken.empty() && taken != name.toStdString()) {
+            if (!AskAnotherFileName(Q(taken)))
                 return false;
             continue;
         }
@@ -648,9 +714,18 @@ void TTasksForm::SaveTaskAs()
     dialog.InitialDir = QFileInfo(Q(ProgramPath(current.toStdString()))).absolutePath();
     dialog.FileName = QFileInfo(current).fileName();
     while (dialog.ExecuteSave()) {
-        const QString name = RelativeFileName(dialog.FileName, QString());
+        const QString chosen = RelativeFileName(dialog.FileName, QString());
+        const QString name = RelativeFileName(dialog.FileName, ".tsk");
         if (FileInUse(name.toStdString())) {
             if (FileInUseMessage("Task file:\r" + DisplayFileName(name)))
+                break;
+            continue;
+        }
+        // The dialog asked before a chosen task file is replaced; any other file of the name
+        // belongs to another task.
+        if (const std::string taken = ExistingTaskFile(name.toStdString());
+            !taken.empty() && !(name == chosen && taken == name.toStdString())) {
+            if (!AskAnotherFileName(Q(taken)))
                 break;
             continue;
         }

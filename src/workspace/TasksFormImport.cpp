@@ -167,17 +167,14 @@ bool TTasksForm::ImportListFile(bool pieces, const std::string& fileName, bool r
     }
     StringGrid& grid = pieces ? *BoxGrid : *CntGrid;
     int& count = pieces ? PieceRowCount : StockRowCount;
+    // A file that cannot be opened is read as one whose first line cannot be read.
     QFile file(QString::fromStdString(ProgramPath(fileName)));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDialog(QString::fromStdString(ListImportMessage(ImportFormatError, kind, Program.Number)),
-                          DialogKind::Error, mbOK);
-        return false;
-    }
+    const bool opened = file.open(QIODevice::ReadOnly);
     // Another list: the layout view fits its bar width anew.
-    if (Outputs.layout)
+    if (opened && Outputs.layout)
         Outputs.layout->ResetCntPix();
-    const QByteArray bytes = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const bool readFailed = !opened || file.error() != QFileDevice::NoError;
     file.close();
 
     ListImportResult result =

@@ -10,6 +10,7 @@
 #include "workspace/core/ChangeStamps.h"
 #include "workspace/core/NumberText.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,6 @@ using toolkit::mrOk;
 namespace {
 
 constexpr int LastColumn = 3;
-constexpr int RangeRows = 3;
 const QColor Aqua = BgrColor(0xFFFF00);
 const QColor Grey = BgrColor(0x808080);
 const QColor Red = BgrColor(0x0000FF);
@@ -257,10 +257,18 @@ void TTasksForm::CreateTables()
     auto* srsLayout = new QGridLayout(srsPanel);
     srsGrid = new StringGrid(2, RangeRows + 1, srsPanel);
     srsGrid->setObjectName("srsGrid");
-    srsResGrid = new StringGrid(3, 3, srsPanel);
+    srsResGrid = new StringGrid(3, RangeResultRows + 1, srsPanel);
     srsResGrid->setObjectName("srsResGrid");
     srsResGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     srsResGrid->horizontalHeader()->hide(); // its head row stays empty
+    // Both show their fixed rows whole, with no room below them that looks like a row.
+    for (StringGrid* grid : {srsGrid, srsResGrid}) {
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QHeaderView* head = grid->horizontalHeader();
+        grid->setFixedHeight((head->isHidden() ? 0 : head->sizeHint().height()) +
+                             (grid->rows() - 1) * grid->verticalHeader()->defaultSectionSize() +
+                             2 * grid->frameWidth());
+    }
     srsLayout->addWidget(new QLabel("STOCK  MATERIAL  to  USE", srsPanel), 0, 1);
     auto* rangeLabels = new QVBoxLayout;
     rangeLabels->setSpacing(0); // one label per grid row
@@ -296,6 +304,7 @@ void TTasksForm::CreateTables()
     resultLabels->addStretch();
     srsLayout->addLayout(resultLabels, 2, 0);
     srsLayout->addWidget(srsResGrid, 2, 1);
+    srsLayout->setRowStretch(3, 1);
     layout->addWidget(srsPanel, 4);
     srsPanel->setVisible(false);
 
@@ -389,6 +398,11 @@ void TTasksForm::ShowRangeDisplay(bool range)
 {
     CntPanel->setVisible(!range);
     srsPanel->setVisible(range);
+    // Settings loaded or reset set the box as well (a click has set it already).
+    if (srsCheck)
+        srsCheck->setChecked(range);
+    if (CntLabel)
+        CntLabel->setToolTip(range ? " Specify accessible stock range " : " Enter available stock lengths ");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -227,6 +230,61 @@ TEST_F(ImagePrinting, APrinterThatFailsIsReportedAndTheViewComesBack)
     EXPECT_EQ(report->PrintedPages, std::vector<int>{1});
     EXPECT_EQ(view->ViewFirstLayout, first);
     EXPECT_TRUE(view->isEnabled());
+}
+
+// Records the showing and hiding of the print's progress window, with its text and whether the
+// document was complete in its file at that moment.
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(QString pdf) : pdf_(std::move(pdf)) { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    QStringList log;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(object);
+        if (!window || !window->isWindow() || window->windowTitle() != "Printing progress" ||
+            (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+            return false;
+        QFile file(pdf_);
+        const bool complete = file.open(QIODevice::ReadOnly) && file.readAll().contains("%%EOF");
+        const auto* text = window->findChild<QLabel*>();
+        log << QString("%1 (%2), document %3")
+                   .arg(event->type() == QEvent::Show ? "shown" : "hidden", text ? text->text() : QString(),
+                        complete ? "complete" : "not complete");
+        return false;
+    }
+
+private:
+    QString pdf_;
+};
+
+TEST_F(ImagePrinting, ThePrintShowsItsProgressWindowUntilTheDocumentIsComplete)
+{
+    Open(25);
+    FitOnReport(10);
+    {
+        ProgressWatch watch(Pdf());
+        dialogs.setNextAnswer(mrOk);
+        dialogs.setNextPrint(Pdf());
+        view->PrintLayoutImages(true);
+        EXPECT_EQ(
+            watch.log.join(" | ").toStdString(),
+            "shown (Printing page 1), document not complete | hidden (Printing page 3), document complete");
+    }
+    EXPECT_EQ(RunTool("pdftotext", {Pdf(), "-"}).count('\f'), 3);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->windowTitle() == "Printing progress");
+    EXPECT_TRUE(view->isEnabled());
+
+    // Nothing printed, no progress window.
+    ProgressWatch watch(home.path + "/past.pdf");
+    dialogs.setNextAnswer(mrOk);
+    dialogs.setNextPrint(home.path + "/past.pdf", 30, 31);
+    view->PrintLayoutImages(true);
+    EXPECT_TRUE(watch.log.isEmpty()) << watch.log.join(" | ").toStdString();
 }
 
 } // namespace

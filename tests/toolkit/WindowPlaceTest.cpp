@@ -1,11 +1,16 @@
 #include "toolkit/WindowPlace.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -59,6 +64,26 @@ TEST(PlaceOnScreen, KeepsTheTitleBarFreeBeforeTheFrameIsKnownThenPlacesTheRealFr
             << window.frameGeometry().y();
         EXPECT_TRUE(area.contains(window.frameGeometry()));
     }
+}
+
+// Placing a window that nothing has sized yet does not leave it at the default size of a new
+// window: it takes the size that showing it gives a twin placed nowhere.
+TEST(PlaceOnScreen, AWindowNotSizedYetTakesTheSizeItsShowingGivesIt)
+{
+    auto window = [] {
+        auto w = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(w.get());
+        layout->addWidget(new QLabel("A line of text"));
+        layout->addWidget(new QPushButton("Close"));
+        return w;
+    };
+    const auto twin = window(), placed = window();
+    twin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(twin.get()));
+    PlaceOnScreen(placed.get(), {40, 60});
+    placed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(placed.get()));
+    EXPECT_EQ(placed->size(), twin->size());
 }
 
 } // namespace

@@ -132,11 +132,52 @@ TEST_F(ListImportWindow, RefusedLineIsReportedAndEarlierRowsStay)
     EXPECT_EQ(TableOf(form->BoxGrid, form->PieceRowCount), (Rows{{"1200", "4", ""}}));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Integer value in the range\rfrom 0 to 5000"));
+}
 
-    // A missing file changes nothing either.
-    dialogs.clear();
-    EXPECT_FALSE(form->ImportConts("import/none.ims", true));
-    EXPECT_EQ(dialogs.messages(), QStringList{"Stock import file format or reading error."});
+// A list file that cannot be opened or read is reported as its first line, through the line
+// reporter: the row below the table's rows selected, the table coloured while the message shows.
+TEST_F(ListImportWindow, AnUnreadableListFileIsReportedAsItsFirstLine)
+{
+    QDir(home.path).mkpath("import/folder.imp");
+    QDir(home.path).mkpath("import/folder.ims");
+    struct Case {
+        bool pieces;
+        const char* file;
+        bool replace;
+        const char* message;
+    };
+    const char* pieceReport =
+        "Piece import file format or reading error.\rSee piece file (list) line/row # 1."
+        "\rAll lines/rows below are omited.";
+    const char* stockReport =
+        "Stock import file format or reading error.\rSee stock file (list) line/row # 1."
+        "\rAll lines/rows below are omited.";
+    const Case cases[] = {
+        {true, "import/none.imp", true, pieceReport},
+        {true, "import/folder.imp", false, pieceReport},
+        {false, "import/none.ims", false, stockReport},
+        {false, "import/folder.ims", true, stockReport},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Pieces({{"500", "1", "", "X"}, {"600", "2", "", ""}});
+        Stock({{"6000", "2", "", "1"}});
+        StringGrid* grid = c.pieces ? form->BoxGrid : form->CntGrid;
+        const int count = c.pieces ? 2 : 1;
+        const Rows rows = c.pieces ? TableOf(form->BoxGrid, 2) : TableOf(form->CntGrid, 1);
+        dialogs.clear();
+        BackgroundLog log(grid);
+        EXPECT_FALSE(c.pieces ? form->ImportBoxes(c.file, c.replace) : form->ImportConts(c.file, c.replace));
+        EXPECT_EQ(dialogs.messages().join(" | ").toStdString(), c.message);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, toolkit::DialogKind::Error);
+        EXPECT_EQ(grid->curRow(), count + 1);
+        EXPECT_EQ(log.colours,
+                  (std::vector<std::string>{form->InvalidCellColor.name().toStdString(), "#ffffff"}));
+        EXPECT_EQ(c.pieces ? TableOf(form->BoxGrid, form->PieceRowCount)
+                           : TableOf(form->CntGrid, form->StockRowCount),
+                  rows);
+    }
 }
 
 TEST_F(ListImportWindow, CopyThenPasteThroughTheClipboardGivesTheSameRows)

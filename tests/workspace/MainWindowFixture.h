@@ -8,6 +8,7 @@
 #include "workspace/TasksForm.h"
 #include "workspace/core/RunData.h"
 
+#include <QEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,24 @@ inline void SolveSmallTask(RunData& d)
     b.ResLayRows = 2;
     b.ResCuts = 3;
 }
+
+// The background colours a table takes, in order.
+class BackgroundLog : public QObject {
+public:
+    explicit BackgroundLog(StringGrid* grid) : grid_(grid) { grid->installEventFilter(this); }
+    std::vector<std::string> colours; // as #rrggbb
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            colours.push_back(grid_->backgroundColor().name().toStdString());
+        return false;
+    }
+
+private:
+    StringGrid* grid_;
+};
 
 // A shown main window in a fresh program folder with scripted dialogs, and table fillers.
 class MainWindow : public ::testing::Test {

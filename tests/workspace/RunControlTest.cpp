@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "toolkit/BgrColor.h"
+#include "workspace/WorkspaceEngineHost.h"
 #include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
 
@@ -13,6 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -434,6 +439,109 @@ TEST_F(RangeRun, EscInTheProgressWindowEndsWithTheBestStepSoFar)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "WaitFormSRS" && w->isVisible());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// The range scan's host throws once the scan's progress window is up, as an allocation can fail
+// anywhere in a scan.
+class ThrowingScanHost : public WorkspaceEngineHost {
+public:
+    using WorkspaceEngineHost::WorkspaceEngineHost;
+    void showProgress(engine::ProgressKind kind, const engine::ProgressView& view) override
+    {
+        WorkspaceEngineHost::showProgress(kind, view);
+        if (kind == engine::ProgressKind::RangeScan)
+            throw std::bad_alloc();
+    }
+};
+
+bool ProgressWindowShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith("WaitForm") && w->isVisible())
+            return true;
+    return false;
+}
+
+// An engine call that throws ends as an error does: the window is usable again, the cursor normal,
+// the progress window gone, the error reported, the result cleared, no beep; the next run works.
+TEST_F(RangeRun, AnEngineCallThatThrowsEndsWithTheWindowUsableAndTheErrorReported)
+{
+    struct Case {
+        const char* what;
+        bool range;
+        std::function<void(TTasksForm&)> engine; // the engine call that throws
+        const char* message;
+    };
+    const auto good = [](TTasksForm& f) {
+        f.SolverOverride = SolveWith([](RunData& d) { SmallSolution(d); });
+    };
+    const Case cases[] = {
+        {"stand-in throws", false,
+         [](TTasksForm& f) { f.SolverOverride = SolveWith([](RunData&) { throw std::bad_alloc(); }); },
+         "Solver stopped by an error:\rnot enough memory"},
+        {"stand-in throws a runtime error", false,
+         [](TTasksForm& f) {
+             f.SolverOverride = SolveWith([](RunData&) { throw std::runtime_error("disk gone"); });
+         },
+         "Solver stopped by an error:\rdisk gone"},
+        {"range scan's host throws", true,
+         [](TTasksForm& f) {
+             f.Solver.reset();
+             f.SolverHost = std::make_shared<ThrowingScanHost>(f);
+             f.Solver = std::make_shared<engine::Engine>(*f.SolverHost);
+         },
+         "Solver stopped by an error:\rnot enough memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SolverOverride.reset();
+        form->Solver.reset();
+        form->SolverHost.reset();
+        if (c.range) {
+            RangeTask({{"6000", ""}, {"1000", ""}, {"3000", ""}});
+        } else {
+            program.Settings.Opt.RangeMode = false;
+            form->ShowRangeDisplay(false);
+            SmallTask();
+            good(*form);
+        }
+        // A good run first: its result must go.
+        ASSERT_TRUE(Run());
+        ASSERT_TRUE(form->ResultPresent);
+        dialogs.clear();
+
+        c.engine(*form);
+        bool escaped = false;
+        try {
+            ASSERT_TRUE(Run());
+        } catch (...) {
+            escaped = true;
+        }
+        EXPECT_FALSE(escaped);
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        EXPECT_FALSE(ProgressWindowShown());
+        EXPECT_EQ(dialogs.messages().join(" | ").toStdString(), c.message);
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.shown().front().kind, toolkit::DialogKind::Error);
+        EXPECT_TRUE(dialogs.beeps().empty()) << "no beep of a good run";
+        EXPECT_FALSE(form->ResultPresent);
+        EXPECT_EQ(form->ResUtilization, 0);
+        EXPECT_EQ(form->Vela->StockGrCount, 0);
+        EXPECT_FALSE(form->AbortRequested);
+        EXPECT_EQ(form->BoxGrid->cellText(0, 1), c.range ? "1000" : "400");
+
+        // The next run goes through.
+        form->Solver.reset();
+        form->SolverHost.reset();
+        if (!c.range)
+            good(*form);
+        ASSERT_TRUE(Run());
+        EXPECT_TRUE(form->ResultPresent);
+        EXPECT_TRUE(form->isEnabled());
+    }
 }
 
 TEST_F(RangeRun, AMinimumLoweredToZeroStillGivesAResult)

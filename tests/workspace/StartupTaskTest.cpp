@@ -11,9 +11,12 @@
 #include "workspace/TasksForm.h"
 #include "workspace/core/RunData.h"
 
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +59,21 @@ struct TaskView {
     bool solved;
 };
 
+// Pieces 400 "A" x2 and 300 x1 on stock 1000 x3, solved, under the title "Roof beams".
+void FillAndSolve(TTasksForm& form)
+{
+    FillTable(form.BoxGrid, form.PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
+    FillTable(form.CntGrid, form.StockRowCount, {{"1000", "3", "", "5"}});
+    form.BoxTotStamp(false);
+    form.CntTotStamp(false);
+    form.SolverOverride = SolveWith(SolveSmallTask);
+    form.GetOptSets();
+    ASSERT_TRUE(form.GetGridData(0));
+    form.RunSolver(true);
+    ASSERT_TRUE(form.ResultPresent);
+    form.TitleEdit->setText(" Roof beams");
+}
+
 } // namespace
 
 TEST(StartupTask, ASolvedTaskSavedAndClosedIsReopenedByTheNextStart)
@@ -75,16 +93,7 @@ TEST(StartupTask, ASolvedTaskSavedAndClosedIsReopenedByTheNextStart)
         run.program.Settings.Ini.TaskFileName = "tasks/job.tsk";
         script.setNextAnswer(mrOk); // "New task created:  tasks/job.tsk"
         form.LoadTask();
-        FillTable(form.BoxGrid, form.PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
-        FillTable(form.CntGrid, form.StockRowCount, {{"1000", "3", "", "5"}});
-        form.BoxTotStamp(false);
-        form.CntTotStamp(false);
-        form.SolverOverride = SolveWith(SolveSmallTask);
-        form.GetOptSets();
-        ASSERT_TRUE(form.GetGridData(0));
-        form.RunSolver(true);
-        ASSERT_TRUE(form.ResultPresent);
-        form.TitleEdit->setText(" Roof beams");
+        FillAndSolve(form);
         form.CommentEdit->setText("two sets, oak");
         ASSERT_TRUE(form.SaveTask(false, false)) << script.messages().join(" | ").toStdString();
         before.emplace(form);
@@ -202,5 +211,92 @@ TEST(StartupTask, ADamagedLastTaskIsRefusedAndLeftAsItWas)
                 << what << " " << ext;
         EXPECT_NE(testsupport::readFile(home.file("tasks/task1.tsk")), "") << what;
         EXPECT_TRUE(UnexpectedDialogs().empty()) << what;
+    }
+}
+
+namespace {
+
+// A program folder whose last task, "tasks/task0.tsk", holds tables, a title and a stored solution.
+void LeaveSolvedTask0()
+{
+    ScriptedDialogs script;
+    script.setNextAnswer(mrOk); // no "stvrn.ini" yet
+    script.setNextAnswer(mrOk); // "New task created:  tasks/task0.tsk"
+    RunningProgram run;
+    ASSERT_TRUE(run.program.StartupComplete);
+    TTasksForm& form = run.tasks();
+    FillAndSolve(form);
+    ASSERT_TRUE(form.SaveTask(false, false));
+    ASSERT_TRUE(form.FormCloseActions());
+    EXPECT_TRUE(script.allAnswered());
+}
+
+// The MD5 sums of a task's three files.
+std::map<std::string, std::string> TaskFiles(const ProgramHome& home, const std::string& stem)
+{
+    std::map<std::string, std::string> sums;
+    for (const char* ext : {".tsk", ".opt", ".res"}) {
+        const std::string bytes = testsupport::readFile(home.file((stem + ext).c_str()));
+        sums[ext] = QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5)
+                        .toHex()
+                        .toStdString();
+    }
+    return sums;
+}
+
+} // namespace
+
+// A damaged last-task name in "stvrn.ini" never makes a new task over another task's files: the
+// new task gets the ".tsk" ending and a name none of whose three files exists.
+TEST(StartupTask, ADamagedLastTaskNameLeavesTheFilesOfAnotherTaskAlone)
+{
+    struct Case {
+        const char* line;    // line 1 of "stvrn.ini"
+        const char* created; // the new task, or nullptr when the stored name opens task0
+    };
+    const Case cases[] = {
+        {"tasks/task0.tskx", "tasks/task0.tskx.tsk"},   {"tasks/task0.tsk x", "tasks/task0.tsk x.tsk"},
+        {"tasks/task0.tsk\xff\xfe", "tasks/task1.tsk"}, // not a text the program can name
+        {"tasks/task0.TSK", "tasks/task1.tsk"},         // its option and solution files are task0's
+        {"tasks/task0.res", "tasks/task0.res.tsk"},     {"tasks/task0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProgramHome home;
+        ClearUnexpectedDialogs();
+        LeaveSolvedTask0();
+        const auto task0 = TaskFiles(home, "tasks/task0");
+        ASSERT_GT(testsupport::readFile(home.file("tasks/task0.res")).size(), 8u) << "a stored solution";
+        std::string ini = testsupport::readFile(home.file("stvrn.ini"));
+        ASSERT_EQ(ini.rfind("tasks/task0.tsk\r\n", 0), 0u);
+        testsupport::writeFile(home.file("stvrn.ini"), c.line + ini.substr(ini.find("\r\n")));
+
+        ScriptedDialogs script;
+        if (c.created)
+            script.setNextAnswer(mrOk); // "New task created:  ..."
+        {
+            RunningProgram run;
+            ASSERT_TRUE(run.program.StartupComplete);
+            TTasksForm& form = run.tasks();
+            if (c.created) {
+                EXPECT_EQ(script.messages().join(" | ").toStdString(),
+                          std::string("New task created:  ") + c.created);
+                EXPECT_EQ(run.program.Settings.Ini.TaskFileName, c.created);
+                const std::string stem = std::string(c.created).substr(0, std::strlen(c.created) - 4);
+                for (const char* ext : {".tsk", ".opt", ".res"})
+                    EXPECT_TRUE(std::filesystem::exists(home.file((stem + ext).c_str()))) << ext;
+                EXPECT_EQ(form.PieceRowCount, 0);
+            } else {
+                EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
+                EXPECT_EQ(run.program.Settings.Ini.TaskFileName, "tasks/task0.tsk");
+                EXPECT_EQ(form.PieceRowCount, 2);
+                EXPECT_TRUE(form.ResultPresent);
+            }
+            EXPECT_EQ(TaskFiles(home, "tasks/task0"), task0) << "at the start";
+            ASSERT_TRUE(form.FormCloseActions());
+        }
+        EXPECT_EQ(TaskFiles(home, "tasks/task0"), task0) << "at the exit";
+        EXPECT_TRUE(script.allAnswered()) << script.messages().join(" | ").toStdString();
+        EXPECT_TRUE(UnexpectedDialogs().empty());
     }
 }

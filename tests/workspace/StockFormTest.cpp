@@ -310,6 +310,49 @@ TEST_F(StockPage, ImportAndPasteKeepTheListsOwnLimits)
     EXPECT_EQ(f.Stock.RowCount, 2);
 }
 
+// A list file that cannot be opened or read is reported as its first line, through the line
+// reporter, and the list stays as it was.
+TEST_F(StockPage, AnUnreadableImportFileIsReportedAsItsFirstLine)
+{
+    TStockForm& f = form();
+    testsupport::writeFile(home.file("import/good.imp"), "Size Qty\r\n800 3\r\n900 1\r\n");
+    QDir(home.path).mkpath("import/folder.imp");
+    const ListImportFormat format = ListFormatOf(run->program.Settings.Ini.Format, ListKind::SampleList);
+    struct Case {
+        TStockForm::ListPage* page;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&f.Stock, "import/none.imp",
+         "Stock material import file format or reading error.\rSee stock file (list) line/row # 1.\r"
+         "All lines/rows below are omited."},
+        {&f.Sampl, "import/folder.imp",
+         "Piece samples import file format or reading error.\rSee sample file (list) line/row # 1.\r"
+         "All lines/rows below are omited."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const bool stock = c.page == &f.Stock;
+        ASSERT_TRUE(stock ? f.ImportStocks("import/good.imp", format, true)
+                          : f.ImportSamples("import/good.imp", format, true));
+        const Rows rows = Filled(*c.page);
+        ASSERT_EQ(rows.size(), 2u);
+        c.page->WriteOffCount = 2;
+        script.clear();
+        script.setNextAnswer(mrOk);
+        const std::string colour = c.page->Grid->backgroundColor().name().toStdString();
+        BackgroundLog log(c.page->Grid);
+        EXPECT_FALSE(stock ? f.ImportStocks(c.file, format, true) : f.ImportSamples(c.file, format, true));
+        EXPECT_EQ(Messages(0), c.message);
+        EXPECT_EQ(c.page->Grid->curRow(), 3);
+        EXPECT_EQ(log.colours,
+                  (std::vector<std::string>{tasks().InvalidCellColor.name().toStdString(), colour}));
+        EXPECT_EQ(Filled(*c.page), rows);
+        EXPECT_EQ(c.page->WriteOffCount, 2) << "nothing was read";
+    }
+}
+
 // "Open with Matches" on a task whose matching lists are the ones the page shows: the page lets go
 // of each file before it is tested, so both load again without a word.
 TEST_F(StockPage, OpenWithMatchesTakesTheListsThePageHolds)

@@ -13,15 +13,19 @@
 #include "workspace/core/TaskFiles.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +541,95 @@ TEST_F(TaskOpenSave, OpenWithMatchesLoadsTheFirstSampleListEvenWithoutStockLists
     EXPECT_EQ(loaded.size(), 1u);
 }
 
+// However a task comes from its file, the range table keeps its three rows and the range results
+// their two, all in view; a click where a fourth row would stand and the keys typed after it
+// change no cell.
+TEST_F(TaskOpenSave, LoadedRangeTablesKeepTheirRowsAndTypingBelowThemChangesNoCell)
+{
+    const Rows range{{"6000", "10"}, {"100", "1"}, {"3000", "5"}};
+    Rows pieces;
+    {
+        Session s;
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/range.tsk");
+        s.SmallTask();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 2; ++c)
+                s.form->srsGrid->setCellText(c, r + 1, range[std::size_t(r)][std::size_t(c)]);
+        s.form->srsCheck->click();
+        ASSERT_TRUE(s.form->SaveTask(false, false)) << dialogs.messages().join(" | ").toStdString();
+        pieces = s.Grid(s.form->BoxGrid, 3);
+    }
+    const QString file = QString::fromStdString(home.file("tasks/range.tsk"));
+    auto openFirst = [&](Session& s) {
+        dialogs.setNextAnswer(mrOk);
+        Load(s, "tasks/other.tsk");
+        dialogs.setNextFileName(file);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(Session&)> load;
+    };
+    const Way ways[] = {
+        {"start-up",
+         [&](Session& s) {
+             s.program.Settings.Ini.TaskFileName = "tasks/range.tsk";
+             s.form->LoadLastTask();
+         }},
+        {"Open",
+         [&](Session& s) {
+             openFirst(s);
+             s.form->OpenTask(true, false);
+         }},
+        {"Open with Matches",
+         [&](Session& s) {
+             openFirst(s);
+             dialogs.setNextAnswer(mrOk); // no stock lists listed
+             dialogs.setNextAnswer(mrOk); // no sample lists listed
+             s.form->OpenWithMatches();
+         }},
+    };
+    for (const Way& way : ways) {
+        Session s;
+        way.load(s);
+        ASSERT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/range.tsk") << way.name;
+        StringGrid* srs = s.form->srsGrid;
+        StringGrid* res = s.form->srsResGrid;
+        EXPECT_EQ(srs->rows(), 4) << way.name;
+        EXPECT_EQ(res->rows(), 3) << way.name;
+        EXPECT_EQ(s.Grid(srs, 3), range) << way.name;
+        const Rows results = s.Grid(res, 2);
+
+        // Saved in range mode: the range tables show, and the "Range" box says so.
+        s.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.form));
+        ASSERT_TRUE(srs->isVisible()) << way.name;
+        EXPECT_TRUE(s.form->srsCheck->isChecked()) << way.name;
+        QTest::qWait(20);
+        EXPECT_FALSE(srs->verticalScrollBar()->isVisible()) << way.name;
+        EXPECT_FALSE(res->verticalScrollBar()->isVisible()) << way.name;
+        EXPECT_EQ(srs->visibleRows(), 3) << way.name;
+
+        // Below Minimum, one row down.
+        const QRect minimum = srs->visualRect(srs->model()->index(2, 0));
+        const QPoint below = srs->viewport()->mapTo(s.form, minimum.center() + QPoint(0, minimum.height()));
+        QWidget* target = s.form->childAt(below);
+        ASSERT_NE(target, nullptr) << way.name;
+        EXPECT_FALSE(srs->isAncestorOf(target)) << way.name << ": no row of the range table there";
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(s.form, below));
+        for (const char key : {'1', '2', '3'})
+            if (QWidget* focused = QApplication::focusWidget())
+                QTest::keyClick(focused, key);
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_EQ(s.Grid(srs, 3), range) << way.name;
+        EXPECT_EQ(s.Grid(res, 2), results) << way.name;
+        EXPECT_EQ(s.Grid(s.form->BoxGrid, 3), pieces) << way.name;
+        EXPECT_FALSE(srs->editing()) << way.name;
+    }
+}
+
 TEST_F(TaskOpenSave, CtrlSAsksBeforeSavingAndTheMenuEntryDoesNot)
 {
     Session s;
@@ -720,6 +813,67 @@ TEST_F(TaskOpenSave, ASaveWhoseOptionFileFailsLeavesNoOldSolutionBesideTheTask)
     Load(s, "tasks/job.tsk");
     EXPECT_EQ(s.form->BoxGrid->cellText(1, 1), "3");
     EXPECT_FALSE(s.form->ResultPresent);
+}
+
+// A name given for a new task, or for saving one, is free only when none of its task, option and
+// solution files exists; a task saved under a name without the ".tsk" ending gets it.
+TEST_F(TaskOpenSave, NewTaskNamesLeaveTheFilesOfAnotherTaskAlone)
+{
+    SaveSolvedJob();
+    Write("tasks/lone.opt", "options of a task whose tables are gone");
+    Write("tasks/lone.res", "its solution");
+    const auto files = [this] {
+        std::string all;
+        for (const char* name : {"job.tsk", "job.opt", "job.res", "lone.opt", "lone.res"})
+            all += Read(std::string("tasks/") + name) + "|";
+        return all;
+    };
+    const std::string before = files();
+    Session s;
+    dialogs.setNextAnswer(mrOk); // "New task created"
+    Load(s, "tasks/fresh.tsk");
+
+    enum Route { NewTask, OpenDialog, SaveAs };
+    struct Case {
+        Route route;
+        const char* name; // typed, or chosen in the dialog
+        const char* taken;
+    };
+    const Case refused[] = {
+        {NewTask, "job.TSK", "tasks/job.opt"},          {NewTask, "lone", "tasks/lone.opt"},
+        {OpenDialog, "tasks/job.TSK", "tasks/job.opt"}, {OpenDialog, "tasks/lone.tsk", "tasks/lone.opt"},
+        {SaveAs, "tasks/job.TSK", "tasks/job.opt"},     {SaveAs, "tasks/lone.tsk", "tasks/lone.opt"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString chosen = c.route == NewTask ? c.name : QString::fromStdString(home.file(c.name));
+        if (c.route == NewTask)
+            dialogs.setNextInput(chosen);
+        else
+            dialogs.setNextFileName(chosen);
+        dialogs.setNextAnswer(mrCancel);
+        if (c.route == SaveAs)
+            s.form->SaveTaskAs();
+        else
+            EXPECT_FALSE(s.form->OpenTask(false, c.route == NewTask));
+        EXPECT_EQ(dialogs.messages().join(" | ").toStdString(),
+                  std::string("File already exists:\r") + c.taken + "\rPlease enter another file name...");
+        EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/fresh.tsk");
+        EXPECT_TRUE(toolkit::IsFileLocked(home.file("tasks/fresh.tsk")));
+        EXPECT_EQ(files(), before);
+    }
+
+    // Saved as "job.tskx": a task of its own, "job.tskx.tsk", beside job's files.
+    dialogs.clear();
+    dialogs.setNextFileName(QString::fromStdString(home.file("tasks/job.tskx")));
+    s.form->SaveTaskAs();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_EQ(s.program.Settings.Ini.TaskFileName, "tasks/job.tskx.tsk");
+    for (const char* file : {"tasks/job.tskx.tsk", "tasks/job.tskx.opt", "tasks/job.tskx.res"})
+        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_FALSE(Exists("tasks/job.tskx"));
+    EXPECT_EQ(files(), before);
 }
 
 // "Save task As" that cannot write keeps the task on its old name: the next start opens it.

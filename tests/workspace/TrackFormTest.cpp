@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/WindowPlace.h"
 #include "workspace/OptForm.h"
 #include "workspace/TrackForm.h"
 #include "workspace/core/NumberText.h"
@@ -15,9 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -153,7 +157,8 @@ TEST_F(TrackWindow, StagesReadBackWholeUnderACommaDecimalLocale)
     for (int r = 1; r <= track->TrackFilledRows; ++r) {
         ASSERT_TRUE(form->GetGridData(r)) << r;
         const engine::ExchangeBlock& b = form->Vela->Block;
-        EXPECT_EQ(b.ResUtilization, t.SolutionTrack[r].utilization) << track->BinGrid->cell(1, r).toStdString();
+        EXPECT_EQ(b.ResUtilization, t.SolutionTrack[r].utilization)
+            << track->BinGrid->cell(1, r).toStdString();
         EXPECT_EQ(b.ResLayouts, t.SolutionTrack[r].layouts) << r;
     }
 }
@@ -179,6 +184,34 @@ TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)
     EXPECT_FALSE(track->isVisible());
     EXPECT_EQ(form->Vela->Block.ResLayouts, -1);
     EXPECT_EQ(form->UtilEd->text(), util);
+}
+
+// The Track button stands the window's frame at the results grid's client corner (inside its
+// border, above its heads) less 1, as far as the screen lets it: at the first showing, before any
+// frame is known, as at every later one.
+TEST_F(TrackWindow, EveryShowingStandsAtTheResultsGridsCorner)
+{
+    StagedRun();
+    ASSERT_TRUE(form->TrackBut->isEnabled());
+    StringGrid* grid = form->ResultGrid;
+    const QPoint corner = grid->mapToGlobal(grid->contentsRect().topLeft()) - QPoint(1, 1);
+    const QRect area = form->screen()->availableGeometry();
+    std::vector<QRect> frames;
+    for (int showing = 1; showing <= 3; ++showing) {
+        QTimer::singleShot(0, track, [&] {
+            const QSize size = track->frameGeometry().size();
+            const QPoint wanted = toolkit::FitFrame(QRect(corner, size), area).topLeft();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return track->frameGeometry().topLeft() == wanted; }, 500))
+                << "showing " << showing << ": frame at " << track->frameGeometry().x() << ","
+                << track->frameGeometry().y() << ", wanted " << wanted.x() << "," << wanted.y();
+            frames.push_back(track->frameGeometry());
+            track->reject();
+        });
+        form->TrackBut->click();
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
 }
 
 } // namespace

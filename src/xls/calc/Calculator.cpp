@@ -4,7 +4,7 @@
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/ExternSheet.h"
-#include "xls/formula/FunctionTable.h"
+#include "xls/formula/FormulaText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -86,13 +86,25 @@ bool TXLSCalculator::IsReferenceItem(const TXLSSyntaxItem* item, int depth) cons
     return !name || !name->tree || depth >= maxNameChain || IsReferenceItem(name->tree.get(), depth + 1);
 }
 
+TXLSCalculator::Context TXLSCalculator::NameContext(const Context& c, std::int32_t nameId) const
+{
+    Context scoped = c;
+    const std::int32_t scope = extern_ ? extern_->GetNameScope(nameId) : 0;
+    if (scope > 0) {
+        const std::int32_t position = extern_->GetSheetPosition(scope);
+        if (position >= 1)
+            scoped.sheet = position;
+    }
+    return scoped;
+}
+
 int TXLSCalculator::NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out)
 {
     TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
     if (name->busy)
         return calcCircular;
     name->busy = true;
-    const int code = Eval(c, name->tree.get(), cls, out);
+    const int code = Eval(NameContext(c, item->Integer()), name->tree.get(), cls, out);
     name->busy = false;
     return code;
 }
@@ -171,8 +183,8 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
     level_ += formulaLevels;
     int code;
     const TXLSSyntaxItem* root = f.tree.get();
-    if (f.arrayLink && !f.arrayLink->master) {
-        code = calcCannotCalculate; // a member of an array formula
+    if (f.arrayLink) {
+        code = calcCannotCalculate; // a cell of an array formula, its master as well
     } else if (!root) {
         code = calcMalformedTree;
     } else if (ranges && IsReferenceItem(root)) {
@@ -416,7 +428,7 @@ int TXLSCalculator::Resolve(const Context& c, const TXLSSyntaxItem* item, Ranges
         name->busy = true;
         ++level_;
         Ranges found;
-        const int code = Resolve(c, name->tree.get(), found);
+        const int code = Resolve(NameContext(c, item->Integer()), name->tree.get(), found);
         --level_;
         name->busy = false;
         if (code != calcOk)
@@ -625,9 +637,8 @@ std::u16string TXLSCalculator::GetFormulaText(const TXLSCompiledFormula& formula
         row = link->masterRow;
         column = link->masterColumn;
     }
-    int result = 1;
-    const std::u16string text = FormulaToText(*shown->tree, row, column, result);
-    if (result != 1)
+    std::u16string text;
+    if (::FormulaToText(*shown->tree, extern_, row, column, text, shown->arrays.get()) != 1)
         return {};
     return link ? u"{=" + text + u"}" : u"=" + text;
 }
@@ -635,109 +646,7 @@ std::u16string TXLSCalculator::GetFormulaText(const TXLSCompiledFormula& formula
 std::u16string TXLSCalculator::FormulaToText(const TXLSSyntaxItem& tree, int row, int column,
                                              int& result) const
 {
-    result = 1;
-    return NodeText(&tree, row, column, result);
-}
-
-std::u16string TXLSCalculator::NodeText(const TXLSSyntaxItem* item, int row, int column, int& result) const
-{
-    if (!item) {
-        result = -1;
-        return {};
-    }
-    auto child = [&](int i) { return NodeText(item->GetItem(i), row, column, result); };
-    switch (item->Kind()) {
-    case nodeReference: {
-        const TXLSRangeItem* r = item->Range();
-        if (!r || r->kind < refCell || r->kind > refArea3D)
-            return u"#REF!";
-        const bool area = r->kind == refArea || r->kind == refArea3D;
-        auto place = [&](int value, bool absolute, int base) {
-            return r->offsetForm && !absolute ? value + base : value;
-        };
-        TXLSRangeItem placed = *r;
-        placed.row1 = place(r->row1, r->row1Absolute, row);
-        placed.col1 = place(r->col1, r->col1Absolute, column);
-        placed.row2 = place(r->row2, r->row2Absolute, row);
-        placed.col2 = place(r->col2, r->col2Absolute, column);
-        std::u16string text =
-            area ? AreaText(placed) : CellText(placed.row1, placed.col1, r->row1Absolute, r->col1Absolute);
-        if (text.empty())
-            return u"#REF!";
-        if (r->kind == refCell3D || r->kind == refArea3D) {
-            std::u16string sheets;
-            if (!extern_ || extern_->GetSheetRefText(r->externItem, sheets) != 1)
-                return u"#REF!";
-            text = sheets + u"!" + text;
-        }
-        return text;
-    }
-    case nodeNumber:
-        return FloatToText(item->Number());
-    case nodeString: {
-        std::u16string text = u"\"";
-        for (char16_t ch : item->Text()) {
-            text += ch;
-            if (ch == u'"')
-                text += ch;
-        }
-        return text + u"\"";
-    }
-    case nodeBoolean:
-        return item->Integer() ? u"TRUE" : u"FALSE";
-    case nodeError:
-        return ErrorValueText(item->Integer());
-    case nodeParenthesis:
-        return u"(" + child(1) + u")";
-    case nodeUnaryMinus:
-        return u"-" + child(1);
-    case nodeUnaryPlus:
-        return u"+" + child(1);
-    case nodePercent:
-        return child(1) + u"%";
-    case nodeMultiply:
-    case nodeDivide:
-    case nodeAdd:
-    case nodeSubtract:
-    case nodeConcat:
-    case nodeEqual:
-    case nodeNotEqual:
-    case nodeGreater:
-    case nodeLess:
-    case nodeGreaterEqual:
-    case nodeLessEqual:
-    case nodePower: {
-        static const char16_t* const symbols[] = {u"*",  u"/", u"+", u"-",  u"&",  u"=",
-                                                  u"<>", u">", u"<", u">=", u"<=", u"^"};
-        return child(1) + symbols[item->Kind() - nodeMultiply] + child(2);
-    }
-    case nodeFunction: {
-        std::u16string text = item->Text();
-        if (text.empty()) {
-            static const THashFunc functions;
-            text = functions.GetName(item->Integer());
-        }
-        text += u"(";
-        for (int i = 1; i <= item->Count(); ++i) {
-            if (i > 1)
-                text += u";";
-            text += child(i);
-        }
-        return text + u")";
-    }
-    case nodeName: {
-        std::u16string text;
-        const std::int32_t sheetItem = item->Range() ? item->Range()->externItem : 0;
-        if (sheetItem > 0 && extern_) {
-            std::u16string sheets;
-            if (extern_->GetSheetRefText(sheetItem, sheets) == 1)
-                text = sheets + u"!";
-        }
-        const std::u16string name = extern_ ? extern_->GetNameText(item->Integer()) : std::u16string();
-        return text + (name.empty() ? u"NAME!" : name);
-    }
-    default:
-        result = -1;
-        return {};
-    }
+    std::u16string text;
+    result = ::FormulaToText(tree, extern_, row, column, text);
+    return text;
 }

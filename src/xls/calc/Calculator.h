@@ -99,8 +99,8 @@ public:
     int CalculateRef(int sheet, TXLSCompiledFormula& formula, std::int32_t calcId, Variant& value,
                      TXLSCalcRangeList& ranges, int row, int column);
 
-    // The text of a formula tree for a cell (without "="); result 1, or -1 for a node kind that
-    // has no text.
+    // The text of a formula tree for a cell (without "="), as the formula book makes it; result 1,
+    // or -1 for a node kind that has no text.
     std::u16string FormulaToText(const TXLSSyntaxItem& tree, int row, int column, int& result) const;
     // "=" + text, or "{=" + text + "}" in every cell of an array formula (a member shows the
     // master its link names); empty when no text can be made.
@@ -133,6 +133,9 @@ private:
     static const TXLSSyntaxItem* SkipParentheses(const TXLSSyntaxItem* item);
     // A reference, or a defined name whose formula is one, inside any parentheses.
     bool IsReferenceItem(const TXLSSyntaxItem* item, int depth = 0) const;
+    // The context a defined name's formula is evaluated in: the caller's, on the name's own sheet
+    // for a sheet-level name.
+    Context NameContext(const Context& c, std::int32_t nameId) const;
     // The value of a defined name whose formula is not a reference (a constant, an expression).
     int NameValue(const Context& c, const TXLSSyntaxItem* item, int cls, Variant& out);
 
@@ -158,8 +161,6 @@ private:
     int Lookup(const Context& c, const TXLSSyntaxItem* item, std::int32_t number, Variant& out);
     int Criteria(const Context& c, const TXLSSyntaxItem* item, bool sum, Variant& out);
     int SumProduct(const Context& c, const TXLSSyntaxItem* item, Variant& out);
-
-    std::u16string NodeText(const TXLSSyntaxItem* item, int row, int column, int& result) const;
 
     TXLSExternSheet* extern_;
     std::unique_ptr<IXLSCalcCells> cells_;

@@ -105,8 +105,9 @@ std::string CssFontFamily(const std::u16string& name)
 }
 
 // Pages that replace their files whole: each page goes to a temporary file beside its name, and
-// only once every page is complete are they renamed over the old ones. A failed write (a full
-// disk, a file-size limit) or a page that another program holds leaves every old page as it was.
+// only once every page is complete do they take their names. A failed write (a full disk, a
+// file-size limit), a page that another program holds or a name that a page cannot take (a folder
+// of that name) leaves every old page as it was.
 class PageFiles {
 public:
     PageFiles() = default;
@@ -133,16 +134,25 @@ public:
             throw std::runtime_error("Cannot write file " + PageUtf8(fileName));
     }
 
+    // The old pages step aside under names of their own while the new ones take their names; when
+    // one cannot, those done so far are undone. The old pages go only once all are in place.
     void Commit()
     {
         for (const Page& page : pages_)
             if (xls::cfb::SectorFile::heldElsewhere(page.target))
                 throw std::runtime_error("Cannot create file " + PageUtf8(page.fileName));
-        for (Page& page : pages_) {
-            if (std::rename(page.temp.c_str(), page.target.c_str()) != 0)
-                throw std::runtime_error("Cannot write file " + PageUtf8(page.fileName));
-            page.temp.clear();
+        for (std::size_t k = 0; k < pages_.size(); ++k) {
+            if (PutInPlace(pages_[k]))
+                continue;
+            for (std::size_t j = k + 1; j-- > 0;)
+                PutBack(pages_[j]);
+            throw std::runtime_error("Cannot write file " + PageUtf8(pages_[k].fileName));
         }
+        for (Page& page : pages_)
+            if (!page.kept.empty()) {
+                std::error_code ec;
+                std::filesystem::remove(page.kept, ec);
+            }
     }
 
 private:
@@ -150,7 +160,49 @@ private:
         std::u16string fileName;
         std::filesystem::path target;
         std::filesystem::path temp; // until renamed
+        std::filesystem::path kept; // the old page, while the new ones take their names
+        bool placed = false;
     };
+
+    // Moves the old page (a file or a link; a folder stays and refuses the new page) aside, then
+    // gives the new page its name.
+    static bool PutInPlace(Page& page)
+    {
+        std::error_code ec;
+        const std::filesystem::file_status old = std::filesystem::symlink_status(page.target, ec);
+        if (std::filesystem::exists(old) && !std::filesystem::is_directory(old)) {
+            // An empty file reserves the name that the old page takes in one step.
+            xls::cfb::SectorFile reserved;
+            std::filesystem::path aside;
+            if (!reserved.createTemp(page.target, aside))
+                return false;
+            if (std::rename(page.target.c_str(), aside.c_str()) != 0) {
+                std::filesystem::remove(aside, ec);
+                return false;
+            }
+            page.kept = aside;
+        }
+        if (std::rename(page.temp.c_str(), page.target.c_str()) != 0)
+            return false;
+        page.temp.clear();
+        page.placed = true;
+        return true;
+    }
+
+    // The old page takes its name again, over the new one; a page that had no old one goes. An old
+    // page that cannot go back stays under its temporary name rather than be lost.
+    static void PutBack(Page& page)
+    {
+        if (!page.kept.empty()) {
+            if (std::rename(page.kept.c_str(), page.target.c_str()) == 0)
+                page.kept.clear();
+        } else if (page.placed) {
+            std::error_code ec;
+            std::filesystem::remove(page.target, ec);
+        }
+        page.placed = false;
+    }
+
     std::vector<Page> pages_;
 };
 

@@ -480,6 +480,11 @@ std::u16string TXLSExternSheet::GetNameText(std::int32_t nameId) const
     return handlers_.nameText ? handlers_.nameText(nameId) : std::u16string();
 }
 
+std::int32_t TXLSExternSheet::GetNameScope(std::int32_t nameId) const
+{
+    return handlers_.nameScope ? handlers_.nameScope(nameId) : -1;
+}
+
 std::int32_t TXLSExternSheet::GetNameIndex(std::int32_t nameId) const
 {
     return handlers_.nameIndex ? handlers_.nameIndex(nameId) : -1;

@@ -152,6 +152,8 @@ public:
     std::int32_t GetSheetPosition(std::int32_t id) const;
     std::u16string GetSheetName(std::int32_t position) const;
     std::u16string GetNameText(std::int32_t nameId) const;
+    // The id of the sheet a name belongs to: 0 for a workbook-level name, -1 when unknown.
+    std::int32_t GetNameScope(std::int32_t nameId) const;
     std::int32_t GetNameIndex(std::int32_t nameId) const;
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
     std::int32_t GetSheetCountPlusOne() const;

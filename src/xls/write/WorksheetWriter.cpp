@@ -1,5 +1,6 @@
 #include "xls/write/WorksheetWriter.h"
 
+#include "xls/calc/CalcValues.h"
 #include "xls/calc/Calculator.h"
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
@@ -420,18 +421,38 @@ void TXLSSheetWriter::WriteConstant(TXLSCellOutput& out, int row, int column, st
     }
 }
 
-// FORMULA with the formula's value, calculated now, or the error its calculation ends in. A
-// formula that cannot be calculated here keeps the value it was read with (written as read);
-// without one it is 0 and the reading program is asked to recalculate on load. A text value is
-// followed by its STRING record. A formula that cannot be written leaves its last value in the
-// cell as a constant.
+// The calculation's code and a formula's value for the file: calculated now, or the error its
+// calculation ends in; the value it was read with when it cannot be calculated here. Both passes
+// over the cells ask for it; the second finds it kept for the same id. A workbook unchanged since
+// it was read keeps the results of its file, as they were read, unless they were calculated since.
+int TXLSSheetWriter::FormulaValue(TXLSCompiledFormula& formula, int row, int column, Variant& value)
+{
+    TXLSWorkbook& workbook = *context_.workbook;
+    int code = calcCannotCalculate;
+    if (!workbook.ReadResultsHold() || formula.calcId == workbook.CalcId())
+        code = workbook.CalculateFormula(sheet_.Index(), row, column, formula, value);
+    if (IsErrorCode(code))
+        value = Variant::error(code);
+    else if (code != calcOk)
+        value = formula.lastValue;
+    return code;
+}
+
+// FORMULA with the formula's value (FormulaValue); without one it is 0 and the reading program
+// is asked to recalculate on load. A text value is followed by its STRING record. A formula that
+// cannot be written (tokens the file cannot hold, an array without its master) leaves its value
+// in the cell as a constant.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
     TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
+    if (!formula) {
+        WriteConstant(out, row, column, xf, Variant());
+        return;
+    }
     TXLSFormulaBook& book = context_.workbook->Formulas();
     std::vector<std::uint8_t> tokens, array;
-    bool writable = formula && book.BuildCellTokens(*formula, version_, row, column, tokens) == xlsOK;
+    bool writable = book.BuildCellTokens(*formula, version_, row, column, tokens) == xlsOK;
     if (writable && formula->arrayLink) {
         // The master of an array formula carries the array's tokens in an ARRAY record after it;
         // the other cells of the array point to it, so it must be written too.
@@ -443,23 +464,19 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     }
     if (writable)
         writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
+    Variant value;
+    if (FormulaValue(*formula, row, column, value) == calcOk && IsNumberValue(value)) {
+        // A result is shifted into the 1904 date system as a number cell of its format is.
+        TXLSCellRef shown = cell;
+        shown.CellType = cellNumber;
+        shown.Value = value.asDouble();
+        value = Variant(FileValue(shown, row, column));
+    }
     if (!writable) {
-        WriteConstant(out, row, column, xf, formula ? formula->lastValue : Variant());
+        WriteConstant(out, row, column, xf, value);
         return;
     }
-    // Both passes over the cells ask for the value; the second finds it kept for the same id. A
-    // workbook unchanged since it was read keeps the results of its file, as they were read,
-    // unless they were calculated since.
-    TXLSWorkbook& workbook = *context_.workbook;
-    Variant value;
     std::uint16_t options = 0;
-    int code = calcCannotCalculate;
-    if (!workbook.ReadResultsHold() || formula->calcId == workbook.CalcId())
-        code = workbook.CalculateFormula(sheet_.Index(), row, column, *formula, value);
-    if (IsErrorCode(code))
-        value = Variant::error(code);
-    else if (code != calcOk)
-        value = formula->lastValue;
     std::uint8_t result[8] = {};
     bool hasText = false;
     std::u16string text;
@@ -467,15 +484,7 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     case Variant::Type::Integer:
     case Variant::Type::Double:
     case Variant::Type::Date:
-        if (code == calcOk) {
-            // A result is shifted into the 1904 date system as a number cell of its format is.
-            TXLSCellRef shown = cell;
-            shown.CellType = cellNumber;
-            shown.Value = value.asDouble();
-            biff::putDouble(result, FileValue(shown, row, column));
-        } else {
-            biff::putDouble(result, value.asDouble());
-        }
+        biff::putDouble(result, value.asDouble());
         break;
     case Variant::Type::Boolean:
         result[0] = 1;

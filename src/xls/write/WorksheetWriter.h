@@ -14,6 +14,7 @@
 
 class IXLSWorksheet;
 class TXLSWorkbook;
+struct TXLSCompiledFormula;
 struct TXLSRowInfo;
 
 // Limits of one BIFF version.
@@ -131,6 +132,8 @@ private:
     // BOOLERR: a boolean (kind 0, value 0 or 1) or an error value (kind 1, value its code).
     void WriteBoolErr(TXLSCellOutput& out, int row, int column, std::uint16_t xf, std::uint8_t value,
                       std::uint8_t kind);
+    // The value of a formula cell for the file, and the code of its calculation.
+    int FormulaValue(TXLSCompiledFormula& formula, int row, int column, Variant& value);
     void WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell, std::uint16_t xf);
     void WriteConstant(TXLSCellOutput& out, int row, int column, std::uint16_t xf, const Variant& value);
     void WriteStringRecord(TXLSCellOutput& out, const std::u16string& text);

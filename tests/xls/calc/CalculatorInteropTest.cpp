@@ -3,6 +3,7 @@
 #include "xls/core/ValueFormat.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -305,4 +306,56 @@ TEST(CalculatorInterop, LookupsOverArrayConstantsKeepTheirStoredResults)
         ASSERT_EQ(book.SaveAsType(again, book.CurrentVersion()), xlsOK);
         EXPECT_EQ(Shell(xlrdRow + Quote(again)), "2:2.0 2:20.0 1:'b' 2:4.0\n");
     }
+}
+
+// Array formulas as LibreOffice writes them, a one-cell {=SUM(B*C)} and a three-cell {=B2:D2*2}:
+// after a change elsewhere in the workbook a resave keeps the results LibreOffice stored, as xlrd
+// reads them, in place of the master cell calculated as an ordinary formula (640 and 18).
+TEST(CalculatorInterop, ArrayFormulasKeepTheirStoredResults)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    const auto number = [](int v) {
+        return "<table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(v) + "\"/>";
+    };
+    // Data!B2:B11 and C2:C11 have the products 5+5+5+20 = 35 and the sums 20 and 32; Data!D2 = 3.
+    const int b[] = {5, 5, 5, 5, 0, 0, 0, 0, 0, 0}, c[] = {1, 1, 1, 4, 5, 5, 5, 5, 5, 0};
+    std::string data = "<table:table-row><table:table-cell/></table:table-row>";
+    for (int i = 0; i < 10; ++i)
+        data += "<table:table-row><table:table-cell/>" + number(b[i]) + number(c[i]) +
+                (i == 0 ? number(3) : "") + "</table:table-row>";
+    testsupport::TempDir dir;
+    testsupport::writeFile(
+        dir / "arrays.fods",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"Calc\"><table:table-row>"
+        "<table:table-cell table:formula=\"of:=SUM([Data.B2:.B11]*[Data.C2:.C11])\" "
+        "table:number-matrix-columns-spanned=\"1\" table:number-matrix-rows-spanned=\"1\"/>"
+        "<table:table-cell table:formula=\"of:=[Data.B2:.D2]*2\" table:number-matrix-columns-spanned=\"3\" "
+        "table:number-matrix-rows-spanned=\"1\"/><table:table-cell/><table:table-cell/>"
+        "</table:table-row></table:table><table:table table:name=\"Data\">" +
+            data + "</table:table></office:spreadsheet></office:body></office:document>\n");
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'xls:MS Excel 97' arrays.fods");
+    const fs::path file = dir / "arrays.xls", again = dir / "again.xls";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string xlrdRow =
+        "/usr/bin/python3 -c \"import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+        "print(' '.join('%d:%r' % (c.ctype, c.value) for c in s.row(0)))\" ";
+    const std::string stored = "2:35.0 2:10.0 2:2.0 2:6.0\n";
+    ASSERT_EQ(Shell(xlrdRow + Quote(file)), stored);
+
+    TXLSWorkbook book;
+    ASSERT_EQ(book.Open(file), xlsOK);
+    IXLSWorksheet* calc = book.Worksheets().Item(1);
+    EXPECT_EQ(WideToUtf8(calc->Range("A1", "A1")->GetFormula().asString()),
+              "{=SUM('Data'!B2:B11*'Data'!C2:C11)}");
+    calc->SetValue(4, 0, 1); // Calc!A5, outside both arrays
+    ASSERT_EQ(book.SaveAsType(again, xlsSaveBiff8), xlsOK);
+    EXPECT_EQ(Shell(xlrdRow + Quote(again)), stored);
 }

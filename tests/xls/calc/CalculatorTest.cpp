@@ -314,26 +314,33 @@ TEST(Calculator, AFormulaThatCannotBeCalculatedKeepsItsLastValue)
     EXPECT_EQ(f->lastValue.asDouble(), 7.5);
 }
 
-// What cannot be calculated here says why: a member of an array formula cannot (-100); a lookup
-// table or result vector that is an array constant, as files hold them, is a kind the evaluator
-// does not know (-102), where a table that is a plain number has the wrong type.
-TEST(Calculator, MembersOfArrayFormulasAndArrayConstantsAreNotCalculated)
+// What cannot be calculated here says why: no cell of an array formula can, its master included
+// (-100), and each keeps the value it was read with; a lookup table or result vector that is an
+// array constant, as files hold them, is a kind the evaluator does not know (-102), where a table
+// that is a plain number has the wrong type.
+TEST(Calculator, ArrayFormulasAndArrayConstantsAreNotCalculated)
 {
     Book b;
     TXLSFormulaBook& formulas = b.book.Formulas();
-    // {=Data!A1*2} over Calc!B1:B2: the master calculates, its member does not.
-    auto master = formulas.CompileFormula(u"Data!A1*2", static_cast<std::int32_t>(b.calc->SheetId()));
+    // {=Data!A1:A3*2} over Calc!B1:B2, read with the results 2 and 4: as an ordinary formula the
+    // master would be the sum of Data!A1:A3 times 2.
+    auto master = formulas.CompileFormula(u"Data!A1:A3*2", static_cast<std::int32_t>(b.calc->SheetId()));
     ASSERT_TRUE(master);
     master->arrayLink =
         std::make_unique<TXLSArrayFormula>(TXLSArrayFormula{0, 1, 1, 1, 0, 1, 1, master.get()});
+    master->lastValue = Variant(2.0);
     TXLSCompiledFormula member;
     member.arrayLink =
         std::make_unique<TXLSArrayFormula>(TXLSArrayFormula{0, 1, 1, 1, 0, 1, 0, master.get()});
+    member.lastValue = Variant(4.0);
     Variant v;
-    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *master, b.book.CalcId(), v, 0, 1), calcOk);
-    EXPECT_EQ(v.asDouble(), 2);
+    b.book.NextCalcId();
+    EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), *master, b.book.CalcId(), v, 0, 1),
+              calcCannotCalculate);
     EXPECT_EQ(b.book.Calculator().Calculate(b.calc->Index(), member, b.book.CalcId(), v, 1, 1),
               calcCannotCalculate);
+    EXPECT_EQ(master->lastValue, Variant(2.0));
+    EXPECT_EQ(member.lastValue, Variant(4.0));
 
     // BIFF8 token streams: size, tokens, then the values of the array constants.
     const std::string one = "01 00 00 00 00 00 00 F0 3F", two = "01 00 00 00 00 00 00 00 40",
@@ -406,6 +413,42 @@ TEST(Calculator, ReferencesAcrossSheetsAndNames)
     auto f = b.book.Formulas().CompileFormula(u"SUM(Block;Data!A1:B2;'Calc'!$C$3)", 0);
     ASSERT_TRUE(f);
     EXPECT_EQ(b.book.Calculator().GetFormulaText(*f, 0, 0), u"=SUM(Block;'Data'!A1:B2;'Calc'!$C$3)");
+}
+
+// A sheet-level name is evaluated on its own sheet, whichever sheet calls it; a workbook-level
+// name on the caller's.
+TEST(Calculator, SheetLevelNamesAreEvaluatedOnTheirSheet)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet* first = book.Worksheets().Add();
+    IXLSWorksheet* second = book.Worksheets().Add();
+    first->SetValue(0, 0, 7);  // Sheet1!A1
+    second->SetValue(0, 0, 5); // Sheet2!A1
+    TXLSCustomNames& names = book.Formulas().Names();
+    TXLSCustomNames& local = names.EnsureSheetNames(static_cast<std::int32_t>(second->SheetId()));
+    ASSERT_TRUE(local.AddName(u"loc", u"=$A$1", true));
+    ASSERT_TRUE(local.AddName(u"twice", u"=$A$1*2", true));
+    ASSERT_TRUE(local.AddName(u"alias", u"=loc", true));
+    ASSERT_TRUE(names.AddName(u"here", u"=$A$1", true));
+    struct Row {
+        IXLSWorksheet* sheet;
+        const char16_t* formula;
+        const char* want;
+    };
+    const Row rows[] = {
+        {first, u"=Sheet2!loc", "5"},    {first, u"=SUM(Sheet2!loc;1)", "6"},
+        {first, u"=Sheet2!twice", "10"}, {first, u"=Sheet2!alias+1", "6"},
+        {second, u"=loc", "5"},          {first, u"=here", "7"},
+        {second, u"=here", "5"},
+    };
+    int row = 1;
+    for (const Row& r : rows) {
+        r.sheet->SetValue(row, 0, r.formula);
+        Variant v;
+        const int code = GetCellValue(r.sheet->CellHeap().GetCell(row, 0), r.sheet, row, 0, v);
+        EXPECT_EQ(Show(code, v), r.want) << WideToUtf8(r.sheet->Name()) << "!" << WideToUtf8(r.formula);
+        ++row;
+    }
 }
 
 // Names that hold a value or an expression, and names of 3-D references, give their values in

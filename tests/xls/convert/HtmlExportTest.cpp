@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -432,4 +433,58 @@ TEST(HtmlExport, SaveDispatcherResults)
     EXPECT_EQ(wb.SaveAsType(dir / "taken.htm", xlsSaveHTML), xlsFail);
     EXPECT_FALSE(fs::exists(dir / "taken.htm"));
     EXPECT_EQ(testsupport::readFile(dir / "taken.files"), "x");
+}
+
+namespace {
+
+// Every file and folder below a folder, with the files' bytes ("/" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "/" : testsupport::readFile(entry.path());
+    return entries;
+}
+
+// The names whose entries differ between two snapshots.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name) || after.at(name) != bytes)
+            names.push_back(name);
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name))
+            names.push_back(name + " (new)");
+    return names;
+}
+
+} // namespace
+
+// The pages of a workbook take their names together: when one cannot (its name is taken by a
+// folder), every page already renamed goes back to its old contents and no temporary file stays.
+TEST(HtmlExport, AFailedWorkbookPageLeavesTheOldPagesWhole)
+{
+    const char* blocked[] = {"book.files/Sheet004.htm", "book.files/Sheet002.htm", "book.htm"};
+    for (const char* name : blocked) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir dir;
+        TXLSWorkbook wb;
+        for (const char16_t* sheetName : {u"One", u"Two", u"Three"})
+            wb.Worksheets().Add()->SetName(sheetName);
+        wb.Worksheets().Item(2)->SetValue(0, 0, Variant(u"old"));
+        ASSERT_EQ(wb.SaveAsType(dir / "book.htm", xlsSaveHTML), 1);
+
+        // A folder takes one page's name, then the workbook grows a sheet and changes its values.
+        fs::remove(dir / name);
+        fs::create_directories(dir / name / "inside");
+        const auto before = Snapshot(dir.path());
+        wb.Worksheets().Add()->SetName(u"Four");
+        for (int k = 1; k <= 4; ++k)
+            wb.Worksheets().Item(k)->SetValue(0, 0, Variant(u"new"));
+        EXPECT_EQ(wb.SaveAsType(dir / "book.htm", xlsSaveHTML), xlsFail);
+        EXPECT_EQ(Changed(before, Snapshot(dir.path())), std::vector<std::string>{});
+    }
 }

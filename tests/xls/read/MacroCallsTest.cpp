@@ -9,6 +9,7 @@
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -95,5 +96,65 @@ TEST(MacroCalls, NamesAndCallsSurviveAResaveAndOtherFormulasKeepTheirValues)
         if (biff8) {
             EXPECT_EQ(FormulaText(back, 1, 2), "Square(A2)");
         }
+    }
+}
+
+namespace {
+
+// A BIFF8 book whose name 1 "MYFN" is a function without formula; A1 =MYFN(5) through tName, A2
+// =SUM({1,2,3}) with the array's values after the tokens, A3 =MYFN(A1)&"x".
+macrocalls::Records FunctionCallBook()
+{
+    using macrocalls::Chars;
+    using macrocalls::Number;
+    using macrocalls::Word;
+    const auto formula = [](int row, const std::string& tokens, const std::string& after) {
+        return Word(row) + "0000 0f00" + Number(0) + "0000 00000000" + Word(int(HexBytes(tokens).size())) +
+               tokens + after;
+    };
+    macrocalls::Records r;
+    r.push_back({0x0809, "0006 0500 0000 0000 0000 0000 0006 0000"});
+    r.push_back({0x0042, "b004"});
+    for (int xf = 0; xf < 16; ++xf)
+        r.push_back({0x00E0, std::string("0000 0000 ") + (xf < 15 ? "f5ff" : "0100") +
+                                 " 20 00 00 00 00000000 00000000 c020"});
+    r.push_back({0x0085, "00000000 0000 06 00 536865657431"});
+    r.push_back({0x0018, "0e00 00 04 0000 0000 0000 00000000 00 " + Chars("MYFN")});
+    r.push_back({0x000A, ""});
+    r.push_back({0x0809, "0006 1000 0000 0000 0000 0000 0006 0000"});
+    r.push_back({0x0006, formula(0, "23 0100 0000 1E 0500 42 02 FF00", "")});
+    r.push_back({0x0006, formula(1, "60 00000000000000 42 01 0400",
+                                 "02 0000 01" + Number(1) + "01" + Number(2) + "01" + Number(3))});
+    r.push_back({0x0006, formula(2, "23 0100 0000 24 0000 00C0 42 02 FF00 17 0100 78 08", "")});
+    r.push_back({0x000A, ""});
+    return r;
+}
+
+} // namespace
+
+// A cell's formula text through a range is the formula book's text with "=": a call through a
+// function name names the function once, and an array constant shows its values.
+TEST(MacroCalls, RangeFormulaTextIsTheFormulaBooksText)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "calls.xls";
+    ASSERT_NO_FATAL_FAILURE(WriteBook(file, true, FunctionCallBook()));
+    TXLSWorkbook book;
+    ASSERT_EQ(book.Open(file), xlsOK);
+    IXLSWorksheet* sheet = book.Worksheets().Item(1);
+    const struct {
+        int row;
+        const char* text;
+    } cases[] = {
+        {0, "MYFN(5)"},
+        {1, "SUM({1,2,3})"},
+        {2, "MYFN(A1)&\"x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormulaText(book, c.row, 0), c.text);
+        const std::string cell = "A" + std::to_string(c.row + 1);
+        const Variant shown = sheet->Range(cell, cell)->GetFormula();
+        EXPECT_EQ(shown.isNull() ? "(none)" : WideToUtf8(shown.asString()), std::string("=") + c.text);
     }
 }

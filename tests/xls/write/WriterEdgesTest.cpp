@@ -370,4 +370,37 @@ TEST(WriterEdges, XlrdReadsTheFormulaResultsWithoutRecalculating)
     }
 }
 
+// Formulas whose tokens pass the file's limit of 1,800 bytes cannot be written as formulas: the
+// cells keep their values, calculated at the save when nothing calculated them before.
+TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValues)
+{
+    // "=" and count terms joined by op
+    const auto joined = [](const std::string& term, int count, const std::string& op) {
+        std::string text = "=" + term;
+        for (int i = 1; i < count; ++i)
+            text += op + term;
+        return Utf8ToWide(text);
+    };
+    for (int type : {xlsSaveBiff8, xlsSaveBiff5}) {
+        SCOPED_TRACE(type);
+        Book b;
+        b.sheet->SetValue(0, 0, Variant(joined("1", 190, "+")));
+        b.sheet->SetValue(0, 1, Variant(joined("$B$2", 400, "+")));
+        b.sheet->SetValue(0, 2, Variant(u"=1/0+" + joined("1", 190, "+").substr(1)));
+        b.sheet->SetValue(0, 3, Variant(joined("$B$2", 400, "&")));
+        b.sheet->SetValue(1, 1, 0.5); // B2, set after the formula over it
+        int status = 0;
+        const std::string dump = XlrdDump(b.Save(type), &status);
+        ASSERT_EQ(status, 0) << dump;
+        EXPECT_TRUE(Has(dump, "0 0 2 190.0")) << dump;
+        EXPECT_TRUE(Has(dump, "0 1 2 200.0")) << dump;
+        EXPECT_TRUE(Has(dump, "0 2 5 7")) << dump; // #DIV/0!
+        std::string text;
+        for (int i = 0; i < 400; ++i)
+            text += "0.5";
+        text.resize(type == xlsSaveBiff8 ? 1200 : 255); // BIFF5 texts are cut to 255 characters
+        EXPECT_TRUE(Has(dump, "0 3 1 '" + text + "'")) << dump;
+    }
+}
+
 } // namespace
