@@ -1,8 +1,11 @@
 // links: xls benchmark::benchmark_main
 // shiftbench: times inserting a row at the top or a column at the left of a sheet: two cells (A1
 // and A65000), two cells at opposite corners (A1 and IU65000), 100,000 cells (A1:J10000) and
-// 60,000 bold cells (A1:J6000); and inserting a block of 6,000 rows under a bold row, which gives
-// 60,000 new cells its format. Google Benchmark; the delete that undoes each insert is untimed.
+// 60,000 bold cells (A1:J6000); inserting a block of 6,000 rows under a bold row, which gives
+// 60,000 new cells its format; and a block of almost the whole sheet's rows inserted under a few
+// cells of which two are bold, which gives 130,810 new cells their format, alone and followed by
+// 241 columns inserted at the left, which move those cells. Google Benchmark; the delete that
+// undoes each insert, or the sheet made for each, is untimed.
 //
 //   shiftbench [--benchmark_filter=REGEX]
 
@@ -12,6 +15,8 @@
 #include "xls/model/Worksheets.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -100,6 +105,37 @@ void insertUnderFormattedRow(benchmark::State& state)
         state.SkipWithError("the sheet changed");
 }
 
+// Rows 1..12 hold numbers in A and texts in B, F4:G4 are bold. Inserting the cells A5:IG65409
+// moves rows 5..12 to the sheet's end and gives the inserted cells of F and G the bold format;
+// with thenColumns, inserting 241 whole columns at A then moves every cell to the right.
+void nearWholeSheetInsert(benchmark::State& state, bool thenColumns)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<TXLSWorkbook>();
+        IXLSWorksheet& sheet = *book->Worksheets().Add();
+        for (int r = 0; r < 12; ++r) {
+            sheet.SetValue(r, 0, Variant(r));
+            sheet.SetValue(r, 1, Variant(u"t"));
+        }
+        sheet.Range("F4", "G4")->SetFontBold(true);
+        IXLSRange block = sheet.Range("A5", "IG65409");
+        IXLSRange columns = sheet.Range("A1", "IG1")->EntireColumn();
+        if (thenColumns)
+            block->Insert(Variant(xlShiftDown));
+        state.ResumeTiming();
+        if (thenColumns)
+            columns->Insert(Variant());
+        else
+            block->Insert(Variant(xlShiftDown));
+        state.PauseTiming();
+        if (sheet.CellHeap().MaxRow() != 65416 || sheet.CellHeap().MinColumn() != (thenColumns ? 241 : 0))
+            state.SkipWithError("the cells did not move");
+        book.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(insertAtStart, RowSparse, sparse, true)->Unit(benchmark::kMicrosecond);
@@ -111,3 +147,5 @@ BENCHMARK_CAPTURE(insertAtStart, ColumnCorners, corners, false)->Unit(benchmark:
 BENCHMARK_CAPTURE(insertAtStart, ColumnFilled, filled, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(insertAtStart, ColumnFormatted, formatted, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK(insertUnderFormattedRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nearWholeSheetInsert, Rows, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(nearWholeSheetInsert, RowsThenColumns, true)->Unit(benchmark::kMicrosecond);

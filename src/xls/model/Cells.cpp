@@ -97,7 +97,7 @@ TXLSCellRef* TXLSCellHeap::Slot(int row, int column, int lastColumn)
     return segment->cells();
 }
 
-void TXLSCellHeap::ExtendBounds(int row, int column)
+void TXLSCellHeap::ExtendBounds(int row, int firstColumn, int lastColumn)
 {
     if (row < minRow_ || rowCount_ == 0) {
         if (rowCount_ == 0)
@@ -109,23 +109,23 @@ void TXLSCellHeap::ExtendBounds(int row, int column)
         maxRow_ = row;
         rowCount_ = row - minRow_ + 1;
     }
-    if (column < minColumn_ || columnCount_ == 0) {
+    if (firstColumn < minColumn_ || columnCount_ == 0) {
         if (columnCount_ == 0)
-            maxColumn_ = column;
-        minColumn_ = column;
-        columnCount_ = maxColumn_ - column + 1;
+            maxColumn_ = lastColumn;
+        minColumn_ = firstColumn;
+        columnCount_ = maxColumn_ - firstColumn + 1;
     }
-    if (column > maxColumn_ || columnCount_ == 0) {
-        maxColumn_ = column;
-        columnCount_ = column - minColumn_ + 1;
+    if (lastColumn > maxColumn_) {
+        maxColumn_ = lastColumn;
+        columnCount_ = lastColumn - minColumn_ + 1;
     }
     if (!sheet_)
         return;
     TXLSRowInfo* info = sheet_->RowInfo().GetOrAddRowInfo(row);
-    if (info->FirstColumn < 0 || info->FirstColumn > column)
-        info->FirstColumn = column;
-    if (info->LastColumn < column)
-        info->LastColumn = column;
+    if (info->FirstColumn < 0 || info->FirstColumn > firstColumn)
+        info->FirstColumn = firstColumn;
+    if (info->LastColumn < lastColumn)
+        info->LastColumn = lastColumn;
 }
 
 TXLSCellRef* TXLSCellHeap::AddCell(int row, int column)
@@ -269,12 +269,17 @@ void TXLSCellHeap::ResetRowSpan(int row)
     TXLSRowInfo* info = sheet_->RowInfo().Get(row);
     if (!info || info->FirstColumn < 0)
         return;
-    int first = info->FirstColumn, last = info->LastColumn;
-    while (first <= last && !GetCell(row, first))
-        ++first;
-    while (last > first && !GetCell(row, last))
-        --last;
-    if (first > last) {
+    if (GetCell(row, info->FirstColumn) && GetCell(row, info->LastColumn))
+        return;
+    // An edge cell went: one walk along the row's segments finds the new edges, at the cost of the
+    // slots the row holds rather than of the columns between its edges.
+    int first = -1, last = -1;
+    ForEachCell(row, info->FirstColumn, row, info->LastColumn, [&](int, int c) {
+        if (first < 0)
+            first = c;
+        last = c;
+    });
+    if (first < 0) {
         RowEmptied(row, *info);
     } else {
         info->FirstColumn = first;
@@ -400,10 +405,14 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
         // Put down left to right, so that new segments span the cells put.
         const int lastTarget = taken.back().first + dColumn;
         int firstPut = 256, lastPut = -1;
+        // The targets are empty now: they show their row's format, else their column's.
+        const TXLSRowInfo* targetInfo = sheet_->RowInfo().Get(target);
+        const bool rowFormat = targetInfo && targetInfo->hasFormat;
         for (auto& [column, cell] : taken) {
             const int c = column + dColumn;
             // A blank cell that would only show the format its target shows anyway goes.
-            if (cell.CellType == cellBlank && !cell.Merged && cell.XFIndex == sheet_->GetCellXF(target, c)) {
+            if (cell.CellType == cellBlank && !cell.Merged &&
+                cell.XFIndex == (rowFormat ? targetInfo->xf : sheet_->ColumnXF(c))) {
                 ReleaseContent(cell);
                 continue;
             }
@@ -419,8 +428,7 @@ void TXLSCellHeap::ShiftCells(bool rows, int from, int to, int delta, int b1, in
                 sheet_->MoveCellFormula(row, column, target, column + dColumn);
         }
         if (lastPut >= 0) {
-            ExtendBounds(target, firstPut);
-            ExtendBounds(target, lastPut);
+            ExtendBounds(target, firstPut, lastPut);
         }
         ResetRowSpan(row);
     };
@@ -443,15 +451,15 @@ void TXLSCellHeap::SetCellXFs(int row, const std::vector<std::pair<int, std::int
 {
     if (!sheet_ || formats.empty() || row < 0 || row > 65535)
         return;
-    ExtendBounds(row, formats.front().first);
-    ExtendBounds(row, formats.back().first);
+    ExtendBounds(row, formats.front().first, formats.back().first);
     TXLSXFList& xfs = sheet_->XFList();
+    const bool merges = mergedRows_.contains(row);
     for (auto [column, xf] : formats) {
         TXLSCellRef* cell = Slot(row, column, formats.back().first);
         if (!cell->Present) {
             *cell = TXLSCellRef{};
             cell->Present = 1;
-            cell->Merged = MergedTo(row, column) ? 1 : 0;
+            cell->Merged = merges && MergedTo(row, column) ? 1 : 0;
             Count(row, column, 1);
         }
         xfs.MoveRef(cell->XFIndex > 0 ? cell->XFIndex : 0, xf);
@@ -777,7 +785,7 @@ void ClearCell(IXLSWorksheet* sheet, int row, int column, int applyKind, int par
     TXLSCellHeap& heap = sheet->CellHeap();
     TXLSXFList& xfs = sheet->XFList();
     if (TXLSCellRef* cell = heap.GetCell(row, column)) {
-        if (parts == cellPartsAll) {
+        if (AllCellParts(parts)) {
             if (heap.IsMergeMaster(row, column))
                 heap.Unmerge(row, column);
             heap.RemoveCell(row, column);
@@ -861,7 +869,7 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
             SetCellValue(to, target, targetRow, targetColumn, Variant::null());
             const bool sameFormat =
                 target->GetCellXF(targetRow, targetColumn) == source->GetCellXF(sourceRow, sourceColumn);
-            if (to->Merged || (parts == cellPartsAll && sameBook && sameFormat)) {
+            if (to->Merged || (AllCellParts(parts) && sameBook && sameFormat)) {
                 if (targetHeap.IsMergeMaster(targetRow, targetColumn))
                     targetHeap.Unmerge(targetRow, targetColumn);
                 targetHeap.RemoveCell(targetRow, targetColumn);

@@ -184,7 +184,9 @@ private:
     std::vector<Chunk> chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
-    void ExtendBounds(int row, int column);
+    // Takes the cells firstColumn..lastColumn of a row into the bounds and the row's span.
+    void ExtendBounds(int row, int firstColumn, int lastColumn);
+    void ExtendBounds(int row, int column) { ExtendBounds(row, column, column); }
     // Sets a row's first and last column right after cells of it were taken out.
     void ResetRowSpan(int row);
     // A row left without cells: its entry goes when it holds nothing else.
@@ -217,14 +219,22 @@ private:
     std::unordered_map<int, std::vector<MergeSpan>> mergedRows_;
 };
 
-// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll.
+// Parts of a cell that clearing and copying touch; all of them together are cellPartsAll, which
+// removes a cleared record. Column widths concern the range's columns, not the cells.
 enum : int {
     cellPartFormats = 1,
     cellPartContents = 2,
+    cellPartColumnWidths = 4,
     cellPartNumberFormat = 8,
     cellPartNotes = 16,
     cellPartsAll = 23,
 };
+
+// Whether parts holds every part of cellPartsAll (a number format beside the formats adds nothing).
+inline bool AllCellParts(int parts)
+{
+    return (parts & cellPartsAll) == cellPartsAll;
+}
 
 // What a clear is applied to: whole rows, whole columns, or cells.
 enum : int {

@@ -483,11 +483,15 @@ bool TXLSRange::Insert(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, true, whole);
-    // Nothing beyond the used area, and nothing that would push cells off the sheet.
+    // Nothing that would push cells off the sheet.
     const int end = lastUsed(*sheet_, s.rows);
-    if (s.first > end + 1 || end + s.count > s.Limit())
+    if (end + s.count > s.Limit())
         return true;
-    ApplyShift(s, whole);
+    // Beyond the used area no cell moves, but references into the shifted lines still follow.
+    if (s.first > end + 1)
+        followShift(*sheet_, s, whole);
+    else
+        ApplyShift(s, whole);
     return true;
 }
 
@@ -499,8 +503,10 @@ void TXLSRange::CopyFrom(const TXLSRange& source, int options, bool keepSource)
     // Walked so that source cells not yet copied are never overwritten.
     const bool fromBottom = firstRow_ > sr1;
     const bool fromRight = firstColumn_ > sc1;
-    const int parts = options & (cellPartFormats | cellPartContents | cellPartNumberFormat | cellPartNotes);
-    if (options & 4) {
+    // The column-width bit stays in, so that 23 reaches the cells as "everything".
+    const int parts = options & (cellPartFormats | cellPartContents | cellPartColumnWidths |
+                                 cellPartNumberFormat | cellPartNotes);
+    if (options & cellPartColumnWidths) {
         for (int c = firstColumn_; c <= lastColumn_; ++c) {
             const int sc = sc1 + (c - firstColumn_) % columns;
             sheet_->ColumnInfo().SetColumnWidth(c, from->ColumnInfo().GetColumnWidth(sc));

@@ -1,4 +1,5 @@
 #include "../FormulaText.h"
+#include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/Range.h"
@@ -240,6 +241,51 @@ TEST(RangeStructure, CellsFormatsMergedAreasNotesAndFormulasFollowTheChange)
     }
 }
 
+// A move clears its source with everything it moved: with all parts the source records go, so
+// the used range and the exports start at the moved cells.
+TEST(RangeStructure, MovesWithAllPartsLeaveNoRecordBehind)
+{
+    struct Move {
+        const char* name;
+        std::function<void(Book&)> move;
+        std::string used; // the used range afterwards
+    };
+    const std::vector<Move> moves = {
+        {"MoveCells", [](Book& b) { b.R("B5")->MoveCells(*b.R("D9")); }, "D9"},
+        {"MoveCellsEx with 23", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 23); }, "D9"},
+        {"CopyFrom without the source", [](Book& b) { b.R("D9")->CopyFrom(*b.R("B5"), 23, false); }, "D9"},
+        {"the number format as well", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 31); }, "D9"},
+        {"formats and contents only keep a blank", [](Book& b) { b.R("B5")->MoveCellsEx(*b.R("D9"), 3); },
+         "B5:D9"},
+        {"an empty cell copied over a value takes its place",
+         [](Book& b) { b.R("A1")->CopyCells(*b.R("B5")); }, "A1"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        Book b;
+        b.Put("B5", Variant(1));
+        m.move(b);
+        EXPECT_EQ(b.sheet->UsedRange(), m.used);
+    }
+
+    Book b;
+    b.Put("B5", Variant(1));
+    b.R("B5")->MoveCells(*b.R("D9"));
+    std::vector<std::uint8_t> csv;
+    ASSERT_EQ(b.sheet->SaveSheetAs(csv, xlsSaveCSV), 1);
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), "1\r\n") << "no empty lines before the 1";
+
+    // Moving A1:A2 one row down: A1 is gone, A2:A3 hold the old A1:A2.
+    Book down;
+    down.Put("A1", Variant(1));
+    down.Put("A2", Variant(2));
+    down.R("A1", "A2")->MoveCells(*down.R("A2", "A3"));
+    EXPECT_FALSE(down.sheet->CellHeap().GetCell(0, 0));
+    EXPECT_EQ(down.Show("A2"), "1");
+    EXPECT_EQ(down.Show("A3"), "2");
+    EXPECT_EQ(down.sheet->UsedRange(), "A2:A3");
+}
+
 TEST(RangeStructure, InsertedCellsTakeTheFormatBeforeThem)
 {
     Book b;
@@ -348,6 +394,67 @@ TEST(RangeStructure, InsertsBeyondTheUsedAreaOrPastTheSheetChangeNothing)
     b.R("C1")->EntireColumn()->Insert(Variant(xlShiftDown));
     EXPECT_EQ(b.Show("A1"), "1");
     EXPECT_EQ(b.sheet->UsedRange(), "A1:A5");
+}
+
+// Rows and columns inserted or deleted past the last used ones move no cell, but the references
+// into the shifted lines follow: from other sheets, from names and from a picture's link.
+TEST(RangeStructure, ReferencesFollowShiftsBeyondTheUsedArea)
+{
+    struct Shift {
+        const char* name;
+        const char* first; // the lines of this range, on S
+        const char* last;
+        bool rows, inserting;
+        std::u16string c5, sum, named, picture; // the references to S!C5, S!A1:A10, $C$5
+    };
+    const Shift shifts[] = {
+        {"insert rows 3-4", "A3", "A4", true, true, u"=S!C7", u"=SUM(S!A1:A12)", u"S!$C$7", u"$C$7"},
+        {"insert columns C-D", "C1", "D1", false, true, u"=S!E5", u"=SUM(S!A1:A10)", u"S!$E$5", u"$E$5"},
+        {"delete rows 3-4", "A3", "A4", true, false, u"=S!C3", u"=SUM(S!A1:A8)", u"S!$C$3", u"$C$3"},
+    };
+    for (const Shift& shift : shifts) {
+        SCOPED_TRACE(shift.name);
+        TXLSWorkbook book;
+        IXLSWorksheet* s = book.Worksheets().Add();
+        s->SetName(u"S");
+        IXLSWorksheet* t = book.Worksheets().Add();
+        t->SetName(u"T");
+        s->SetValue(0, 0, Variant(1));
+        t->SetValue(0, 0, Variant(u"=S!C5"));
+        t->SetValue(1, 0, Variant(u"=SUM(S!A1:A10)"));
+        TXLSCustomName* name = book.Formulas().Names().AddName(u"Spot", u"=S!$C$5", true);
+        ASSERT_TRUE(name);
+        // A picture on the empty sheet P linked to its C5, with P shifted alike.
+        IXLSWorksheet* p = book.Worksheets().Add();
+        p->SetName(u"P");
+        const std::uint8_t data[] = {1};
+        TMsoShapeContainer* picture = p->Drawing()->AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 20, 10);
+        ASSERT_TRUE(picture);
+        picture->pictureFormula = std::make_unique<TObjFormula>();
+        picture->pictureFormula->formula =
+            book.Formulas().CompileFormula(u"$C$5", static_cast<std::int32_t>(p->SheetId()));
+        ASSERT_TRUE(picture->pictureFormula->formula);
+
+        for (IXLSWorksheet* sheet : {s, p}) {
+            IXLSRange lines = sheet->Range(shift.first, shift.last);
+            IXLSRange whole = shift.rows ? IXLSRange(lines->EntireRow()) : IXLSRange(lines->EntireColumn());
+            shift.inserting ? whole->Insert(Variant()) : whole->Delete(Variant());
+        }
+
+        // Formula texts without the quotes a sheet name may get.
+        auto unquoted = [](std::u16string text) {
+            std::erase(text, u'\'');
+            return text;
+        };
+        EXPECT_EQ(unquoted(t->Range("A1", "A1")->GetFormula().asString()), shift.c5);
+        EXPECT_EQ(unquoted(t->Range("A2", "A2")->GetFormula().asString()), shift.sum);
+        std::u16string text;
+        book.Formulas().FormulaText(*name->formula, 0, 0, text);
+        EXPECT_EQ(unquoted(text), shift.named);
+        book.Formulas().FormulaText(*picture->pictureFormula->formula, 0, 0, text);
+        EXPECT_EQ(text, shift.picture);
+        EXPECT_EQ(s->UsedRange(), "A1") << "no cell moved";
+    }
 }
 
 TEST(RangeStructure, NamesAndOtherSheetsFollowTheRows)
