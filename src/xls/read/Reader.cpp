@@ -466,9 +466,27 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
         return;
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
-    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i)
-        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i) + 1,
-                       Word(body, 6 + 6 * i) + 1);
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
+        const std::uint16_t supBook = Word(body, 2 + 6 * i);
+        std::int32_t first = Word(body, 4 + 6 * i) + 1, last = Word(body, 6 + 6 * i) + 1;
+        // the own workbook's sheets by their place among the sheets kept; one not kept is gone
+        if (table.SupBook().IsSelf(supBook) && first < 0xFFFF) {
+            first = SheetOfBoundSheet(first);
+            last = SheetOfBoundSheet(last);
+            if (first < 1 || last < 1)
+                first = last = 0x10000;
+        }
+        table.AddEntry(std::int32_t(i + 1), supBook, first, last);
+    }
+}
+
+int TXLSReader::SheetOfBoundSheet(int position) const
+{
+    if (boundSheets_.empty())
+        return position;
+    return position >= 1 && std::size_t(position) <= boundSheets_.size()
+               ? boundSheets_[std::size_t(position - 1)]
+               : 0;
 }
 
 void TXLSReader::Name(const TXLSBlob& body)
@@ -491,8 +509,10 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // the sheet of a sheet-level name; 0 for the workbook, -1 for none known
     std::int32_t scope = 0;
     if (Biff8()) {
-        const std::uint16_t position = Word(body, 8);
-        if (position > sheets.Count())
+        // a name of a sheet the workbook does not keep (a macro sheet) goes with it
+        const std::uint16_t place = Word(body, 8);
+        const int position = place == 0 ? 0 : SheetOfBoundSheet(place);
+        if (place != 0 && (position < 1 || position > sheets.Count()))
             return;
         if (position > 0)
             scope = std::int32_t(sheets.Item(position)->SheetId());
@@ -522,7 +542,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
     // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
-    int sheet = Word(body, 8);
+    int sheet = Biff8() ? SheetOfBoundSheet(Word(body, 8)) : Word(body, 8);
     if (!Biff8() && sheet == 0)
         sheet = Word(body, 6);
     if (PrintName(code, sheet, formula ? formula->tree.get() : nullptr) && code != 13)
@@ -623,8 +643,12 @@ void TXLSReader::Window1(const TXLSBlob& body)
 void TXLSReader::BoundSheet(const TXLSBlob& body)
 {
     const std::uint8_t type = body.GetByte(5);
-    if (type != 0 && type != 2)
+    // a macro sheet or module takes a place in the file's sheet numbering, not in the workbook
+    if (type != 0 && type != 2) {
+        boundSheets_.push_back(0);
         return;
+    }
+    boundSheets_.push_back(workbook_.Worksheets().Count() + 1);
     IXLSWorksheet* sheet = workbook_.Worksheets().Add();
     sheet->AssignName(ByteString(body, 6));
     sheet->SetVisible(Variant(int(body.GetByte(4))));

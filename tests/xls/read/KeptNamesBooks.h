@@ -41,9 +41,10 @@ inline std::string Formula(int row, int column, const std::string& result, const
 // The cached result #REF!.
 const std::string refError = "0200 1700 0000 ffff";
 
-// The globals up to the NAME records: the sheets, the own workbook's SUPBOOK and the EXTERNSHEET
-// entries (supporting book, first and last sheet).
-inline Records Globals(const std::vector<std::string>& sheets, const std::vector<std::string>& entries)
+// The globals up to the NAME records: the sheets (the first `macroSheets` of them macro sheets),
+// the own workbook's SUPBOOK and the EXTERNSHEET entries (supporting book, first and last sheet).
+inline Records Globals(const std::vector<std::string>& sheets, const std::vector<std::string>& entries,
+                       std::size_t macroSheets = 0)
 {
     Records r;
     r.push_back({0x0809, "0006 0500 0000 0000 0000 0000 0006 0000"});
@@ -54,8 +55,9 @@ inline Records Globals(const std::vector<std::string>& sheets, const std::vector
     for (int xf = 0; xf < 16; ++xf)
         r.push_back({0x00E0, std::string("0000 0000 ") + (xf < 15 ? "f5ff" : "0100") +
                                  " 20 00 00 00 00000000 00000000 c020"});
-    for (const std::string& sheet : sheets)
-        r.push_back({0x0085, "00000000 0000 " + ToHex({std::uint8_t(sheet.size())}) + " 00 " + Chars(sheet)});
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        r.push_back({0x0085, std::string("00000000 00") + (i < macroSheets ? "01 " : "00 ") +
+                                 ToHex({std::uint8_t(sheets[i].size())}) + " 00 " + Chars(sheets[i])});
     r.push_back({0x01AE, Word(int(sheets.size())) + "0104"});
     std::string externSheet = Word(int(entries.size()));
     for (const std::string& entry : entries)
@@ -64,9 +66,10 @@ inline Records Globals(const std::vector<std::string>& sheets, const std::vector
     return r;
 }
 
-inline void Sheet(Records& r, const Records& cells)
+inline void Sheet(Records& r, const Records& cells, bool macroSheet = false)
 {
-    r.push_back({0x0809, "0006 1000 0000 0000 0000 0000 0006 0000"});
+    r.push_back({0x0809, macroSheet ? "0006 4000 0000 0000 0000 0000 0006 0000"
+                                    : "0006 1000 0000 0000 0000 0000 0006 0000"});
     r.insert(r.end(), cells.begin(), cells.end());
     r.push_back({0x000A, ""});
 }
@@ -129,6 +132,22 @@ inline Records PrintNamesBook()
     r.push_back({0x000A, ""});
     for (int sheet = 0; sheet < 3; ++sheet)
         Sheet(r, {{0x0203, "0000 0000 0f00" + Number(sheet + 1)}});
+    return r;
+}
+
+// An Excel 4 macro sheet Macro1 before the worksheet Data; EXTERNSHEET entries 0 Macro1, 1 Data.
+// Names: Recorder = Macro1!$A:$A, Total = Data!$A$1, Local on Macro1 = 1. Data: A1 4, B1
+// =Data!A1*2 (8).
+inline Records MacroSheetBook()
+{
+    Records r = Globals({"Macro1", "Data"}, {"0000 0000 0000", "0000 0100 0100"}, 1);
+    r.push_back({0x0018, Name(0, "Recorder", 0, "3b 0000 0000 ffff 0000 0000")});
+    r.push_back({0x0018, Name(0, "Total", 0, "3a 0100 0000 0000")});
+    r.push_back({0x0018, Name(0, "Local", 1, "1e 0100")});
+    r.push_back({0x000A, ""});
+    Sheet(r, {{0x0203, "0000 0000 0f00" + Number(1)}}, true);
+    Sheet(r, {{0x0203, "0000 0000 0f00" + Number(4)},
+              {0x0006, Formula(0, 1, Number(8), "5a 0100 0000 00c0 1e 0200 05")}});
     return r;
 }
 

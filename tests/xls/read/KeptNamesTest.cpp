@@ -169,3 +169,25 @@ TEST(KeptNames, PrintNamesAreReadThroughTheirReferences)
     ASSERT_EQ(book.SaveAsType(again, xlsSaveBiff8), xlsOK);
     EXPECT_EQ(Differences(original, again), "same\n");
 }
+
+// An Excel 4 macro sheet is not kept, but takes its place in the file's numbering of sheets: the
+// references and names that follow it find their sheets, one into the macro sheet stands for #REF!
+// and the macro sheet's own name goes with it.
+TEST(KeptNames, SheetsAfterAMacroSheetKeepTheirReferences)
+{
+    HandMade file;
+    ASSERT_NO_FATAL_FAILURE(file.Open(keptnames::MacroSheetBook()));
+    ASSERT_EQ(file.book.Worksheets().Count(), 1);
+    EXPECT_EQ(RefersTo(file.book, u"Recorder"), "=#REF!$A:$A");
+    EXPECT_EQ(RefersTo(file.book, u"Total"), "='Data'!$A$1");
+    EXPECT_EQ(RefersTo(file.book, u"Local"), "(none)");
+    EXPECT_EQ(FormulaText(file.book, 1, 0, 1), "'Data'!A1*2");
+    ASSERT_EQ(file.book.SaveAsType(file.again, xlsSaveBiff8), xlsOK);
+    EXPECT_EQ(Differences(file.original, file.again, "--only cells,formulas"), "same\n");
+    const std::string total = "[n.result.text for n in b.name_obj_list if n.name == 'Total']";
+    const std::string xlrd =
+        "/usr/bin/python3 -c \"import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1])\nprint(" + total +
+        ")\" ";
+    EXPECT_EQ(Shell(xlrd + Quote(file.again)), Shell(xlrd + Quote(file.original)));
+    EXPECT_EQ(Shell(xlrd + Quote(file.again)), "['Data!$A$1']\n");
+}
