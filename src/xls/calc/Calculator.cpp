@@ -250,6 +250,12 @@ int TXLSCalculator::EvalNode(const Context& c, const TXLSSyntaxItem* item, int c
         // the error value itself; an operand of an operator or function gives its code
         out = Variant::error(item->Integer());
         return ConvertClass(out, cls);
+    case nodeMissingArg:
+        // an argument left out counts as empty: IF(TRUE;;1) is 0
+        out = Variant();
+        return ConvertClass(out, cls);
+    case nodeTable:
+        return calcCannotCalculate; // the cells of a data table keep the values read with them
     case nodeParenthesis:
         return Eval(c, item->GetItem(1), cls, out);
     case nodeName:

@@ -83,6 +83,7 @@ constexpr std::uint16_t MERGECELLS = 0x00E5;
 constexpr std::uint16_t FORMULA = 0x0006;
 constexpr std::uint16_t STRING = 0x0207;
 constexpr std::uint16_t ARRAY = 0x0221;
+constexpr std::uint16_t TABLE = 0x0236;
 // Drawing layer and kept charts.
 constexpr std::uint16_t NOTE = 0x001C;
 constexpr std::uint16_t OBJ = 0x005D;

@@ -27,6 +27,9 @@ struct TXLSCompiledFormula {
     std::unique_ptr<TXLSFormulatArrays> arrays;
     Variant lastValue;
     std::unique_ptr<TXLSArrayFormula> arrayLink;
+    // The first cell of a data table keeps the table's TABLE record as read (its data), written
+    // again after the cell's FORMULA.
+    std::vector<std::uint8_t> table;
     // Calculation state: the pass (calculation id, 0 none) that gave lastValue and its result
     // code, and the flag set while the formula is being evaluated.
     std::int32_t calcId = 0;

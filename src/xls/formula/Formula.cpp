@@ -90,6 +90,19 @@ std::uint8_t operatorToken(std::int32_t kind)
     }
 }
 
+// A call read from a file of a function the table does not know: it is written back by its
+// number, with a fixed count where the file format names the function with one (else -1).
+bool callByNumber(const THashFunc& functions, const TXLSSyntaxItem& node, std::int32_t& fixedCount)
+{
+    if (node.Kind() != nodeFunction || functions.FindByName(node.Text()) || node.Integer() < 0 ||
+        node.Integer() > 0xFFFF || !functions.GetName(node.Integer()).empty())
+        return false;
+    std::u16string name;
+    if (!FileOnlyFunction(node.Integer(), name, fixedCount))
+        fixedCount = -1;
+    return true;
+}
+
 } // namespace
 
 int TXLSFormula::ReferenceLength(const TXLSRangeItem& range) const
@@ -129,6 +142,10 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
     case nodeBoolean:
     case nodeError:
         return 2;
+    case nodeMissingArg:
+        return 1;
+    case nodeTable:
+        return node.Range() ? 5 : -1;
     case nodeArray:
         return 8;
     case nodeString: {
@@ -143,13 +160,17 @@ int TXLSFormula::TokenLength(const TXLSSyntaxItem& node) const
         return biff8 ? 5 : 15;
     case nodeFunction: {
         const bool byName = IsCallByName(node);
-        const THashFuncEntry* entry = byName ? nullptr : functions_.FindByName(node.Text());
+        std::int32_t fixedCount = -1;
+        const bool byNumber = !byName && callByNumber(functions_, node, fixedCount);
+        const THashFuncEntry* entry = byName || byNumber ? nullptr : functions_.FindByName(node.Text());
         // BIFF5 writes the EXTERNNAME records of one add-in book
         if (byName ? IsAddInCall(node) && !biff8 && !(extern_ && extern_->SupBook().AddInIndex() >= 0)
-                   : !entry)
+                   : !entry && !byNumber)
             return -1;
-        const bool fixed = entry && entry->argCount >= 0;
-        if (fixed ? node.Count() != entry->argCount : node.Count() > 255)
+        if (entry)
+            fixedCount = entry->argCount;
+        const bool fixed = fixedCount >= 0;
+        if (fixed ? node.Count() != fixedCount : node.Count() > 255)
             return -1;
         int total = fixed ? 3 : 4;
         for (int i = 1; i <= node.Count(); ++i) {
@@ -385,6 +406,14 @@ struct TXLSFormula::Emitter {
             u8(0x1C);
             u8(static_cast<std::uint32_t>(node.Integer()));
             return true;
+        case nodeMissingArg:
+            u8(0x16);
+            return true;
+        case nodeTable:
+            u8(0x02);
+            u16(static_cast<std::uint32_t>(node.Range()->row1));
+            u16(static_cast<std::uint32_t>(node.Range()->col1));
+            return true;
         case nodeArray:
             u8(cls == classValue ? 0x40 : 0x60);
             zeros(7);
@@ -419,6 +448,24 @@ struct TXLSFormula::Emitter {
                 u16(static_cast<std::uint32_t>(functionByName));
                 return true;
             }
+            std::int32_t fixedCount;
+            if (callByNumber(f.functions_, node, fixedCount)) {
+                // the classes the file gave the arguments and the call
+                for (int i = 1; i <= node.Count(); ++i) {
+                    const TXLSSyntaxItem& argument = *node.GetItem(i);
+                    if (!Node(argument, argument.TokenClass() >= 0 ? argument.TokenClass() : classValue))
+                        return false;
+                }
+                const std::int32_t resultClass = node.TokenClass() >= 0 ? node.TokenClass() : cls;
+                if (fixedCount >= 0) {
+                    u8(0x21 + 32 * resultClass);
+                } else {
+                    u8(0x22 + 32 * resultClass);
+                    u8(static_cast<std::uint32_t>(node.Count()));
+                }
+                u16(static_cast<std::uint32_t>(node.Integer()));
+                return true;
+            }
             const THashFuncEntry* entry = f.functions_.FindByName(node.Text());
             if (!entry)
                 return false;
@@ -438,10 +485,11 @@ struct TXLSFormula::Emitter {
             return true;
         }
         case nodeRefSubexpression: {
+            // tMemFunc over a reference expression, whatever tMem token it was read from
             u8(0x29);
             const std::size_t at = out.size();
             u16(0);
-            if (!Node(*node.GetItem(1), cls))
+            if (!Node(*node.GetItem(1), classReference))
                 return false;
             const std::size_t size = out.size() - at - 2;
             out[at] = static_cast<std::uint8_t>(size);

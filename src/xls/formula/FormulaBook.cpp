@@ -3,6 +3,7 @@
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
+#include "xls/formula/FormulaBytes.h"
 #include "xls/formula/FormulaText.h"
 
 #include <algorithm>
@@ -25,12 +26,17 @@ TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<T
     return h;
 }
 
-std::size_t arrayTokens(const TXLSSyntaxItem& node)
+// The tokens whose data follow the token stream, in the stream's order: 'a' for an array
+// constant (its values), 'm' for a tMemArea (the areas it keeps), which comes before the tokens of
+// its sub-expression.
+void trailingData(const TXLSSyntaxItem& node, std::string& order)
 {
-    std::size_t count = node.Kind() == nodeArray ? 1 : 0;
+    if (node.Kind() == nodeRefSubexpression && (node.Integer() & 0x1F) == 0x06)
+        order += 'm';
     for (int i = 1; i <= node.Count(); ++i)
-        count += arrayTokens(*node.GetItem(i));
-    return count;
+        trailingData(*node.GetItem(i), order);
+    if (node.Kind() == nodeArray)
+        order += 'a';
 }
 
 } // namespace
@@ -128,11 +134,32 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
         return nullptr;
     auto formula = std::make_unique<TXLSCompiledFormula>();
     formula->tree = std::move(tree);
-    // The values of the array constants follow the tokens, one array per array token.
-    if (const std::size_t count = arrayTokens(*formula->tree)) {
+    // The values of the array constants follow the tokens, one array per array token; the areas
+    // of a tMemArea stand among them (a count and as many areas), and are passed over: the
+    // sub-expression is written again with tMemFunc.
+    std::string order;
+    trailingData(*formula->tree, order);
+    if (!order.empty()) {
         auto arrays = std::make_unique<TXLSFormulatArrays>();
-        if (arrays->Read(data, at, version, count) == 1)
-            formula->arrays = std::move(arrays);
+        std::size_t next = at;
+        bool read = true;
+        for (char part : order) {
+            if (part == 'a') {
+                read = arrays->Read(data, next, version, 1) == 1;
+            } else {
+                TXLSFormulaBytes in(data, next, data.size());
+                const std::size_t areas = in.U16();
+                read = in.Skip(areas * (version == BiffVersion::Biff8 ? 8 : 6));
+                next = in.Position();
+            }
+            if (!read)
+                break;
+        }
+        if (read) {
+            at = next;
+            if (order.find('a') != std::string::npos)
+                formula->arrays = std::move(arrays);
+        }
     }
     position = at;
     return formula;

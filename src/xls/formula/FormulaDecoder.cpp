@@ -39,15 +39,47 @@ struct TXLSFormula::Decoder {
     bool Operator(std::int32_t kind, std::size_t operands)
     {
         auto node = std::make_unique<TXLSSyntaxItem>(kind);
-        return PopInto(*node, operands) && Push(std::move(node));
+        if (!PopInto(*node, operands))
+            return false;
+        // an argument left out stands only inside a call
+        for (int i = 1; i <= node->Count(); ++i)
+            if (node->GetItem(i)->Kind() == nodeMissingArg)
+                return false;
+        return Push(std::move(node));
     }
 
     bool Function(std::int32_t number, std::size_t count)
     {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeFunction);
         node->SetInteger(number);
-        node->SetText(f.functions_.GetName(number));
+        std::u16string name = f.functions_.GetName(number);
+        std::int32_t fileCount;
+        if (name.empty())
+            FileOnlyFunction(number, name, fileCount);
+        node->SetText(std::move(name));
         return PopInto(*node, count) && Push(std::move(node));
+    }
+
+    // The fixed argument count of a function number; -1 for none (a variable count, or a number
+    // known nowhere).
+    std::int32_t FixedCount(std::uint16_t number) const
+    {
+        std::int32_t count = f.functions_.GetArgCount(number);
+        std::u16string name;
+        if (count == -2 && !FileOnlyFunction(number, name, count))
+            count = -1;
+        return count;
+    }
+
+    // A cell of a data table names the table's first cell.
+    bool Table()
+    {
+        auto node = std::make_unique<TXLSSyntaxItem>(nodeTable);
+        TXLSRangeItem& r = node->EnsureRange();
+        r.row1 = r.row2 = in.U16();
+        r.col1 = r.col2 = in.U16();
+        r.row1Absolute = r.row2Absolute = r.col1Absolute = r.col2Absolute = true;
+        return in.Ok() && r.col1 <= TXLSRangeItem::lastColumn && Push(std::move(node));
     }
 
     // One corner's row and column with their absolute marks; relative parts of the offset form
@@ -241,12 +273,18 @@ struct TXLSFormula::Decoder {
         return true;
     }
 
-    bool Subexpression(int depth)
+    // The tMem tokens before a reference sub-expression: tMemFunc and the N forms hold its size
+    // alone, tMemArea, tMemErr and tMemNoMem 4 bytes before it. The node keeps the token.
+    bool Subexpression(std::uint8_t token, int depth)
     {
+        const std::uint8_t base = token & 0x1F;
+        if (base >= 0x06 && base <= 0x08)
+            in.Skip(4);
         const std::uint16_t size = in.U16();
         if (!in.Ok())
             return false;
         auto node = std::make_unique<TXLSSyntaxItem>(nodeRefSubexpression);
+        node->SetInteger(token);
         if (size != 0) {
             if (size > in.Left() || depth >= formulaMaxNesting)
                 return false;
@@ -305,6 +343,10 @@ struct TXLSFormula::Decoder {
             return Operator(nodePercent, 1);
         case 0x15:
             return Operator(nodeParenthesis, 1);
+        case 0x02:
+            return Table();
+        case 0x16:
+            return Push(std::make_unique<TXLSSyntaxItem>(nodeMissingArg));
         case 0x17: {
             auto node = std::make_unique<TXLSSyntaxItem>(nodeString);
             const std::uint8_t count = in.U8();
@@ -341,13 +383,23 @@ struct TXLSFormula::Decoder {
         }
         if (token < 0x20 || token > 0x7F)
             return false;
+        if (!Classed(token, depth))
+            return false;
+        // the node of the token on top
+        stack.back()->SetTokenClass(((token >> 5) & 3) - 1);
+        return true;
+    }
+
+    // A token with an operand class in bits 5-6.
+    bool Classed(std::uint8_t token, int depth)
+    {
         switch (token & 0x1F) {
         case 0x00:
             in.Skip(7);
             return Push(std::make_unique<TXLSSyntaxItem>(nodeArray));
         case 0x01: {
             const std::uint16_t number = in.U16();
-            const std::int32_t count = f.functions_.GetArgCount(number);
+            const std::int32_t count = FixedCount(number);
             return in.Ok() && count >= 0 && Function(number, static_cast<std::size_t>(count));
         }
         case 0x02: {
@@ -372,8 +424,13 @@ struct TXLSFormula::Decoder {
         case 0x0C:
         case 0x0D:
             return Reference(token);
-        case 0x09:
-            return Subexpression(depth);
+        case 0x06: // tMemArea
+        case 0x07: // tMemErr
+        case 0x08: // tMemNoMem
+        case 0x09: // tMemFunc
+        case 0x0E: // tMemAreaN
+        case 0x0F: // tMemNoMemN
+            return Subexpression(token, depth);
         case 0x19:
             return SheetName();
         case 0x1A:
@@ -392,7 +449,8 @@ struct TXLSFormula::Decoder {
             if (!Step(depth))
                 return nullptr;
         }
-        if (stack.size() != 1)
+        // an argument left out stands only inside a call
+        if (stack.size() != 1 || stack.back()->Kind() == nodeMissingArg)
             return nullptr;
         return std::move(stack.back());
     }

@@ -316,7 +316,11 @@ TXLSSyntax::Node TXLSSyntax::Function()
     node->SetInteger(entry->number);
     if (tokens_->CurrentKind() != tokClose) {
         for (;;) {
-            Node argument = Comparison();
+            // nothing before ";" or ")": an argument left out
+            const std::int32_t next = tokens_->CurrentKind();
+            Node argument = next == tokSeparator || next == tokClose
+                                ? std::make_unique<TXLSSyntaxItem>(nodeMissingArg)
+                                : Comparison();
             if (!argument)
                 return nullptr;
             node->Add(std::move(argument));

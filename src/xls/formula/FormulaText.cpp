@@ -190,6 +190,19 @@ struct Writer {
         case nodeArray:
             ArrayValues();
             return true;
+        case nodeMissingArg:
+            return true;
+        case nodeTable:
+            // as the table's inputs: TABLE(row input;column input)
+            out += u"TABLE(";
+            for (int i = 1; i <= node.Count(); ++i) {
+                if (i > 1)
+                    out += u";";
+                if (!Node(*node.GetItem(i)))
+                    return false;
+            }
+            out += u")";
+            return true;
         case nodeParenthesis:
             out += u"(";
             if (node.Count() != 1 || !Node(*node.GetItem(1)))

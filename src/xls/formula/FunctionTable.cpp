@@ -207,6 +207,37 @@ constexpr Special specials[] = {
     {345, "010", classValue},     {346, "010", classValue},
 };
 
+// Functions files hold that formula text cannot call.
+constexpr Row fileOnlyRows[] = {
+    {204, "USDOLLAR", v},
+    {205, "FINDB", v},
+    {206, "SEARCHB", v},
+    {207, "REPLACEB", 4},
+    {208, "LEFTB", v},
+    {209, "RIGHTB", v},
+    {210, "MIDB", 3},
+    {211, "LENB", 1},
+    {214, "ASC", 1},
+    {215, "DBCS", 1},
+    {350, "ISPMT", 4},
+    {351, "DATEDIF", 3},
+    {352, "DATESTRING", 1},
+    {353, "NUMBERSTRING", 2},
+    {358, "GETPIVOTDATA", v},
+    {368, "BAHTTEXT", 1},
+    {369, "THAIDAYOFWEEK", 1},
+    {370, "THAIDIGIT", 1},
+    {371, "THAIMONTHOFYEAR", 1},
+    {372, "THAINUMSOUND", 1},
+    {373, "THAINUMSTRING", 1},
+    {374, "THAISTRINGLENGTH", 1},
+    {375, "ISTHAIDIGIT", 1},
+    {376, "ROUNDBAHTDOWN", 1},
+    {377, "ROUNDBAHTUP", 1},
+    {378, "THAIYEAR", 1},
+    {379, "RTD", v},
+};
+
 std::u16string widen(const char* s)
 {
     std::u16string out;
@@ -224,6 +255,18 @@ std::u16string FormulaUpper(std::u16string_view text)
         if (c >= u'a' && c <= u'z')
             c = static_cast<char16_t>(c - 32);
     return out;
+}
+
+bool FileOnlyFunction(std::int32_t number, std::u16string& name, std::int32_t& argCount)
+{
+    for (const Row& r : fileOnlyRows) {
+        if (r.number == number) {
+            name = widen(r.name);
+            argCount = r.argCount;
+            return true;
+        }
+    }
+    return false;
 }
 
 const THashFunc& THashFunc::Shared()

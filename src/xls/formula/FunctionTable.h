@@ -51,5 +51,10 @@ private:
     std::unordered_map<std::int32_t, std::u16string> byNumber_;
 };
 
+// Worksheet functions of the file format that the table leaves out (DATEDIF, LENB, ...): a formula
+// read from a file keeps them by number. Their name and argument count (-1 variable); false for a
+// number not among them.
+bool FileOnlyFunction(std::int32_t number, std::u16string& name, std::int32_t& argCount);
+
 // Upper case of ASCII letters; other characters unchanged.
 std::u16string FormulaUpper(std::u16string_view text);

@@ -34,6 +34,7 @@ std::unique_ptr<TXLSSyntaxItem> TXLSSyntaxItem::Clone() const
     copy->text_ = text_;
     copy->number_ = number_;
     copy->integer_ = integer_;
+    copy->tokenClass_ = tokenClass_;
     if (range_)
         copy->range_ = std::make_unique<TXLSRangeItem>(*range_);
     for (const auto& child : children_)

@@ -37,6 +37,7 @@ enum : std::int32_t {
     nodeParenthesis = 5,
     nodeBoolean = 6,
     nodeArray = 7,
+    nodeMissingArg = 8, // an argument left out, as in IF(A1;;1)
     nodeUnaryMinus = 1000,
     nodeUnaryPlus = 1001,
     nodeMultiply = 1002,
@@ -58,6 +59,9 @@ enum : std::int32_t {
     nodeFunction = 2000,
     nodeRefSubexpression = 2001,
     nodeName = 2002,
+    // A cell of a data table: the table's first cell in the range item; the row input and the
+    // column input cell (or a left-out argument) as children once the table is known.
+    nodeTable = 2003,
 };
 
 // One node of a formula tree; it owns its children and its reference.
@@ -73,6 +77,10 @@ public:
     std::int32_t Integer() const { return integer_; }
     void SetInteger(std::int32_t v) { integer_ = v; }
     TXLSRangeItem* Range() const { return range_.get(); }
+    // The operand class (reference 0, value 1, array 2) of the token the node was read from; -1
+    // for a token without one, or a node not read from a file.
+    std::int32_t TokenClass() const { return tokenClass_; }
+    void SetTokenClass(std::int32_t cls) { tokenClass_ = static_cast<std::int8_t>(cls); }
     TXLSRangeItem& EnsureRange();
 
     int Count() const { return static_cast<int>(children_.size()); }
@@ -95,6 +103,7 @@ private:
     std::unique_ptr<TXLSRangeItem> range_;
     TXLSSyntaxItem* parent_ = nullptr;
     int height_ = 1;
+    std::int8_t tokenClass_ = -1;
 };
 
 // The function number of a call by name (an add-in or macro function): the name is its first operand.

@@ -90,6 +90,7 @@ enum : std::uint16_t {
     idString = 0x0207,
     idSupBook = 0x01AE,
     idStyle = 0x0293,
+    idTable = 0x0236,
     idTopMargin = 0x0028,
     idTxo = 0x01B6,
     idVCenter = 0x0084,
@@ -290,6 +291,7 @@ int TXLSReader::Bof(const TXLSBlob& body)
         state_ = Worksheet;
         frozen_ = fitToPage_ = drawingRead_ = false;
         noteRow_ = -1;
+        sharedFormulas_.clear();
         ++sheetCounter_;
         auto& sheets = workbook_.Worksheets();
         while (sheets.Count() < sheetCounter_)
@@ -868,6 +870,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     case idArray:
         SharedFormula(body, id == idArray);
         break;
+    case idTable:
+        DataTable(body);
+        break;
     case idRow:
         Row(body);
         break;
@@ -996,7 +1001,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
     default:
         break;
     }
-    if (id != idFormula && id != idFormulaBiff4 && id != idString && id != idShrFmla && id != idArray)
+    // SHRFMLA, ARRAY and TABLE stand between a FORMULA and the STRING of its text
+    if (id != idFormula && id != idFormulaBiff4 && id != idString && id != idShrFmla && id != idArray &&
+        id != idTable)
         stringRow_ = -1;
     if (id != idFormula && id != idFormulaBiff4)
         masterRow_ = -1;
@@ -1088,17 +1095,28 @@ void TXLSReader::Formula(const TXLSBlob& body)
 
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
-        // tExp: a cell of a shared or array formula, named by its master cell
+        // tExp: a cell of a shared or array formula, named by its first cell
         const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
-        if (fromRow == row && fromColumn == column) {
+        const TXLSCompiledFormula* master =
+            fromRow != row || fromColumn != column ? sheet_->GetCellFormula(fromRow, fromColumn) : nullptr;
+        const auto shared = sharedFormulas_.find({fromRow, fromColumn});
+        if (shared == sharedFormulas_.end() && !(master && master->arrayLink && master->arrayLink->master)) {
+            // The first cell of a shared or array formula, or a cell whose first cell holds no
+            // formula or another one (a value or formula was put there): the SHRFMLA or ARRAY
+            // that follows gives it its formula; until then it is a copy of what the first cell
+            // holds, if anything.
             masterRow_ = row;
             masterColumn_ = column;
+            anchorRow_ = fromRow;
+            anchorColumn_ = fromColumn;
             masterXF_ = xf;
             masterValue_ = cached;
-            return;
+            if (!master || !master->tree || master->arrayLink)
+                return;
         }
-        const TXLSCompiledFormula* master = sheet_->GetCellFormula(fromRow, fromColumn);
-        if (master && master->arrayLink && master->arrayLink->master) {
+        if (shared != sharedFormulas_.end()) {
+            formula = shared->second->CloneOffset(row - fromRow, column - fromColumn);
+        } else if (master->arrayLink && master->arrayLink->master) {
             const TXLSArrayFormula& area = *master->arrayLink;
             if (row < area.firstRow || row > area.lastRow || column < area.firstColumn ||
                 column > area.lastColumn)
@@ -1107,11 +1125,21 @@ void TXLSReader::Formula(const TXLSBlob& body)
             formula->arrayLink = std::make_unique<TXLSArrayFormula>(area);
             formula->arrayLink->master = 0;
             formula->arrayLink->formula = master;
-        } else if (master && master->tree && !master->arrayLink) {
+        } else if (!master->arrayLink) {
             formula = master->CloneOffset(row - fromRow, column - fromColumn);
         }
     } else {
         formula = Decode(body, 20);
+        // a later cell of a data table takes the inputs the first cell has from the TABLE record
+        const TXLSSyntaxItem* tree = formula ? formula->tree.get() : nullptr;
+        if (tree && tree->Kind() == nodeTable) {
+            const TXLSRangeItem& first = *tree->Range();
+            const TXLSCompiledFormula* table = first.row1 != row || first.col1 != column
+                                                   ? sheet_->GetCellFormula(first.row1, first.col1)
+                                                   : nullptr;
+            if (table && table->tree && table->tree->Kind() == nodeTable)
+                formula->tree = table->tree->Clone();
+        }
     }
     if (!formula)
         return;
@@ -1130,10 +1158,17 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
     const int firstColumn = body.GetByte(4), lastColumn = body.GetByte(5);
     if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
         return;
+    if (array && (anchorRow_ != row || anchorColumn_ != column))
+        return;
     std::unique_ptr<TXLSCompiledFormula> formula = Decode(body, array ? 12 : 8);
     if (!formula)
         return;
-    if (array) {
+    if (!array) {
+        // kept for the other cells that name the same first cell
+        auto& shared = sharedFormulas_[{anchorRow_, anchorColumn_}];
+        shared = std::move(formula);
+        formula = shared->CloneOffset(row - anchorRow_, column - anchorColumn_);
+    } else {
         auto link = std::make_unique<TXLSArrayFormula>();
         link->firstRow = firstRow;
         link->lastRow = lastRow;
@@ -1148,6 +1183,34 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
     formula->lastValue = masterValue_;
     sheet_->SetCellFormula(row, column, std::move(formula));
     sheet_->SetCellXF(row, column, masterXF_);
+}
+
+void TXLSReader::DataTable(const TXLSBlob& body)
+{
+    if (body.GetLength() < 16)
+        return;
+    const int row = Word(body, 0), column = body.GetByte(4);
+    TXLSCompiledFormula* formula = sheet_->GetCellFormula(row, column);
+    TXLSSyntaxItem* tree = formula ? formula->tree.get() : nullptr;
+    if (!tree || tree->Kind() != nodeTable || tree->Range()->row1 != row || tree->Range()->col1 != column ||
+        tree->Count() != 0)
+        return;
+    formula->table.assign(body.GetData(), body.GetData() + body.GetLength());
+    // The inputs for the formula's text: a table of two inputs has both, one of one input the row
+    // input (flag 4) or the column input, both in the first pair of fields.
+    const std::uint16_t flags = Word(body, 6);
+    auto input = [&](int at) {
+        auto cell = std::make_unique<TXLSSyntaxItem>(nodeReference);
+        TXLSRangeItem& r = cell->EnsureRange();
+        r.row1 = r.row2 = Word(body, at);
+        r.col1 = r.col2 = Word(body, at + 2) & 0xFF;
+        // shown as the table shows them: TABLE(;A1)
+        return cell;
+    };
+    auto missing = [] { return std::make_unique<TXLSSyntaxItem>(nodeMissingArg); };
+    const bool two = flags & 0x08, rowInput = flags & 0x04;
+    tree->Add(two || rowInput ? input(8) : missing());
+    tree->Add(two ? input(12) : rowInput ? missing() : input(8));
 }
 
 void TXLSReader::Row(const TXLSBlob& body)

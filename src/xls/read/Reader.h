@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,8 @@ private:
     void Formula(const TXLSBlob& body);
     // The master of a shared or array formula, from SHRFMLA or ARRAY.
     void SharedFormula(const TXLSBlob& body, bool array);
+    // The TABLE record of a data table, after the FORMULA of its first cell.
+    void DataTable(const TXLSBlob& body);
     // A cached formula result as the cell's plain value, for a formula that does not decode.
     void CachedValue(int row, int column, std::int32_t xf, const Variant& value);
     std::unique_ptr<TXLSCompiledFormula> Decode(const TXLSBlob& body, std::uint32_t at);
@@ -155,10 +158,15 @@ private:
     // A FORMULA record whose text value follows in a STRING record.
     int stringRow_ = -1, stringColumn_ = -1;
     std::int32_t stringXF_ = 0;
-    // A FORMULA record that refers to itself, waiting for its SHRFMLA or ARRAY record.
+    // A FORMULA record of a shared or array formula whose formula is not known yet, waiting for
+    // its SHRFMLA or ARRAY record, and the cell its tExp names (itself, or the first cell of the
+    // shared range when that cell holds no formula).
     int masterRow_ = -1, masterColumn_ = -1;
+    int anchorRow_ = -1, anchorColumn_ = -1;
     std::int32_t masterXF_ = 0;
     Variant masterValue_;
+    // The shared formulas of the current sheet by the cell their members' tExp names.
+    std::map<std::pair<int, int>, std::unique_ptr<TXLSCompiledFormula>> sharedFormulas_;
     // The chart sub-stream being read (a chart sheet's or one embedded in the sheet's drawing).
     std::unique_ptr<TXLSCustomChart> chart_;
 };

@@ -188,7 +188,6 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, BiffV
     auto field = [&](int first, int count) { return HexField(key, first, count); };
     // A name holds at most 255 characters.
     std::u16string name = key.size() > fName - 1 ? SoundUtf16(key.substr(fName - 1), 255) : std::u16string();
-    std::string name8 = WideToAnsi(name, 255);
 
     auto rec = std::make_unique<TXLSRecord>(rid::FONT, 16 + 2 * static_cast<std::uint32_t>(name.size()));
     rec->AddWord(static_cast<std::uint16_t>(field(fHeight, 4)));
@@ -205,6 +204,8 @@ std::unique_ptr<TXLSBlob> TXLSFontList::WriteRecord(std::int32_t position, BiffV
     rec->AddByte(static_cast<std::uint8_t>(field(fCharset, 2)));
     rec->AddByte(0);
     if (version == BiffVersion::Biff5) {
+        // only BIFF5 writes the name in the code page (BIFF8 in UTF-16)
+        const std::string name8 = WideToAnsi(name, 255);
         rec->AddByte(static_cast<std::uint8_t>(name8.size()));
         rec->AddAnsiString(name8);
     } else {

@@ -440,8 +440,8 @@ int TXLSSheetWriter::FormulaValue(TXLSCompiledFormula& formula, int row, int col
 
 // FORMULA with the formula's value (FormulaValue); without one it is 0 and the reading program
 // is asked to recalculate on load. A text value is followed by its STRING record. A formula that
-// cannot be written (tokens the file cannot hold, an array without its master) leaves its value
-// in the cell as a constant.
+// cannot be written (tokens the file cannot hold, an array without its master, a data table
+// without its first cell) leaves its value in the cell as a constant.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
@@ -461,6 +461,29 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
         std::vector<std::uint8_t> masterArray;
         writable =
             master && book.BuildArrayRecord(*master, version_, link.master ? array : masterArray) == xlsOK;
+    }
+    std::uint16_t arrayId = rid::ARRAY;
+    const TXLSSyntaxItem* tree = formula->tree.get();
+    if (writable && tree && tree->Kind() == nodeTable) {
+        // A cell of a data table points to the table's first cell, whose FORMULA is followed by the
+        // TABLE record as it was read; without that record the cells keep only their values.
+        const TXLSRangeItem& first = *tree->Range();
+        const TXLSCompiledFormula* table = first.row1 == row && first.col1 == column
+                                               ? formula
+                                               : sheet_.GetCellFormula(first.row1, first.col1);
+        const TXLSSyntaxItem* tableTree = table ? table->tree.get() : nullptr;
+        writable = tableTree && tableTree->Kind() == nodeTable && tableTree->Range()->row1 == first.row1 &&
+                   tableTree->Range()->col1 == first.col1 && table->table.size() >= 6;
+        if (writable) {
+            // the cell lies in the table's area: first and last row, first and last column
+            const std::vector<std::uint8_t>& t = table->table;
+            writable =
+                row >= (t[0] | t[1] << 8) && row <= (t[2] | t[3] << 8) && column >= t[4] && column <= t[5];
+        }
+        if (writable && table == formula) {
+            array = formula->table;
+            arrayId = rid::TABLE;
+        }
     }
     if (writable)
         writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
@@ -523,7 +546,7 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     Touch(row, column);
     if (!array.empty()) {
         std::uint8_t* q = out.Reserve(4 + static_cast<std::uint32_t>(array.size()));
-        biff::put16(q, rid::ARRAY);
+        biff::put16(q, arrayId);
         biff::put16(q + 2, static_cast<std::uint32_t>(array.size()));
         std::memcpy(q + 4, array.data(), array.size());
         out.Commit(4 + static_cast<std::uint32_t>(array.size()));

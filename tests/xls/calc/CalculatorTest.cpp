@@ -127,6 +127,10 @@ TEST(Calculator, WorkedValues)
         {"2^10", "1024"},
         {"\"a\"&1.5&TRUE", "\"a1.5TRUE\""},
         {"ROUND(2.675;2)", "2.68"},
+        // An argument left out counts as empty.
+        {"IF(TRUE;;1)", "0"},
+        {"IF(FALSE;1;)", "0"},
+        {"CONCATENATE(\"a\";;\"b\")", "\"ab\""},
         {"NORMSINV(0.975)", "~1.959964"},
         {"NORMSINV(0.5)", "0"},
         {"NORMSINV(0)", "#NUM!"},
@@ -314,10 +318,11 @@ TEST(Calculator, AFormulaThatCannotBeCalculatedKeepsItsLastValue)
     EXPECT_EQ(f->lastValue.asDouble(), 7.5);
 }
 
-// What cannot be calculated here says why: no cell of an array formula can, its master included
-// (-100), and each keeps the value it was read with; a lookup table or result vector that is an
-// array constant, as files hold them, is a kind the evaluator does not know (-102), where a table
-// that is a plain number has the wrong type.
+// What cannot be calculated here says why: no cell of an array formula can, its master included,
+// nor a function outside the table or a cell of a data table (-100), and each keeps the value it
+// was read with; a lookup table or result vector that is an array constant, as files hold them, is
+// a kind the evaluator does not know (-102), where a table that is a plain number has the wrong
+// type.
 TEST(Calculator, ArrayFormulasAndArrayConstantsAreNotCalculated)
 {
     Book b;
@@ -364,6 +369,11 @@ TEST(Calculator, ArrayFormulasAndArrayConstantsAreNotCalculated)
          "13 00  1E 02 00  60 00 00 00 00 00 00 00  15  1E 01 00  42 03 66 00  00 01 00 " + one + two,
          "-102"},
         {"LOOKUP(2,5)", "0A 00  1E 02 00  1E 05 00  42 02 1C 00", "#VALUE!"},
+        // Functions files hold that the table lacks, by a fixed or a variable count, and a cell of
+        // a data table: not calculated here (their cells keep the values read with them).
+        {"DATEDIF(1,2,\"d\")", "0D 00  1E 01 00  1E 02 00  17 01 00 64  41 5F 01", "-100"},
+        {"a function numbered 400", "07 00  1E 01 00  42 01 90 01", "-100"},
+        {"TABLE(,A1)", "05 00  02 00 00 01 00", "-100"},
     };
     calcfixture::FillColumn(b.calc, 3, {Variant(1), Variant(2), Variant(3)});
     for (const Row& r : rows) {

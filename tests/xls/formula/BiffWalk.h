@@ -20,15 +20,18 @@ struct WalkedRecord {
     }
 };
 
-// The bytes of the "Workbook" (BIFF8) or "Book" (BIFF5) stream; empty when there is none.
+// The bytes of the "Workbook" (BIFF8) or "Book" (BIFF5) stream, or of a bare workbook stream that
+// begins with its BOF record; empty when there is none.
 inline std::vector<std::uint8_t> WorkbookStreamBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     xls::cfb::Storage root;
     xls::cfb::Stream stream;
-    if (xls::cfb::openMemory(bytes.data(), bytes.size(), root) != 1 ||
-        (root.openStream(u"Workbook", stream) != 1 && root.openStream(u"Book", stream) != 1))
+    if (xls::cfb::openMemory(bytes.data(), bytes.size(), root) != 1)
+        return bytes.size() >= 2 && bytes[0] == 0x09 && bytes[1] == 0x08 ? bytes
+                                                                         : std::vector<std::uint8_t>{};
+    if (root.openStream(u"Workbook", stream) != 1 && root.openStream(u"Book", stream) != 1)
         return {};
     std::vector<std::uint8_t> data(stream.size());
     std::size_t done = 0;

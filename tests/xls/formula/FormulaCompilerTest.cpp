@@ -108,6 +108,9 @@ TEST(FormulaCompiler, TokenStreams)
         {" 1.5 >= .5", 2, "13 00 1F 00 00 00 00 00 00 F8 3F 1F 00 00 00 00 00 00 E0 3F 0C"},
         {"sum(a1)", 2, "09 00 24 00 00 00 C0 42 01 04 00"},
         {"ROUND(1)", 2, "compile"},
+        // An argument left out: tMissArg.
+        {"SUM(1;)", 2, "0E 00 1F 00 00 00 00 00 00 F0 3F 16 42 02 04 00"},
+        {"ROUND(;2)", 1, "0D 00 16 1F 00 00 00 00 00 00 00 40 41 1B 00"},
         // Texts that are no formula.
         {"IW1", 2, "parse"},
         {"A65537", 2, "parse"},
@@ -134,7 +137,6 @@ TEST(FormulaCompiler, TokenStreams)
         {"(1", 2, "parse"},
         {"1)", 2, "parse"},
         {"1+", 2, "parse"},
-        {"SUM(1;)", 2, "parse"},
         {"ERROR.TYPE(1)", 2, "parse"},
     };
     for (const Case& c : cases) {

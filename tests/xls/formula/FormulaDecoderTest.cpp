@@ -151,6 +151,11 @@ TEST(FormulaDecoder, CompileDecodeGivesTheText)
         {"#NULL!&#DIV/0!&#VALUE!&#NAME?&#NUM!"},
         {"Sheet2!Local", "'Sheet2'!Local"},
         {"SUM(Block)"},
+        // Arguments left out.
+        {"IF(A1;;1)"},
+        {"INDEX(A1:B2;;2)"},
+        {"CHOOSE(1;;2;)"},
+        {"ROUND(;)"},
     };
     Book book;
     for (BiffVersion version : versions) {
@@ -220,6 +225,80 @@ TEST(FormulaDecoder, ForeignTokens)
     }
 }
 
+// Token forms of other programs that stay formulas: the text shows them, the text and the decoded
+// formula compile to the same tokens (tMemArea, tMemErr and tMemNoMem become tMemFunc, a short
+// integer a number), which decode to the same text again.
+TEST(FormulaDecoder, TokensOfOtherProgramsAreWrittenBack)
+{
+    struct Case {
+        const char* hex;
+        const char* text;
+        const char* written;       // the tokens written, when the text does not compile to them
+        const char* trailing = ""; // data after the tokens, read and written
+        const char* trailingWritten = "";
+        BiffVersion version = BiffVersion::Biff8;
+    };
+    const Case cases[] = {
+        // Arguments left out, as LibreOffice and gnumeric write IF(A1,,1) and INDEX(A1:B2,,2).
+        {"44 00 00 00 C0 19 02 05 00 16 19 08 0A 00 1E 01 00 19 08 03 00 42 03 01 00", "IF(A1;;1)", nullptr},
+        {"25 00 00 01 00 00 C0 01 C0 16 1E 02 00 42 03 1D 00", "INDEX(A1:B2;;2)", nullptr},
+        // The intersection behind tMemArea, its areas after the tokens before an array's values;
+        // the union behind tMemNoMem, the empty intersection behind tMemErr (#NULL!); tMemFunc.
+        {"26 00 00 00 00 13 00 25 00 00 01 00 00 C0 01 C0 25 00 00 02 00 01 C0 02 C0 0F 15"
+         " 60 00 00 00 00 00 00 00 42 02 04 00",
+         "SUM((A1:B2 B1:C3);{1,2})",
+         "29 13 00 25 00 00 01 00 00 C0 01 C0 25 00 00 02 00 01 C0 02 C0 0F 15 60 00 00 00 00 00 00 00 42 02 "
+         "04 00",
+         "01 00 00 00 01 00 01 00 01 00  01 00 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40",
+         "01 00 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40"},
+        {"26 00 00 00 00 0F 00 25 00 C0 01 C0 00 01 25 00 C0 02 C0 01 02 0F 15 60 00 00 00 00 00 00 00 42 02 "
+         "04 00",
+         "SUM((A1:B2 B1:C3);{1,2})",
+         "29 0F 00 25 00 C0 01 C0 00 01 25 00 C0 02 C0 01 02 0F 15 60 00 00 00 00 00 00 00 42 02 04 00",
+         "01 00 00 00 01 00 01 01  02 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40",
+         "02 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40", BiffVersion::Biff5},
+        {"28 00 00 00 00 0B 00 24 00 00 00 C0 24 01 00 01 C0 10 15 19 10 00 00", "SUM((A1,B2))",
+         "29 0B 00 24 00 00 00 C0 24 01 00 01 C0 10 15 42 01 04 00"},
+        {"27 00 00 00 00 0B 00 24 00 00 00 C0 24 01 00 01 C0 0F 15 19 10 00 00", "SUM((A1 B2))",
+         "29 0B 00 24 00 00 00 C0 24 01 00 01 C0 0F 15 42 01 04 00"},
+        {"29 0B 00 24 00 00 00 C0 24 01 00 01 C0 10 15 19 10 00 00", "SUM((A1,B2))",
+         "29 0B 00 24 00 00 00 C0 24 01 00 01 C0 10 15 42 01 04 00"},
+        // Functions the table does not know keep their number and their classes: DATEDIF by a fixed
+        // count, GETPIVOTDATA and a number known nowhere by a variable one.
+        {"44 00 00 00 C0 44 00 00 01 C0 17 01 00 64 41 5F 01", "DATEDIF(A1;B1;\"d\")",
+         "44 00 00 00 C0 44 00 00 01 C0 17 01 01 64 00 41 5F 01"},
+        {"17 01 00 78 25 00 00 01 00 00 C0 01 C0 42 02 66 01", "GETPIVOTDATA(\"x\";A1:B2)",
+         "17 01 01 78 00 25 00 00 01 00 00 C0 01 C0 42 02 66 01"},
+        {"24 00 00 00 C0 62 01 90 01", "(A1)", "24 00 00 00 C0 62 01 90 01"},
+        // A cell of a data table names the table's first cell.
+        {"02 03 00 01 00", "TABLE()", "02 03 00 01 00"},
+    };
+    Book book;
+    book.Prepare(BiffVersion::Biff8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        std::vector<std::uint8_t> stream = Stream(c.hex);
+        for (std::uint8_t b : HexBytes(c.trailing))
+            stream.push_back(b);
+        auto formula = book.formulas().DecodeFormula(stream, c.version);
+        ASSERT_TRUE(formula);
+        std::u16string text;
+        ASSERT_EQ(book.formulas().FormulaText(*formula, 0, 0, text), 1);
+        EXPECT_EQ(WideToUtf8(text), c.text);
+        std::vector<std::uint8_t> tokens;
+        ASSERT_EQ(book.formulas().BuildCellTokens(*formula, c.version, 0, 0, tokens), 1);
+        if (c.written) {
+            std::vector<std::uint8_t> written = Stream(c.written);
+            for (std::uint8_t b : HexBytes(c.trailingWritten))
+                written.push_back(b);
+            EXPECT_EQ(ToHex(tokens), ToHex(written));
+        } else {
+            EXPECT_EQ(ToHex(tokens), ToHex(book.Compile(c.text, c.version)));
+        }
+        EXPECT_EQ(book.Text(tokens, c.version), c.text);
+    }
+}
+
 // Every defect gives a failure, never a crash or a partial tree.
 TEST(FormulaDecoder, MalformedStreamsFail)
 {
@@ -227,7 +306,11 @@ TEST(FormulaDecoder, MalformedStreamsFail)
         "1E 05 00 03",                // operator with one operand
         "1E 05 00 1E 03 00",          // two nodes left
         "",                           // nothing
-        "16",                         // missing argument
+        "16",                         // an argument left out, outside a call
+        "1E 05 00 16 03",             // an argument left out in an operation
+        "41 5F 01",                   // DATEDIF without its arguments
+        "26 00 00 00 00 05 00 1E 01", // tMemArea longer than the stream
+        "02 03 00",                   // data table cell cut short
         "1C 05",                      // error constant of no error
         "1C",                         // error constant cut short
         "0F",                         // intersection

@@ -315,6 +315,123 @@ TEST(Reader, FormulasKeepTheirCachedResults)
     }
 }
 
+// Shared formulas of IF and CHOOSE chains with strings, tRefN and an argument left out, as Excel
+// writes them: members name the first cell of the shared range by tExp, also when that cell no
+// longer holds the shared formula (a value or another formula was put there); every member keeps
+// its formula and cached text, and so does our own save of them.
+TEST(Reader, SharedFormulasReachEveryMember)
+{
+    const std::string text = "000000000000ffff", two = "0000000000000040";
+    // IF(A1>1;"big";"small") with A1 one column to the left
+    const std::string ifChain = "2700 4c 0000 ffc0 1e0100 0d 19 02 0a00 17 0300 626967 19 08 0f00"
+                                " 17 0500 736d616c6c 19 08 0300 42 03 0100";
+    // CHOOSE(A1;"a";;"c") with A1 two columns to the left
+    const std::string choose = "2a00 4c 0000 fec0 19 04 0300 0c00 1200 1500 1600 17 0100 61 19 08 0b00"
+                               " 16 19 08 0700 17 0100 63 19 08 0300 42 04 6400";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x027E, "0000 0000 0f00 06000000"}, // A1:A3 1, 2, 3
+        {0x027E, "0100 0000 0f00 0a000000"},
+        {0x027E, "0200 0000 0f00 0e000000"},
+        {0x0203, "0000 0100 0f00 " + two},                               // B1 a value now
+        {0x0006, FormulaRecord("0100 0100", text, "0500 01 0000 0100")}, // B2 shared from B1
+        {0x04BC, "0000 0200 01 01 0003 " + ifChain},
+        {0x0207, "0300 00 626967"},
+        {0x0006, FormulaRecord("0200 0100", text, "0500 01 0000 0100")}, // B3
+        {0x0207, "0300 00 626967"},
+        {0x0006, FormulaRecord("0000 0200", text, "0500 01 0000 0200")}, // C1 shared, C1:C2
+        {0x04BC, "0000 0100 02 02 0002 " + choose},
+        {0x0207, "0100 00 61"},
+        {0x0006, FormulaRecord("0100 0200", two, "0500 01 0000 0200")},     // C2
+        {0x0006, FormulaRecord("0000 0300", two, "0700 1e0100 1e0200 03")}, // D1 =1+2 now
+        {0x0006, FormulaRecord("0100 0300", two, "0500 01 0000 0300")},     // D2 shared from D1
+        {0x04BC, "0000 0200 03 03 0002 0900 4c 0000 fdc0 1e0a00 05"},       // A1*10
+        {0x0006, FormulaRecord("0200 0300", two, "0500 01 0000 0300")},     // D3
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "read" : "read from our save");
+        IXLSWorksheet& s = *book.Worksheets().Item(1);
+        EXPECT_EQ(FormulaText(book, 0, 1), "(none)");
+        EXPECT_EQ(s.GetValue(0, 1).asDouble(), 2);
+        EXPECT_EQ(FormulaText(book, 1, 1), "IF(A2>1;\"big\";\"small\")");
+        EXPECT_EQ(FormulaText(book, 2, 1), "IF(A3>1;\"big\";\"small\")");
+        EXPECT_EQ(FormulaText(book, 0, 2), "CHOOSE(A1;\"a\";;\"c\")");
+        EXPECT_EQ(FormulaText(book, 1, 2), "CHOOSE(A2;\"a\";;\"c\")");
+        EXPECT_EQ(FormulaText(book, 0, 3), "1+2");
+        EXPECT_EQ(FormulaText(book, 1, 3), "A2*10");
+        EXPECT_EQ(FormulaText(book, 2, 3), "A3*10");
+        for (int r : {1, 2}) {
+            const TXLSCompiledFormula* f = s.GetCellFormula(r, 1);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(WideToUtf8(f->lastValue.asString()), "big");
+        }
+        std::vector<std::uint8_t> saved;
+        ASSERT_GT(book.SaveToStreamType(saved, xlsSaveBiff8), 0);
+        ASSERT_EQ(Read(book, saved, version), xlsOK);
+    }
+}
+
+// A data table: each cell's FORMULA names the table's first cell (tTbl), whose FORMULA is followed
+// by the TABLE record and then the STRING of its text result. The cells keep their formulas and
+// results; a save writes the TABLE record again between the first cell's FORMULA and STRING.
+TEST(Reader, DataTablesKeepTheirCellsAndTableRecord)
+{
+    const std::string text = "000000000000ffff";
+    const std::string table = "0300 0400 01 01 0300 0000 0000 0000 0000"; // B4:B5, column input A1
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 41"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x0006, FormulaRecord("0300 0100", text, "0500 02 0300 0100")}, // B4
+        {0x0236, table},
+        {0x0207, "0400 00 31303361"},                                    // "103a"
+        {0x0006, FormulaRecord("0400 0100", text, "0500 02 0300 0100")}, // B5
+        {0x0207, "0200 00 3961"},                                        // "9a"
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    IXLSWorksheet& s = *book.Worksheets().Item(1);
+    for (const auto& [row, result] : {std::pair{3, "103a"}, std::pair{4, "9a"}}) {
+        EXPECT_EQ(FormulaText(book, row, 1), "TABLE(;A1)");
+        const TXLSCompiledFormula* f = s.GetCellFormula(row, 1);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(WideToUtf8(f->lastValue.asString()), result);
+    }
+    int result = 0;
+    const BiffStream saved = SaveAndRead(book, xlsSaveBiff8, &result);
+    ASSERT_EQ(result, xlsOK);
+    const int first = saved.Find(0x0006);
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 4, static_cast<int>(saved.records.size()));
+    EXPECT_EQ(saved.records[first + 1].id, 0x0236);
+    EXPECT_EQ(ToHex(saved.records[first + 1].data), ToHex(HexBytes(table)));
+    EXPECT_EQ(saved.records[first + 2].id, 0x0207);
+    EXPECT_EQ(saved.records[first + 3].id, 0x0006);
+    EXPECT_EQ(saved.Count(0x0236), 1);
+    // the cells' tokens: tTbl of the first cell
+    for (int k : {first, first + 3})
+        EXPECT_EQ(ToHex({saved.records[k].data.begin() + 20, saved.records[k].data.end()}),
+                  "05 00 02 03 00 01 00");
+    // A copy outside the table's area, and the cells of a table whose first cell lost its formula,
+    // keep their values: no tTbl to nothing.
+    s.SetCellFormula(9, 9, s.GetCellFormula(4, 1)->Clone());
+    EXPECT_EQ(SaveAndRead(book, xlsSaveBiff8, &result).Count(0x0006), 2);
+    s.SetValue(3, 1, Variant(1.0));
+    const BiffStream plain = SaveAndRead(book, xlsSaveBiff8, &result);
+    ASSERT_EQ(result, xlsOK);
+    EXPECT_EQ(plain.Count(0x0006), 0);
+    EXPECT_EQ(plain.Count(0x0236), 0);
+    EXPECT_EQ(plain.Count(0x0204), 1); // LABEL 9a
+}
+
 // A text result goes on in CONTINUE records: in BIFF8 each piece with its own option byte, in BIFF5
 // bytes straight on. A formula that does not decode keeps the whole text as the cell's value.
 TEST(Reader, TextResultsGoOnInContinueRecords)

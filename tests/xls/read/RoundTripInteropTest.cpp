@@ -2,8 +2,9 @@
 // saved again with `xlsbench resave`: xlrd (formatting_info=True) finds every cell, note and name of
 // the original in the file saved again. The books come from interop_books.py and KeptNamesBooks.h;
 // each holds what one kind of file lost on a resave: long text results and notes, BIFF5 texts in
-// code page 932, array constants in names, IFERROR, functions called through names, references to
-// deleted sheets, print areas and names without a formula.
+// code page 932, array constants in names, IFERROR, functions called through names, data tables,
+// arguments left out, tMem forms and shared formulas, references to deleted sheets, print areas
+// and names without a formula.
 #include "../ExternalTools.h"
 #include "../formula/BiffWalk.h"
 #include "KeptNamesBooks.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ fs::path Book(const testsupport::TempDir& dir, const std::string& kind, const st
     return file;
 }
 
-// LibreOffice's BIFF8 file of a flat OpenDocument book of the given kind.
+// LibreOffice's BIFF8 file of the flat OpenDocument book of the given kind.
 fs::path LibreOffice(const testsupport::TempDir& dir, const std::string& kind)
 {
     Book(dir, kind, ".fods");
@@ -104,44 +106,6 @@ void ExpectSame(const Resaved& r, const std::string& expression = "", const std:
     if (!expression.empty()) {
         EXPECT_EQ(Xlrd(r.again, expression), Xlrd(r.original, expression)) << r.maker;
     }
-}
-
-// What LibreOffice shows of a file: its formulas, names and print ranges (formula_view.py of the
-// flat file LibreOffice saves of it).
-std::string LibreOfficeView(const testsupport::TempDir& dir, const fs::path& file)
-{
-    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
-          "/profile --headless --convert-to fods --outdir " + Quote(dir / "view") + " " + Quote(file));
-    const fs::path fods = dir / "view" / (file.stem().string() + ".fods");
-    return Shell(Script("formula_view.py") + " " + Quote(fods));
-}
-
-// The cells with a FORMULA record, by our own record walk: "sheet:row,column" each.
-std::vector<std::string> FormulaCells(const fs::path& file)
-{
-    std::vector<std::string> cells;
-    int sheet = 0;
-    for (const WalkedRecord& r : WalkWorkbook(file)) {
-        if (r.id == 0x0809 && r.u16(2) == 0x0010)
-            ++sheet;
-        else if (r.id == 0x0006)
-            cells.push_back(std::to_string(sheet) + ":" + std::to_string(r.u16(0)) + "," +
-                            std::to_string(r.u16(2)));
-    }
-    return cells;
-}
-
-// ExpectSame, and LibreOffice shows the same formulas, names and print ranges in both files, and
-// our record walk finds a FORMULA record on every cell that had one.
-void ExpectSameInLibreOffice(const testsupport::TempDir& dir, const Resaved& r)
-{
-    ExpectSame(r);
-    if (r.again.empty())
-        return;
-    const std::string view = LibreOfficeView(dir, r.original);
-    EXPECT_NE(view.find(" print ranges "), std::string::npos) << r.maker << ": " << view;
-    EXPECT_EQ(LibreOfficeView(dir, r.again), view) << r.maker;
-    EXPECT_EQ(FormulaCells(r.again), FormulaCells(r.original)) << r.maker;
 }
 
 std::string Repeat(const std::string& part, int times)
@@ -265,6 +229,157 @@ TEST(RoundTripInterop, FunctionNamesOfHandMadeRecords)
     ExpectSame(Resave("hand-made records", original), namesAndValues);
 }
 
+// The cells ("sheet row,column", sheets counted from 1) that hold a FORMULA record, and the number
+// of TABLE records, as our own walk over the workbook stream finds them.
+struct FormulaRecords {
+    std::set<std::string> cells;
+    int tables = 0;
+    bool operator==(const FormulaRecords&) const = default;
+};
+
+FormulaRecords WalkFormulas(const fs::path& file)
+{
+    FormulaRecords found;
+    int sheet = 0;
+    for (const WalkedRecord& r : WalkWorkbook(file)) {
+        if (r.id == 0x0809 && r.u16(2) == 0x0010)
+            ++sheet;
+        else if (r.id == 0x0006)
+            found.cells.insert(std::to_string(sheet) + " " + std::to_string(r.u16(0)) + "," +
+                               std::to_string(r.u16(2)));
+        else if (r.id == 0x0236)
+            ++found.tables;
+    }
+    return found;
+}
+
+// The formulas LibreOffice shows in each file (their names differ), cell by cell as its flat
+// OpenDocument files list them.
+std::vector<std::vector<std::string>> LibreOfficeFormulas(const std::vector<fs::path>& files)
+{
+    const fs::path dir = files.at(0).parent_path() / "lo-formulas";
+    fs::create_directories(dir);
+    std::string command = "cd " + Quote(dir) + " && soffice -env:UserInstallation=file://" +
+                          (dir / "profile").string() + " --headless --convert-to fods --outdir " + Quote(dir);
+    for (const fs::path& file : files)
+        command += " " + Quote(file);
+    Shell(command);
+    std::vector<std::vector<std::string>> shown;
+    for (const fs::path& file : files) {
+        const std::string flat = testsupport::readFile(dir / (file.stem().string() + ".fods"));
+        std::vector<std::string>& formulas = shown.emplace_back();
+        const std::string mark = "table:formula=\"";
+        for (std::size_t at = flat.find(mark); at != std::string::npos; at = flat.find(mark, at)) {
+            at += mark.size();
+            formulas.push_back(flat.substr(at, flat.find('"', at) - at));
+        }
+    }
+    return shown;
+}
+
+// Every formula cell of the original comes back as a FORMULA record, values and the cached texts
+// as xlrd reads them.
+void ExpectFormulasBack(const Resaved& r)
+{
+    ExpectSame(r);
+    ASSERT_FALSE(r.again.empty());
+    const FormulaRecords before = WalkFormulas(r.original);
+    EXPECT_FALSE(before.cells.empty()) << r.maker;
+    EXPECT_TRUE(WalkFormulas(r.again) == before) << r.maker;
+}
+
+// What LibreOffice shows of a file: its formulas, names and print ranges (formula_view.py of the
+// flat file LibreOffice saves of it).
+std::string LibreOfficeView(const testsupport::TempDir& dir, const fs::path& file)
+{
+    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to fods --outdir " + Quote(dir / "view") + " " + Quote(file));
+    const fs::path fods = dir / "view" / (file.stem().string() + ".fods");
+    return Shell(Script("formula_view.py") + " " + Quote(fods));
+}
+
+// ExpectSame, and LibreOffice shows the same formulas, names and print ranges in both files, and
+// our record walk finds a FORMULA record on every cell that had one.
+void ExpectSameInLibreOffice(const testsupport::TempDir& dir, const Resaved& r)
+{
+    ExpectSame(r);
+    if (r.again.empty())
+        return;
+    const std::string view = LibreOfficeView(dir, r.original);
+    EXPECT_NE(view.find(" print ranges "), std::string::npos) << r.maker << ": " << view;
+    EXPECT_EQ(LibreOfficeView(dir, r.again), view) << r.maker;
+    EXPECT_TRUE(WalkFormulas(r.again) == WalkFormulas(r.original)) << r.maker;
+}
+
+// LibreOffice's data table (TABLE records) whose first cell's result is the text 103a, shared
+// formulas of IF and CHOOSE chains with texts, arguments left out, an intersection and a union
+// behind tMemFunc: every formula comes back, as LibreOffice shows it.
+TEST(RoundTripInterop, FormulaFormsOfLibreOffice)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    const fs::path original = LibreOffice(dir, "tokens-fods");
+    ASSERT_EQ(Xlrd(original, "b.sheet_by_index(0).cell_value(3, 1)"), "103a\n");
+    const FormulaRecords made = WalkFormulas(original);
+    ASSERT_EQ(made.tables, 1);
+    ASSERT_EQ(made.cells.count("1 11,0"), 1u); // IF(A1,,1)
+    const Resaved r = Resave("LibreOffice", original);
+    ExpectFormulasBack(r);
+    ASSERT_FALSE(r.again.empty());
+    const auto shown = LibreOfficeFormulas({original, r.again});
+    EXPECT_EQ(shown[0].size(), made.cells.size());
+    EXPECT_EQ(shown[1], shown[0]);
+}
+
+// gnumeric's arguments left out, intersection and union (without tMem tokens) and a column of like
+// formulas, BIFF8 and BIFF5.
+TEST(RoundTripInterop, FormulaFormsOfGnumeric)
+{
+    if (!Have("ssconvert"))
+        GTEST_SKIP() << "gnumeric's ssconvert is needed";
+    testsupport::TempDir dir;
+    const std::vector<Resaved> books = GnumericResaved(Book(dir, "tokens-gnumeric", ".gnumeric"));
+    std::vector<fs::path> files;
+    for (const Resaved& r : books) {
+        ExpectFormulasBack(r);
+        files.insert(files.end(), {r.original, r.again});
+    }
+    if (!Have("soffice") || books[0].again.empty() || books[1].again.empty())
+        return;
+    const auto shown = LibreOfficeFormulas(files);
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        EXPECT_FALSE(shown[2 * i].empty()) << books[i].maker;
+        EXPECT_EQ(shown[2 * i + 1], shown[2 * i]) << books[i].maker;
+    }
+}
+
+// Forms Excel writes: tMemArea with its areas after the tokens (before an array's values), tMemErr,
+// tMemNoMem, DATEDIF and USDOLLAR, which the function table lacks, a shared formula whose first cell
+// now holds a value, and a data table with text results. LibreOffice shows each formula of the file
+// saved again.
+TEST(RoundTripInterop, FormulaFormsOfHandMadeRecords)
+{
+    testsupport::TempDir dir;
+    const Resaved r = Resave("hand-made records", Book(dir, "tokens-biff8", ".xls"));
+    ExpectFormulasBack(r);
+    EXPECT_EQ(WalkFormulas(r.again).tables, 1);
+    if (!Have("soffice") || r.again.empty())
+        return;
+    const std::vector<std::string> expected = {
+        "of:=SUM(([.A1:.B2]![.B1:.C3]);{1;2})",
+        "of:=SUM(([.A1]~[.B2]))",
+        "of:=SUM(([.A1]![.B2]))",
+        "of:=DATEDIF([.A1];[.B1];&quot;d&quot;)",
+        "of:=DOLLAR([.A1])",
+        "of:=MULTIPLE.OPERATIONS([.D$4];[.$A$1];[.$C5])",
+        "of:=IF([.A6]&gt;1;&quot;big&quot;;&quot;small&quot;)",
+        "of:=MULTIPLE.OPERATIONS([.D$4];[.$A$1];[.$C6])",
+        "of:=IF([.A7]&gt;1;&quot;big&quot;;&quot;small&quot;)",
+    };
+    EXPECT_EQ(LibreOfficeFormulas({r.again})[0], expected);
+}
+
 // Formulas and names of LibreOffice and of hand-made records that point into a deleted sheet
 // (an EXTERNSHEET entry without a sheet) next to good references keep their formulas, names and
 // #REF! results; LibreOffice shows #REF! where it did.
@@ -316,7 +431,7 @@ TEST(RoundTripInterop, NamesWithoutFormulasOfHandMadeRecords)
     ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::NamesBook()));
     const Resaved r = Resave("hand-made records", made);
     ExpectSame(r, "sorted(n.name for n in b.name_obj_list)");
-    EXPECT_EQ(FormulaCells(r.again), FormulaCells(r.original));
+    EXPECT_TRUE(WalkFormulas(r.again) == WalkFormulas(r.original));
 }
 
 } // namespace

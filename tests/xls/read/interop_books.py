@@ -21,6 +21,13 @@ Usage: interop_books.py KIND OUT, KIND one of
                   other, beside a formula into a deleted sheet
   print-gnumeric  a print area and repeated rows of a sheet; gnumeric adds a print area of #REF! and
                   a sheet title for every sheet
+  tokens-fods     formula forms LibreOffice writes: a data table (MULTIPLE.OPERATIONS, TABLE records)
+                  whose first cell's result is text, shared formulas of IF and CHOOSE chains with
+                  strings, arguments left out, an intersection and a union (tMemFunc)
+  tokens-gnumeric arguments left out, an intersection and a union, a column of like formulas
+  tokens-biff8    forms Excel writes: tMemArea with its areas after the tokens, tMemErr, tMemNoMem,
+                  DATEDIF and USDOLLAR (outside the function table), a shared formula whose first
+                  cell now holds a value, and a data table
 or: interop_books.py codepage932 IN OUT, which copies a BIFF5 file with its CODEPAGE record 1252
 changed to 932."""
 
@@ -83,36 +90,43 @@ def long_fods():
             '</table:table-row></table:table></office:spreadsheet></office:body></office:document>\n')
 
 
+def fods_cell(content):
+    """A number, a formula (a text starting with "of:=") or None for an empty cell."""
+    if content is None:
+        return "<table:table-cell/>"
+    if isinstance(content, str):
+        return "<table:table-cell table:formula=%s/>" % quoteattr(content)
+    return '<table:table-cell office:value-type="float" office:value="%s"/>' % content
+
+
+def fods_rows(rows):
+    return "".join("<table:table-row>%s</table:table-row>" % "".join(fods_cell(c) for c in row) for row in rows)
+
+
+def fods_table(name, rows, attributes="", before=""):
+    """A sheet of rows (lists of cells); attributes of the table element and elements before the rows."""
+    return "<table:table table:name=%s%s>%s%s</table:table>" % (quoteattr(name), attributes, before,
+                                                                 fods_rows(rows))
+
+
 def fods(tables, names=""):
-    """A flat OpenDocument spreadsheet of the inner XML of its tables and named expressions."""
+    """A flat OpenDocument spreadsheet of its tables and named expressions."""
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
             'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
             'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
             'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" '
-            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
-            '<office:body><office:spreadsheet>%s<table:named-expressions>%s</table:named-expressions>'
-            '</office:spreadsheet></office:body></office:document>\n' % (tables, names))
-
-
-def fods_cell(content):
-    """A number, or a formula when the content begins with "of:="."""
-    if content.startswith("of:="):
-        return '<table:table-cell table:formula=%s/>' % quoteattr(content)
-    return '<table:table-cell office:value-type="float" office:value="%s"/>' % content
-
-
-def fods_row(*contents):
-    return "<table:table-row>%s</table:table-row>" % "".join(fods_cell(c) for c in contents)
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            '%s%s</office:spreadsheet></office:body></office:document>\n'
+            % (tables, "<table:named-expressions>%s</table:named-expressions>" % names if names else ""))
 
 
 def deleted_fods():
-    sheet1 = ('<table:table table:name="Sheet1">'
-              + fods_row("5", "of:=[$#REF!.B5]+[.A1]", "of:=SUM([$#REF!.A1:.B3])", "of:=[$Sheet3.A1]*2")
-              + fods_row("of:=IF([.A1]=5;VLOOKUP(2;[$Sheet3.A1:.B2];2;0);VLOOKUP(2;[$#REF!.A:.B];2;0))",
-                         "of:=DelExpr*2", "of:=SUM(DelName)")
-              + "</table:table>")
-    sheet3 = '<table:table table:name="Sheet3">%s%s</table:table>' % (fods_row("7", "1"), fods_row("2", "3"))
+    sheet1 = fods_table("Sheet1", [
+        [5, "of:=[$#REF!.B5]+[.A1]", "of:=SUM([$#REF!.A1:.B3])", "of:=[$Sheet3.A1]*2"],
+        ["of:=IF([.A1]=5;VLOOKUP(2;[$Sheet3.A1:.B2];2;0);VLOOKUP(2;[$#REF!.A:.B];2;0))", "of:=DelExpr*2",
+         "of:=SUM(DelName)"]])
+    sheet3 = fods_table("Sheet3", [[7, 1], [2, 3]])
     names = ('<table:named-range table:name="DelName" table:base-cell-address="$Sheet1.$A$1" '
              'table:cell-range-address="$#REF!.$A$1:.$B$2"/>'
              '<table:named-expression table:name="DelExpr" table:base-cell-address="$Sheet1.$A$1" '
@@ -123,12 +137,11 @@ def deleted_fods():
 
 
 def print_fods():
-    sheet1 = ('<table:table table:name="Sheet1" table:print-ranges="Sheet1.A1:Sheet1.X160">'
-              '<table:table-header-rows>%s</table:table-header-rows>%s</table:table>'
-              % (fods_row("1"), fods_row("5", "of:=[$#REF!.B5]+[.A1]")))
-    sheet3 = ('<table:table table:name="Sheet3" table:print-ranges="Sheet3.B2:Sheet3.C4">'
-              '<table:table-header-columns><table:table-column/></table:table-header-columns>'
-              '<table:table-column/>%s</table:table>' % fods_row("7", "of:=[.A1]+1"))
+    sheet1 = fods_table("Sheet1", [[5, "of:=[$#REF!.B5]+[.A1]"]], ' table:print-ranges="Sheet1.A1:Sheet1.X160"',
+                        "<table:table-header-rows>%s</table:table-header-rows>" % fods_rows([[1]]))
+    sheet3 = fods_table("Sheet3", [[7, "of:=[.A1]+1"]], ' table:print-ranges="Sheet3.B2:Sheet3.C4"',
+                        "<table:table-header-columns><table:table-column/></table:table-header-columns>"
+                        "<table:table-column/>")
     return fods(sheet1 + sheet3)
 
 
@@ -171,6 +184,27 @@ def record(rid, body=b""):
     return struct.pack("<HH", rid, len(body)) + body
 
 
+def biff8_book(sheet_records, names=b""):
+    """A bare BIFF8 workbook stream of one sheet "Data" with the given records after its BOF; names:
+    NAME records of the globals."""
+    sheet = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0, 0, 0, 0)) + sheet_records + record(0x000A)
+
+    def globals_part(sheet_offset):
+        g = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0, 0, 0, 0))
+        g += record(0x0042, struct.pack("<H", 1200))
+        for _ in range(5):
+            g += record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) + b"\x05\x00Arial")
+        for i in range(16):
+            g += record(0x00E0, struct.pack("<HHHBBBBIIH", 0, 0, 0xFFF5 if i < 15 else 0x0001,
+                                            0x20, 0, 0, 0, 0, 0, 0x20C0))
+        g += names
+        g += record(0x0085, struct.pack("<IBBBB", sheet_offset, 0, 0, 4, 0) + b"Data")
+        g += record(0x000A)
+        return g
+
+    return globals_part(len(globals_part(0))) + sheet
+
+
 def udf_biff8():
     def macro_name(options, text):
         # options, shortcut, length, formula size 0, reserved, sheet 0 (workbook), four empty texts,
@@ -185,29 +219,98 @@ def udf_biff8():
         return record(0x0006, struct.pack("<HHHdHIH", row, 0, 15, float(argument * argument), 0, 0,
                                           len(tokens)) + tokens)
 
-    sheet = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0, 0, 0, 0))
-    sheet += record(0x0200, struct.pack("<IIHHH", 0, 4, 0, 1, 0))
+    sheet = record(0x0200, struct.pack("<IIHHH", 0, 4, 0, 1, 0))
     for row in range(3):
         sheet += call_square(row, row + 2)
     sheet += record(0x0203, struct.pack("<HHHd", 3, 0, 15, 7.0))
-    sheet += record(0x000A)
+    return biff8_book(sheet, macro_name(0x000E, "Square")  # function, VBA, procedure
+                      + macro_name(0x000C, "COB_To_Clipboard"))  # command: VBA, procedure
 
-    def globals_part(sheet_offset):
-        g = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0, 0, 0, 0))
-        g += record(0x0042, struct.pack("<H", 1200))
-        for _ in range(5):
-            g += record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) + b"\x05\x00Arial")
-        # 15 style XFs and the cell XF 15, all with font 0 and format 0
-        for i in range(16):
-            g += record(0x00E0, struct.pack("<HHHBBBBIIH", 0, 0, 0xFFF5 if i < 15 else 0x0001,
-                                            0x20, 0, 0, 0, 0, 0, 0x20C0))
-        g += macro_name(0x000E, "Square")  # function, VBA, procedure
-        g += macro_name(0x000C, "COB_To_Clipboard")  # command: VBA, procedure
-        g += record(0x0085, struct.pack("<IBBBB", sheet_offset, 0, 0, 4, 0) + b"Data")
-        g += record(0x000A)
-        return g
 
-    return globals_part(len(globals_part(0))) + sheet
+def tokens_fods():
+    rows = [[2, 'of:=[.A1]&"a"', "of:=[.A1]*10"], [], [None, "of:=[.B1]", "of:=[.C1]"]]
+    # the data table B4:C6 over the inputs in A4:A6 for A1; B4 gives the text 103a
+    for r, value in ((4, 103), (5, 9), (6, 5)):
+        rows.append([value] + ["of:=MULTIPLE.OPERATIONS([.%s$3];[.$A$1];[.$A%d])" % (c, r) for c in "BC"])
+    rows.append([])
+    for r in (8, 9, 10):
+        rows.append([r - 7, 'of:=IF([.A%d]>2;"big";"small")' % r, 'of:=CHOOSE([.A%d];"a";"b";"c")' % r,
+                     'of:=[.B%d]&"x"' % r, "of:=MAX([.A%d];1;2)" % r])
+    rows.append([])
+    rows.append(["of:=IF([.A1];;1)", "of:=INDEX([.A8:.B9];;2)", "of:=SUM([.A8:.B9]![.B8:.C10])",
+                 "of:=SUM([.A8]~[.B9])"])
+    return fods(fods_table("Data", rows))
+
+
+def tokens_gnumeric():
+    return gnumeric([("Data", cells(
+        (0, 0, "1", NUMBER), (1, 0, "2", NUMBER), (2, 0, "3", NUMBER),
+        (0, 1, "=IF(A1,,1)", None), (0, 2, "=INDEX(A1:B2,,2)", None),
+        (0, 3, '=IF(A1>1,"big","small")', None), (1, 3, '=IF(A2>1,"big","small")', None),
+        (2, 3, '=IF(A3>1,"big","small")', None),
+        (0, 4, "=SUM((A1,A2))", None), (1, 4, "=SUM(A1:B2 B1:C3)", None)))])
+
+
+def tokens_biff8():
+    def number(row, col, value):
+        return record(0x0203, struct.pack("<HHHd", row, col, 15, value))
+
+    def formula(row, col, result, tokens, trailing=b""):
+        """result: a number, or a text (its STRING record follows)"""
+        cached = (struct.pack("<d", result) if not isinstance(result, str)
+                  else struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF))
+        return record(0x0006, struct.pack("<HHH", row, col, 15) + cached + struct.pack("<HIH", 0, 0, len(tokens))
+                      + tokens + trailing)
+
+    def string(text):
+        return record(0x0207, struct.pack("<HB", len(text), 0) + text.encode("latin-1"))
+
+    def ref(row, col, cls=0x24):
+        return struct.pack("<BHH", cls, row, 0xC000 | col)
+
+    def area(r1, r2, c1, c2, cls=0x25):
+        return struct.pack("<BHHHH", cls, r1, r2, 0xC000 | c1, 0xC000 | c2)
+
+    sum_attr = b"\x19\x10\x00\x00"
+    out = b""
+    for r in range(3):  # A1:C3 1..9
+        for c in range(3):
+            out += number(r, c, 3 * r + c + 1)
+    # D1 SUM((A1:B2 B1:C3)) behind tMemArea, its one area B1:B2 after the tokens, then the values
+    # of {1,2}: SUM((A1:B2 B1:C3),{1,2})
+    inner = area(0, 1, 0, 1) + area(0, 2, 1, 2) + b"\x0F"
+    tokens = (struct.pack("<BIH", 0x26, 0, len(inner)) + inner + b"\x15" + b"\x60" + bytes(7)
+              + b"\x42\x02\x04\x00")
+    trailing = struct.pack("<HHHHH", 1, 0, 1, 1, 1) + struct.pack("<BH", 1, 0) + struct.pack("<Bd", 1, 1) \
+        + struct.pack("<Bd", 1, 2)
+    out += formula(0, 3, 10.0, tokens, trailing)
+    # E1 SUM((A1,B2)) behind tMemNoMem, F1 SUM((A1 B2)) behind tMemErr (#NULL!)
+    inner = ref(0, 0) + ref(1, 1) + b"\x10"
+    out += formula(0, 4, 6.0, struct.pack("<BIH", 0x28, 0, len(inner)) + inner + b"\x15" + sum_attr)
+    inner = ref(0, 0) + ref(1, 1) + b"\x0F"
+    out += record(0x0006, struct.pack("<HHHBBBBBBHHIH", 0, 5, 15, 2, 0, 0, 0, 0, 0, 0xFFFF, 0, 0,
+                                      7 + len(inner) + 5) + struct.pack("<BIH", 0x27, 0, len(inner)) + inner
+                  + b"\x15" + sum_attr)
+    # G1 DATEDIF(A1,B1,"d") (tFunc 351), H1 USDOLLAR(A1) (tFuncVar 204)
+    out += formula(0, 6, 1.0, ref(0, 0, 0x44) + ref(0, 1, 0x44) + b"\x17\x01\x00d" + b"\x41\x5F\x01")
+    out += formula(0, 7, 4.0, ref(0, 0, 0x44) + b"\x42\x01\xCC\x00")
+    # B5:B7 one shared formula IF(A5>1,"big","small") whose first cell B5 now holds a value; D5:D6
+    # a data table over the inputs C5:C6 for A1, with text results
+    if_chain = (b"\x4C\x00\x00\xFF\xC0" + b"\x1E\x01\x00" + b"\x0D" + b"\x19\x02\x0A\x00"
+                + b"\x17\x03\x00big" + b"\x19\x08\x0F\x00" + b"\x17\x05\x00small" + b"\x19\x08\x03\x00"
+                + b"\x42\x03\x01\x00")
+    texp = struct.pack("<BHH", 0x01, 4, 1)
+    tbl = struct.pack("<BHH", 0x02, 4, 3)
+    out += number(4, 0, 1) + number(4, 1, 2.0) + number(4, 2, 103)
+    out += formula(4, 3, "103a", tbl)
+    out += record(0x0236, struct.pack("<HHBBHHHHH", 4, 5, 3, 3, 0x0003, 0, 0, 0, 0))
+    out += string("103a")
+    out += number(5, 0, 2) + formula(5, 1, "big", texp)
+    out += record(0x04BC, struct.pack("<HHBBBBH", 4, 6, 1, 1, 0, 2, len(if_chain)) + if_chain)
+    out += string("big")
+    out += number(5, 2, 9) + formula(5, 3, "9a", tbl) + string("9a")
+    out += number(6, 0, 3) + formula(6, 1, "big", texp) + string("big")
+    return biff8_book(out)
 
 
 def codepage932(source, target):
@@ -226,7 +329,8 @@ def main():
         return
     makers = {"long-gnumeric": long_gnumeric, "long-fods": long_fods, "cp932-gnumeric": cp932_gnumeric,
               "array-gnumeric": array_gnumeric, "iferror-gnumeric": iferror_gnumeric, "udf-biff8": udf_biff8,
-              "deleted-fods": deleted_fods, "print-fods": print_fods, "print-gnumeric": print_gnumeric}
+              "deleted-fods": deleted_fods, "print-fods": print_fods, "print-gnumeric": print_gnumeric,
+              "tokens-fods": tokens_fods, "tokens-gnumeric": tokens_gnumeric, "tokens-biff8": tokens_biff8}
     book = makers[sys.argv[1]]()
     with open(sys.argv[2], "wb") as f:
         f.write(book if isinstance(book, bytes) else book.encode("utf-8"))

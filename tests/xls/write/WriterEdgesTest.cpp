@@ -101,6 +101,26 @@ TEST(WriterEdges, Biff5TextsInTheWorkbooksCodePage)
     EXPECT_EQ(b.workbook.SaveAsType(file, xlsSaveBiff5), 1);
 }
 
+// A font name outside Windows-1252 (MS P Gothic in full-width letters) is written whole in BIFF8,
+// in UTF-16, so that save replaced nothing; BIFF5 writes it in the code page with '?' and says so,
+// as it does for a cell's text.
+TEST(WriterEdges, FontNamesOutsideTheCodePage)
+{
+    Book b;
+    b.sheet->Range("A1", "A1")->SetFontName(u"ＭＳ Ｐゴシック");
+    b.sheet->SetValue(0, 0, Variant(u"plain"));
+    const std::string fontOfA1 = "/usr/bin/python3 -c \"import sys, xlrd\n"
+                                 "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                                 "print(b.font_list[b.xf_list[b.sheet_by_index(0).cell_xf_index(0, 0)]"
+                                 ".font_index].name)\" ";
+    EXPECT_EQ(Shell(fontOfA1 + Quote(b.Save(xlsSaveBiff8, 1))), "ＭＳ Ｐゴシック\n");
+    EXPECT_EQ(Shell(fontOfA1 + Quote(b.Save(xlsSaveBiff5, xlsTextReplaced))), "?? ?????\n");
+    b.sheet->Range("A1", "A1")->SetFontName(u"Arial");
+    b.sheet->SetValue(0, 1, Variant(u"ゴ"));
+    b.Save(xlsSaveBiff8, 1);
+    b.Save(xlsSaveBiff5, xlsTextReplaced);
+}
+
 TEST(WriterEdges, CutTextsKeepSurrogatePairsWhole)
 {
     const std::u16string smile = u"\U0001F600";
