@@ -96,6 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fill(sheet);
     Reader in{data, size};
     static const std::int32_t shifts[] = {0, xlShiftUp, xlShiftToLeft, xlShiftDown, xlShiftToRight};
+    // Every inserted position beside a formatted cell gets a cell: blocks of tens of thousands of
+    // lines only cost time, so the inserts of one input may format 2^20 positions in all.
+    long insertBudget = 1 << 20;
+    auto insert = [&](TXLSRange& block, const Variant& shift) {
+        const long reach = insertReach(sheet, block);
+        if (reach > insertBudget)
+            return;
+        insertBudget -= reach;
+        block.Insert(shift);
+    };
     for (int step = 0; step < 8 && in.at < size; ++step) {
         const int op = in.Next() % 9;
         const int r1 = in.Row(), c1 = in.Column(), r2 = in.Row(), c2 = in.Column();
@@ -106,16 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             range->Delete(shift);
             break;
         case 1:
-            // Every inserted position beside a formatted cell gets a cell: a block of tens of
-            // thousands of lines only costs time.
-            if (insertReach(sheet, *range) <= (1 << 20))
-                range->Insert(shift);
+            insert(*range, shift);
             break;
         case 2:
             range->EntireRow()->Delete(shift);
             break;
         case 3:
-            range->EntireColumn()->Insert(shift);
+            insert(*range->EntireColumn(), shift);
             break;
         case 4:
             // The store keeps every merged cell: whole-sheet merges only cost time.

@@ -233,10 +233,12 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
                                        std::int32_t firstSheet, std::int32_t lastSheet)
 {
     if (supBook_.IsSelf(supBook)) {
+        if (firstSheet == 0xFFFF)
+            return AddSheetless(forcedNumber, supBook, 0xFFFE);
         const std::int32_t first = GetSheetIdByName(GetSheetName(firstSheet));
         const std::int32_t last = GetSheetIdByName(GetSheetName(lastSheet));
         if (first < 1 || last < 1)
-            return -1;
+            return AddSheetless(forcedNumber, supBook, 0xFFFF);
         return AddRefBySheetIds(forcedNumber, first, last);
     }
     if (!supBook_.Item(supBook))
@@ -259,6 +261,49 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
     items_[number] = item;
     keys_[key] = number;
     return number;
+}
+
+std::int32_t TXLSExternSheet::AddSheetless(std::int32_t forcedNumber, std::int32_t supBook,
+                                           std::uint16_t sheetless)
+{
+    std::int32_t number;
+    if (forcedNumber >= 1) {
+        number = forcedNumber;
+        lastItem_ = std::max(lastItem_, number);
+    } else {
+        const std::u16string key = sheetless == 0xFFFF ? u"#REF" : u"#BOOK";
+        if (auto it = keys_.find(key); it != keys_.end())
+            return it->second;
+        number = NextItemNumber();
+        keys_[key] = number;
+    }
+    Item item;
+    item.supBook = supBook;
+    item.sheetless = sheetless;
+    items_[number] = item;
+    return number;
+}
+
+std::int32_t TXLSExternSheet::DeletedSheetItem()
+{
+    return AddSheetless(-1, supBook_.GetSelfIndex(), 0xFFFF);
+}
+
+std::int32_t TXLSExternSheet::WholeBookItem()
+{
+    return AddSheetless(-1, supBook_.GetSelfIndex(), 0xFFFE);
+}
+
+bool TXLSExternSheet::IsDeletedSheet(std::int32_t item) const
+{
+    const Item* p = Find(item);
+    return p && p->sheetless == 0xFFFF;
+}
+
+bool TXLSExternSheet::IsWholeBook(std::int32_t item) const
+{
+    const Item* p = Find(item);
+    return p && p->sheetless == 0xFFFE;
 }
 
 std::int32_t TXLSExternSheet::AddInItem()
@@ -288,10 +333,10 @@ void TXLSExternSheet::Rebuild()
         item.externIndex = item.firstPosition = item.lastPosition = -1;
         if (item.used < 1)
             continue;
-        if (item.otherBook) {
-            // another book's sheets stay as read
-            item.firstPosition = item.firstSheet;
-            item.lastPosition = item.lastSheet;
+        if (item.otherBook || item.sheetless) {
+            // another book's sheets stay as read; a sheetless entry writes its marker
+            item.firstPosition = item.sheetless ? item.sheetless + 1 : item.firstSheet;
+            item.lastPosition = item.sheetless ? item.sheetless + 1 : item.lastSheet;
             index_.push_back(number);
             item.externIndex = static_cast<std::int32_t>(index_.size());
             continue;
@@ -382,6 +427,10 @@ std::u16string DecodedPath(const std::u16string& encoded)
 
 int TXLSExternSheet::GetSheetRefText(std::int32_t item, std::u16string& text) const
 {
+    if (IsDeletedSheet(item)) {
+        text = u"#REF";
+        return xlsOK;
+    }
     if (const Item* p = Find(item); p && p->otherBook) {
         const TXLSSupBookItem* book = supBook_.Item(p->supBook);
         if (!book || book->addIn)

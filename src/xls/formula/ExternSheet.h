@@ -105,9 +105,18 @@ public:
     std::int32_t GetRefBySheetPositions(std::int32_t firstPosition, std::int32_t lastPosition);
     std::int32_t AddRefBySheetIds(std::int32_t forcedNumber, std::int32_t firstId, std::int32_t lastId);
     // An EXTERNSHEET entry read (sheets 1-based): the own workbook's through the sheet positions,
-    // another book's kept as they are; -1 for an own sheet that does not exist.
+    // another book's kept as they are. An own entry of a deleted sheet (0xFFFF) or of a sheet
+    // that does not exist becomes a deleted-sheet item, one of the workbook as a whole (0xFFFE) a
+    // whole-book item; both are written back as such.
     std::int32_t AddEntry(std::int32_t forcedNumber, std::int32_t supBook, std::int32_t firstSheet,
                           std::int32_t lastSheet);
+    // The deleted-sheet and the whole-book item of BIFF5 tokens, made on first use.
+    std::int32_t DeletedSheetItem();
+    std::int32_t WholeBookItem();
+    // A reference through a deleted-sheet item stands for #REF!; its sheet text is "#REF".
+    bool IsDeletedSheet(std::int32_t item) const;
+    // Names reached through a whole-book item are the workbook's own.
+    bool IsWholeBook(std::int32_t item) const;
     // The item of the first add-in book's functions; -1 without one.
     std::int32_t AddInItem();
     // Whether the item refers to another workbook or to add-in functions.
@@ -115,7 +124,8 @@ public:
     // -1 for a workbook-level or unknown name.
     std::int32_t GetNameSheetRef(std::int32_t nameId);
 
-    // Numbers the resolvable items 1, 2, ... in item order; references to deleted sheets drop out.
+    // Numbers the resolvable items 1, 2, ... in item order, with the deleted-sheet and whole-book
+    // items; references to sheets deleted since drop out.
     void Rebuild();
     // The EXTERNSHEET index (1-based) after the last rebuild; -1 when unknown.
     std::int32_t GetExternIndex(std::int32_t item) const;
@@ -173,7 +183,10 @@ private:
         std::int32_t firstPosition = -1, lastPosition = -1;
         std::int32_t supBook = 0;
         bool otherBook = false;
+        // an own-workbook entry without a sheet: 0xFFFF (deleted) or 0xFFFE (the whole book)
+        std::uint16_t sheetless = 0;
     };
+    std::int32_t AddSheetless(std::int32_t forcedNumber, std::int32_t supBook, std::uint16_t sheetless);
     const Item* Find(std::int32_t item) const;
 
     TXLSExternHandlers handlers_;

@@ -305,6 +305,13 @@ struct TXLSFormula::Emitter {
                 return false;
             u8(token);
             u16(static_cast<std::uint32_t>(index - 1));
+        } else if (f.extern_->IsDeletedSheet(r.externItem)) {
+            // the own workbook's entry, no sheet
+            u8(token);
+            u16(static_cast<std::uint32_t>(-f.extern_->GetSheetCountPlusOne()));
+            zeros(8);
+            u16(0xFFFF);
+            u16(0xFFFF);
         } else {
             std::int32_t supBook, first, last;
             if (f.extern_->IsOtherBook(r.externItem) ||
@@ -338,11 +345,12 @@ struct TXLSFormula::Emitter {
             zeros(12);
             return true;
         }
-        std::int32_t index = external    ? -node.Integer()
-                             : f.extern_ ? f.extern_->GetNameIndex(node.Integer())
-                                         : -1;
-        if (index < 0)
-            index = 0;
+        // a name of this workbook must have been written: NAME records count from 1
+        const std::int32_t index = external    ? -node.Integer()
+                                   : f.extern_ ? f.extern_->GetNameIndex(node.Integer())
+                                               : -1;
+        if (index < 1)
+            return false;
         if (item == 0) {
             u8(0x23 + 32 * cls);
             u16(static_cast<std::uint32_t>(index));

@@ -308,19 +308,36 @@ void TXLSFormulaBook::PrepareWrite(BiffVersion version)
     compiler_.SetBiffVersion(version);
     if (version == BiffVersion::Biff8)
         externSheet_.Rebuild();
-}
-
-std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
-{
-    // print ranges the sheets hold now are written below, not as the names read with the file
-    std::vector<std::unique_ptr<TXLSBlob>> records =
-        names_->BuildRecords(version, [this](std::int32_t sheetId, char16_t code) {
+    // print ranges and filter ranges the sheets hold now are written from them, not as the names
+    // read with the file
+    const auto builtIns =
+        sheetsByName(sheets_, hasPrintArea).size() + sheetsByName(sheets_, hasPrintTitles).size();
+    names_->NumberRecords(
+        version,
+        [this](std::int32_t sheetId, char16_t code) {
             const std::int32_t position = sheets_.PositionOfId(sheetId);
             if (position < 1)
                 return false;
             const IXLSFormulaSheets::PrintRanges ranges = sheets_.PrintRangesAt(position);
-            return (code == 6 && ranges.HasArea()) || (code == 7 && ranges.HasTitles()) || code == 13;
-        });
+            return (code == 6 && ranges.HasArea()) || (code == 7 && ranges.HasTitles()) ||
+                   (code == 13 && ranges.filtered);
+        },
+        static_cast<std::int32_t>(builtIns));
+}
+
+std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
+{
+    std::vector<std::unique_ptr<TXLSBlob>> records = names_->BuildRecords(version);
+    if (!SheetNameRecords(version, records))
+        return records;
+    // built-in names read beside those the sheets took follow the sheets' own
+    for (auto& record : names_->BuildRecords(version, true))
+        records.push_back(std::move(record));
+    return records;
+}
+
+bool TXLSFormulaBook::SheetNameRecords(BiffVersion version, std::vector<std::unique_ptr<TXLSBlob>>& records)
+{
     const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
     // The sheet's position and EXTERNSHEET index or BIFF5 entry; false when BIFF8 has no index for it.
     auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {
@@ -336,14 +353,14 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion 
     std::int32_t index;
     for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintArea)) {
         if (!locate(sheet, position, index))
-            return records;
+            return false;
         const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;
         const Area area{s.areaFirstRow, s.areaLastRow, s.areaFirstColumn, s.areaLastColumn};
         records.push_back(builtInName(version, 6, position, index, area, nullptr));
     }
     for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintTitles)) {
         if (!locate(sheet, position, index))
-            return records;
+            return false;
         const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;
         const Area columns{0, lastRow, s.titleFirstColumn - 1, s.titleLastColumn - 1};
         const Area rows{s.titleFirstRow - 1, s.titleLastRow - 1, 0, 255};
@@ -353,5 +370,5 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion 
             records.push_back(
                 builtInName(version, 7, position, index, s.titleFirstRow > 0 ? rows : columns, nullptr));
     }
-    return records;
+    return true;
 }

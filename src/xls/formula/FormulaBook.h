@@ -59,14 +59,18 @@ public:
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.
     void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
-    // Before a write: the references of the built-in names, the compiler's version and, for
-    // BIFF8, the EXTERNSHEET numbering.
+    // Before a write: the references of the built-in names, the compiler's version, for BIFF8 the
+    // EXTERNSHEET numbering, then the NAME record numbering of the defined names.
     void PrepareWrite(BiffVersion version);
     // The NAME records: defined names of every scope, then the built-in print areas of the sheets
     // in the order of their names.
     std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);
 
 private:
+    // The built-in print areas and titles of the sheets, in the order of their names; false when
+    // one's sheet has no reference.
+    bool SheetNameRecords(BiffVersion version, std::vector<std::unique_ptr<TXLSBlob>>& records);
+
     IXLSFormulaSheets& sheets_;
     TXLSExternSheet externSheet_;
     TXLSFormula compiler_;

@@ -160,19 +160,23 @@ struct TXLSFormula::Decoder {
         const std::uint8_t base = token & 0x1F;
         const bool area = base == 0x1B || base == 0x1D;
         std::int32_t supBook, first, last;
+        // a reference to a deleted sheet stands for #REF! and keeps its entry
         if (biff8()) {
             r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
-            if (!in.Ok() || f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
+            if (!in.Ok() || (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1 &&
+                             !f.extern_->IsDeletedSheet(r.externItem)))
                 return false;
         } else {
             const auto index = static_cast<std::int16_t>(in.U16());
             in.Skip(8);
             const std::uint16_t firstSheet = in.U16();
             const std::uint16_t lastSheet = in.U16();
-            // Another workbook, or a sheet that was deleted.
-            if (!in.Ok() || index > 0 || firstSheet == 0xFFFF || lastSheet == 0xFFFF)
+            // another workbook
+            if (!in.Ok() || index > 0)
                 return false;
-            r.externItem = f.extern_->GetRefBySheetPositions(firstSheet + 1, lastSheet + 1);
+            r.externItem = firstSheet == 0xFFFF || lastSheet == 0xFFFF
+                               ? f.extern_->DeletedSheetItem()
+                               : f.extern_->GetRefBySheetPositions(firstSheet + 1, lastSheet + 1);
             if (r.externItem < 1)
                 return false;
         }
@@ -213,8 +217,10 @@ struct TXLSFormula::Decoder {
             if (!in.Ok())
                 return false;
             if (!sheets) {
-                // the own workbook without a sheet (0xFFFE): the name by its index alone
-                r.externItem = 0;
+                // the own workbook as a whole (0xFFFE) or a deleted sheet: the name by its index,
+                // written back through the same entry; through an unknown entry by its index alone
+                if (!f.extern_->IsWholeBook(r.externItem) && !f.extern_->IsDeletedSheet(r.externItem))
+                    r.externItem = 0;
                 node->SetInteger(NameId(index));
                 return Push(std::move(node));
             }
@@ -246,8 +252,9 @@ struct TXLSFormula::Decoder {
                 return Push(std::move(node));
             }
             node->SetInteger(NameId(name));
+            // a workbook-level name through the own workbook's entry is written back through it
             const std::int32_t item = f.extern_->GetNameSheetRef(node->Integer());
-            r.externItem = item < 0 ? 0 : item;
+            r.externItem = item < 0 ? f.extern_->WholeBookItem() : item;
         }
         return Push(std::move(node));
     }

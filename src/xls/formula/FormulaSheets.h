@@ -18,11 +18,13 @@ struct TXLSSheetArea {
 class IXLSFormulaSheets {
 public:
     // A sheet's position in the file, its print area (0-based corners, first row -1 for none) and
-    // its print titles (1-based first and last column and row, 0 for none).
+    // its print titles (1-based first and last column and row, 0 for none), and whether it has an
+    // active autofilter.
     struct PrintRanges {
         std::uint16_t index = 0;
         std::int32_t areaFirstRow = -1, areaLastRow = -1, areaFirstColumn = -1, areaLastColumn = -1;
         std::int32_t titleFirstColumn = 0, titleLastColumn = 0, titleFirstRow = 0, titleLastRow = 0;
+        bool filtered = false;
 
         bool HasArea() const { return areaFirstRow >= 0; }
         bool HasTitles() const { return titleFirstColumn > 0 || titleFirstRow > 0; }

@@ -255,7 +255,8 @@ struct Writer {
                 out += (book.empty() ? u"" : book + u"!") + node.Text();
                 return true;
             }
-            if (item != 0) {
+            // a name reached through the whole book's entry is shown as the workbook's
+            if (item != 0 && !(externSheet && externSheet->IsWholeBook(item))) {
                 const std::u16string sheet = SheetText(item);
                 out += (sheet.empty() ? u"#REF!" : sheet) + u"!";
             }

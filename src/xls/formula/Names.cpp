@@ -5,6 +5,7 @@
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/formula/KeptTokens.h"
 
 #include <algorithm>
 
@@ -255,32 +256,81 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     return biff::finish(std::move(r));
 }
 
-std::vector<std::unique_ptr<TXLSBlob>>
-TXLSCustomNames::BuildRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated)
+bool TXLSCustomNames::NameTokens(const TXLSCustomName& name, BiffVersion version,
+                                 std::vector<std::uint8_t>& tokens)
 {
-    // First every name that compiles gets its index, so that names may refer to later names.
-    std::vector<std::uint8_t> tokens;
-    // the size word and the tokens of a name's formula; a bare name has none
-    const auto build = [&](const TXLSCustomName& name) {
-        if (name.WrittenBare()) {
-            tokens.assign(2, 0);
-            return true;
-        }
-        return name.formula && book_.BuildTokens(*name.formula, version, 0, 0, 0, tokens) == 1;
+    if (name.formula)
+        return book_.BuildTokens(*name.formula, version, 0, 0, 0, tokens) == 1;
+    if (!name.keptTokens)
+        return false;
+    tokens = *name.keptTokens;
+    if (tokens.size() < 2 || (tokens[0] == 0 && tokens[1] == 0)) {
+        tokens.assign(2, 0);
+        return true;
+    }
+    if (version != name.keptVersion)
+        return false;
+    // names by the index they were read with, which is their id; entries by the item they were read as
+    TXLSExternSheet& table = book_.ExternSheet();
+    TXLSTokenNumbers numbers;
+    numbers.name = [this](std::int32_t index) { return GetNameRecordIndex(index); };
+    numbers.externSheet = [&table](std::int32_t index) { return table.GetExternIndex(index); };
+    numbers.ownBook = [&table](std::int32_t index) {
+        std::int32_t supBook, first, last;
+        return table.GetEntry(index, supBook, first, last) == 1 && !table.IsOtherBook(index);
     };
-    std::int32_t counter = 0;
+    return RenumberTokens(tokens, version, numbers) != TXLSRenumber::notFound;
+}
+
+void TXLSCustomNames::NumberRecords(BiffVersion version,
+                                    const std::function<bool(std::int32_t, char16_t)>& stated,
+                                    std::int32_t builtIns)
+{
     const std::vector<TXLSCustomNames*> scopes = Scopes();
+    std::vector<TXLSCustomName*> candidates;
     for (TXLSCustomNames* scope : scopes) {
         for (auto& name : scope->names_) {
+            name->recordIndex = -1;
             const bool builtIn = (name->keptOptions & 0x0020) && name->text.size() == 1;
-            const bool ok = !(builtIn && stated && stated(scope->scope_, name->text[0])) && build(*name);
-            name->recordIndex = ok ? ++counter : -1;
+            if (!(builtIn && !name->besideSheet && stated && stated(scope->scope_, name->text[0])))
+                candidates.push_back(name.get());
         }
     }
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const TXLSCustomName* name) { return !name->besideSheet; });
+    // Every candidate gets its index, so that names may refer to later names; one whose tokens do
+    // not build leaves, and so may those that call it.
+    std::vector<std::uint8_t> tokens;
+    for (bool changed = true; changed;) {
+        // the names read beside the sheets' built-in names follow those
+        std::int32_t counter = 0;
+        bool past = false;
+        for (TXLSCustomName* name : candidates) {
+            if (name->besideSheet && !past) {
+                counter += builtIns;
+                past = true;
+            }
+            name->recordIndex = ++counter;
+        }
+        changed = false;
+        for (TXLSCustomName*& name : candidates) {
+            if (!NameTokens(*name, version, tokens)) {
+                name->recordIndex = -1;
+                name = nullptr;
+                changed = true;
+            }
+        }
+        std::erase(candidates, nullptr);
+    }
+}
+
+std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion version, bool beside)
+{
+    std::vector<std::uint8_t> tokens;
     std::vector<std::unique_ptr<TXLSBlob>> records;
-    for (TXLSCustomNames* scope : scopes) {
+    for (TXLSCustomNames* scope : Scopes()) {
         for (auto& name : scope->names_) {
-            if (name->recordIndex >= 1 && build(*name))
+            if (name->besideSheet == beside && name->recordIndex >= 1 && NameTokens(*name, version, tokens))
                 records.push_back(scope->BuildRecord(*name, tokens, version));
         }
     }

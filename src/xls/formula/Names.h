@@ -9,16 +9,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class TXLSCustomNames;
 class TXLSFormulaBook;
-
-// Option bits of a NAME record that make it a macro or function name: a function (else a
-// command), one of the macro project, a macro at all. Such a name may have no formula.
-constexpr std::uint16_t nameMacroBits = 0x000E;
 
 // A defined name: a permanent id, unique across all scopes, and its compiled formula.
 struct TXLSCustomName {
@@ -28,13 +25,18 @@ struct TXLSCustomName {
     // 1-based index of its NAME record in the last write; -1 when it was not written.
     std::int32_t recordIndex = -1;
     bool hidden = false;
-    // Option bits of the NAME record read other than hidden and built-in, written back as read: a
-    // function or command name (as "_xlfn." names of newer functions are) and its group.
+    // Option bits of the NAME record read other than hidden, written back as read: a function or
+    // command name (as "_xlfn." names of newer functions are) and its group, a built-in name.
     std::uint16_t keptOptions = 0;
+    // A name read without a formula, or with one that does not decode: the size word, the tokens
+    // and the values after them as read, in the version read; written back with its name and
+    // EXTERNSHEET numbers renumbered.
+    std::optional<std::vector<std::uint8_t>> keptTokens;
+    BiffVersion keptVersion = BiffVersion::Biff8;
+    // A built-in name read beside the one its sheet took into its page setup: written whatever
+    // the sheet holds.
+    bool besideSheet = false;
     TXLSCustomNames* owner = nullptr;
-
-    // A macro or function name read without a formula is written without one.
-    bool WrittenBare() const { return !formula && (keptOptions & nameMacroBits); }
 
     // What the collection does for the name.
     std::u16string GetRefersTo() const;
@@ -97,11 +99,17 @@ public:
     // A sheet's names hide workbook names of the same text for formulas on that sheet; -1 unknown.
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
 
-    // The NAME records of every scope (workbook first, then the sheets in their order); each name that
-    // yields a record gets its index, counting through all scopes. A built-in name kept as read is
-    // left out where `stated` (sheet id, built-in code) says the workbook writes that name itself.
-    std::vector<std::unique_ptr<TXLSBlob>>
-    BuildRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated = {});
+    // Before a write: each name that yields a record gets its NAME record index, counting through
+    // all scopes (workbook first, then the sheets in their order); a name whose tokens cannot be
+    // built, or that calls a name left out, gets -1. A built-in name kept as read is left out
+    // where `stated` (sheet id, built-in code) says the workbook writes that name itself; those
+    // read beside the ones their sheets took come last, after `builtIns` records the workbook
+    // writes from its sheets.
+    void NumberRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated = {},
+                       std::int32_t builtIns = 0);
+    // The NAME records of the names numbered, in that order: those read beside the built-in names
+    // of the sheets, or all others.
+    std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(BiffVersion version, bool beside = false);
 
 private:
     TXLSCustomNames& Root();
@@ -109,6 +117,9 @@ private:
     std::vector<TXLSCustomNames*> Scopes();
     std::unique_ptr<TXLSBlob> BuildRecord(const TXLSCustomName& name, const std::vector<std::uint8_t>& tokens,
                                           BiffVersion version) const;
+    // The size word, tokens and array values of a name's formula in the version; false when they
+    // cannot be built.
+    bool NameTokens(const TXLSCustomName& name, BiffVersion version, std::vector<std::uint8_t>& tokens);
 
     TXLSCustomNames* parent_;
     TXLSFormulaBook& book_;

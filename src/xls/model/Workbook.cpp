@@ -7,6 +7,7 @@
 #include "xls/formula/FormulaBook.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/NameViews.h"
+#include "xls/model/SheetParts.h"
 #include "xls/model/WorkbookCells.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -55,6 +56,7 @@ public:
         r.titleLastColumn = s.printTitleLastColumn;
         r.titleFirstRow = s.printTitleFirstRow;
         r.titleLastRow = s.printTitleLastRow;
+        r.filtered = sheet->PartsIfAny() && sheet->PartsIfAny()->HasAutofilter();
         return r;
     }
     void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) override

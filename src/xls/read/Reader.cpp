@@ -468,18 +468,32 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
         return;
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
-    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i)
-        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i) + 1,
-                       Word(body, 6 + 6 * i) + 1);
+    for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
+        const std::uint16_t supBook = Word(body, 2 + 6 * i);
+        std::int32_t first = Word(body, 4 + 6 * i) + 1, last = Word(body, 6 + 6 * i) + 1;
+        // the own workbook's sheets by their place among the sheets kept; one not kept is gone
+        if (table.SupBook().IsSelf(supBook) && first < 0xFFFF) {
+            first = SheetOfBoundSheet(first);
+            last = SheetOfBoundSheet(last);
+            if (first < 1 || last < 1)
+                first = last = 0x10000;
+        }
+        table.AddEntry(std::int32_t(i + 1), supBook, first, last);
+    }
+}
+
+int TXLSReader::SheetOfBoundSheet(int position) const
+{
+    if (boundSheets_.empty())
+        return position;
+    return position >= 1 && std::size_t(position) <= boundSheets_.size()
+               ? boundSheets_[std::size_t(position - 1)]
+               : 0;
 }
 
 void TXLSReader::Name(const TXLSBlob& body)
 {
     const std::int32_t index = ++nameCounter_;
-    // built-in names the sheets hold (print ranges, the autofilter's range) are made from them
-    // on writing; any other is kept as read
-    if ((Word(body, 0) & 0x0020) && PrintName(body))
-        return;
     // BIFF5 names come before the sheets they refer to
     if (Biff8())
         AddName(body, index);
@@ -497,8 +511,10 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // the sheet of a sheet-level name; 0 for the workbook, -1 for none known
     std::int32_t scope = 0;
     if (Biff8()) {
-        const std::uint16_t position = Word(body, 8);
-        if (position > sheets.Count())
+        // a name of a sheet the workbook does not keep (a macro sheet) goes with it
+        const std::uint16_t place = Word(body, 8);
+        const int position = place == 0 ? 0 : SheetOfBoundSheet(place);
+        if (place != 0 && (position < 1 || position > sheets.Count()))
             return;
         if (position > 0)
             scope = std::int32_t(sheets.Item(position)->SheetId());
@@ -517,71 +533,87 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     }
     if (text.empty() || at + size > body.GetLength())
         return;
+    const BiffVersion version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
+    // the size word before the tokens, then the tokens and the values of array constants
+    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
+    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
     std::unique_ptr<TXLSCompiledFormula> formula;
-    // a macro or function name may have no formula
-    if (size > 0 || !(options & nameMacroBits)) {
-        // the size word before the tokens, then the tokens and the values of array constants
-        std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
-        data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
-        formula = book.DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
-        if (!formula)
-            return;
-    }
-    // kept as read, its id the record's index by which the file's formulas name it
+    if (size > 0)
+        formula = book.DecodeFormula(data, version);
+    // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
+    // is an area of the sheet itself; the filter range is kept as a name all the same
+    const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
+    // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
+    int sheet = Biff8() ? SheetOfBoundSheet(Word(body, 8)) : Word(body, 8);
+    if (!Biff8() && sheet == 0)
+        sheet = Word(body, 6);
+    if (PrintName(code, sheet, formula ? formula->tree.get() : nullptr) && code != 13)
+        return;
+    // kept as read, its id the record's index by which the file's formulas name it; a formula that
+    // does not decode, or none, is kept as its bytes
+    const bool decoded = formula != nullptr;
     if (TXLSCustomName* name =
             book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula))) {
         name->recordIndex = index;
         name->keptOptions = options & 0x1FFE;
+        if (code == 6 || code == 7)
+            keptPrintNames_.push_back({name, code, sheet});
+        if (!decoded) {
+            if (size == 0)
+                data.resize(2);
+            name->keptTokens = std::move(data);
+            name->keptVersion = version;
+        }
     }
 }
 
-// Print areas and titles: one 3-D area, or (titles only) a list of two; the autofilter's range.
-// False for a built-in name the sheets do not hold.
-bool TXLSReader::PrintName(const TXLSBlob& body)
+bool TXLSReader::PrintName(int code, int sheet, const TXLSSyntaxItem* tree)
 {
-    int code = Biff8() ? body.GetByte(15) : body.GetByte(14);
-    if (Biff8() && body.GetByte(14) != 0)
-        code = -1;
-    const std::uint32_t size = body.GetLength();
-    const bool one = Biff8() ? size == 27 : size == 36;
-    const bool two = Biff8() ? size == 42 : size == 61;
-    // the autofilter's range is written from the sheet's filter: never kept as a name
-    if (!one && !two)
-        return code == 13;
-    // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
-    int sheet = Word(body, 8);
-    if (!Biff8() && sheet == 0)
-        sheet = Word(body, 6);
-    // 6 print area, 7 print titles, 13 the autofilter's range
-    if (sheet == 0 || (code != 6 && code != 7 && code != 13) || (two && code != 7))
-        return code == 13;
-    // the rows and columns of an area whose first row is at the offset
-    const auto area = [&](std::uint32_t at) {
-        SystemName name{code, sheet, 0, 0, 0, 0};
-        if (Biff8()) {
-            name.firstRow = Word(body, at);
-            name.lastRow = Word(body, at + 2);
-            name.firstColumn = Word(body, at + 4) & 0xFF;
-            name.lastColumn = Word(body, at + 6) & 0xFF;
-        } else {
-            name.firstRow = Word(body, at) & 0x3FFF;
-            name.lastRow = Word(body, at + 2) & 0x3FFF;
-            name.firstColumn = body.GetByte(at + 4);
-            name.lastColumn = body.GetByte(at + 5);
-        }
-        return name;
+    if ((code != 6 && code != 7 && code != 13) || sheet < 1 || !tree)
+        return false;
+    for (const SystemName& name : printNames_)
+        if (name.code == code && name.sheet == sheet)
+            return false;
+    const TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
+    // the rows and columns of a 3-D reference to the sheet itself
+    const auto area = [&](const TXLSSyntaxItem* node, SystemName& out) {
+        while (node && (node->Kind() == nodeParenthesis || node->Kind() == nodeRefSubexpression) &&
+               node->Count() == 1)
+            node = node->GetItem(1);
+        const TXLSRangeItem* r = node && node->Kind() == nodeReference ? node->Range() : nullptr;
+        std::int32_t supBook, first, last;
+        if (!r || (r->kind != refCell3D && r->kind != refArea3D) || r->offsetForm ||
+            table.IsOtherBook(r->externItem) ||
+            table.GetSheetRange(r->externItem, supBook, first, last) != 1 || first != sheet || last != sheet)
+            return false;
+        out = {code, sheet, r->row1, r->row2, r->col1, r->col2};
+        return out.firstRow <= out.lastRow && out.firstColumn <= out.lastColumn;
     };
-    if (one) {
-        printNames_.push_back(area(Biff8() ? 19 : 30));
+    const TXLSSyntaxItem* node = tree;
+    while (node->Kind() == nodeRefSubexpression && node->Count() == 1)
+        node = node->GetItem(1);
+    SystemName one, two;
+    if (node->Kind() == nodeList && code == 7) {
+        // title columns and title rows
+        if (node->Count() != 2 || !area(node->GetItem(1), one) || !area(node->GetItem(2), two))
+            return false;
+        printNames_.push_back(one);
+        printNames_.push_back(two);
         return true;
     }
-    printNames_.push_back(area(Biff8() ? 22 : 33));
-    printNames_.push_back(area(Biff8() ? 33 : 54));
+    if (!area(node, one))
+        return false;
+    printNames_.push_back(one);
     return true;
 }
 
 void TXLSReader::ApplyPrintNames()
 {
+    // print names kept beside those their sheets took are written beside them again
+    for (const KeptPrintName& kept : keptPrintNames_)
+        kept.name->besideSheet =
+            std::any_of(printNames_.begin(), printNames_.end(),
+                        [&](const SystemName& n) { return n.code == kept.code && n.sheet == kept.sheet; });
     auto& sheets = workbook_.Worksheets();
     for (const SystemName& name : printNames_) {
         if (name.sheet > sheets.Count() || name.firstRow > name.lastRow || name.firstColumn > name.lastColumn)
@@ -613,8 +645,12 @@ void TXLSReader::Window1(const TXLSBlob& body)
 void TXLSReader::BoundSheet(const TXLSBlob& body)
 {
     const std::uint8_t type = body.GetByte(5);
-    if (type != 0 && type != 2)
+    // a macro sheet or module takes a place in the file's sheet numbering, not in the workbook
+    if (type != 0 && type != 2) {
+        boundSheets_.push_back(0);
         return;
+    }
+    boundSheets_.push_back(workbook_.Worksheets().Count() + 1);
     IXLSWorksheet* sheet = workbook_.Worksheets().Add();
     sheet->AssignName(ByteString(body, 6));
     sheet->SetVisible(Variant(int(body.GetByte(4))));

@@ -17,6 +17,8 @@
 class IXLSWorksheet;
 class TXLSAnsiCodePage;
 class TXLSCustomChart;
+class TXLSSyntaxItem;
+struct TXLSCustomName;
 struct TXLSCompiledFormula;
 class TXLSWorkbook;
 
@@ -56,11 +58,16 @@ private:
     int Font(const TXLSBlob& body);
     void ExternSheet(const TXLSBlob& body);
     void Name(const TXLSBlob& body);
-    // A user name with its NAME record index (1-based).
+    // A name with its NAME record index (1-based).
     void AddName(const TXLSBlob& body, std::int32_t index);
-    bool PrintName(const TXLSBlob& body);
+    // A built-in name whose formula is a print area, print titles or filter range of its own sheet
+    // (1-based); false when the sheet takes nothing from it, or already took that kind.
+    bool PrintName(int code, int sheet, const TXLSSyntaxItem* tree);
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
+    // The workbook's position of the sheet at a 1-based place of the file's BOUNDSHEET records; 0
+    // for a sheet it does not keep or a place past them. Before any BOUNDSHEET the place itself.
+    int SheetOfBoundSheet(int position) const;
     void Sst(const Pieces& pieces);
     void ReleaseSharedStrings();
     void SharedText(int row, int column, std::int32_t xf, std::uint32_t index);
@@ -132,6 +139,14 @@ private:
         int code, sheet, firstRow, lastRow, firstColumn, lastColumn;
     };
     std::vector<SystemName> printNames_;
+    // Print areas and titles kept as names (sheets 1-based).
+    struct KeptPrintName {
+        TXLSCustomName* name;
+        int code, sheet;
+    };
+    std::vector<KeptPrintName> keptPrintNames_;
+    // Per BOUNDSHEET record: the workbook's position of its sheet, 0 for one not kept.
+    std::vector<int> boundSheets_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
     // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows:

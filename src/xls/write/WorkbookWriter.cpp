@@ -97,12 +97,16 @@ void RegisterFilterReferences(TXLSWorkbook& workbook)
     }
 }
 
-// The hidden built-in name "_FilterDatabase" of every sheet with an active filter.
+// The hidden built-in name "_FilterDatabase" of every sheet with an active filter, in the order of
+// the sheets' names.
 std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version)
 {
     std::vector<std::unique_ptr<TXLSBlob>> records;
     TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
-    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
+    std::vector<IXLSWorksheet*> sheets = filteredSheets(workbook);
+    std::stable_sort(sheets.begin(), sheets.end(),
+                     [](IXLSWorksheet* a, IXLSWorksheet* b) { return a->Name() < b->Name(); });
+    for (IXLSWorksheet* sheet : sheets) {
         const auto id = static_cast<std::int32_t>(sheet->SheetId());
         const std::int32_t index = version == BiffVersion::Biff5
                                        ? Biff5SheetEntry(sheet->Index(), workbook.Worksheets().Count())

@@ -348,8 +348,8 @@ TEST(FormulaDecoder, MalformedStreamsFail)
     }
 }
 
-// BIFF5 3-D references to another workbook or a deleted sheet fail; those of the own one resolve
-// by sheet positions.
+// BIFF5 3-D references to another workbook fail; those of the own one resolve by sheet
+// positions; one to a deleted sheet (0xFFFF) stands for #REF! and is written the same way again.
 TEST(FormulaDecoder, Biff5SheetReferences)
 {
     Book book;
@@ -358,8 +358,15 @@ TEST(FormulaDecoder, Biff5SheetReferences)
     EXPECT_EQ(book.Text(Stream(own), BiffVersion::Biff5), "'Sheet2':'My Sheet'!B1");
     EXPECT_EQ(book.Text(Stream("3A 01 00 00 00 00 00 00 00 00 00 01 00 02 00 00 C0 01"), BiffVersion::Biff5),
               "decode");
-    EXPECT_EQ(book.Text(Stream("3A FE FF 00 00 00 00 00 00 00 00 FF FF 02 00 00 C0 01"), BiffVersion::Biff5),
-              "decode");
+    const std::vector<std::uint8_t> deleted = Stream("3A FE FF 00 00 00 00 00 00 00 00 FF FF 02 00 00 C0 01");
+    EXPECT_EQ(book.Text(deleted, BiffVersion::Biff5), "#REF!B1");
+    auto formula = book.formulas().DecodeFormula(deleted, BiffVersion::Biff5);
+    ASSERT_TRUE(formula);
+    std::vector<std::uint8_t> again;
+    ASSERT_EQ(book.formulas().BuildTokens(*formula, BiffVersion::Biff5, 0, 0, classReference, again), 1);
+    // the own workbook's entry (after the three sheets) and no sheet
+    EXPECT_EQ(ToHex(again), ToHex(Stream("3A FC FF 00 00 00 00 00 00 00 00 FF FF FF FF 00 C0 01")));
+    EXPECT_EQ(book.Text(again, BiffVersion::Biff5), "#REF!B1");
 }
 
 // Array constants: their values follow the tokens.

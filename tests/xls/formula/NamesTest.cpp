@@ -205,6 +205,34 @@ TEST(Names, RecordsAndTheirIndexes)
     EXPECT_EQ(names5[2].substr(0, 30), "00 00 00 05 12 00 02 00 01 00 ");
 }
 
+// A name whose tokens cannot be built is not written, nor a name that calls it; a cell formula that
+// calls either keeps its value as a constant. No token names a NAME record the save does not write.
+TEST(Names, FormulasNeverCallANameThatIsNotWritten)
+{
+    Book book(1);
+    TXLSCustomNames& names = book.names();
+    // a call of a function the table does not have
+    auto broken = std::make_unique<TXLSCompiledFormula>();
+    broken->tree = std::make_unique<TXLSSyntaxItem>(nodeFunction);
+    broken->tree->SetText(u"NOSUCHFUNCTION");
+    ASSERT_TRUE(names.AddScopedName(1, u"Broken", 0, false, std::move(broken)));
+    ASSERT_TRUE(names.AddName(u"Calls", u"=Broken+1", true));
+    ASSERT_TRUE(names.AddName(u"Fine", u"=2", true));
+    book.sheet(1)->SetValue(0, 0, u"=Broken*2");
+    book.sheet(1)->SetValue(1, 0, u"=Calls*2");
+    book.sheet(1)->SetValue(2, 0, u"=Fine*2");
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        const BiffStream s = SaveAndRead(book.workbook, type);
+        ASSERT_EQ(s.Count(rid::NAME), 1) << type;
+        EXPECT_EQ(names.FindByText(u"Fine")->recordIndex, 1);
+        EXPECT_EQ(names.FindByText(u"Calls")->recordIndex, -1);
+        const int f = s.Find(rid::FORMULA);
+        ASSERT_GE(f, 0);
+        EXPECT_EQ(s.records[f].u16(0), 2) << "only the row that calls Fine holds a formula";
+        EXPECT_EQ(s.Count(rid::FORMULA), 1) << type;
+    }
+}
+
 TEST(FormulaCells, TextsStartingWithEqualsAreCompiled)
 {
     Book book(1);

@@ -18,18 +18,21 @@ namespace macrocalls {
 
 using Records = std::vector<std::pair<std::uint16_t, std::string>>;
 
-// A compound file whose workbook stream holds the records; the BOUNDSHEET of the one sheet
-// gets the position of the sheet's BOF.
-inline void WriteBook(const std::filesystem::path& file, bool biff8, const Records& records)
+// The workbook stream of the records; the BOUNDSHEET records get the positions of the sheets'
+// BOF records, in their order.
+inline std::vector<std::uint8_t> StreamBytes(const Records& records)
 {
     std::vector<std::uint8_t> bytes;
-    std::size_t boundSheet = 0;
+    std::vector<std::size_t> boundSheets;
+    std::size_t sheet = 0;
     for (const auto& [id, hex] : records) {
         if (id == rid::BOUNDSHEET)
-            boundSheet = bytes.size() + 4;
-        else if (id == rid::BOF && boundSheet > 0)
+            boundSheets.push_back(bytes.size() + 4);
+        else if (id == rid::BOF && sheet < boundSheets.size()) {
             for (int i = 0; i < 4; ++i)
-                bytes[boundSheet + i] = std::uint8_t(bytes.size() >> 8 * i);
+                bytes[boundSheets[sheet] + i] = std::uint8_t(bytes.size() >> 8 * i);
+            ++sheet;
+        }
         const std::vector<std::uint8_t> body = HexBytes(hex);
         for (std::size_t v : {std::size_t(id), body.size()}) {
             bytes.push_back(std::uint8_t(v));
@@ -37,6 +40,13 @@ inline void WriteBook(const std::filesystem::path& file, bool biff8, const Recor
         }
         bytes.insert(bytes.end(), body.begin(), body.end());
     }
+    return bytes;
+}
+
+// A compound file whose workbook stream holds the records.
+inline void WriteBook(const std::filesystem::path& file, bool biff8, const Records& records)
+{
+    const std::vector<std::uint8_t> bytes = StreamBytes(records);
     xls::cfb::Storage root;
     xls::cfb::Stream stream;
     ASSERT_EQ(xls::cfb::createFile(file, root), 1);

@@ -3,6 +3,7 @@
 #include "xls/read/Reader.h"
 #include "../BiffRecords.h"
 #include "../HexBytes.h"
+#include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
 #include "xls/drawing/Chart.h"
@@ -894,6 +895,12 @@ TEST(Reader, AutofilterComesBack)
         ASSERT_TRUE(read.Item(1) && read.Item(1)->first) << type;
         EXPECT_EQ(read.Item(1)->first->value.asDouble(), 7.5) << type;
         EXPECT_FALSE(read.Item(0)->HasCondition()) << type;
+        // the filter range read is written once, from the filter
+        const BiffStream again = SaveAndRead(back, type);
+        int filterNames = 0;
+        for (const BiffRecord& r : again.records)
+            filterNames += r.id == rid::NAME && r.data.at(type == xlsSaveBiff5 ? 14 : 15) == 0x0D;
+        EXPECT_EQ(filterNames, 1) << type;
     }
 }
 

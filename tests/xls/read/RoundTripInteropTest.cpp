@@ -1,10 +1,13 @@
 // Workbooks of LibreOffice (BIFF8), gnumeric (BIFF8 and BIFF5) and hand-made BIFF records, read and
 // saved again with `xlsbench resave`: xlrd (formatting_info=True) finds every cell, note and name of
-// the original in the file saved again. The books come from interop_books.py; each holds what one
-// kind of file lost on a resave: long text results and notes, BIFF5 texts in code page 932, array
-// constants in names, IFERROR, and functions called through names.
+// the original in the file saved again. The books come from interop_books.py and KeptNamesBooks.h;
+// each holds what one kind of file lost on a resave: long text results and notes, BIFF5 texts in
+// code page 932, array constants in names, IFERROR, functions called through names, data tables,
+// arguments left out, tMem forms and shared formulas, references to deleted sheets, print areas
+// and names without a formula.
 #include "../ExternalTools.h"
 #include "../formula/BiffWalk.h"
+#include "KeptNamesBooks.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +288,29 @@ void ExpectFormulasBack(const Resaved& r)
     EXPECT_TRUE(WalkFormulas(r.again) == before) << r.maker;
 }
 
+// What LibreOffice shows of a file: its formulas, names and print ranges (formula_view.py of the
+// flat file LibreOffice saves of it).
+std::string LibreOfficeView(const testsupport::TempDir& dir, const fs::path& file)
+{
+    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to fods --outdir " + Quote(dir / "view") + " " + Quote(file));
+    const fs::path fods = dir / "view" / (file.stem().string() + ".fods");
+    return Shell(Script("formula_view.py") + " " + Quote(fods));
+}
+
+// ExpectSame, and LibreOffice shows the same formulas, names and print ranges in both files, and
+// our record walk finds a FORMULA record on every cell that had one.
+void ExpectSameInLibreOffice(const testsupport::TempDir& dir, const Resaved& r)
+{
+    ExpectSame(r);
+    if (r.again.empty())
+        return;
+    const std::string view = LibreOfficeView(dir, r.original);
+    EXPECT_NE(view.find(" print ranges "), std::string::npos) << r.maker << ": " << view;
+    EXPECT_EQ(LibreOfficeView(dir, r.again), view) << r.maker;
+    EXPECT_TRUE(WalkFormulas(r.again) == WalkFormulas(r.original)) << r.maker;
+}
+
 // LibreOffice's data table (TABLE records) whose first cell's result is the text 103a, shared
 // formulas of IF and CHOOSE chains with texts, arguments left out, an intersection and a union
 // behind tMemFunc: every formula comes back, as LibreOffice shows it.
@@ -352,6 +378,60 @@ TEST(RoundTripInterop, FormulaFormsOfHandMadeRecords)
         "of:=IF([.A7]&gt;1;&quot;big&quot;;&quot;small&quot;)",
     };
     EXPECT_EQ(LibreOfficeFormulas({r.again})[0], expected);
+}
+
+// Formulas and names of LibreOffice and of hand-made records that point into a deleted sheet
+// (an EXTERNSHEET entry without a sheet) next to good references keep their formulas, names and
+// #REF! results; LibreOffice shows #REF! where it did.
+TEST(RoundTripInterop, DeletedSheetBehindFormulasAndNames)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    const fs::path made = dir / "handmade-deleted.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::DeletedSheetBook()));
+    for (const Resaved& r :
+         {Resave("LibreOffice", LibreOffice(dir, "deleted-fods")), Resave("hand-made records", made)}) {
+        ASSERT_NE(LibreOfficeView(dir, r.original).find("[#REF!]"), std::string::npos) << r.maker;
+        ExpectSameInLibreOffice(dir, r);
+    }
+}
+
+// Print areas and repeated rows and columns of LibreOffice and gnumeric (gnumeric adds a print area
+// of #REF! and a sheet title to every sheet), and hand-made print names: beside the sheets' own, one
+// through a deleted sheet's entry, an error token, an empty one and a filter range of a sheet
+// without an autofilter. LibreOffice finds the same print ranges in the file saved again.
+TEST(RoundTripInterop, PrintAreasAndTitles)
+{
+    testsupport::TempDir dir;
+    std::vector<Resaved> files;
+    const fs::path made = dir / "handmade-print.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::PrintNamesBook()));
+    files.push_back(Resave("hand-made records", made));
+    if (Have("ssconvert")) {
+        // LibreOffice reads the sheets of gnumeric's BIFF5 names otherwise than xlrd: judged by xlrd
+        const std::vector<Resaved> gnumeric = GnumericResaved(Book(dir, "print-gnumeric", ".gnumeric"));
+        files.push_back(gnumeric[0]);
+        ExpectSame(gnumeric[1]);
+    }
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    files.push_back(Resave("LibreOffice", LibreOffice(dir, "print-fods")));
+    for (const Resaved& r : files)
+        ExpectSameInLibreOffice(dir, r);
+}
+
+// Names without a formula (age, crapName), one whose formula holds a token the library does not
+// decode, one that names itself through the whole book's EXTERNSHEET entry, and the formulas that
+// call them: xlrd opens the file saved again and finds every name and formula of the original.
+TEST(RoundTripInterop, NamesWithoutFormulasOfHandMadeRecords)
+{
+    testsupport::TempDir dir;
+    const fs::path made = dir / "handmade-names.xls";
+    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, keptnames::NamesBook()));
+    const Resaved r = Resave("hand-made records", made);
+    ExpectSame(r, "sorted(n.name for n in b.name_obj_list)");
+    EXPECT_TRUE(WalkFormulas(r.again) == WalkFormulas(r.original));
 }
 
 } // namespace

@@ -14,6 +14,13 @@ Usage: interop_books.py KIND OUT, KIND one of
   udf-biff8       cells that call the VBA function Square through a name with the function bit
                   (tName, the arguments, tFuncVar with function number 255) with their cached
                   numbers, and the command macro COB_To_Clipboard, a name without a formula
+  deleted-fods    formulas and names on Sheet1 that point into a deleted sheet next to good
+                  references into Sheet3 ($#REF! in the flat file; LibreOffice writes an EXTERNSHEET
+                  entry without a sheet)
+  print-fods      print ranges of two sheets, repeated rows of one and repeated columns of the
+                  other, beside a formula into a deleted sheet
+  print-gnumeric  a print area and repeated rows of a sheet; gnumeric adds a print area of #REF! and
+                  a sheet title for every sheet
   tokens-fods     formula forms LibreOffice writes: a data table (MULTIPLE.OPERATIONS, TABLE records)
                   whose first cell's result is text, shared formulas of IF and CHOOSE chains with
                   strings, arguments left out, an intersection and a union (tMemFunc)
@@ -81,6 +88,68 @@ def long_fods():
             '<table:table-cell office:value-type="float" office:value="3"><office:annotation>'
             '<text:p>a note</text:p></office:annotation></table:table-cell>'
             '</table:table-row></table:table></office:spreadsheet></office:body></office:document>\n')
+
+
+def fods_cell(content):
+    """A number, a formula (a text starting with "of:=") or None for an empty cell."""
+    if content is None:
+        return "<table:table-cell/>"
+    if isinstance(content, str):
+        return "<table:table-cell table:formula=%s/>" % quoteattr(content)
+    return '<table:table-cell office:value-type="float" office:value="%s"/>' % content
+
+
+def fods_rows(rows):
+    return "".join("<table:table-row>%s</table:table-row>" % "".join(fods_cell(c) for c in row) for row in rows)
+
+
+def fods_table(name, rows, attributes="", before=""):
+    """A sheet of rows (lists of cells); attributes of the table element and elements before the rows."""
+    return "<table:table table:name=%s%s>%s%s</table:table>" % (quoteattr(name), attributes, before,
+                                                                 fods_rows(rows))
+
+
+def fods(tables, names=""):
+    """A flat OpenDocument spreadsheet of its tables and named expressions."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+            'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            '%s%s</office:spreadsheet></office:body></office:document>\n'
+            % (tables, "<table:named-expressions>%s</table:named-expressions>" % names if names else ""))
+
+
+def deleted_fods():
+    sheet1 = fods_table("Sheet1", [
+        [5, "of:=[$#REF!.B5]+[.A1]", "of:=SUM([$#REF!.A1:.B3])", "of:=[$Sheet3.A1]*2"],
+        ["of:=IF([.A1]=5;VLOOKUP(2;[$Sheet3.A1:.B2];2;0);VLOOKUP(2;[$#REF!.A:.B];2;0))", "of:=DelExpr*2",
+         "of:=SUM(DelName)"]])
+    sheet3 = fods_table("Sheet3", [[7, 1], [2, 3]])
+    names = ('<table:named-range table:name="DelName" table:base-cell-address="$Sheet1.$A$1" '
+             'table:cell-range-address="$#REF!.$A$1:.$B$2"/>'
+             '<table:named-expression table:name="DelExpr" table:base-cell-address="$Sheet1.$A$1" '
+             'table:expression="of:=[$#REF!.$C$3]+[$Sheet3.$A$1]"/>'
+             '<table:named-range table:name="Good" table:base-cell-address="$Sheet1.$A$1" '
+             'table:cell-range-address="$Sheet3.$A$1:.$B$2"/>')
+    return fods(sheet1 + sheet3, names)
+
+
+def print_fods():
+    sheet1 = fods_table("Sheet1", [[5, "of:=[$#REF!.B5]+[.A1]"]], ' table:print-ranges="Sheet1.A1:Sheet1.X160"',
+                        "<table:table-header-rows>%s</table:table-header-rows>" % fods_rows([[1]]))
+    sheet3 = fods_table("Sheet3", [[7, "of:=[.A1]+1"]], ' table:print-ranges="Sheet3.B2:Sheet3.C4"',
+                        "<table:table-header-columns><table:table-column/></table:table-header-columns>"
+                        "<table:table-column/>")
+    return fods(sheet1 + sheet3)
+
+
+def print_gnumeric():
+    data = ('<gnm:Names>%s</gnm:Names><gnm:PrintInformation><gnm:repeat_top value="$1:$2"/>'
+            '</gnm:PrintInformation>' % name("Print_Area", "$A$1:$C$20")
+            + cells((0, 0, "5", NUMBER), (0, 1, "=A1*2", None)))
+    return gnumeric([("Data", data), ("More", cells((0, 0, "1", NUMBER), (0, 1, "=Data!A1+A1", None)))])
 
 
 def cp1252(text):
@@ -158,26 +227,6 @@ def udf_biff8():
                       + macro_name(0x000C, "COB_To_Clipboard"))  # command: VBA, procedure
 
 
-def fods(name, rows):
-    """A flat OpenDocument spreadsheet of one sheet; rows: lists of cells, each a number, a
-    formula (a text starting with "of:=") or None for an empty cell."""
-    def cell(content):
-        if content is None:
-            return "<table:table-cell/>"
-        if isinstance(content, str):
-            return "<table:table-cell table:formula=%s/>" % quoteattr(content)
-        return '<table:table-cell office:value-type="float" office:value="%s"/>' % content
-    body = "".join("<table:table-row>%s</table:table-row>" % "".join(cell(c) for c in row) for row in rows)
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-            'xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" '
-            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
-            '<table:table table:name=%s>%s</table:table></office:spreadsheet></office:body></office:document>\n'
-            % (quoteattr(name), body))
-
-
 def tokens_fods():
     rows = [[2, 'of:=[.A1]&"a"', "of:=[.A1]*10"], [], [None, "of:=[.B1]", "of:=[.C1]"]]
     # the data table B4:C6 over the inputs in A4:A6 for A1; B4 gives the text 103a
@@ -190,7 +239,7 @@ def tokens_fods():
     rows.append([])
     rows.append(["of:=IF([.A1];;1)", "of:=INDEX([.A8:.B9];;2)", "of:=SUM([.A8:.B9]![.B8:.C10])",
                  "of:=SUM([.A8]~[.B9])"])
-    return fods("Data", rows)
+    return fods(fods_table("Data", rows))
 
 
 def tokens_gnumeric():
@@ -280,6 +329,7 @@ def main():
         return
     makers = {"long-gnumeric": long_gnumeric, "long-fods": long_fods, "cp932-gnumeric": cp932_gnumeric,
               "array-gnumeric": array_gnumeric, "iferror-gnumeric": iferror_gnumeric, "udf-biff8": udf_biff8,
+              "deleted-fods": deleted_fods, "print-fods": print_fods, "print-gnumeric": print_gnumeric,
               "tokens-fods": tokens_fods, "tokens-gnumeric": tokens_gnumeric, "tokens-biff8": tokens_biff8}
     book = makers[sys.argv[1]]()
     with open(sys.argv[2], "wb") as f:

@@ -100,14 +100,15 @@ def cells(sheet):
 
 
 def names(book):
+    """(name, scope) -> [(hidden, value)], sorted: a file may hold a built-in name twice."""
     found = {}
     for n in book.name_obj_list:
         scope = book.sheet_names()[n.scope] if 0 <= n.scope < book.nsheets else n.scope
         value = None
         if n.result is not None:
             value = n.result.text if n.result.text is not None else repr(n.result.value)
-        found[(n.name, scope)] = (bool(n.hidden), value)
-    return found
+        found.setdefault((n.name, scope), []).append((bool(n.hidden), value))
+    return {key: sorted(values, key=repr) for key, values in found.items()}
 
 
 def main():

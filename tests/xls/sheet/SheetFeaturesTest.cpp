@@ -1,7 +1,7 @@
 #include "SheetFeatures.h"
 #include "../BiffRecords.h"
-#include "xls/model/RangeViews.h"
 #include "xls/core/RecordIds.h"
+#include "xls/model/RangeViews.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +345,26 @@ TEST(AutofilterRecords, InfoConditionsAndTheBuiltInName)
     s = SaveAndRead(b.workbook, xlsSaveBiff8);
     EXPECT_EQ(s.Count(rid::AUTOFILTERINFO), 0);
     EXPECT_EQ(s.Count(rid::NAME), 0);
+}
+
+// The filter ranges' built-in names follow the order of the sheets' names, as print areas do.
+TEST(AutofilterRecords, BuiltInNamesInTheOrderOfSheetNames)
+{
+    TXLSWorkbook workbook;
+    for (const char16_t* name : {u"b", u"a"}) {
+        IXLSWorksheet* sheet = workbook.Worksheets().Add();
+        sheet->SetName(name);
+        sheet->SetValue(0, 0, Variant(u"head"));
+        sheet->Range("A1", "B4")->AutoFilter();
+    }
+    for (int type : {xlsSaveBiff5, xlsSaveBiff8}) {
+        const BiffStream s = SaveAndRead(workbook, type);
+        std::vector<int> sheets;
+        for (const BiffRecord& r : s.records)
+            if (r.id == rid::NAME && r.data.at(type == xlsSaveBiff5 ? 14 : 15) == 0x0D)
+                sheets.push_back(r.u16(8));
+        EXPECT_EQ(sheets, (std::vector<int>{2, 1})) << type;
+    }
 }
 
 TEST(SheetFeatures, Biff5LeavesConditionalFormatsValidationsAndLinksOut)

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""Prints what LibreOffice shows of a workbook's formulas, names and print ranges, from the flat
+OpenDocument file it saved of it (soffice --convert-to fods): per sheet its print ranges, its
+repeated rows and columns, and each formula with its cell ("Sheet1!B1 of:=[#REF!]+[.A1]"); then
+the named ranges and expressions, the workbook's and each sheet's.
+Usage: formula_view.py FODS"""
+
+import sys
+import xml.etree.ElementTree as ET
+
+NS = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+      "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0"}
+
+
+def attr(element, name):
+    prefix, local = name.split(":")
+    return element.get("{%s}%s" % (NS[prefix], local))
+
+
+def column_name(index):
+    name = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(65 + rest) + name
+    return name
+
+
+def names(owner, where, out):
+    for block in owner.findall("table:named-expressions", NS):
+        for item in block:
+            kind = item.tag.split("}")[1]
+            value = attr(item, "table:cell-range-address") or attr(item, "table:expression")
+            out.append("%s %s %s = %s" % (where, kind, attr(item, "table:name"), value))
+
+
+def main():
+    root = ET.parse(sys.argv[1]).getroot()
+    out = []
+    spreadsheet = root.find("office:body/office:spreadsheet", NS)
+    for table in spreadsheet.findall("table:table", NS):
+        sheet = attr(table, "table:name")
+        out.append("%s print ranges %s" % (sheet, attr(table, "table:print-ranges")))
+        for kind in ("header-rows", "header-columns"):
+            if table.find(".//table:table-%s" % kind, NS) is not None:
+                out.append("%s repeats %s" % (sheet, kind))
+        row = 0
+        for element in table.iter():
+            if element.tag != "{%s}table-row" % NS["table"]:
+                continue
+            column = 0
+            for cell in element:
+                formula = attr(cell, "table:formula")
+                if formula:
+                    out.append("%s!%s%d %s" % (sheet, column_name(column), row + 1, formula))
+                column += int(attr(cell, "table:number-columns-repeated") or 1)
+            row += int(attr(element, "table:number-rows-repeated") or 1)
+        names(table, sheet, out)
+    names(spreadsheet, "workbook", out)
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
