@@ -52,7 +52,8 @@ void fill(IXLSWorksheet& s)
 }
 
 // Positions an insert of the range may give a format: its lines times the used part of the sheet
-// across them, the larger of the two directions.
+// across them, the larger of the two directions; none in a direction with no line before the block
+// to take the format from.
 long insertReach(const IXLSWorksheet& s, const TXLSRange& range)
 {
     const TXLSCellHeap& heap = s.CellHeap();
@@ -66,10 +67,15 @@ long insertReach(const IXLSWorksheet& s, const TXLSRange& range)
         firstRow = std::min(firstRow, s.RowInfo().FirstRow());
         lastRow = std::max(lastRow, s.RowInfo().LastRow());
     }
-    const long down = long{range.RowCount()} * overlap(range.LeftColumnIndex(), range.RightColumnIndex(),
-                                                       heap.MinColumn(), heap.MaxColumn());
-    const long right =
-        long{range.ColumnCount()} * overlap(range.TopRowIndex(), range.BottomRowIndex(), firstRow, lastRow);
+    const long down =
+        range.TopRowIndex() == 0
+            ? 0
+            : long{range.RowCount()} * overlap(range.LeftColumnIndex(), range.RightColumnIndex(),
+                                               heap.MinColumn(), heap.MaxColumn());
+    const long right = range.LeftColumnIndex() == 0
+                           ? 0
+                           : long{range.ColumnCount()} *
+                                 overlap(range.TopRowIndex(), range.BottomRowIndex(), firstRow, lastRow);
     return std::max(down, right);
 }
 
