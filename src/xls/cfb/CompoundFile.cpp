@@ -485,6 +485,18 @@ int Stream::setSize(std::uint64_t size)
     return guarded([&] { return doc_->resizeStream(doc_->nodes[node_], size); });
 }
 
+int Stream::expect(std::uint64_t count)
+{
+    int r = usable(doc_, node_, true);
+    if (r != CfbOk)
+        return r;
+    // the sectors of the data and of the allocation table that chains them
+    return guarded([&] {
+        doc_->file.reserve(doc_->file.size() + count + count / 64 + 4 * doc_->sectorSize);
+        return static_cast<int>(CfbOk);
+    });
+}
+
 std::uint64_t Stream::size() const
 {
     return doc_ ? doc_->nodes[node_].size : 0;

@@ -70,6 +70,8 @@ public:
     int seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* newPosition = nullptr);
     // Cuts or extends (with zeros) the stream.
     int setSize(std::uint64_t size);
+    // Tells that about count more bytes will be written: a memory image makes room for them.
+    int expect(std::uint64_t count);
 
     std::uint64_t size() const;
     std::uint64_t position() const { return position_; }

@@ -102,9 +102,14 @@ bool SectorFile::writeAt(std::uint64_t offset, const void* data, std::size_t n)
     if (n == 0)
         return true;
     if (fd_ < 0) {
-        if (offset + n > bytes_.size())
-            bytes_.resize(offset + n);
-        std::memcpy(bytes_.data() + offset, data, n);
+        const auto* in = static_cast<const std::uint8_t*>(data);
+        if (offset == bytes_.size()) {
+            bytes_.insert(bytes_.end(), in, in + n);
+        } else {
+            if (offset + n > bytes_.size())
+                bytes_.resize(offset + n);
+            std::memcpy(bytes_.data() + offset, in, n);
+        }
         size_ = bytes_.size();
         return true;
     }
@@ -149,6 +154,12 @@ bool SectorFile::truncate(std::uint64_t n)
         return false;
     size_ = n;
     return true;
+}
+
+void SectorFile::reserve(std::uint64_t n)
+{
+    if (fd_ < 0 && n > bytes_.capacity())
+        bytes_.reserve(n);
 }
 
 bool SectorFile::finish(const std::filesystem::path& target)

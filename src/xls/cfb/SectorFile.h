@@ -35,6 +35,8 @@ public:
     bool writeAt(std::uint64_t offset, const void* data, std::size_t n);
     bool writeZerosAt(std::uint64_t offset, std::uint64_t n);
     bool truncate(std::uint64_t n);
+    // Room for a memory image to grow to n bytes without moving; files need none.
+    void reserve(std::uint64_t n);
     // Makes written data durable (files only) and gives the file its final permissions.
     bool finish(const std::filesystem::path& target);
 

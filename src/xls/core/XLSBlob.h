@@ -19,12 +19,15 @@ public:
     virtual ~TXLSWriteStream() = default;
     // Returns the number of bytes written.
     virtual std::uint32_t Write(const std::uint8_t* data, std::uint32_t count) = 0;
+    // About count more bytes will be written: the stream may make room for them at once.
+    virtual void Expect(std::uint64_t /*count*/) {}
 };
 
 // A write stream into a byte vector.
 class TXLSMemoryStream : public TXLSWriteStream {
 public:
     std::uint32_t Write(const std::uint8_t* data, std::uint32_t count) override;
+    void Expect(std::uint64_t count) override { bytes.reserve(bytes.size() + count); }
     std::vector<std::uint8_t> bytes;
 };
 

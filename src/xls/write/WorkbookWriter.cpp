@@ -35,6 +35,7 @@ public:
         written_ += count;
         return count;
     }
+    void Expect(std::uint64_t count) override { stream_.expect(count); }
     std::uint64_t Written() const { return written_; }
 
 private:
@@ -287,6 +288,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     if (position > 0x7FFFFFFF)
         return xlsFail;
     streamSize_ = static_cast<std::uint32_t>(position);
+    stream.Expect(streamSize_);
     for (auto& sheet : sheets_) {
         IXLSWorksheet& s = sheet->Sheet();
         auto bs = record(rid::BOUNDSHEET);
