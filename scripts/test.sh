@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the program and its tests need, builds from clean and runs every test once:
 # the plain layers' tests under AddressSanitizer and UBSan, short fuzzing bursts, then the full
-# build with the window tests and the tests judged by outside programs.
+# build with the window tests and the tests judged by outside programs. Each build folder goes
+# once its tests pass, so the disk holds one build at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -9,16 +10,19 @@ install_packages $TEST_PACKAGES
 jobs="$(nproc)"
 rm -rf build-test build-asan build-fuzz
 
+# Line tables are enough for the sanitizers' stack traces and keep the test binaries small.
 cmake -S . -B build-asan -DSTAVRIN_WITH_QT=OFF -DSTAVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DSTAVRIN_TEST_SET=plain
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSTAVRIN_TEST_SET=plain
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+rm -rf build-asan
 
 if ls tests/fuzz/*Fuzz.cpp >/dev/null 2>&1; then
 cmake -S . -B build-fuzz -DSTAVRIN_FUZZ=ON -DSTAVRIN_SANITIZE=ON \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+rm -rf build-fuzz
 fi
 
 cmake -S . -B build-test -DSTAVRIN_TEST_SET=rest
