@@ -137,20 +137,21 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
     if (items_.empty())
         AddSelf();
     for (const TXLSSupBookItem& item : items_) {
-        auto r = biff::record(rid::SUPBOOK);
+        // a book's path and sheet names may pass the largest record: cut between characters
+        TXLSContinuedRecord r(rid::SUPBOOK, list.RecordLimit() ? list.RecordLimit() : biff8MaxRecordData);
         if (item.self) {
-            r->AddWord(sheetCount);
-            r->AddWord(0x0401);
+            r.AddWord(sheetCount);
+            r.AddWord(0x0401);
         } else if (item.addIn) {
-            r->AddWord(1);
-            r->AddWord(0x3A01);
+            r.AddWord(1);
+            r.AddWord(0x3A01);
         } else {
-            r->AddWord(static_cast<std::uint16_t>(item.sheetNames.size()));
-            biff::addText(*r, item.fileName, BiffVersion::Biff8);
+            r.AddWord(static_cast<std::uint16_t>(item.sheetNames.size()));
+            r.AddString(SoundUtf16(item.fileName, 255), false);
             for (const std::u16string& name : item.sheetNames)
-                biff::addText(*r, name, BiffVersion::Biff8);
+                r.AddString(SoundUtf16(name, 255), false);
         }
-        list.AddBlob(biff::finish(std::move(r)));
+        r.AppendTo(list);
         for (const std::vector<std::uint8_t>& body : item.externBodies) {
             auto n = biff::record(0x0023);
             n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));

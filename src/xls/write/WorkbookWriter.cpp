@@ -127,7 +127,11 @@ TXLSWorkbookWriter::TXLSWorkbookWriter(TXLSWorkbook& workbook, BiffVersion versi
 {
 }
 
-TXLSWorkbookWriter::~TXLSWorkbookWriter() = default;
+TXLSWorkbookWriter::~TXLSWorkbookWriter()
+{
+    if (context_.workbook)
+        context_.ReleaseValueTexts();
+}
 
 int TXLSWorkbookWriter::Prepare()
 {
@@ -138,6 +142,8 @@ int TXLSWorkbookWriter::Prepare()
     RegisterFilterReferences(workbook_);
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
+    first_.SetRecordLimit(context_.limits.maxData);
+    second_.SetRecordLimit(context_.limits.maxData);
     if (version_ == BiffVersion::Biff5)
         context_.ansiNames = AnsiSheetNames(sheets);
     selectedCount_ = 0;
@@ -268,6 +274,10 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         if (r != xlsOK)
             return r;
     }
+    if (context_.ValueTextsAdded()) {
+        workbook_.Strings().BuildWriteIndex();
+        context_.ValueTextsNumbered();
+    }
     r = BuildGlobals();
     if (r != xlsOK)
         return r;
@@ -309,11 +319,15 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     r = first_.WriteToStream(stream);
     if (r == xlsOK)
         r = second_.WriteToStream(stream);
+    std::int32_t leftOut = first_.RecordsLeftOut() + second_.RecordsLeftOut();
     for (auto& sheet : sheets_) {
         if (r != xlsOK)
             break;
         r = sheet->Write(stream);
+        leftOut += sheet->RecordsLeftOut();
     }
+    if (r == xlsOK && leftOut > 0)
+        return xlsRecordsLeftOut;
     return r == xlsOK && ansi.Replaced() ? xlsTextReplaced : r;
 }
 
@@ -325,7 +339,7 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
     const int written = r;
-    if (r == xlsTextReplaced)
+    if (r == xlsTextReplaced || r == xlsRecordsLeftOut)
         r = xlsOK;
     if (r == xlsOK && out.Written() != streamSize_)
         r = xlsFail;
