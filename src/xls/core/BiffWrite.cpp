@@ -7,11 +7,13 @@
 namespace {
 
 // Records that go on in CONTINUE records cut by bytes. A NAME's text comes first and is short;
-// readers join the tokens and constants after it. EXTERNSHEET goes on between its 6-byte entries.
-// Drawing data is a byte stream.
+// readers join the tokens and constants after it. EXTERNSHEET goes on between its 6-byte entries,
+// INDEX between the 4-byte positions after its 12 (BIFF5) or 16 (BIFF8) bytes of rows. Drawing
+// data is a byte stream.
 constexpr TXLSContinueRule continueRules[] = {
     {rid::NAME, 0, 1},
     {rid::EXTERNSHEET, 2, 6},
+    {rid::INDEX, 12, 4},
     {rid::MSODRAWING, 0, 1},
     {0x00ED /*MSODRAWINGSELECTION*/, 0, 1},
 };

@@ -3,6 +3,7 @@
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
+#include "xls/core/RecordPieces.h"
 #include "xls/core/XLSCodePage.h"
 
 #include <algorithm>
@@ -27,8 +28,9 @@ void TXLSSupBook::AddSelf()
     items_.push_back(item);
 }
 
-void TXLSSupBookItem::Parse(const TXLSBlob& body)
+void TXLSSupBookItem::Parse(const std::vector<TXLSBlob>& pieces)
 {
+    const TXLSBlob& body = pieces[0];
     const std::uint16_t count = body.GetWord(0);
     const std::uint16_t marker = body.GetWord(2);
     if (marker == 0x0401) {
@@ -39,11 +41,11 @@ void TXLSSupBookItem::Parse(const TXLSBlob& body)
         addIn = true;
         return;
     }
-    std::uint32_t at = 2;
+    TXLSPieceReader reader(pieces, 2);
     try {
-        fileName = body.GetBiffStringRaw(at, false, true);
+        fileName = reader.String(false);
         for (std::uint16_t i = 0; i < count; ++i)
-            sheetNames.push_back(body.GetBiffStringRaw(at, false, true));
+            sheetNames.push_back(reader.String(false));
     } catch (const EXLSBlobOverflow&) {
         // the names that fit are kept
     }
@@ -64,10 +66,10 @@ void TXLSSupBookItem::ReadExternName(const TXLSBlob& body)
     externBodies.push_back(body.Bytes());
 }
 
-void TXLSSupBook::ReadSupBook(const TXLSBlob& body)
+void TXLSSupBook::ReadSupBook(const std::vector<TXLSBlob>& pieces)
 {
     TXLSSupBookItem item;
-    item.Parse(body);
+    item.Parse(pieces);
     if (item.self && selfIndex_ < 0)
         selfIndex_ = static_cast<std::int32_t>(items_.size());
     items_.push_back(std::move(item));

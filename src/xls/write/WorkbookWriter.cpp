@@ -242,12 +242,9 @@ int TXLSWorkbookWriter::BuildGlobals()
         recalc->AddDWord(0x1C1);
         recalc->AddDWord(0xFFFFFF);
         add(first_, finish(std::move(recalc)));
-        if (workbook_.Strings().DistinctStrings() > 0) {
-            const int r =
-                workbook_.Strings().WriteRecords(first_, static_cast<std::uint32_t>(first_.Total()));
-            if (r != xlsOK)
-                return r;
-        }
+        const int r = workbook_.Strings().WriteRecords(first_, static_cast<std::uint32_t>(first_.Total()));
+        if (r != xlsOK)
+            return r;
         TXLSFormulaBook& formulas = workbook_.Formulas();
         formulas.ExternSheet().SupBook().WriteRecords(second_, static_cast<std::uint16_t>(sheets.Count()));
         add(second_, formulas.ExternSheet().BuildRecord());
@@ -274,10 +271,9 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         if (r != xlsOK)
             return r;
     }
-    if (context_.ValueTextsAdded()) {
-        workbook_.Strings().BuildWriteIndex();
-        context_.ValueTextsNumbered();
-    }
+    // the shared strings hold the texts the cell records refer to
+    if (version_ == BiffVersion::Biff8)
+        workbook_.Strings().BuildWriteIndex(&context_.StringUses());
     r = BuildGlobals();
     if (r != xlsOK)
         return r;

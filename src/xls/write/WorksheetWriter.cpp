@@ -63,10 +63,8 @@ void TXLSWriteContext::AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r
 std::int32_t TXLSWriteContext::ValueTextId(const std::u16string& text) const
 {
     auto [it, added] = valueTexts_.try_emplace(text, 0);
-    if (added) {
+    if (added)
         it->second = workbook->Strings().AddString(text);
-        valueTextsAdded_ = true;
-    }
     return it->second;
 }
 
@@ -75,7 +73,6 @@ void TXLSWriteContext::ReleaseValueTexts()
     for (const auto& [text, id] : valueTexts_)
         workbook->Strings().Release(id);
     valueTexts_.clear();
-    valueTextsAdded_ = false;
 }
 
 void TXLSWriteContext::AddBiff5ExternSheets(TXLSBlobList& list) const
@@ -320,6 +317,8 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
                                   std::int32_t stringId)
 {
     if (version_ == BiffVersion::Biff8) {
+        if (out.Counting())
+            context_.CountStringUse(stringId);
         const std::int32_t index = sheet_.Strings().GetWriteIndex(stringId);
         if (index < 0 && !out.Counting()) {
             // a text the shared strings did not number: the sizes measured no longer hold

@@ -58,17 +58,25 @@ struct TXLSWriteContext {
     // BIFF8: the string id of a text a cell writes without holding it (the value of a formula
     // written as a constant), added to the shared strings for this write.
     std::int32_t ValueTextId(const std::u16string& text) const;
-    // Whether value texts were added since the shared strings were numbered.
-    bool ValueTextsAdded() const { return valueTextsAdded_; }
-    void ValueTextsNumbered() { valueTextsAdded_ = false; }
     // Gives back the references of the value texts.
     void ReleaseValueTexts();
+    // BIFF8: the LABELSST records of each string id, counted by the measuring pass, so that the
+    // shared strings hold the texts written and no other.
+    void CountStringUse(std::int32_t id) const
+    {
+        if (id < 1)
+            return;
+        if (static_cast<std::size_t>(id) >= stringUses_.size())
+            stringUses_.resize(static_cast<std::size_t>(id) + 1, 0);
+        ++stringUses_[static_cast<std::size_t>(id)];
+    }
+    const std::vector<std::uint32_t>& StringUses() const { return stringUses_; }
 
 private:
     std::uint16_t XFFieldOutside(std::int32_t xf) const;
 
     mutable std::map<std::u16string, std::int32_t> valueTexts_;
-    mutable bool valueTextsAdded_ = false;
+    mutable std::vector<std::uint32_t> stringUses_;
 };
 
 // Where the cell records of a sheet go: counted only, or written through to a stream.
