@@ -229,6 +229,17 @@ void StringGrid::setChosen(bool chosen)
     if (chosen_ == chosen)
         return;
     chosen_ = chosen;
+    // The style paints a selected cell's panel itself: without a chosen cell nothing is selected.
+    if (QItemSelectionModel* selection = selectionModel()) {
+        if (!chosen) {
+            selection->clearSelection();
+        } else if (currentIndex().isValid()) {
+            QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            selection->select(currentIndex(), flags);
+        }
+    }
     viewport()->update();
 }
 

@@ -253,7 +253,8 @@ void ClickCell(StringGrid* g, int col, int row)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, col)).center());
 }
 
-// Whether a painting of the grid shows a cell as the current one.
+// Whether the grid shows a cell as the current one: to its draw handler, or in the grid's own
+// look, where the current cell is not painted in the grid's background.
 bool ShowsACurrentCell(StringGrid* g)
 {
     bool shown = false;
@@ -263,7 +264,9 @@ bool ShowsACurrentCell(StringGrid* g)
     };
     g->viewport()->grab();
     g->onDrawCell = nullptr;
-    return shown;
+    const QImage painted = g->viewport()->grab().toImage();
+    const QPoint inside = g->visualRect(g->currentIndex()).bottomRight() - QPoint(3, 3);
+    return shown || QColor(painted.pixel(inside)) != g->backgroundColor();
 }
 
 // A click that hits none of the cells leaves nothing to type into: the keys after it change no
