@@ -122,12 +122,14 @@ TEST(SecondGenerationInterop, BooksOfGnumeric)
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
     testsupport::TempDir dir;
-    const fs::path book = dir / "cells.gnumeric";
-    Shell(Script("tests/xls/read/generation_books.py") + " cells-gnumeric " + Quote(book));
-    for (const char* format : {"excel_biff8", "excel_biff7"}) {
-        const fs::path file = dir / (std::string("cells.") + format + ".xls");
-        Shell("ssconvert -T Gnumeric_Excel:" + std::string(format) + " " + Quote(book) + " " + Quote(file));
-        ExpectSecondGenerationIsTheFirst(file);
+    for (const std::string kind : {"cells-gnumeric", "local-names-gnumeric"}) {
+        const fs::path book = dir / (kind + ".gnumeric");
+        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(book));
+        for (const std::string format : {"excel_biff8", "excel_biff7"}) {
+            const fs::path file = dir / (kind + "." + format + ".xls");
+            Shell("ssconvert -T Gnumeric_Excel:" + format + " " + Quote(book) + " " + Quote(file));
+            ExpectSecondGenerationIsTheFirst(file);
+        }
     }
 }
 
@@ -136,7 +138,7 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     testsupport::TempDir dir;
-    const std::vector<std::string> kinds = {"cells-fods"};
+    const std::vector<std::string> kinds = {"cells-fods", "features-fods"};
     std::string sources;
     for (const std::string& kind : kinds) {
         Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
