@@ -388,6 +388,10 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
     case fbt::Dg:
         drawingId_ = header.Instance();
         group_.Dgg().RegisterDrawing(drawingId_);
+        // the last shape id the file gave, also of shapes not kept, so that a save of this save
+        // writes the same
+        if (body.GetLength() >= 8 && body.GetDWord(4) >= 1024)
+            lastShapeId_ = std::max(lastShapeId_, body.GetDWord(4));
         break;
     case fbt::Sp: {
         TMsoFbtSp sp(header, &body);

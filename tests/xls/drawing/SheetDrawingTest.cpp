@@ -347,7 +347,8 @@ TEST(SheetDrawing, ContainersAreKnownByTheirTypeWhateverTheirVersion)
 
 // A group as Excel writes one: the group's container and its own shape in one MSODRAWING, each shape
 // in it in an MSODRAWING of its own, so the container runs over several records. The shapes in the
-// group are passed over; a picture and a note after it are read.
+// group are passed over; a picture and a note after it are read, and the drawing keeps the file's
+// last shape id.
 TEST(SheetDrawing, ShapesAfterAGroupAreRead)
 {
     TMSODrawingGroup group;
@@ -373,6 +374,7 @@ TEST(SheetDrawing, ShapesAfterAGroupAreRead)
     const auto added = static_cast<std::uint32_t>(groupHeader.size() + groupShape.size());
     PutU32(head, 4, U32(head, 4) + added);   // DgContainer
     PutU32(head, 28, U32(head, 28) + added); // the drawing's SpgrContainer
+    PutU32(head, 20, 0x0409);                // Dg: the last shape id, of a shape the reader drops
     head.insert(head.end(), groupHeader.begin(), groupHeader.end());
     head.insert(head.end(), groupShape.begin(), groupShape.end());
     std::vector<DrawingRecord> records = {
@@ -390,6 +392,10 @@ TEST(SheetDrawing, ShapesAfterAGroupAreRead)
     EXPECT_EQ(read.Pictures().Get(1)->Column(), 2);
     ASSERT_EQ(read.Comments().Count(), 1);
     EXPECT_EQ(read.Comments().Get(1)->GetText(), u"after the group");
+    // a save writes the file's last shape id, as a save of that save does
+    const auto again = Write(read);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(U32(again[0].data, 20), 0x0409u);
 }
 
 // A note read keeps the box its file gave it, so a save of a save writes the same anchor, also beside
