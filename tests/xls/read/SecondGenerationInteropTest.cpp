@@ -2,7 +2,7 @@
 // LibreOffice, gnumeric (BIFF8 and BIFF5), Apache POI and hand-made records are saved by
 // `xlsbench resave` (the first generation), that file is saved the same way (the second), and the
 // two streams hold the same records up to the zero padding after the last. The sources come from
-// generation_books.py, PoiResaveBook.java and the hand-made records below.
+// generation_books.py, drawing_books.py, PoiResaveBook.java and the hand-made records below.
 #include "../ExternalTools.h"
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,21 +138,80 @@ TEST(SecondGenerationInterop, BooksOfGnumeric)
     }
 }
 
+// LibreOffice's .xls files of the flat OpenDocument files KIND.fods in dir, as KIND.xls.
+void LibreOfficeBooks(const testsupport::TempDir& dir, const std::vector<std::string>& kinds)
+{
+    std::string sources;
+    for (const std::string& kind : kinds)
+        sources += " " + kind + ".fods";
+    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to 'xls:MS Excel 97'" + sources);
+}
+
 TEST(SecondGenerationInterop, BooksOfLibreOffice)
 {
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     testsupport::TempDir dir;
     const std::vector<std::string> kinds = {"cells-fods", "features-fods"};
-    std::string sources;
-    for (const std::string& kind : kinds) {
+    for (const std::string& kind : kinds)
         Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
-        sources += " " + kind + ".fods";
-    }
-    Shell("cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + dir.path().string() +
-          "/profile --headless --convert-to 'xls:MS Excel 97'" + sources);
+    LibreOfficeBooks(dir, kinds);
     for (const std::string& kind : kinds)
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
+}
+
+// The object types (OBJ ot) of a BIFF8 file's drawings, in the order of the stream.
+std::vector<int> ObjectTypes(const fs::path& file)
+{
+    std::vector<int> types;
+    for (const WalkedRecord& r : WalkRecordsAsWritten(file))
+        if (r.id == 0x005D && r.data.size() >= 6 && r.u16(0) == 0x0015)
+            types.push_back(r.u16(4));
+    return types;
+}
+
+// Drawings of drawing_books.py as LibreOffice writes them: a chart whose title and axes have their
+// own fonts, two charts (also with the second chart's drawing in a CONTINUE record after the first
+// chart's end), a note, a group of pictures followed by a picture and a chart (also with a drawing
+// container of version 0), and notes beside columns of unequal widths; and the same files saved by
+// gnumeric in BIFF8 and BIFF5 (gnumeric writes no groups, and the library drops its charts as
+// shapes of a kind it does not read).
+TEST(SecondGenerationInterop, DrawingsOfLibreOfficeAndGnumeric)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is needed";
+    testsupport::TempDir dir;
+    const std::string books = Script("tests/xls/read/drawing_books.py") + " ";
+    const fs::path png = testsupport::sourceDir() / "tests/data/xls/drawing/blue.png";
+    const std::vector<std::string> kinds = {"chart-fonts", "charts", "group", "notes"};
+    for (const std::string& kind : kinds)
+        Shell(books + "fods " + kind + " " + Quote(png) + " " + Quote(dir / (kind + ".fods")));
+    LibreOfficeBooks(dir, kinds);
+    Shell(books + "patch continue " + Quote(dir / "charts.xls") + " " + Quote(dir / "continued.xls"));
+    Shell(books + "patch dg-version0 " + Quote(dir / "group.xls") + " " + Quote(dir / "version0.xls"));
+    // note 25, picture 8, chart 5: what the first generation keeps
+    const std::map<std::string, std::vector<int>> kept = {
+        {"chart-fonts", {5}},     {"charts", {5, 5}},       {"continued", {5, 5}},
+        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}}, {"notes", {25, 25, 25}},
+        {"group.biff8", {25, 8}}, {"notes.biff8", {25, 25, 25}}};
+    std::vector<std::string> names = {"chart-fonts", "charts", "continued", "group", "version0", "notes"};
+    if (Have("ssconvert")) {
+        for (const std::string& kind : kinds)
+            for (const std::string format : {"biff8", "biff7"}) {
+                const std::string name = kind + "." + format;
+                Shell("ssconvert -T Gnumeric_Excel:excel_" + format + " " + Quote(dir / (kind + ".xls")) + " " +
+                      Quote(dir / (name + ".xls")));
+                names.push_back(name);
+            }
+    }
+    for (const std::string& name : names) {
+        ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name;
+        ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
+        if (kept.count(name)) {
+            EXPECT_EQ(ObjectTypes(dir / (name + ".g1.xls")), kept.at(name)) << name;
+        }
+    }
 }
 
 // Apache POI's workbook of names, a note, a merged area over rows without cells, a protected sheet
