@@ -39,8 +39,9 @@ struct TXLSSupBookItem {
     // followed by its CRN records): record ids and bodies, written back as read.
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> cachedRecords;
 
-    // From a SUPBOOK body; a text running past the body ends the list of sheet names.
-    void Parse(const TXLSBlob& body);
+    // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
+    // sheet names.
+    void Parse(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const TXLSBlob& body);
 };
 
@@ -58,7 +59,7 @@ public:
     // Whether the book of this index is the own workbook (also while no book was read).
     bool IsSelf(std::int32_t index) const { return items_.empty() || index == selfIndex_; }
     // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
-    void ReadSupBook(const TXLSBlob& body);
+    void ReadSupBook(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const TXLSBlob& body);
     // An XCT or CRN record belongs to the last book too.
     void ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body);
