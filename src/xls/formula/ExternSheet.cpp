@@ -179,9 +179,9 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 list.AddBlob(biff::finish(std::move(n)));
             }
         for (const auto& [id, body] : item.cachedRecords) {
-            auto r = biff::record(id);
-            r->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
-            list.AddBlob(biff::finish(std::move(r)));
+            auto cached = biff::record(id);
+            cached->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
+            list.AddBlob(biff::finish(std::move(cached)));
         }
     }
 }

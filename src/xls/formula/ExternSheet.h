@@ -36,7 +36,8 @@ struct TXLSSupBookItem {
     std::vector<std::u16string> externNames;
     std::vector<std::vector<std::uint8_t>> externBodies;
     // The cached values of another workbook's cells read after its SUPBOOK (XCT records, each
-    // followed by its CRN records): record ids and bodies, written back as read.
+    // followed by its CRN records): record ids and bodies, written back as read, the CONTINUE
+    // records of one too.
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> cachedRecords;
 
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of

@@ -387,12 +387,10 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         break;
     case rid::XCT:
     case rid::CRN:
-        if (Biff8()) {
-            std::vector<std::uint8_t> data;
-            for (const TXLSBlob& piece : pieces)
-                data.insert(data.end(), piece.GetData(), piece.GetData() + piece.GetLength());
-            workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(id, std::move(data));
-        }
+        for (std::size_t i = 0; Biff8() && i < pieces.size(); ++i)
+            workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(
+                i == 0 ? id : std::uint16_t(idContinue),
+                {pieces[i].GetData(), pieces[i].GetData() + pieces[i].GetLength()});
         break;
     case idExternName:
         if (Biff8())
