@@ -59,6 +59,10 @@ public:
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.
     void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
+    // The ids of the sheets that write the built-in name of the code from their settings
+    // (builtInPrintArea, builtInPrintTitles, builtInFilterDatabase), in the order of the sheets'
+    // names (UTF-16 code units), which is the order of those NAME records.
+    std::vector<std::int32_t> BuiltInSheets(char16_t code);
     // Before a write: the references of the built-in names, the compiler's version, for BIFF8 the
     // EXTERNSHEET numbering, then the NAME record numbering of the defined names.
     void PrepareWrite(BiffVersion version);
