@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of files read and saved again look at: formula and name texts of the model, a
-// hand-made book opened from its records, the NAME records of a file by our own record walk and the
-// files LibreOffice converts a workbook to.
+// hand-made book opened from its records, the NAME records of a file by our own record walk, the
+// files LibreOffice converts a workbook to and the sheet-level names LibreOffice and gnumeric read.
 #include "../ExternalTools.h"
 #include "../formula/BiffWalk.h"
 #include "MacroCallsBook.h"
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,33 @@ inline std::string ReadText(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Per sheet of a file, in their order, the sheet's name and the reference of its sheet-level name K
+// as LibreOffice reads them ("First $First.$A$1").
+inline std::string LibreOfficeLocalNames(const std::filesystem::path& file)
+{
+    const std::string all = ReadText(LibreOfficeConvert(file, "fods") / (file.stem().string() + ".fods"));
+    const std::regex item(
+        R"x(<table:table table:name="([^"]*)"|<table:named-range table:name="K"[^>]*table:cell-range-address="([^"]*)")x");
+    std::string shown;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), item); it != std::sregex_iterator(); ++it)
+        shown += (shown.empty() ? "" : " ") + ((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    return shown;
+}
+
+// The same as gnumeric reads them ("First First!$A$1"), after whatever it complains of.
+inline std::string GnumericLocalNames(const std::filesystem::path& file)
+{
+    const std::filesystem::path out = file.parent_path() / (file.stem().string() + ".gnumeric");
+    const std::string complaints = externaltools::Shell("ssconvert -T Gnumeric_XmlIO:sax " +
+                                                        externaltools::Quote(file) + " " + externaltools::Quote(out));
+    const std::string script = "import gzip, re, sys\n"
+                               "text = gzip.open(sys.argv[1], 'rt').read()\n"
+                               "print(' '.join(m.group(1) or m.group(2) for m in re.finditer("
+                               "r'<gnm:Name>([^<]+)</gnm:Name>|<gnm:name>K</gnm:name>\\s*<gnm:value>([^<]*)', text)))";
+    return complaints +
+           externaltools::Shell("/usr/bin/python3 -c \"" + script + "\" " + externaltools::Quote(out));
 }
 
 } // namespace readback

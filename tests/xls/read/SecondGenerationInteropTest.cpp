@@ -7,6 +7,7 @@
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
 #include "KeptNamesBooks.h"
+#include "ReadBack.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,14 +128,12 @@ TEST(SecondGenerationInterop, BooksOfGnumeric)
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
     testsupport::TempDir dir;
-    for (const std::string kind : {"cells-gnumeric", "local-names-gnumeric"}) {
-        const fs::path book = dir / (kind + ".gnumeric");
-        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(book));
-        for (const std::string format : {"excel_biff8", "excel_biff7"}) {
-            const fs::path file = dir / (kind + "." + format + ".xls");
-            Shell("ssconvert -T Gnumeric_Excel:" + format + " " + Quote(book) + " " + Quote(file));
-            ExpectSecondGenerationIsTheFirst(file);
-        }
+    const fs::path book = dir / "cells.gnumeric";
+    Shell(Script("tests/xls/read/generation_books.py") + " cells-gnumeric " + Quote(book));
+    for (const std::string format : {"excel_biff8", "excel_biff7"}) {
+        const fs::path file = dir / ("cells." + format + ".xls");
+        Shell("ssconvert -T Gnumeric_Excel:" + format + " " + Quote(book) + " " + Quote(file));
+        ExpectSecondGenerationIsTheFirst(file);
     }
 }
 
@@ -153,12 +152,46 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     testsupport::TempDir dir;
-    const std::vector<std::string> kinds = {"cells-fods", "features-fods"};
+    const std::vector<std::string> kinds = {"cells-fods", "features-fods", "other-fods", "external-fods"};
     for (const std::string& kind : kinds)
         Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
     LibreOfficeBooks(dir, kinds);
-    for (const std::string& kind : kinds)
+    for (const std::string kind : {"cells-fods", "features-fods", "external-fods"})
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
+    // the other workbook's cached cells, an XCT and a CRN after its SUPBOOK, in both generations
+    std::vector<std::uint16_t> external;
+    for (const WalkedRecord& r : WalkRecordsAsWritten(dir / "external-fods.g2.xls"))
+        if (r.id == 0x01AE || r.id == 0x0059 || r.id == 0x005A)
+            external.push_back(r.id);
+    EXPECT_EQ(external, (std::vector<std::uint16_t>{0x01AE, 0x01AE, 0x0059, 0x005A}));
+}
+
+// Three sheets, each with its own name K, in LibreOffice's BIFF8 file, in that file saved by
+// gnumeric as BIFF5 and in gnumeric's own BIFF8 and BIFF5 files: LibreOffice and gnumeric read each
+// K of the second generation on its own sheet, gnumeric without complaint.
+TEST(SecondGenerationInterop, SheetLevelNamesOfLibreOfficeAndGnumeric)
+{
+    if (!Have("soffice") || !Have("ssconvert"))
+        GTEST_SKIP() << "LibreOffice and gnumeric's ssconvert are needed";
+    testsupport::TempDir dir;
+    const std::string books = Script("tests/xls/read/generation_books.py");
+    Shell(books + " local-names-fods " + Quote(dir / "lo.fods"));
+    Shell(books + " local-names-gnumeric " + Quote(dir / "gnumeric.gnumeric"));
+    LibreOfficeBooks(dir, {"lo"});
+    for (const auto& [source, format] : {std::pair<const char*, const char*>{"lo.xls", "biff7"},
+                                         {"gnumeric.gnumeric", "biff8"},
+                                         {"gnumeric.gnumeric", "biff7"}})
+        Shell("ssconvert -T Gnumeric_Excel:excel_" + std::string(format) + " " + Quote(dir / source) + " " +
+              Quote(dir / (fs::path(source).stem().string() + "." + format + ".xls")));
+    for (const std::string name : {"lo", "lo.biff7", "gnumeric.biff8", "gnumeric.biff7"}) {
+        ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name;
+        ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
+        const fs::path second = dir / (name + ".g2.xls");
+        EXPECT_EQ(readback::LibreOfficeLocalNames(second), "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
+            << name;
+        EXPECT_EQ(readback::GnumericLocalNames(second), "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
+            << name;
+    }
 }
 
 // The object types (OBJ ot) of a BIFF8 file's drawings, in the order of the stream.

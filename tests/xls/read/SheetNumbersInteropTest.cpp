@@ -5,8 +5,6 @@
 #include "ReadBack.h"
 #include "xls/model/PageSetup.h"
 
-#include <regex>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,31 +66,6 @@ Records MacroSheetBook()
           {{0x0203, NumberCell(0, 0, 333)},
            {0x0006, Formula(0, 1, 666, "23 0100 0000 0000 0000 0000 0000 0000 1e 0200 05")}});
     return r;
-}
-
-// Per sheet of a file, in their order, the sheet's name and the reference of its sheet-level name K
-// as LibreOffice reads them ("First $First.$A$1").
-std::string LibreOfficeLocalNames(const fs::path& file)
-{
-    const std::string all = ReadText(LibreOfficeConvert(file, "fods") / (file.stem().string() + ".fods"));
-    const std::regex item(
-        R"x(<table:table table:name="([^"]*)"|<table:named-range table:name="K"[^>]*table:cell-range-address="([^"]*)")x");
-    std::string shown;
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), item); it != std::sregex_iterator(); ++it)
-        shown += (shown.empty() ? "" : " ") + ((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
-    return shown;
-}
-
-// The same as gnumeric reads them ("First First!$A$1"), after whatever it complains of.
-std::string GnumericLocalNames(const fs::path& file)
-{
-    const fs::path out = file.parent_path() / (file.stem().string() + ".gnumeric");
-    const std::string complaints = Shell("ssconvert -T Gnumeric_XmlIO:sax " + Quote(file) + " " + Quote(out));
-    const std::string script = "import gzip, re, sys\n"
-                               "text = gzip.open(sys.argv[1], 'rt').read()\n"
-                               "print(' '.join(m.group(1) or m.group(2) for m in re.finditer("
-                               "r'<gnm:Name>([^<]+)</gnm:Name>|<gnm:name>K</gnm:name>\\s*<gnm:value>([^<]*)', text)))";
-    return complaints + Shell("/usr/bin/python3 -c \"" + script + "\" " + Quote(out));
 }
 
 } // namespace

@@ -7,11 +7,17 @@ Usage: generation_books.py KIND OUT, KIND one of
                   a hidden row, and a print range
   features-fods   a list validation, a link, an autofilter over an outline group of rows, a date,
                   an array formula, a note on a protected sheet and a named range
+  other-fods      Sheet1 with x, 3.526 and 100 in A1:C1, the other workbook of external-fods
+  external-fods   Main!A1 =[other]Sheet1!B1+0 and B1 =VLOOKUP(3.526;[other]Sheet1!B1:C1;2;0), other
+                  being other-fods.xls beside OUT, its cells' values cached as LibreOffice keeps them
+  local-names-fods  three sheets, each with its own name K and a formula =K*10 over it, and a
+                  workbook-level name
   cells-gnumeric  numbers, texts and formulas on two sheets, a merged area, a styled empty range,
                   column widths and row heights, a workbook-level name
   local-names-gnumeric  three sheets, each with its own name K and a formula =K*10 over it, and a
                   workbook-level name (gnumeric adds a sheet title and a print area to every sheet)"""
 
+import pathlib
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
@@ -113,6 +119,43 @@ def features_fods():
             + '</office:spreadsheet></office:body></office:document>\n')
 
 
+def other_fods():
+    return (FODS_HEAD + '<office:body><office:spreadsheet><table:table table:name="Sheet1"><table:table-row>%s'
+            '</table:table-row></table:table></office:spreadsheet></office:body></office:document>\n'
+            % (fods_cell("x") + fods_cell(3.526) + fods_cell(100)))
+
+
+def external_fods(out):
+    other = (pathlib.Path(out).resolve().parent / "other-fods.xls").as_uri()
+    cells = ('<table:table-cell table:formula=%s office:value-type="float" office:value="3.526"/>'
+             '<table:table-cell table:formula=%s office:value-type="float" office:value="100"/>'
+             % (quoteattr("of:=['%s'#$Sheet1.B1]+0" % other),
+                quoteattr("of:=VLOOKUP(3.526;['%s'#$Sheet1.B1:.C1];2;0)" % other)))
+    # the cached cells of the other workbook, in the table LibreOffice keeps them in
+    cache = ('<table:table table:name=%s><table:table-source xlink:type="simple" xlink:href=%s '
+             'table:filter-name="MS Excel 97" table:table-name="Sheet1" table:mode="copy-results-only"/>'
+             '<table:table-row>%s</table:table-row></table:table>'
+             % (quoteattr("'%s'#Sheet1" % other), quoteattr(other),
+                fods_cell(None) + fods_cell(3.526) + fods_cell(100)))
+    head = FODS_HEAD.replace('xmlns:of=', 'xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:of=')
+    return (head + '<office:body><office:spreadsheet><table:table table:name="Main"><table:table-row>%s'
+            '</table:table-row></table:table>%s</office:spreadsheet></office:body></office:document>\n'
+            % (cells, cache))
+
+
+def local_names_fods():
+    tables = ""
+    for i, sheet in enumerate(["First", "Second", "Third"]):
+        tables += ('<table:table table:name="%s"><table:table-row>%s</table:table-row><table:named-expressions>'
+                   '<table:named-range table:name="K" table:base-cell-address="$%s.$A$1" '
+                   'table:cell-range-address="$%s.$A$1"/></table:named-expressions></table:table>'
+                   % (sheet, fods_cell(i + 1) + fods_cell("of:=K*10"), sheet, sheet))
+    names = ('<table:named-expressions><table:named-range table:name="Whole" table:base-cell-address="$First.$A$1" '
+             'table:cell-range-address="$First.$B$1"/></table:named-expressions>')
+    return (FODS_HEAD + '<office:body><office:spreadsheet>' + tables + names
+            + '</office:spreadsheet></office:body></office:document>\n')
+
+
 def gnumeric_cells(*items):
     """(row, column, content, value type or None for a formula)"""
     out = []
@@ -165,10 +208,13 @@ def local_names_gnumeric():
 
 
 def main():
-    makers = {"cells-fods": cells_fods, "features-fods": features_fods, "cells-gnumeric": cells_gnumeric,
-              "local-names-gnumeric": local_names_gnumeric}
-    with open(sys.argv[2], "w", encoding="utf-8") as f:
-        f.write(makers[sys.argv[1]]())
+    kind, out = sys.argv[1], sys.argv[2]
+    makers = {"cells-fods": cells_fods, "features-fods": features_fods, "other-fods": other_fods,
+              "external-fods": lambda: external_fods(out), "local-names-fods": local_names_fods,
+              "cells-gnumeric": cells_gnumeric, "local-names-gnumeric": local_names_gnumeric}
+    text = makers[kind]()
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":
