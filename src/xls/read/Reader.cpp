@@ -332,6 +332,7 @@ void TXLSReader::EndOfGlobals()
     auto& fonts = workbook_.XFList().Fonts();
     if (fontCounter_ > 5)
         fonts.SetFixedCount(fontCounter_ - 1);
+    KeepReadNumbering();
     for (const auto& [index, body] : keptNames_) {
         try {
             AddName(body, index);
@@ -479,7 +480,24 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
                 first = last = 0x10000;
         }
         table.AddEntry(std::int32_t(i + 1), supBook, first, last);
+        externEntries_ = std::max(externEntries_, std::int32_t(i + 1));
     }
+}
+
+void TXLSReader::KeepReadNumbering()
+{
+    TXLSReadNumbering numbering;
+    numbering.version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
+    numbering.names = nameCounter_;
+    numbering.entries = externEntries_;
+    // the file's sheet numbers count every BOUNDSHEET, those the workbook does not keep too
+    auto& sheets = workbook_.Worksheets();
+    for (std::size_t k = 1; k <= boundSheets_.size(); ++k) {
+        const int position = SheetOfBoundSheet(int(k));
+        numbering.fileSheets.push_back(
+            position >= 1 && position <= sheets.Count() ? std::int32_t(sheets.Item(position)->SheetId()) : 0);
+    }
+    workbook_.Formulas().SetReadNumbering(std::move(numbering));
 }
 
 int TXLSReader::SheetOfBoundSheet(int position) const
@@ -534,7 +552,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     if (text.empty() || at + size > body.GetLength())
         return;
     const BiffVersion version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
-    // the size word before the tokens, then the tokens and the values of array constants
+    // the size word before the tokens, then the tokens, the values of array constants and the texts
     std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
     data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
     std::unique_ptr<TXLSCompiledFormula> formula;
@@ -558,12 +576,9 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         name->keptOptions = options & 0x1FFE;
         if (code == 6 || code == 7)
             keptPrintNames_.push_back({name, code, sheet});
-        if (!decoded) {
-            if (size == 0)
-                data.resize(2);
-            name->keptTokens = std::move(data);
-            name->keptVersion = version;
-        }
+        if (!decoded)
+            name->KeepTokens(std::move(data), version,
+                             {body.GetByte(10), body.GetByte(11), body.GetByte(12), body.GetByte(13)});
     }
 }
 
@@ -1187,30 +1202,29 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
 
 void TXLSReader::DataTable(const TXLSBlob& body)
 {
-    if (body.GetLength() < 16)
+    TXLSDataTable table;
+    if (!table.Parse(std::span(body.GetData(), body.GetLength())))
         return;
-    const int row = Word(body, 0), column = body.GetByte(4);
+    const int row = table.FirstRow(), column = table.FirstColumn();
     TXLSCompiledFormula* formula = sheet_->GetCellFormula(row, column);
     TXLSSyntaxItem* tree = formula ? formula->tree.get() : nullptr;
     if (!tree || tree->Kind() != nodeTable || tree->Range()->row1 != row || tree->Range()->col1 != column ||
         tree->Count() != 0)
         return;
-    formula->table.assign(body.GetData(), body.GetData() + body.GetLength());
-    // The inputs for the formula's text: a table of two inputs has both, one of one input the row
-    // input (flag 4) or the column input, both in the first pair of fields.
-    const std::uint16_t flags = Word(body, 6);
-    auto input = [&](int at) {
+    // The inputs for the formula's text, shown as the table shows them: TABLE(;A1). A table of two
+    // inputs has both, one of one input the row input or the column input.
+    auto input = [&](int which) {
         auto cell = std::make_unique<TXLSSyntaxItem>(nodeReference);
         TXLSRangeItem& r = cell->EnsureRange();
-        r.row1 = r.row2 = Word(body, at);
-        r.col1 = r.col2 = Word(body, at + 2) & 0xFF;
-        // shown as the table shows them: TABLE(;A1)
+        r.row1 = r.row2 = table.InputRow(which);
+        r.col1 = r.col2 = table.InputColumn(which);
         return cell;
     };
     auto missing = [] { return std::make_unique<TXLSSyntaxItem>(nodeMissingArg); };
-    const bool two = flags & 0x08, rowInput = flags & 0x04;
-    tree->Add(two || rowInput ? input(8) : missing());
-    tree->Add(two ? input(12) : rowInput ? missing() : input(8));
+    const bool two = table.TwoInputs(), rowInput = table.RowInput();
+    tree->Add(two || rowInput ? input(1) : missing());
+    tree->Add(two ? input(2) : rowInput ? missing() : input(1));
+    formula->table = std::move(table);
 }
 
 void TXLSReader::Row(const TXLSBlob& body)
