@@ -210,6 +210,23 @@ std::int32_t TXLSFormulaBook::FileSheetId(std::int32_t fileSheet) const
     return std::size_t(fileSheet) < sheets.size() ? sheets[std::size_t(fileSheet)] : 0;
 }
 
+bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const
+{
+    if (version != BiffVersion::Biff5 || stream.size() < 2)
+        return true;
+    const std::span<const std::uint8_t> tokens =
+        std::span(stream).subspan(2, std::min<std::size_t>(TokenWord(stream, 0), stream.size() - 2));
+    TXLSTokenWalk walk(tokens, version);
+    TXLSStreamToken token;
+    while (walk.Next(token)) {
+        // a name of another book: BIFF5 writes only the add-in functions'
+        const auto entry = static_cast<std::int16_t>(TokenWord(tokens, token.at + 1));
+        if (token.base == ptg::nameX && entry > 0 && !externSheet_.IsReaderAddIn(entry))
+            return false;
+    }
+    return true;
+}
+
 TXLSTokenEdit TXLSFormulaBook::ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
                                          std::int32_t formulaSheet, std::int32_t changedSheet,
                                          const TXLSStructureShift& shift)

@@ -84,6 +84,9 @@ public:
     const TXLSReadNumbering& ReadNumbering() const { return readNumbering_; }
     // The id of the sheet that a BIFF5 sheet number (0-based) of the file read names; 0 for none.
     std::int32_t FileSheetId(std::int32_t fileSheet) const;
+    // While a file is read: whether kept bytes of the current sub-stream call names of other books
+    // only as a write can give them back (BIFF5: through the add-in functions' EXTERNSHEET entry).
+    bool ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const;
     // Follows rows or columns inserted into or deleted from the sheet with id changedSheet: the
     // references of kept bytes of a formula on the sheet formulaSheet (0 for a defined name).
     TXLSTokenEdit ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,

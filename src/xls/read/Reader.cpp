@@ -576,9 +576,11 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         name->keptOptions = options & 0x1FFE;
         if (code == 6 || code == 7)
             keptPrintNames_.push_back({name, code, sheet});
-        if (!decoded)
+        if (!decoded) {
+            name->keptUnsound = !book.ReadBooksWritable(data, version);
             name->KeepTokens(std::move(data), version,
                              {body.GetByte(10), body.GetByte(11), body.GetByte(12), body.GetByte(13)});
+        }
     }
 }
 
