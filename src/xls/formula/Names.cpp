@@ -264,8 +264,16 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     const bool texts = !name.formula && name.keptTokens && name.keptVersion == version;
     for (std::uint8_t length : texts ? name.keptTexts : std::array<std::uint8_t, 4>{})
         r->AddByte(length);
+    // A built-in name is its one-byte code: files write it as 8-bit text, and readers take the
+    // byte after the option byte as the code.
+    const bool eightBit = (name.keptOptions & 0x0020) &&
+                          std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
     if (version == BiffVersion::Biff5) {
         r->AddAnsiString(ansi);
+    } else if (eightBit) {
+        r->AddByte(0);
+        for (char16_t c : text)
+            r->AddByte(static_cast<std::uint8_t>(c));
     } else {
         r->AddByte(1);
         r->AddWideString(text);

@@ -52,6 +52,7 @@ private:
     void EndOfGlobals();
     // How the file numbers names, EXTERNSHEET entries and sheets, for the formulas kept as read.
     void KeepReadNumbering();
+    static TXLSBlob Joined(const Pieces& pieces);
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
     // NUMBER, RK, MULRK and LABELSST straight from the stream: false for other records.
