@@ -563,8 +563,10 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         return;
     const BiffVersion version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
     // the size word before the tokens, then the tokens, the values of array constants and the texts
-    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
-    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
+    std::vector<std::uint8_t> data(2 + body.GetLength() - at);
+    data[0] = std::uint8_t(size);
+    data[1] = std::uint8_t(size >> 8);
+    std::copy(body.GetData() + at, body.GetData() + body.GetLength(), data.begin() + 2);
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (size > 0)
         formula = book.DecodeFormula(data, version);
