@@ -146,10 +146,29 @@ int TXLSSheetWriter::Measure()
 {
     if (WritesChart())
         return xlsOK;
+    AddRowsOfMergedAreas();
     CountingOutput out;
     const int r = CellPass(out);
     cellsSize_ = out.Size();
     return r;
+}
+
+// A merged area writes blank cells into the rows below its master also where they hold no cell;
+// such a row gets the entry that reading the file back gives it, so that its ROW record stands in
+// the file from the first save on.
+void TXLSSheetWriter::AddRowsOfMergedAreas()
+{
+    const TXLSCellHeap& heap = sheet_.CellHeap();
+    TXLSRowInfoList& rows = sheet_.RowInfo();
+    for (const auto& [key, area] : heap.MergeAreas()) {
+        const TXLSCellRef* master = heap.GetCell(area.MasterRow, area.MasterColumn);
+        // a row without an entry holds no cell: its blanks take the master's format
+        if (!master || context_.XFField(master->XFIndex) == 0)
+            continue;
+        for (int row = area.MasterRow + 1; row < area.MasterRow + area.MergeRows && row <= 65535; ++row)
+            if (!rows.Get(row))
+                rows.GetOrAddRowInfo(row);
+    }
 }
 
 // Builds lists A, B, D, E for a sheet whose BOF lies at offset in the stream.
