@@ -34,7 +34,7 @@ std::string Script(const std::string& path)
     return "/usr/bin/python3 " + Quote(testsupport::sourceDir() / path);
 }
 
-// A file saved again by `xlsbench resave` beside it (NAME.g1.xls, NAME.g2.xls, ...).
+// A file saved again by `xlsbench resave` beside it: NAME.xls as NAME.GENERATION.xls.
 fs::path Resave(const fs::path& from, const std::string& generation)
 {
     fs::path to = from;
@@ -78,14 +78,16 @@ std::string Xlrd(const fs::path& file)
     return Shell(Script("tests/xls/xlrd_dump.py") + " " + Quote(file));
 }
 
-// The first and the second generation of a file; the test fails where they differ.
-void ExpectSecondGenerationIsTheFirst(const fs::path& original)
+// The first and the second generation of a file (NAME.g1.xls, NAME.g1.g2.xls); the test fails where
+// they differ. The second generation.
+fs::path ExpectSecondGenerationIsTheFirst(const fs::path& original)
 {
     SCOPED_TRACE(original.filename().string());
     const fs::path first = Resave(original, "g1");
     const fs::path second = Resave(first, "g2");
     EXPECT_EQ(FirstDifference(first, second), "");
     EXPECT_EQ(Xlrd(second), Xlrd(first));
+    return second;
 }
 
 // Sheet1 with 1 in A1 and a blank cell of the first XF alone in H1, which the library does not
@@ -156,11 +158,11 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     for (const std::string& kind : kinds)
         Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
     LibreOfficeBooks(dir, kinds);
-    for (const std::string kind : {"cells-fods", "features-fods", "external-fods"})
+    for (const std::string kind : {"cells-fods", "features-fods"})
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
     // the other workbook's cached cells, an XCT and a CRN after its SUPBOOK, in both generations
     std::vector<std::uint16_t> external;
-    for (const WalkedRecord& r : WalkRecordsAsWritten(dir / "external-fods.g2.xls"))
+    for (const WalkedRecord& r : WalkRecordsAsWritten(ExpectSecondGenerationIsTheFirst(dir / "external-fods.xls")))
         if (r.id == 0x01AE || r.id == 0x0059 || r.id == 0x005A)
             external.push_back(r.id);
     EXPECT_EQ(external, (std::vector<std::uint16_t>{0x01AE, 0x01AE, 0x0059, 0x005A}));
@@ -185,8 +187,7 @@ TEST(SecondGenerationInterop, SheetLevelNamesOfLibreOfficeAndGnumeric)
               Quote(dir / (fs::path(source).stem().string() + "." + format + ".xls")));
     for (const std::string name : {"lo", "lo.biff7", "gnumeric.biff8", "gnumeric.biff7"}) {
         ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name;
-        ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
-        const fs::path second = dir / (name + ".g2.xls");
+        const fs::path second = ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
         EXPECT_EQ(readback::LibreOfficeLocalNames(second), "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
             << name;
         EXPECT_EQ(readback::GnumericLocalNames(second), "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
