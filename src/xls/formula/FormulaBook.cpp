@@ -5,6 +5,7 @@
 #include "xls/core/RecordIds.h"
 #include "xls/formula/FormulaBytes.h"
 #include "xls/formula/FormulaText.h"
+#include "xls/formula/TokenWalk.h"
 
 #include <algorithm>
 
@@ -25,19 +26,6 @@ TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<T
     };
     h.nameScope = [&names](std::int32_t id) { return names->GetNameScope(id); };
     return h;
-}
-
-// The tokens whose data follow the token stream, in the stream's order: 'a' for an array
-// constant (its values), 'm' for a tMemArea (the areas it keeps), which comes before the tokens of
-// its sub-expression.
-void trailingData(const TXLSSyntaxItem& node, std::string& order)
-{
-    if (node.Kind() == nodeRefSubexpression && (node.Integer() & 0x1F) == 0x06)
-        order += 'm';
-    for (int i = 1; i <= node.Count(); ++i)
-        trailingData(*node.GetItem(i), order);
-    if (node.Kind() == nodeArray)
-        order += 'a';
 }
 
 } // namespace
@@ -117,48 +105,44 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
-                                                                    BiffVersion version)
+                                                                    BiffVersion version,
+                                                                    TXLSNumbering numbering)
 {
     if (data.size() < 2)
         return nullptr;
     std::size_t position = 2;
-    return DecodeFormulaAt(data, position, data[0] | data[1] << 8, version);
+    return DecodeFormulaAt(data, position, data[0] | data[1] << 8, version, numbering);
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<const std::uint8_t> data,
                                                                       std::size_t& position, std::size_t size,
-                                                                      BiffVersion version)
+                                                                      BiffVersion version,
+                                                                      TXLSNumbering numbering)
 {
     std::size_t at = position;
-    auto tree = compiler_.Decode(data, at, version, size);
+    auto tree = compiler_.Decode(data, at, version, size, numbering);
     if (!tree)
         return nullptr;
     auto formula = std::make_unique<TXLSCompiledFormula>();
     formula->tree = std::move(tree);
     // The values of the array constants follow the tokens, one array per array token; the areas
-    // of a tMemArea stand among them (a count and as many areas), and are passed over: the
-    // sub-expression is written again with tMemFunc.
-    std::string order;
-    trailingData(*formula->tree, order);
-    if (!order.empty()) {
+    // of a tMemArea stand among them and are passed over: the sub-expression is written again
+    // with tMemFunc.
+    std::vector<TXLSTrailingPart> parts;
+    const auto trailing = data.subspan(at);
+    if (TrailingParts(data.subspan(position, size), trailing, version, parts) && !parts.empty()) {
         auto arrays = std::make_unique<TXLSFormulatArrays>();
-        std::size_t next = at;
         bool read = true;
-        for (char part : order) {
-            if (part == 'a') {
-                read = arrays->Read(data, next, version, 1) == 1;
-            } else {
-                TXLSFormulaBytes in(data, next, data.size());
-                const std::size_t areas = in.U16();
-                read = in.Skip(areas * (version == BiffVersion::Biff8 ? 8 : 6));
-                next = in.Position();
-            }
-            if (!read)
+        for (const TXLSTrailingPart& part : parts) {
+            std::size_t next = at + part.at;
+            if (part.base == ptg::array && arrays->Read(data, next, version, 1) != 1) {
+                read = false;
                 break;
+            }
         }
         if (read) {
-            at = next;
-            if (order.find('a') != std::string::npos)
+            at += parts.back().at + parts.back().size;
+            if (arrays->Count() > 0)
                 formula->arrays = std::move(arrays);
         }
     }
@@ -191,6 +175,9 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) {
             if (formula.tree)
                 ShiftTree(*formula.tree, shift, onSheet);
+            // a data table the edit cuts through keeps its cells' values
+            if (formula.table && id == sheetId && !formula.table->Shift(shift))
+                formula.table.reset();
         });
     }
     auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, 0); };
@@ -199,11 +186,99 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
             TXLSCustomName* name = names->Item(i);
             if (name->formula && name->formula->tree)
                 ShiftTree(*name->formula->tree, shift, onSheet);
+            if (name->keptTokens && !name->keptUnsound) {
+                const TXLSTokenEdit edit = ShiftKept(*name->keptTokens, name->keptVersion, 0, sheetId, shift);
+                name->keptUnsound = edit == TXLSTokenEdit::unfollowed || edit == TXLSTokenEdit::lost ||
+                                    edit == TXLSTokenEdit::damaged;
+            }
         }
     };
     shiftNames(names_.get());
     for (int i = 1; i <= sheets_.SheetCount(); ++i)
         shiftNames(names_->SheetNames(sheets_.SheetIdAt(i)));
+}
+
+bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const
+{
+    if (version != BiffVersion::Biff5 || stream.size() < 2)
+        return true;
+    const std::span<const std::uint8_t> tokens =
+        std::span(stream).subspan(2, std::min<std::size_t>(TokenWord(stream, 0), stream.size() - 2));
+    TXLSTokenWalk walk(tokens, version);
+    TXLSStreamToken token;
+    while (walk.Next(token)) {
+        // a name of another book: BIFF5 writes only the add-in functions'
+        const auto entry = static_cast<std::int16_t>(TokenWord(tokens, token.at + 1));
+        if (token.base == ptg::nameX && entry > 0 && !externSheet_.IsReaderAddIn(entry))
+            return false;
+    }
+    return true;
+}
+
+TXLSTokenEdit TXLSFormulaBook::ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                                         std::int32_t formulaSheet, std::int32_t changedSheet,
+                                         const TXLSStructureShift& shift)
+{
+    TXLSShiftScope scope;
+    scope.ownSheet = formulaSheet > 0 && formulaSheet == changedSheet;
+    scope.threeD = [&](const TXLSTokenSheets& sheets) {
+        if (keptVersion == BiffVersion::Biff5)
+            return sheets.entry <= 0 && sheets.firstSheet == sheets.lastSheet &&
+                   externSheet_.FileSheetId(sheets.firstSheet) == changedSheet;
+        std::int32_t supBook, first, last;
+        return externSheet_.GetEntry(sheets.entry, supBook, first, last) == 1 &&
+               !externSheet_.IsOtherBook(sheets.entry) && first == changedSheet && last == changedSheet;
+    };
+    return ShiftTokens(stream, keptVersion, shift, scope);
+}
+
+bool TXLSFormulaBook::ReadNumbersHold(BiffVersion version) const
+{
+    // a BIFF5 file's EXTERNSHEET lists are its own: the write's cannot be known to match
+    if (version != readNumbering_.version || version == BiffVersion::Biff5)
+        return false;
+    for (std::int32_t id = 1; id <= readNumbering_.names; ++id)
+        if (names_->GetNameRecordIndex(id) != id)
+            return false;
+    for (std::int32_t item = 1; item <= readNumbering_.entries; ++item)
+        if (externSheet_.GetExternIndex(item) != item)
+            return false;
+    return true;
+}
+
+TXLSRenumber TXLSFormulaBook::KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                                           BiffVersion version, std::vector<std::uint8_t>& out)
+{
+    out = stream;
+    if (keptVersion != version)
+        return TXLSRenumber::notFound;
+    TXLSTokenNumbers numbers;
+    // names by the index they were read with, which is their id
+    numbers.name = [this](std::int32_t id) { return names_->GetNameRecordIndex(id); };
+    if (version == BiffVersion::Biff8) {
+        // entries by the item they were read as
+        numbers.externSheet = [this](std::int32_t item) { return externSheet_.GetExternIndex(item); };
+        numbers.ownBook = [this](std::int32_t item) {
+            std::int32_t supBook, first, last;
+            return externSheet_.GetEntry(item, supBook, first, last) == 1 && !externSheet_.IsOtherBook(item);
+        };
+    } else {
+        // sheets by the ids the file's numbers name; the EXTERNSHEET list the BIFF5 writer makes:
+        // the sheets in their order, then the own workbook, then the add-in functions
+        const std::int32_t own = externSheet_.GetSheetCountPlusOne();
+        numbers.sheet = [this](std::int32_t fileSheet) {
+            const std::int32_t id = externSheet_.FileSheetId(fileSheet);
+            const std::int32_t position = id > 0 ? sheets_.PositionOfId(id) : -1;
+            return position >= 1 ? position - 1 : -1;
+        };
+        numbers.sheetEntry = [](std::int32_t sheet) { return sheet + 1; };
+        numbers.ownEntry = own;
+        numbers.addInEntry = externSheet_.SupBook().AddInIndex() >= 0 ? own + 1 : 0;
+    }
+    const TXLSRenumber result = RenumberTokens(out, version, numbers);
+    if (result == TXLSRenumber::unknown && ReadNumbersHold(version))
+        return TXLSRenumber::done;
+    return result;
 }
 
 namespace {

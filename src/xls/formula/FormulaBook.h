@@ -5,6 +5,7 @@
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/Formula.h"
 #include "xls/formula/FormulaSheets.h"
+#include "xls/formula/KeptTokens.h"
 #include "xls/formula/Names.h"
 #include "xls/formula/ReferenceShift.h"
 
@@ -14,6 +15,16 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// How the file read numbered what its token streams refer to, for the bytes kept as read: NAME
+// records 1..names (a name's id is its record's number), EXTERNSHEET entries 1..entries (BIFF8:
+// an entry's item has its number). BIFF5 sheet numbers reach sheets through the reference table's
+// map of the file's sheets (TXLSExternSheet::FileSheetId).
+struct TXLSReadNumbering {
+    BiffVersion version = BiffVersion::Biff8;
+    std::int32_t names = 0;
+    std::int32_t entries = 0;
+};
 
 // The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
 // the workbook's sheets through the lookup the workbook gives it.
@@ -46,14 +57,17 @@ public:
     int BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
                          std::vector<std::uint8_t>& out);
     // A formula from a size word, its tokens and the values of its array constants; nullptr when
-    // the tokens do not decode (values that do not read are left out).
+    // the tokens do not decode (values that do not read are left out). Bytes kept as read decode
+    // with TXLSNumbering::asRead at any time after the read, whatever was written since.
     std::unique_ptr<TXLSCompiledFormula> DecodeFormula(std::span<const std::uint8_t> data,
-                                                       BiffVersion version);
+                                                       BiffVersion version,
+                                                       TXLSNumbering numbering = TXLSNumbering::written);
     // The same from size bytes of tokens at the position, without a size word; the position moves
     // past the tokens and the values of the array constants they hold.
     std::unique_ptr<TXLSCompiledFormula> DecodeFormulaAt(std::span<const std::uint8_t> data,
                                                          std::size_t& position, std::size_t size,
-                                                         BiffVersion version);
+                                                         BiffVersion version,
+                                                         TXLSNumbering numbering = TXLSNumbering::written);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
@@ -66,6 +80,25 @@ public:
     // Before a write: the references of the built-in names, the compiler's version, for BIFF8 the
     // EXTERNSHEET numbering, then the NAME record numbering of the defined names.
     void PrepareWrite(BiffVersion version);
+
+    // Token streams kept as read (a size word, the tokens, the data after them), numbered as the
+    // file read numbers them whatever is written since; see TXLSReadNumbering.
+    void SetReadNumbering(TXLSReadNumbering numbering) { readNumbering_ = numbering; }
+    const TXLSReadNumbering& ReadNumbering() const { return readNumbering_; }
+    // While a file is read: whether kept bytes of the current sub-stream call names of other books
+    // only as a write can give them back (BIFF5: through the add-in functions' EXTERNSHEET entry).
+    bool ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const;
+    // Follows rows or columns inserted into or deleted from the sheet with id changedSheet: the
+    // references of kept bytes of a formula on the sheet formulaSheet (0 for a defined name).
+    TXLSTokenEdit ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                            std::int32_t formulaSheet, std::int32_t changedSheet,
+                            const TXLSStructureShift& shift);
+    // The kept bytes as this write numbers them (after PrepareWrite), into out. done: out holds
+    // them; a stream with a token the walk does not know goes out unchanged only while nothing
+    // the file numbered is numbered otherwise (unknown otherwise). notFound: something it refers
+    // to has no number in this write (or the write is of another version); damaged: cut short.
+    TXLSRenumber KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                              BiffVersion version, std::vector<std::uint8_t>& out);
     // The NAME records: defined names of every scope, then the built-in print areas of the sheets
     // in the order of their names.
     std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);
@@ -75,7 +108,11 @@ private:
     // one's sheet has no reference.
     bool SheetNameRecords(BiffVersion version, std::vector<std::unique_ptr<TXLSBlob>>& records);
 
+    // Whether this write numbers everything as the file read did (names, entries, BIFF5 sheets).
+    bool ReadNumbersHold(BiffVersion version) const;
+
     IXLSFormulaSheets& sheets_;
+    TXLSReadNumbering readNumbering_;
     TXLSExternSheet externSheet_;
     TXLSFormula compiler_;
     std::unique_ptr<TXLSCustomNames> names_;

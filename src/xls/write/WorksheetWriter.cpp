@@ -508,15 +508,10 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
                                                : sheet_.GetCellFormula(first.row1, first.col1);
         const TXLSSyntaxItem* tableTree = table ? table->tree.get() : nullptr;
         writable = tableTree && tableTree->Kind() == nodeTable && tableTree->Range()->row1 == first.row1 &&
-                   tableTree->Range()->col1 == first.col1 && table->table.size() >= 6;
-        if (writable) {
-            // the cell lies in the table's area: first and last row, first and last column
-            const std::vector<std::uint8_t>& t = table->table;
-            writable =
-                row >= (t[0] | t[1] << 8) && row <= (t[2] | t[3] << 8) && column >= t[4] && column <= t[5];
-        }
+                   tableTree->Range()->col1 == first.col1 && table->table &&
+                   table->table->Contains(row, column);
         if (writable && table == formula) {
-            array = formula->table;
+            array = formula->table->Body();
             arrayId = rid::TABLE;
         }
     }
