@@ -3,6 +3,7 @@
 #include "../ExternalTools.h"
 #include "KeptEditsBooks.h"
 #include "xls/core/XLSResult.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -80,5 +81,79 @@ TEST(KeptEditsInterop, LibreOfficeCalculatesTheDataTableAfterEdits)
         const int second = c.row + (std::string(c.file) == "inside" ? 2 : 1);
         EXPECT_EQ(CsvCell(csv, c.row, c.column), "10") << c.file;
         EXPECT_EQ(CsvCell(csv, second, c.column), "20") << c.file;
+    }
+}
+
+// Names kept as bytes, saved after edits, as LibreOffice reads them. LibreOffice
+// reads no EVALUATE (it shows such a name as #NAME!()): it judges the decoded names beside them
+// and the cells that call them.
+TEST(KeptEditsInterop, JudgesReadKeptNamesAfterEdits)
+{
+    if (!Have("soffice") || !Have("unzip"))
+        GTEST_SKIP() << "LibreOffice and unzip are needed";
+    struct Case {
+        const char* file;
+        bool biff8;
+        std::function<void(TXLSWorkbook&)> edit;
+        std::vector<std::string> names; // LibreOffice's text of names; "Name=" for one left out
+        std::vector<std::pair<std::pair<int, int>, std::string>> values;
+    };
+    const auto sheet1 = [](TXLSWorkbook& b) { return b.Worksheets().Item(1); };
+    const Case cases[] = {
+        // Kept calls name 2 through bytes the walk cannot follow: once First is gone it would call
+        // itself, so it is left out and A1 (=Kept+0) keeps its value
+        {"deleted",
+         true,
+         [](TXLSWorkbook& b) { b.Formulas().Names().FindByText(u"First")->Delete(); },
+         {"Ok=Sheet1!$A$5", "Second=2", "Kept="},
+         {{{0, 0}, "2"}, {{1, 0}, "7"}}},
+        {"rows",
+         true,
+         [&](TXLSWorkbook& b) { sheet1(b)->Range("A2", "A3")->EntireRow()->Insert(Variant()); },
+         {"Ok=Sheet1!$A$7", "First=1", "Kept="},
+         {{{0, 0}, "2"}, {{3, 0}, "7"}, {{6, 0}, "7"}}},
+        {"sheet",
+         false,
+         [](TXLSWorkbook& b) { b.Worksheets().Insert(1); },
+         {"Ok=S2!$A$1"},
+         {}},
+    };
+    testsupport::TempDir dir;
+    std::string files;
+    for (const Case& c : cases) {
+        const std::filesystem::path original = dir / (std::string(c.file) + "-original.xls");
+        ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(
+            original, c.biff8, c.biff8 ? keptedits::NamesBook() : keptedits::Biff5SheetsBook()));
+        TXLSWorkbook book;
+        ASSERT_EQ(book.Open(original), xlsOK) << c.file;
+        c.edit(book);
+        ASSERT_EQ(book.SaveAsType(dir / (std::string(c.file) + ".xls"), c.biff8 ? xlsSaveBiff8 : xlsSaveBiff5),
+                  xlsOK)
+            << c.file;
+        files += " " + Quote(dir / (std::string(c.file) + ".xls"));
+    }
+    const std::string profile = " -env:UserInstallation=file://" + (dir / "profile").string() + " --headless ";
+    const std::string log =
+        Shell("cd " + Quote(dir.path()) + " && soffice" + profile + "--convert-to xlsx" + files + " && soffice" +
+              profile + "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' " + files);
+    for (const Case& c : cases) {
+        const std::string workbook =
+            Shell("unzip -p " + Quote(dir / (std::string(c.file) + ".xlsx")) + " xl/workbook.xml");
+        ASSERT_NE(workbook.find("<definedNames>"), std::string::npos) << c.file << "\n" << log;
+        for (const std::string& name : c.names) {
+            const std::string text = name.substr(0, name.find('='));
+            const std::string refersTo = name.substr(name.find('=') + 1);
+            const std::string tag = "name=\"" + text + "\" vbProcedure=\"false\">";
+            const std::size_t at = workbook.find(tag);
+            if (refersTo.empty()) {
+                EXPECT_EQ(at, std::string::npos) << c.file << ": " << text;
+                continue;
+            }
+            ASSERT_NE(at, std::string::npos) << c.file << ": " << text;
+            EXPECT_EQ(workbook.substr(at + tag.size(), refersTo.size() + 1), refersTo + "<") << c.file;
+        }
+        const std::string csv = testsupport::readFile(dir / (std::string(c.file) + ".csv"));
+        for (const auto& [cell, value] : c.values)
+            EXPECT_EQ(CsvCell(csv, cell.first, cell.second), value) << c.file << " " << cell.first;
     }
 }
