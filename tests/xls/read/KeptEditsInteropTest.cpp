@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -35,6 +36,35 @@ std::string CsvCell(const std::string& csv, int row, int column)
         return std::size_t(column) < fields.size() ? fields[std::size_t(column)] : "";
     }
     return "";
+}
+
+using Edit = std::pair<std::string, std::function<void(TXLSWorkbook&)>>;
+
+// The workbook of the records opened, edited and saved as BIFF8 once per edit (as the edit's name
+// and ".xls" in the folder), then the saves as LibreOffice's CSV, by the edits' names; a failure
+// and LibreOffice's log where one is missing.
+std::map<std::string, std::string> SavesAsCsv(const testsupport::TempDir& dir, const macrocalls::Records& records,
+                                              const std::vector<Edit>& edits)
+{
+    std::map<std::string, std::string> csv;
+    const std::filesystem::path original = dir / "original.xls";
+    macrocalls::WriteBook(original, true, records);
+    std::string files;
+    for (const auto& [name, edit] : edits) {
+        TXLSWorkbook book;
+        EXPECT_EQ(book.Open(original), xlsOK);
+        edit(book);
+        EXPECT_EQ(book.SaveAsType(dir / (name + ".xls"), xlsSaveBiff8), xlsOK) << name;
+        files += " " + Quote(dir / (name + ".xls"));
+    }
+    const std::string log = Shell(
+        "cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' " + files);
+    for (const auto& [name, edit] : edits) {
+        csv[name] = testsupport::readFile(dir / (name + ".csv"));
+        EXPECT_FALSE(csv[name].empty()) << name << "\n" << log;
+    }
+    return csv;
 }
 
 } // namespace
@@ -60,27 +90,53 @@ TEST(KeptEditsInterop, LibreOfficeCalculatesTheDataTableAfterEdits)
         {"columnA", [&](TXLSWorkbook& b) { range(b, "A1")->EntireColumn()->Insert(Variant()); }, 1, 3},
         {"inside", [&](TXLSWorkbook& b) { range(b, "A3")->EntireRow()->Insert(Variant()); }, 1, 2},
     };
+    std::vector<Edit> edits;
+    for (const Case& c : cases)
+        edits.emplace_back(c.file, c.edit);
     testsupport::TempDir dir;
-    const std::filesystem::path original = dir / "original.xls";
-    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, true, keptedits::DataTableBook()));
-    std::string files;
+    std::map<std::string, std::string> csv = SavesAsCsv(dir, keptedits::DataTableBook(), edits);
     for (const Case& c : cases) {
-        TXLSWorkbook book;
-        ASSERT_EQ(book.Open(original), xlsOK);
-        c.edit(book);
-        ASSERT_EQ(book.SaveAsType(dir / (std::string(c.file) + ".xls"), xlsSaveBiff8), xlsOK) << c.file;
-        files += " " + Quote(dir / (std::string(c.file) + ".xls"));
-    }
-    const std::string log = Shell(
-        "cd " + Quote(dir.path()) + " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' " + files);
-    for (const Case& c : cases) {
-        const std::string csv = testsupport::readFile(dir / (std::string(c.file) + ".csv"));
-        ASSERT_FALSE(csv.empty()) << c.file << "\n" << log;
         // the row inserted inside the table leaves its cells as values, one row apart
         const int second = c.row + (std::string(c.file) == "inside" ? 2 : 1);
-        EXPECT_EQ(CsvCell(csv, c.row, c.column), "10") << c.file;
-        EXPECT_EQ(CsvCell(csv, second, c.column), "20") << c.file;
+        EXPECT_EQ(CsvCell(csv[c.file], c.row, c.column), "10") << c.file;
+        EXPECT_EQ(CsvCell(csv[c.file], second, c.column), "20") << c.file;
+    }
+}
+
+// A table of two inputs (a row input cell and a column input cell) follows edits of rows and
+// columns with both its inputs: LibreOffice finds the products of the inputs in its cells.
+TEST(KeptEditsInterop, LibreOfficeCalculatesATableOfTwoInputsAfterEdits)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    struct Case {
+        const char* file;
+        const char* cell; // inserted before: its row, or its column
+        bool row;
+        int firstRow, firstColumn; // the table's first cell after the edit
+    };
+    const Case cases[] = {
+        {"row6", "A6", true, 2, 2},     {"row1", "A1", true, 3, 2},     {"columnA", "A1", false, 2, 3},
+        {"columnF", "F1", false, 2, 2}, {"columnB", "B1", false, 2, 3},
+    };
+    std::vector<Edit> edits;
+    for (const Case& c : cases)
+        edits.emplace_back(c.file, [&c](TXLSWorkbook& book) {
+            IXLSRange cell = book.Worksheets().Item(1)->Range(c.cell, c.cell);
+            if (c.row)
+                cell->EntireRow()->Insert(Variant());
+            else
+                cell->EntireColumn()->Insert(Variant());
+        });
+    testsupport::TempDir dir;
+    std::map<std::string, std::string> csv = SavesAsCsv(dir, keptedits::TwoInputTableBook(), edits);
+    for (const Case& c : cases) {
+        const std::string& t = csv[c.file];
+        const int r = c.firstRow, k = c.firstColumn;
+        EXPECT_EQ(CsvCell(t, r, k) + " " + CsvCell(t, r, k + 1) + " " + CsvCell(t, r + 1, k) + " " +
+                      CsvCell(t, r + 1, k + 1),
+                  "10 20 20 40")
+            << c.file;
     }
 }
 
