@@ -153,9 +153,7 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
 int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
                                  std::u16string& text)
 {
-    text.clear();
-    return formula.tree ? FormulaToText(*formula.tree, &externSheet_, row, column, text, formula.arrays.get())
-                        : -1;
+    return FormulaToText(formula, &externSheet_, row, column, text);
 }
 
 void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)
