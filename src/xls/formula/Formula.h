@@ -48,6 +48,10 @@ public:
         nameResolver_ = std::move(resolver);
     }
 
+    // Decoding bytes kept in memory: name tokens hold the names' ids and 3-D references the
+    // items of the reference table, whatever the last write numbered them.
+    void SetKeptNumbers(bool on) { keptNumbers_ = on; }
+
     void SetBiffVersion(BiffVersion version) { version_ = version; }
     BiffVersion Version() const { return version_; }
     // 'A' positions (cells), 'B' offsets (conditional formats, validations).
@@ -64,6 +68,7 @@ private:
     BiffVersion version_ = BiffVersion::Biff8;
     char mode_ = 'A';
     std::function<std::int32_t(std::int32_t)> nameResolver_;
+    bool keptNumbers_ = false;
 };
 
 // The BIFF version of a sub-stream by the version word of its BOF record.

@@ -50,6 +50,13 @@ TXLSFormulaBook::TXLSFormulaBook(IXLSFormulaSheets& sheets)
         const std::int32_t id = names_->NameIdOfRecordIndex(index);
         return id > 0 ? id : index;
     });
+    // Kept bytes refer to names by id and to 3-D references by item.
+    keptNumbers_.name = [this](std::int32_t id) { return names_->GetNameRecordIndex(id); };
+    keptNumbers_.externSheet = [this](std::int32_t item) { return externSheet_.GetExternIndex(item); };
+    keptNumbers_.ownBook = [this](std::int32_t item) {
+        std::int32_t supBook, first, last;
+        return externSheet_.GetEntry(item, supBook, first, last) == 1 && !externSheet_.IsOtherBook(item);
+    };
 }
 
 TXLSFormulaBook::~TXLSFormulaBook() = default;
@@ -60,18 +67,17 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::CompileFormula(std::u16str
     auto tree = compiler_.Parse(text, sheetId);
     if (!tree)
         return nullptr;
-    auto formula = std::make_unique<TXLSCompiledFormula>();
-    formula->tree = std::move(tree);
-    return formula;
+    return std::make_unique<TXLSCompiledFormula>(std::move(tree));
 }
 
 int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                                  std::int32_t topClass, std::vector<std::uint8_t>& out)
 {
-    if (!formula.tree)
+    const TXLSSyntaxItem* tree = formula.Tree();
+    if (!tree)
         return xlsFail;
     compiler_.SetBiffVersion(version);
-    if (compiler_.Compile(*formula.tree, row, column, topClass, out) != 1)
+    if (compiler_.Compile(*tree, row, column, topClass, out) != 1)
         return xlsFail;
     const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
@@ -89,7 +95,110 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
         }
         return xlsOK;
     }
+    if (KeptTokens(formula, version, out))
+        return xlsOK;
     return BuildTokens(formula, version, row, column, classValue, out);
+}
+
+int TXLSFormulaBook::BuildSharedCellTokens(const TXLSCompiledFormula& shared, BiffVersion version, int row,
+                                           int column, std::vector<std::uint8_t>& out)
+{
+    // relative parts of the shared tree are offsets from the cell, which the compiler adds
+    return BuildTokens(shared, version, row, column, classValue, out);
+}
+
+namespace {
+
+// Whether a tree refers to a sheet or a name through the reference table.
+bool reachesSheets(const TXLSSyntaxItem& node)
+{
+    if (node.Range() && node.Range()->externItem != 0)
+        return true;
+    for (int i = 1; i <= node.Count(); ++i)
+        if (reachesSheets(*node.GetItem(i)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TXLSFormulaBook::KeptTokens(const TXLSCompiledFormula& formula, BiffVersion version,
+                                 std::vector<std::uint8_t>& out)
+{
+    if (!formula.HasKept() || formula.KeptVersion() != version)
+        return false;
+    if (version == BiffVersion::Biff5) {
+        // BIFF5 bytes number sheets as the file did; those that name sheets go from the tree
+        const TXLSSyntaxItem* tree = formula.Tree();
+        if (!tree || reachesSheets(*tree))
+            return false;
+    }
+    out = formula.Kept();
+    switch (RenumberTokens(out, version, keptNumbers_)) {
+    case TXLSRenumber::done:
+        return true;
+    case TXLSRenumber::unknown:
+        // tokens the walk does not know: as they are while every number they may hold stands
+        if (keptNumbersHold_)
+            return true;
+        break;
+    case TXLSRenumber::notFound:
+        break;
+    }
+    out.clear();
+    return false;
+}
+
+bool TXLSFormulaBook::KeptNumbersHold() const
+{
+    for (std::int32_t index = 1; index <= externSheet_.IndexCount(); ++index)
+        if (externSheet_.ItemOfIndex(index) != index)
+            return false;
+    auto identity = [](const TXLSCustomNames* names) {
+        for (int i = 1; names && i <= names->Count(); ++i)
+            if (names->Item(i)->recordIndex != names->Item(i)->id)
+                return false;
+        return true;
+    };
+    if (!identity(names_.get()))
+        return false;
+    for (int i = 1; i <= sheets_.SheetCount(); ++i)
+        if (!identity(names_->SheetNames(sheets_.SheetIdAt(i))))
+            return false;
+    return true;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::KeepFormula(std::span<const std::uint8_t> data,
+                                                                  BiffVersion version)
+{
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    formula->Keep(std::vector<std::uint8_t>(data.begin(), data.end()), version, this);
+    if (version == BiffVersion::Biff5)
+        formula->Tree();
+    return formula;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::SharedToCell(const TXLSCompiledFormula& shared, int, int)
+{
+    // the offsets of the shared tree are taken from the cell the formula stands in
+    const TXLSSyntaxItem* tree = shared.Tree();
+    auto formula = std::make_unique<TXLSCompiledFormula>(tree ? tree->Clone() : nullptr);
+    if (const TXLSFormulatArrays* arrays = shared.Arrays())
+        formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+    return formula;
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeKept(const TXLSCompiledFormula& formula,
+                                                            std::unique_ptr<TXLSFormulatArrays>& arrays)
+{
+    const std::vector<std::uint8_t>& bytes = formula.Kept();
+    if (bytes.size() < 2)
+        return nullptr;
+    std::size_t position = 2;
+    compiler_.SetKeptNumbers(true);
+    auto tree = DecodeAt(bytes, position, bytes[0] | bytes[1] << 8, formula.KeptVersion(), arrays);
+    compiler_.SetKeptNumbers(false);
+    return tree;
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -98,7 +207,9 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     const TXLSArrayFormula* link = master.arrayLink.get();
     out.clear();
     std::vector<std::uint8_t> tokens;
-    if (!link || !link->master ||
+    if (!link || !link->master)
+        return xlsFail;
+    if (!KeptTokens(master, version, tokens) &&
         BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
         return xlsFail;
     auto u16 = [&out](std::int32_t v) {
@@ -128,24 +239,36 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
                                                                       std::size_t& position, std::size_t size,
                                                                       BiffVersion version)
 {
+    std::unique_ptr<TXLSFormulatArrays> arrays;
+    auto tree = DecodeAt(data, position, size, version, arrays);
+    if (!tree)
+        return nullptr;
+    auto formula = std::make_unique<TXLSCompiledFormula>(std::move(tree));
+    formula->arrays = std::move(arrays);
+    return formula;
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::uint8_t> data,
+                                                          std::size_t& position, std::size_t size,
+                                                          BiffVersion version,
+                                                          std::unique_ptr<TXLSFormulatArrays>& arrays)
+{
     std::size_t at = position;
     auto tree = compiler_.Decode(data, at, version, size);
     if (!tree)
         return nullptr;
-    auto formula = std::make_unique<TXLSCompiledFormula>();
-    formula->tree = std::move(tree);
     // The values of the array constants follow the tokens, one array per array token; the areas
     // of a tMemArea stand among them (a count and as many areas), and are passed over: the
     // sub-expression is written again with tMemFunc.
     std::string order;
-    trailingData(*formula->tree, order);
+    trailingData(*tree, order);
     if (!order.empty()) {
-        auto arrays = std::make_unique<TXLSFormulatArrays>();
+        auto values = std::make_unique<TXLSFormulatArrays>();
         std::size_t next = at;
         bool read = true;
         for (char part : order) {
             if (part == 'a') {
-                read = arrays->Read(data, next, version, 1) == 1;
+                read = values->Read(data, next, version, 1) == 1;
             } else {
                 TXLSFormulaBytes in(data, next, data.size());
                 const std::size_t areas = in.U16();
@@ -158,19 +281,19 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
         if (read) {
             at = next;
             if (order.find('a') != std::string::npos)
-                formula->arrays = std::move(arrays);
+                arrays = std::move(values);
         }
     }
     position = at;
-    return formula;
+    return tree;
 }
 
 int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
                                  std::u16string& text)
 {
     text.clear();
-    return formula.tree ? FormulaToText(*formula.tree, &externSheet_, row, column, text, formula.arrays.get())
-                        : -1;
+    const TXLSSyntaxItem* tree = formula.Tree();
+    return tree ? FormulaToText(*tree, &externSheet_, row, column, text, formula.Arrays()) : -1;
 }
 
 void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)
@@ -186,20 +309,34 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
                !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
     };
+    // Kept bytes stay while the shift changes nothing in their tree; otherwise the tree changed
+    // is the formula from now on. Kept bytes that do not decode may refer to anything: they go.
+    auto shiftFormula = [&](TXLSCompiledFormula& formula, const std::function<bool(const TXLSRangeItem&)>& onSheet) {
+        if (!formula.HasKept()) {
+            if (TXLSSyntaxItem* tree = formula.EditTree())
+                ShiftTree(*tree, shift, onSheet);
+            return;
+        }
+        const TXLSSyntaxItem* tree = formula.Tree();
+        if (!tree) {
+            formula.DropKept();
+            return;
+        }
+        std::unique_ptr<TXLSSyntaxItem> shifted = tree->Clone();
+        if (ShiftTree(*shifted, shift, onSheet) > 0)
+            formula.SetTree(std::move(shifted));
+    };
     for (int i = 1; i <= sheets_.SheetCount(); ++i) {
         const std::int32_t id = sheets_.SheetIdAt(i);
         auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, id); };
-        sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) {
-            if (formula.tree)
-                ShiftTree(*formula.tree, shift, onSheet);
-        });
+        sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) { shiftFormula(formula, onSheet); });
     }
     auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, 0); };
     auto shiftNames = [&](const TXLSCustomNames* names) {
         for (int i = 1; names && i <= names->Count(); ++i) {
             TXLSCustomName* name = names->Item(i);
-            if (name->formula && name->formula->tree)
-                ShiftTree(*name->formula->tree, shift, onSheet);
+            if (name->formula)
+                shiftFormula(*name->formula, onSheet);
         }
     };
     shiftNames(names_.get());
@@ -323,6 +460,7 @@ void TXLSFormulaBook::PrepareWrite(BiffVersion version)
                    (code == 13 && ranges.filtered);
         },
         static_cast<std::int32_t>(builtIns));
+    keptNumbersHold_ = KeptNumbersHold();
 }
 
 std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)

@@ -162,7 +162,7 @@ struct TXLSFormula::Decoder {
         std::int32_t supBook, first, last;
         // a reference to a deleted sheet stands for #REF! and keeps its entry
         if (biff8()) {
-            r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
+            r.externItem = Item(in.U16() + 1);
             if (!in.Ok() || (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1 &&
                              !f.extern_->IsDeletedSheet(r.externItem)))
                 return false;
@@ -187,9 +187,15 @@ struct TXLSFormula::Decoder {
         return Push(std::move(node));
     }
 
+    // The item of an EXTERNSHEET index.
+    std::int32_t Item(std::int32_t index) const
+    {
+        return f.keptNumbers_ ? index : f.extern_->ItemOfIndex(index);
+    }
+
     std::int32_t NameId(std::uint16_t index) const
     {
-        return f.nameResolver_ ? f.nameResolver_(index) : index;
+        return f.nameResolver_ && !f.keptNumbers_ ? f.nameResolver_(index) : index;
     }
 
     bool Name()
@@ -209,7 +215,7 @@ struct TXLSFormula::Decoder {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
         TXLSRangeItem& r = node->EnsureRange();
         if (biff8()) {
-            r.externItem = f.extern_->ItemOfIndex(in.U16() + 1);
+            r.externItem = Item(in.U16() + 1);
             std::int32_t supBook, first, last;
             const bool sheets = f.extern_->GetSheetRange(r.externItem, supBook, first, last) == 1;
             const std::uint16_t index = in.U16();

@@ -142,7 +142,9 @@ void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta)
 std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::CloneOffset(int rowDelta, int columnDelta) const
 {
     auto copy = Clone();
-    if (copy->tree && (rowDelta || columnDelta))
-        OffsetTree(*copy->tree, rowDelta, columnDelta);
+    if (rowDelta || columnDelta) {
+        if (TXLSSyntaxItem* tree = copy->EditTree())
+            OffsetTree(*tree, rowDelta, columnDelta);
+    }
     return copy;
 }

@@ -4,6 +4,7 @@
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
@@ -63,29 +64,80 @@ void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSComp
     if (!cell)
         return;
     SetCellValue(cell, this, row, column, Variant::null());
-    std::unique_ptr<TXLSCompiledFormula>& held = formulas_[TXLSCellHeap::Key(row, column)];
-    if (held)
-        ForgetArrayMaster(*held);
-    held = std::move(formula);
+    if (cell->CellType == cellFormula)
+        formulas_.Remove(cell->FormulaSlot);
+    cell->FormulaSlot = formulas_.Add(std::move(formula));
     cell->CellType = cellFormula;
 }
 
-TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column) const
+void IXLSWorksheet::SetCellSharedFormula(int row, int column, std::uint32_t group, const Variant& value)
+{
+    if (!formulas_.Group(group))
+        return;
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return;
+    SetCellValue(cell, this, row, column, Variant::null());
+    if (cell->CellType == cellFormula)
+        formulas_.Remove(cell->FormulaSlot);
+    cell->FormulaSlot = formulas_.AddMember(group, value);
+    cell->CellType = cellFormula;
+}
+
+std::uint32_t IXLSWorksheet::AddFormulaGroup(std::unique_ptr<TXLSCompiledFormula> formula)
+{
+    return formulas_.AddGroup(std::move(formula));
+}
+
+const TXLSCellRef* IXLSWorksheet::FormulaCell(int row, int column) const
 {
     const TXLSCellRef* cell = cells_.GetCell(row, column);
-    if (!cell || cell->CellType != cellFormula)
+    return cell && cell->CellType == cellFormula ? cell : nullptr;
+}
+
+TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
         return nullptr;
-    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
-    return it == formulas_.end() ? nullptr : it->second.get();
+    if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        return own;
+    const TXLSCompiledFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    if (!group)
+        return nullptr;
+    return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(*group, row, column));
+}
+
+const TXLSCompiledFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return nullptr;
+    const TXLSCompiledFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    if (group && value)
+        *value = formulas_.MemberValue(cell->FormulaSlot);
+    return group;
+}
+
+void IXLSWorksheet::SetCellFormulaValue(int row, int column, const Variant& value)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return;
+    if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        own->lastValue = value;
+    else
+        formulas_.SetMemberValue(cell->FormulaSlot, value);
 }
 
 void IXLSWorksheet::RemoveCellFormula(int row, int column)
 {
-    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
-    if (it == formulas_.end())
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
         return;
-    ForgetArrayMaster(*it->second);
-    formulas_.erase(it);
+    if (const TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        ForgetArrayMaster(*own);
+    formulas_.Remove(cell->FormulaSlot);
 }
 
 void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
@@ -95,25 +147,18 @@ void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
         return;
     for (int r = link->firstRow; r <= link->lastRow; ++r) {
         for (int c = link->firstColumn; c <= link->lastColumn; ++c) {
-            auto it = formulas_.find(TXLSCellHeap::Key(r, c));
-            if (it == formulas_.end())
-                continue;
-            TXLSArrayFormula* member = it->second->arrayLink.get();
+            const TXLSCellRef* cell = FormulaCell(r, c);
+            TXLSCompiledFormula* formula = cell ? formulas_.Own(cell->FormulaSlot) : nullptr;
+            TXLSArrayFormula* member = formula ? formula->arrayLink.get() : nullptr;
             if (member && !member->master && member->formula == &master)
                 member->formula = nullptr;
         }
     }
 }
 
-void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
+void IXLSWorksheet::MoveCellFormula(int, int, int, int)
 {
-    auto it = formulas_.find(TXLSCellHeap::Key(sourceRow, sourceColumn));
-    if (it == formulas_.end())
-        return;
-    std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
-    formulas_.erase(it);
     workbook_->NextCalcId();
-    formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
 }
 
 TXLSXFList& IXLSWorksheet::XFList() const
