@@ -43,15 +43,6 @@ print(formula, "FORMULA records,", shared, "SHRFMLA records")' "$book" 2>/dev/nu
 echo "workbook: $rows rows x $cols formula columns by LibreOffice, $bytes bytes, $formulas, median of $rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-cat >"$work/xlrd_read.py" <<'PY'
-import sys, time
-import xlrd
-start = time.perf_counter()
-book = xlrd.open_workbook(sys.argv[1])
-cells = sum(sheet.nrows * sheet.ncols for sheet in book.sheets())
-ms = (time.perf_counter() - start) * 1000
-print('{"ms": %.1f, "cells": %d}' % (ms, cells))
-PY
 
 # tool, then the command without the file: the median read time, the median peak memory of the
 # workbook and of the one-cell workbook, and what the read adds against the file size.
@@ -74,7 +65,7 @@ compare() {
 
 compare xlsbench "$xlsbench" readtime
 if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
-    compare xlrd /usr/bin/python3 "$work/xlrd_read.py"
+    compare xlrd /usr/bin/python3 "$here/xlrd_read.py"
 else
     echo "xlrd       skipped (xlrd for python3 not installed)"
 fi

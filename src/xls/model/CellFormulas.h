@@ -3,6 +3,7 @@
 #include "xls/core/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,7 +60,8 @@ private:
     };
     std::uint32_t NewSlot();
 
-    std::vector<Slot> slots_;
+    // a deque: growing it moves no entry, so a read never holds two copies of them
+    std::deque<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::unordered_map<std::uint32_t, std::u16string> texts_;
     std::vector<std::unique_ptr<TXLSCompiledFormula>> groups_;

@@ -56,32 +56,33 @@ TMsoDrawing* IXLSWorksheet::Drawing()
     return drawing_.get();
 }
 
+TXLSCellRef* IXLSWorksheet::EmptiedCell(int row, int column)
+{
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return nullptr;
+    SetCellValue(cell, this, row, column, Variant::null());
+    // (a merged cell that is not the master is left as it was: its old formula goes here)
+    if (cell->CellType == cellFormula)
+        formulas_.Remove(cell->FormulaSlot);
+    cell->CellType = cellFormula;
+    return cell;
+}
+
 void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula)
 {
     if (!formula)
         return;
-    TXLSCellRef* cell = cells_.AddCell(row, column);
-    if (!cell)
-        return;
-    SetCellValue(cell, this, row, column, Variant::null());
-    if (cell->CellType == cellFormula)
-        formulas_.Remove(cell->FormulaSlot);
-    cell->FormulaSlot = formulas_.Add(std::move(formula));
-    cell->CellType = cellFormula;
+    if (TXLSCellRef* cell = EmptiedCell(row, column))
+        cell->FormulaSlot = formulas_.Add(std::move(formula));
 }
 
 void IXLSWorksheet::SetCellSharedFormula(int row, int column, std::uint32_t group, const Variant& value)
 {
     if (!formulas_.Group(group))
         return;
-    TXLSCellRef* cell = cells_.AddCell(row, column);
-    if (!cell)
-        return;
-    SetCellValue(cell, this, row, column, Variant::null());
-    if (cell->CellType == cellFormula)
-        formulas_.Remove(cell->FormulaSlot);
-    cell->FormulaSlot = formulas_.AddMember(group, value);
-    cell->CellType = cellFormula;
+    if (TXLSCellRef* cell = EmptiedCell(row, column))
+        cell->FormulaSlot = formulas_.AddMember(group, value);
 }
 
 std::uint32_t IXLSWorksheet::AddFormulaGroup(std::unique_ptr<TXLSCompiledFormula> formula)

@@ -193,6 +193,9 @@ private:
     void ForgetArrayMaster(const TXLSCompiledFormula& master);
     // The entry of a formula cell; nullptr for another cell.
     const TXLSCellRef* FormulaCell(int row, int column) const;
+    // The record of a cell made a formula cell whose formula entry is still to be given;
+    // nullptr outside the sheet.
+    TXLSCellRef* EmptiedCell(int row, int column);
 
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;

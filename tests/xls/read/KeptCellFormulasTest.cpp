@@ -38,23 +38,34 @@ std::string Hex(const std::string& spaced)
     return ToHex(HexBytes(spaced));
 }
 
+// The hand-made book written to a file and opened.
+struct Opened {
+    testsupport::TempDir dir;
+    std::filesystem::path original = dir / "original.xls", again = dir / "again.xls";
+    TXLSWorkbook book;
+
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, true, keptcells::Book()));
+        ASSERT_EQ(book.Open(original), xlsOK);
+    }
+    IXLSWorksheet& Sheet() { return *book.Worksheets().Item(1); }
+};
+
 } // namespace
 
 TEST(KeptCellFormulas, FormulasNobodyChangedGoBackAsRead)
 {
-    testsupport::TempDir dir;
-    const std::filesystem::path original = dir / "original.xls", again = dir / "again.xls";
-    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, true, keptcells::Book()));
-    TXLSWorkbook book;
-    ASSERT_EQ(book.Open(original), xlsOK);
-    IXLSWorksheet& sheet = *book.Worksheets().Item(1);
+    Opened file;
+    ASSERT_NO_FATAL_FAILURE(file.Open());
+    IXLSWorksheet& sheet = file.Sheet();
     // asking for the text and the value of a formula makes its tree, and changes nothing
     EXPECT_EQ(WideToUtf8(sheet.RangeRC(1, 3, 3, 1)->GetFormula().asString()), "=IF(A1>1;\"big\";\"small\")");
     EXPECT_EQ(WideToUtf8(sheet.RangeRC(2, 4, 4, 2)->GetFormula().asString()), "=A2+$B$1");
     EXPECT_EQ(sheet.GetValue(9, 2).asDouble(), 42); // the natural-language formula's value read
-    ASSERT_EQ(book.SaveAs(again), xlsOK);
+    ASSERT_EQ(file.book.SaveAs(file.again), xlsOK);
 
-    const auto before = FormulaTokens(original), after = FormulaTokens(again);
+    const auto before = FormulaTokens(file.original), after = FormulaTokens(file.again);
     for (const keptcells::Cell& cell : keptcells::Cells())
         EXPECT_EQ(after.at({cell.row, 2}), before.at({cell.row, 2})) << "C" << cell.row + 1;
     // the cells of the shared formula in the form of a cell's own tokens
@@ -66,17 +77,14 @@ TEST(KeptCellFormulas, FormulasNobodyChangedGoBackAsRead)
 
 TEST(KeptCellFormulas, AFormulaSetAnewIsCompiled)
 {
-    testsupport::TempDir dir;
-    const std::filesystem::path original = dir / "original.xls", again = dir / "again.xls";
-    ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, true, keptcells::Book()));
-    TXLSWorkbook book;
-    ASSERT_EQ(book.Open(original), xlsOK);
-    IXLSWorksheet& sheet = *book.Worksheets().Item(1);
+    Opened file;
+    ASSERT_NO_FATAL_FAILURE(file.Open());
+    IXLSWorksheet& sheet = file.Sheet();
     // the same text set again, and a new one over the natural-language formula
     sheet.SetValue(0, 2, Variant(u"=IF(A1>1;\"big\";\"small\")"));
     sheet.SetValue(9, 2, Variant(u"=A1*3"));
-    ASSERT_EQ(book.SaveAs(again), xlsOK);
-    const auto before = FormulaTokens(original), after = FormulaTokens(again);
+    ASSERT_EQ(file.book.SaveAs(file.again), xlsOK);
+    const auto before = FormulaTokens(file.original), after = FormulaTokens(file.again);
     EXPECT_NE(after.at({0, 2}), before.at({0, 2}));
     EXPECT_EQ(after.at({9, 2}), Hex("0f00 44 0000 00c0 1f" + macrocalls::Number(3) + "05"));
     EXPECT_EQ(after.at({1, 2}), before.at({1, 2}));
