@@ -299,7 +299,7 @@ int runResave(int argc, char** argv)
     if (result == xlsOK)
         result = book.SaveAsType(paths[1], version == BiffVersion::Biff8 ? xlsSaveBiff8 : xlsSaveBiff5);
     std::printf("{\"result\": %d}\n", result);
-    return result == xlsOK || result == xlsTextReplaced ? 0 : 1;
+    return result == xlsOK || result == xlsTextReplaced || result == xlsRecordsLeftOut ? 0 : 1;
 }
 
 int runReadTime(int argc, char** argv)

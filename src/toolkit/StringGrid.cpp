@@ -4,22 +4,86 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
+
+// Mouse presses anywhere in the grid's window: one that hits none of its cells while the grid
+// holds the focus leaves no cell chosen. Presses in the cell area are the grid's own.
+class StringGridPressWatch : public QObject {
+public:
+    explicit StringGridPressWatch(StringGrid* grid) : QObject(grid), grid_(grid)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QWidget* cells = grid_->viewport();
+        // The menu bar's menus give the focus back to the cell they found.
+        if (widget != cells && !cells->isAncestorOf(widget) && widget->window() == grid_->window() &&
+            !qobject_cast<QMenuBar*>(widget) && grid_->focusInside())
+            grid_->pressBesideCells();
+        return false;
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+namespace {
+
+// Keys that choose a cell: they move the cursor from the current cell, or the focus on.
+bool ChoosesCell(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 StringGridDelegate::StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 void StringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
-    if (grid_ && grid_->onDrawCell) {
+    if (!grid_) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const bool chosen = grid_->cellChosen();
+    if (grid_->onDrawCell) {
         StringGrid::CellState state;
-        state.selected = index == grid_->currentIndex();
+        state.selected = chosen && index == grid_->currentIndex();
         state.focused = state.selected && (grid_->hasFocus() || grid_->editing());
         if (grid_->onDrawCell(painter, index.column(), index.row() + 1, option.rect, state))
             return;
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    if (chosen) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // No cell chosen: none is shown as current.
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, plain, index);
 }
 
 QWidget* StringGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -83,6 +147,7 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
             onColumnsResized();
     });
     connect(this, &QWidget::customContextMenuRequested, this, &StringGrid::contextPopup);
+    pressWatch_ = new StringGridPressWatch(this);
     if (rowCount() > 0)
         setCurrentCell(0, 0);
 }
@@ -90,6 +155,7 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent)
 StringGrid::~StringGrid()
 {
     disconnect(editorClosed_);
+    delete pressWatch_;
     delegate_->detach();
     onSelectCell = nullptr;
     onDrawCell = nullptr;
@@ -155,6 +221,35 @@ void StringGrid::moveTo(int col, int row)
     if (row < 1 || row > rowCount() || col < 0 || col >= columnCount())
         return;
     setCurrentCell(row - 1, col, QItemSelectionModel::ClearAndSelect);
+    setChosen(true);
+}
+
+void StringGrid::setChosen(bool chosen)
+{
+    if (chosen_ == chosen)
+        return;
+    chosen_ = chosen;
+    // The style paints a selected cell's panel itself: without a chosen cell nothing is selected.
+    if (QItemSelectionModel* selection = selectionModel()) {
+        if (!chosen) {
+            selection->clearSelection();
+        } else if (currentIndex().isValid()) {
+            QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            selection->select(currentIndex(), flags);
+        }
+    }
+    viewport()->update();
+}
+
+void StringGrid::pressBesideCells()
+{
+    // A grid that takes no typing keeps its cursor.
+    if (editTriggers() == QAbstractItemView::NoEditTriggers)
+        return;
+    endEdit();
+    setChosen(false);
 }
 
 int StringGrid::topRow() const
@@ -225,6 +320,7 @@ bool StringGrid::editing() const
 
 void StringGrid::startEdit()
 {
+    setChosen(true);
     edit(currentIndex());
 }
 
@@ -324,6 +420,7 @@ bool StringGrid::focusNextPrevChild(bool next)
 {
     // Tab moves between cells; a refused move keeps the focus in the grid.
     if (tabKeyNavigation() && isVisible() && isEnabled()) {
+        setChosen(true);
         refused_ = false;
         QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
         QTableWidget::keyPressEvent(&tab);
@@ -348,9 +445,22 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     return model()->index(row - 1, col);
 }
 
+void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    if (current.isValid())
+        setChosen(true);
+}
+
 void StringGrid::mousePressEvent(QMouseEvent* event)
 {
     QModelIndex idx = indexAt(event->position().toPoint());
+    if (!idx.isValid()) {
+        pressBesideCells();
+        event->accept();
+        return;
+    }
+    setChosen(true);
     if (idx.isValid() && onMouseDown)
         onMouseDown(idx.column(), idx.row() + 1);
     if (idx.isValid() && idx != currentIndex()) {
@@ -376,9 +486,34 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event)
 
 void StringGrid::keyPressEvent(QKeyEvent* event)
 {
+    // Nothing to type into until a cell is chosen; the window still gets the key.
+    if (!chosen_) {
+        if (!ChoosesCell(event)) {
+            event->ignore();
+            return;
+        }
+        setChosen(true);
+    }
     if (onKeyDown && onKeyDown(event, false))
         return;
     QTableWidget::keyPressEvent(event);
+}
+
+void StringGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    // The focus brought by key or by the program shows the cursor again; a click decides by where
+    // it lands, and a window or a menu coming back leaves things as they were.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        setChosen(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event)

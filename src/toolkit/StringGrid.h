@@ -11,6 +11,7 @@
 
 class QMenu;
 class StringGrid;
+class StringGridPressWatch;
 
 // Paints the cells through the grid's draw handler and forwards the editor's keys to the grid.
 class StringGridDelegate : public QStyledItemDelegate {
@@ -57,6 +58,11 @@ public:
     int curCol() const;
     int curRow() const;
     void moveTo(int col, int row);
+    // False after a mouse press that hit none of the cells while the grid held the focus (below or
+    // beside the cells, on the heads, a scroll bar or the window around the grid): the current
+    // cell is not shown and keys do nothing in the grid until a cell is chosen again by a click,
+    // a cursor key, Tab, the focus coming by key or the program moving the cursor.
+    bool cellChosen() const { return chosen_; }
 
     int topRow() const;
     void setTopRow(int row);
@@ -118,6 +124,8 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -126,13 +134,19 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class StringGridPressWatch;
     bool askSelect(int& col, int& row);
+    // A press that hit no cell: the editor's text is kept, and no cell is chosen.
+    void pressBesideCells();
+    void setChosen(bool chosen);
     bool focusInside() const;
     bool leavesGrid(Qt::FocusReason reason) const;
 
     StringGridDelegate* delegate_ = nullptr;
+    StringGridPressWatch* pressWatch_ = nullptr;
     QMetaObject::Connection editorClosed_;
     QPointer<QWidget> editor_;
     bool resizeNotify_ = true;
     bool refused_ = false;
+    bool chosen_ = true;
 };

@@ -1003,6 +1003,8 @@ bool TStockForm::GridPopupOpen()
     for (QAction* item : {tasks->InsRowPop, tasks->DelRowPop, tasks->SortTblPop, tasks->CopyTblSpace,
                           tasks->CopyTblComma, tasks->PasteTblRepl, tasks->PasteTblAppd, tasks->ActionTblPop})
         item->setEnabled(true);
+    for (QAction* item : {tasks->InsRowPop, tasks->DelRowPop})
+        item->setEnabled(page->Grid->cellChosen());
     tasks->ActionTblPop->setText(page->Kind == StockListKind::Stock ? "Reset \"Avail\" column"
                                                                     : "Reset \"Plan\" column");
     tasks->ActionTblPop->setVisible(true);

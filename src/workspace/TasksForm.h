@@ -402,9 +402,10 @@ public:
     // read: it is refused as it is, and a task that was open stays as it was (the caller restores
     // the name). A missing task is made only under a ".tsk" name none of whose files exists.
     bool LoadTask();
-    // The start-up's load of the last task: the stored name gets the ".tsk" ending as a chosen one
-    // does; one that cannot be read, or is not free for a new task, is left as it is, and the
-    // program starts on a new task of a name not yet taken.
+    // The start-up's load of the last task: a task file of the stored name opens under that name,
+    // whatever its ending or characters. A stored name without a task file gets the ".tsk" ending
+    // as a chosen one does; a name that is blank, cannot be read, or is not free for a new task is
+    // left as it is, and the program starts on a new task of a name not yet taken.
     bool LoadLastTask();
     bool SaveVelaCallResult();
     // False when no solution was restored.

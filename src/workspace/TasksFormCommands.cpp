@@ -446,6 +446,9 @@ void TTasksForm::GridPopupOpen()
     for (QAction* item :
          {InsRowPop, DelRowPop, SortTblPop, CopyTblSpace, CopyTblComma, PasteTblRepl, PasteTblAppd})
         item->setEnabled(!range);
+    // The row commands work on the current row: none without a chosen cell.
+    for (QAction* item : {InsRowPop, DelRowPop})
+        item->setEnabled(item->isEnabled() && grid && grid->cellChosen());
     ActionTblPop->setText("Update Q'ty by Left");
     ActionTblPop->setVisible(grid == BoxGrid);
     const QString left = BoxLeftEd ? BoxLeftEd->text().trimmed() : QString();

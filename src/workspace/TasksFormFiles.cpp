@@ -134,6 +134,16 @@ bool UsableStoredName(const std::string& name)
     return !HasForbiddenFileChars(text);
 }
 
+// True when the named file reads as a task file.
+bool IsTaskFile(const std::string& name, const NumberFormat& nf)
+{
+    std::error_code ec;
+    std::string bytes;
+    TaskTables tables;
+    return std::filesystem::is_regular_file(ProgramPath(name), ec) && ReadWholeFile(ProgramPath(name), bytes) &&
+           ReadTaskFile(bytes, nf, tables).ErrorSum == 0;
+}
+
 } // namespace
 
 bool ReplaceFile(const std::string& name, const std::string& bytes, LockedFile* held)
@@ -498,7 +508,11 @@ bool TTasksForm::LoadTask()
 bool TTasksForm::LoadLastTask()
 {
     std::string& name = TaskFileName();
-    if (UsableStoredName(name)) {
+    if (IsTaskFile(name, Program.Number)) {
+        // Saved under this name, whatever its ending: it opens as it is.
+        if (LoadTask())
+            return true;
+    } else if (!TrimBlanks(name).empty() && UsableStoredName(name)) {
         if (!HasTaskEnding(name))
             name += ".tsk";
         if (LoadTask())

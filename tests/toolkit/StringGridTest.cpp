@@ -238,6 +238,126 @@ TEST(StringGrid, OwnerDrawnCellsShowTheHandlersColours)
     EXPECT_EQ(QColor(img.pixel(plain.right() - 3, plain.bottom() - 3)), QColor(0xEA, 0xFF, 0xFF));
 }
 
+// Keys as a user types them: each to the widget that has the focus then, with the work they queue
+// (Return commits the editor's text that way) done before the next.
+void Type(const QString& keys)
+{
+    for (QChar c : keys) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QApplication::processEvents();
+    }
+}
+
+void ClickCell(StringGrid* g, int col, int row)
+{
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, col)).center());
+}
+
+// Whether the grid shows a cell as the current one: to its draw handler, or in the grid's own
+// look, where the current cell is not painted in the grid's background.
+bool ShowsACurrentCell(StringGrid* g)
+{
+    bool shown = false;
+    g->onDrawCell = [&shown](QPainter*, int, int, const QRect&, StringGrid::CellState state) {
+        shown = shown || state.selected;
+        return false;
+    };
+    g->viewport()->grab();
+    g->onDrawCell = nullptr;
+    const QImage painted = g->viewport()->grab().toImage();
+    const QPoint inside = g->visualRect(g->currentIndex()).bottomRight() - QPoint(3, 3);
+    return shown || QColor(painted.pixel(inside)) != g->backgroundColor();
+}
+
+// A click that hits none of the cells leaves nothing to type into: the keys after it change no
+// cell and reach no handler, and no cell shows as current, until a cell is chosen again by a
+// click, a cursor key or the focus coming by Tab. A grid that takes no typing keeps its cursor.
+TEST(StringGrid, KeysAfterAClickBesideTheCellsChangeNoCell)
+{
+    struct Case {
+        const char* where;
+        QWidget* (*target)(Window&);
+        QPoint (*point)(Window&);
+    };
+    const Case cases[] = {
+        {"below the last row", [](Window& w) -> QWidget* { return w.grid->viewport(); },
+         [](Window& w) {
+             return QPoint(25, w.grid->visualRect(w.grid->model()->index(4, 0)).bottom() + 10);
+         }},
+        {"right of the last column", [](Window& w) -> QWidget* { return w.grid->viewport(); },
+         [](Window& w) {
+             return QPoint(w.grid->visualRect(w.grid->model()->index(1, 3)).right() + 20,
+                           w.grid->visualRect(w.grid->model()->index(1, 3)).center().y());
+         }},
+        {"on a head", [](Window& w) -> QWidget* { return w.grid->horizontalHeader()->viewport(); },
+         [](Window& w) { return QPoint(5, w.grid->horizontalHeader()->height() / 2); }},
+        {"on the window beside the grid", [](Window& w) -> QWidget* { return &w.top; },
+         [](Window& w) { return QPoint(w.grid->geometry().right() + 8, 100); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Window w;
+        StringGrid* g = w.grid;
+        for (int col = 0; col < g->cols(); ++col)
+            g->setColWidth(col, 50);
+        ASSERT_LT(g->visualRect(g->model()->index(4, 0)).bottom() + 10, g->viewport()->height());
+        std::vector<int> keys;
+        g->onKeyDown = [&keys](QKeyEvent* e, bool) {
+            keys.push_back(e->key());
+            return false;
+        };
+
+        // Keys after a click on a cell go into it.
+        ClickCell(g, 1, 2);
+        Type("5\r");
+        ASSERT_EQ(g->cell(1, 2), "5");
+
+        QWidget* target = c.target(w);
+        QTest::mouseClick(target, Qt::LeftButton, {}, c.point(w));
+        keys.clear();
+        Type("92\r");
+        EXPECT_EQ(g->cell(1, 2), "5");
+        EXPECT_FALSE(g->editing());
+        EXPECT_TRUE(keys.empty()) << keys.size() << " keys reached the handler";
+        EXPECT_FALSE(ShowsACurrentCell(g));
+
+        // An open editor keeps its text; the keys after the click go nowhere.
+        ClickCell(g, 0, 3);
+        Type("7");
+        ASSERT_TRUE(g->editing());
+        QTest::mouseClick(target, Qt::LeftButton, {}, c.point(w));
+        EXPECT_FALSE(g->editing());
+        EXPECT_EQ(g->cell(0, 3), "7");
+        Type("1\r");
+        EXPECT_EQ(g->cell(0, 3), "7");
+
+        // A cursor key chooses the next cell; the keys after it go there.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(g->curRow(), 4);
+        EXPECT_TRUE(ShowsACurrentCell(g));
+        Type("8\r");
+        EXPECT_EQ(g->cell(0, 4), "8");
+
+        // So does a click on a cell, and the focus coming back by Tab.
+        QTest::mouseClick(target, Qt::LeftButton, {}, c.point(w));
+        ClickCell(g, 2, 1);
+        Type("6\r");
+        EXPECT_EQ(g->cell(2, 1), "6");
+        QTest::mouseClick(target, Qt::LeftButton, {}, c.point(w));
+        w.other->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w.other, Qt::Key_Tab);
+        ASSERT_TRUE(g->hasFocus());
+        Type("4\r");
+        EXPECT_EQ(g->cell(2, 1), "4");
+
+        // Nothing can be typed into a grid that takes no typing: its cursor stays in sight.
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        ClickCell(g, 1, 1);
+        QTest::mouseClick(target, Qt::LeftButton, {}, c.point(w));
+        EXPECT_TRUE(ShowsACurrentCell(g));
+    }
+}
+
 TEST(StringGrid, TopRowAndVisibleRows)
 {
     Window w(2, 40);

@@ -442,16 +442,21 @@ TEST_F(RangeRun, EscInTheProgressWindowEndsWithTheBestStepSoFar)
 }
 
 // The range scan's host throws once the scan's progress window is up, as an allocation can fail
-// anywhere in a scan.
+// anywhere in a scan; only the first time.
 class ThrowingScanHost : public WorkspaceEngineHost {
 public:
     using WorkspaceEngineHost::WorkspaceEngineHost;
     void showProgress(engine::ProgressKind kind, const engine::ProgressView& view) override
     {
         WorkspaceEngineHost::showProgress(kind, view);
-        if (kind == engine::ProgressKind::RangeScan)
+        if (kind == engine::ProgressKind::RangeScan && !thrown_) {
+            thrown_ = true;
             throw std::bad_alloc();
+        }
     }
+
+private:
+    bool thrown_ = false;
 };
 
 bool ProgressWindowShown()
@@ -463,26 +468,32 @@ bool ProgressWindowShown()
 }
 
 // An engine call that throws ends as an error does: the window is usable again, the cursor normal,
-// the progress window gone, the error reported, the result cleared, no beep; the next run works.
+// the progress window gone, the error reported, the result cleared, no beep; the next run, with the
+// same engine, works.
 TEST_F(RangeRun, AnEngineCallThatThrowsEndsWithTheWindowUsableAndTheErrorReported)
 {
     struct Case {
         const char* what;
         bool range;
-        std::function<void(TTasksForm&)> engine; // the engine call that throws
+        std::function<void(TTasksForm&)> engine; // an engine whose first call throws
         const char* message;
     };
     const auto good = [](TTasksForm& f) {
         f.SolverOverride = SolveWith([](RunData& d) { SmallSolution(d); });
     };
+    // A stand-in that throws at its first call and solves at the next.
+    const auto throwsOnce = [](auto error) {
+        return [error](TTasksForm& f) {
+            f.SolverOverride = SolveWith([error, calls = 0](RunData& d) mutable {
+                if (calls++ == 0)
+                    throw error;
+                SmallSolution(d);
+            });
+        };
+    };
     const Case cases[] = {
-        {"stand-in throws", false,
-         [](TTasksForm& f) { f.SolverOverride = SolveWith([](RunData&) { throw std::bad_alloc(); }); },
-         "Solver stopped by an error:\rnot enough memory"},
-        {"stand-in throws a runtime error", false,
-         [](TTasksForm& f) {
-             f.SolverOverride = SolveWith([](RunData&) { throw std::runtime_error("disk gone"); });
-         },
+        {"stand-in throws", false, throwsOnce(std::bad_alloc()), "Solver stopped by an error:\rnot enough memory"},
+        {"stand-in throws a runtime error", false, throwsOnce(std::runtime_error("disk gone")),
          "Solver stopped by an error:\rdisk gone"},
         {"range scan's host throws", true,
          [](TTasksForm& f) {
@@ -533,14 +544,14 @@ TEST_F(RangeRun, AnEngineCallThatThrowsEndsWithTheWindowUsableAndTheErrorReporte
         EXPECT_FALSE(form->AbortRequested);
         EXPECT_EQ(form->BoxGrid->cellText(0, 1), c.range ? "1000" : "400");
 
-        // The next run goes through.
-        form->Solver.reset();
-        form->SolverHost.reset();
-        if (!c.range)
-            good(*form);
+        // The next run goes through on the engine the program has.
+        const engine::Engine* solver = form->Solver.get();
+        const SolverStandIn* standIn = form->SolverOverride.get();
         ASSERT_TRUE(Run());
         EXPECT_TRUE(form->ResultPresent);
         EXPECT_TRUE(form->isEnabled());
+        EXPECT_EQ(form->Solver.get(), solver);
+        EXPECT_EQ(form->SolverOverride.get(), standIn);
     }
 }
 

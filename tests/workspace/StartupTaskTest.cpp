@@ -300,3 +300,93 @@ TEST(StartupTask, ADamagedLastTaskNameLeavesTheFilesOfAnotherTaskAlone)
         EXPECT_TRUE(UnexpectedDialogs().empty());
     }
 }
+
+namespace {
+
+std::string Md5(const ProgramHome& home, const std::string& name)
+{
+    if (!std::filesystem::exists(home.file(name.c_str())))
+        return "missing";
+    const std::string bytes = testsupport::readFile(home.file(name.c_str()));
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
+}
+
+// The stored name with its ".opt" and ".res" files, which replace its last ending.
+std::vector<std::string> FilesOfName(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? name.substr(0, dot)
+                                 : name;
+    return {name, stem + ".opt", stem + ".res"};
+}
+
+} // namespace
+
+// A last task saved under an ending or characters of its own opens as it is at the start and is
+// still the last task after the exit. A stored name without a file, or without a task file, gives
+// a new task; a blank one the first free name. No other task's files change.
+TEST(StartupTask, AStoredTaskOpensUnderItsOwnNameWhateverItsEnding)
+{
+    enum Stored { TaskFile, NoFile, NotATask };
+    struct Case {
+        const char* line; // line 1 of "stvrn.ini"
+        Stored stored;
+        const char* opened; // the task the program is on, and the first line after the exit
+    };
+    const Case cases[] = {
+        {"tasks/job.v2", TaskFile, "tasks/job.v2"},
+        {"tasks/beam 2:1.tsk", TaskFile, "tasks/beam 2:1.tsk"},
+        {"tasks/task0.tskx", NoFile, "tasks/task0.tskx.tsk"},
+        {"tasks/job.v3", NotATask, "tasks/job.v3.tsk"},
+        {"", NoFile, "tasks/task1.tsk"},
+        {"   ", NoFile, "tasks/task1.tsk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.line + "\"");
+        ProgramHome home;
+        ClearUnexpectedDialogs();
+        LeaveSolvedTask0();
+        // Saved by an earlier version under the stored name, as task0 was.
+        const std::vector<std::string> stored = FilesOfName(c.line);
+        if (c.stored == TaskFile)
+            for (int i = 0; i < 3; ++i)
+                std::filesystem::copy_file(home.file(FilesOfName("tasks/task0.tsk")[i].c_str()),
+                                           home.file(stored[i].c_str()));
+        if (c.stored == NotATask)
+            testsupport::writeFile(home.file(c.line), "notes, not a task");
+        std::string ini = testsupport::readFile(home.file("stvrn.ini"));
+        testsupport::writeFile(home.file("stvrn.ini"), c.line + ini.substr(ini.find("\r\n")));
+        std::map<std::string, std::string> before;
+        std::vector<std::string> kept = FilesOfName("tasks/task0.tsk");
+        if (c.stored != NoFile)
+            kept.insert(kept.end(), stored.begin(), stored.end());
+        for (const std::string& file : kept)
+            before[file] = Md5(home, file);
+
+        ScriptedDialogs script;
+        if (c.stored != TaskFile)
+            script.setNextAnswer(mrOk); // "New task created:  ..."
+        {
+            RunningProgram run;
+            ASSERT_TRUE(run.program.StartupComplete);
+            TTasksForm& form = run.tasks();
+            EXPECT_EQ(script.messages().join(" | ").toStdString(),
+                      c.stored == TaskFile ? std::string() : std::string("New task created:  ") + c.opened);
+            EXPECT_EQ(run.program.Settings.Ini.TaskFileName, c.opened);
+            EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdString(c.opened)))
+                << form.windowTitle().toStdString();
+            EXPECT_EQ(form.PieceRowCount, c.stored == TaskFile ? 2 : 0);
+            EXPECT_EQ(form.ResultPresent, c.stored == TaskFile);
+            ASSERT_TRUE(form.FormCloseActions());
+        }
+        EXPECT_TRUE(script.allAnswered()) << script.messages().join(" | ").toStdString();
+        ini = testsupport::readFile(home.file("stvrn.ini"));
+        EXPECT_EQ(ini.substr(0, ini.find("\r\n")), c.opened);
+        for (const std::string& file : kept)
+            EXPECT_EQ(Md5(home, file), before[file]) << file;
+        EXPECT_FALSE(std::filesystem::exists(home.file(".tsk")));
+        EXPECT_TRUE(UnexpectedDialogs().empty());
+    }
+}

@@ -563,6 +563,43 @@ TEST_F(StockPage, RowMenuKeysSortingAndEscOnTheLists)
     EXPECT_EQ(script.messages().last(), "Save current Stock List state\rin:  material/material0.stc ?");
 }
 
+// On both lists, edited or taking only copies, typing after a click below the rows changes no cell;
+// typing after a click on the cell does.
+TEST_F(StockPage, KeysAfterAClickBesideTheCellsChangeNoCell)
+{
+    TStockForm& f = form();
+    f.resize(400, 500);
+    for (TStockForm::ListPage* page : {&f.Stock, &f.Sampl}) {
+        f.Pages->setCurrentIndex(page == &f.Stock ? 0 : 1);
+        QApplication::processEvents();
+        StringGrid* g = page->Grid;
+        FillTable(g, page->RowCount, {{"6000", "5", "", "2"}, {"3000", "7", "", "1"}});
+        for (const bool edit : {true, false}) {
+            SCOPED_TRACE(g->objectName().toStdString() + (edit ? " edited" : " copies"));
+            if (page->EditOn != edit)
+                f.EditBut->click();
+            const int col = edit ? 1 : 2; // Avail or Plan; Copy
+            const QString before = g->cell(col, 2);
+            const QRect cell = g->visualRect(g->model()->index(1, col));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            ASSERT_EQ(g->curRow(), 2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            const QRect last = g->visualRect(g->model()->index(g->rows() - 2, 0));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, last.bottom() + 4));
+            for (const char* key : {"3", "\r"})
+                QTest::keyClick(QApplication::focusWidget(), key[0]);
+            EXPECT_EQ(g->cell(col, 2), before);
+            EXPECT_FALSE(g->editing());
+
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            for (const char* key : {"3", "\r"})
+                QTest::keyClick(QApplication::focusWidget(), key[0]);
+            EXPECT_EQ(g->cell(col, 2), "3");
+        }
+    }
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(" | ").toStdString();
+}
+
 TEST_F(StockPage, LeavingTheWindowChecksTheFocusedList)
 {
     TStockForm& f = form();

@@ -365,6 +365,94 @@ TEST_F(Tables, RowKeysInsertDeleteAndEscape)
     EXPECT_EQ(box->cell(0, 1), "100");
 }
 
+// The point of the window at a place of a grid's cell area, clicked on whatever lies there: the
+// grid's empty area, its frame or the panel around it.
+void ClickWindowAt(QWidget* window, QPoint at)
+{
+    QWidget* target = window->childAt(at);
+    if (!target)
+        target = window;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+}
+
+// Typing after a click beside the cells of a table changes no cell, whatever lies there; keys
+// after a click on the cell go into it as before.
+TEST_F(Tables, KeysAfterAClickBesideTheCellsChangeNoCell)
+{
+    form->resize(796, 555);
+    fill(box, form->PieceRowCount, {{"400", "2", "", "A"}, {"300", "1", "", ""}});
+    fill(cnt, form->StockRowCount, {{"1000", "3", "", "5"}});
+    StringGrid* srs = form->srsGrid;
+    const Rows range = {{"6000", "600"}, {"100", "10"}, {"2000", "200"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            srs->setCellText(c, r + 1, range[r][c]);
+
+    enum Beside { BelowRow, RightOfColumns, OnTheHead };
+    struct Case {
+        const char* what;
+        StringGrid* grid;
+        int col, row; // the cell chosen first
+        Beside beside;
+        int besideRow; // the row beside which the click lands
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"range: below Minimum", srs, 1, 1, BelowRow, 3, "92"},
+        {"range: right of the columns", srs, 1, 2, RightOfColumns, 2, "55"},
+        {"pieces: below the last row", box, 1, 1, BelowRow, box->rows() - 1, "99"},
+        {"pieces: on a head", box, 1, 2, OnTheHead, 0, "98"},
+        {"stock: below the last row", cnt, 3, 1, BelowRow, cnt->rows() - 1, "77"},
+        {"stock: right of the columns", cnt, 1, 1, RightOfColumns, 1, "76"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool rangeMode = c.grid == srs;
+        program().Settings.Opt.RangeMode = rangeMode;
+        form->ShowRangeDisplay(rangeMode);
+        QApplication::processEvents();
+        StringGrid* g = c.grid;
+        const QString before = g->cell(c.col, c.row);
+        const QRect cell = g->visualRect(g->model()->index(c.row - 1, c.col));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(g->curRow(), c.row);
+        ASSERT_EQ(g->curCol(), c.col);
+        key(Qt::Key_Escape);
+
+        QPoint at;
+        if (c.beside == OnTheHead) {
+            at = g->horizontalHeader()->mapTo(form, QPoint(5, g->horizontalHeader()->height() / 2));
+        } else {
+            const QRect row = g->visualRect(g->model()->index(c.besideRow - 1, g->cols() - 1));
+            at = g->viewport()->mapTo(form, c.beside == BelowRow ? QPoint(5, row.bottom() + 4)
+                                                                 : QPoint(row.right() + 15, row.center().y()));
+        }
+        ClickWindowAt(form, at);
+        for (QChar ch : QString(c.typed))
+            key(Qt::Key(ch.unicode()));
+        key(Qt::Key_Return);
+        EXPECT_EQ(g->cell(c.col, c.row), before);
+        EXPECT_FALSE(g->editing());
+        if (!rangeMode) {
+            // No row to insert at or delete.
+            form->GridPopupOpen();
+            EXPECT_FALSE(form->InsRowPop->isEnabled());
+            EXPECT_FALSE(form->DelRowPop->isEnabled());
+        }
+
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        for (QChar ch : QString(c.typed))
+            key(Qt::Key(ch.unicode()));
+        key(Qt::Key_Return);
+        EXPECT_EQ(g->cell(c.col, c.row), c.typed);
+        if (!rangeMode) {
+            form->GridPopupOpen();
+            EXPECT_TRUE(form->InsRowPop->isEnabled());
+        }
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+}
+
 TEST_F(Tables, CtrlTabGoesFromPiecesToStockOrRange)
 {
     box->setFocus();

@@ -6,13 +6,13 @@
 
 #include "engine/Engine.h"
 #include "toolkit/StringGrid.h"
-#include "toolkit/WindowPlace.h"
 #include "workspace/OptForm.h"
 #include "workspace/TrackForm.h"
 #include "workspace/core/NumberText.h"
 #include "workspace/core/RunData.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,32 +186,56 @@ TEST_F(TrackWindow, TheShownStageAndEmptyRowsRunNothing)
     EXPECT_EQ(form->UtilEd->text(), util);
 }
 
-// The Track button stands the window's frame at the results grid's client corner (inside its
-// border, above its heads) less 1, as far as the screen lets it: at the first showing, before any
-// frame is known, as at every later one.
+// The Track button stands the window's frame 1 above and left of the results grid's client corner,
+// where its heads begin on the screen, as far as the screen lets it: at the first showing, before
+// any frame is known, as at every later one. Near the screen's corner the window keeps to it.
 TEST_F(TrackWindow, EveryShowingStandsAtTheResultsGridsCorner)
 {
     StagedRun();
     ASSERT_TRUE(form->TrackBut->isEnabled());
-    StringGrid* grid = form->ResultGrid;
-    const QPoint corner = grid->mapToGlobal(grid->contentsRect().topLeft()) - QPoint(1, 1);
+    const QHeaderView* heads = form->ResultGrid->horizontalHeader();
     const QRect area = form->screen()->availableGeometry();
-    std::vector<QRect> frames;
-    for (int showing = 1; showing <= 3; ++showing) {
-        QTimer::singleShot(0, track, [&] {
-            const QSize size = track->frameGeometry().size();
-            const QPoint wanted = toolkit::FitFrame(QRect(corner, size), area).topLeft();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return track->frameGeometry().topLeft() == wanted; }, 500))
-                << "showing " << showing << ": frame at " << track->frameGeometry().x() << ","
-                << track->frameGeometry().y() << ", wanted " << wanted.x() << "," << wanted.y();
-            frames.push_back(track->frameGeometry());
-            track->reject();
-        });
-        form->TrackBut->click();
-    }
+    // The main window moved so that the heads begin near a place of the screen; where they begin.
+    const auto headsNear = [&](QPoint place) {
+        form->move(form->pos() + place - heads->mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        return heads->mapToGlobal(QPoint(0, 0));
+    };
+    // The frames of three showings, each taken once it is placed (a window manager frames it late).
+    const auto showings = [&](auto placed) {
+        std::vector<QRect> frames;
+        for (int showing = 1; showing <= 3; ++showing) {
+            QTimer::singleShot(0, track, [&] {
+                (void)QTest::qWaitFor([&] { return placed(track->frameGeometry()); }, 500);
+                frames.push_back(track->frameGeometry());
+                track->reject();
+            });
+            form->TrackBut->click();
+        }
+        return frames;
+    };
+
+    const QPoint open = headsNear(area.topLeft() + QPoint(40, 30));
+    ASSERT_LT((open - area.topLeft() - QPoint(40, 30)).manhattanLength(), 10);
+    std::vector<QRect> frames = showings([&](const QRect& f) { return f.topLeft() == open - QPoint(1, 1); });
     ASSERT_EQ(frames.size(), 3u);
+    for (const QRect& frame : frames)
+        EXPECT_EQ(frame.topLeft(), open - QPoint(1, 1));
     EXPECT_EQ(frames[1], frames[0]);
     EXPECT_EQ(frames[2], frames[0]);
+
+    // Too near the bottom right corner for the whole window: it stands in that corner.
+    const QSize size = frames[0].size();
+    ASSERT_LT(size.width(), area.width() - 60);
+    ASSERT_LT(size.height(), area.height() - 60);
+    const QPoint corner = headsNear(area.bottomRight() - QPoint(60, 60));
+    ASSERT_TRUE(area.contains(corner));
+    frames = showings([&](const QRect& f) { return f.bottomRight() == area.bottomRight(); });
+    ASSERT_EQ(frames.size(), 3u);
+    for (const QRect& frame : frames) {
+        EXPECT_EQ(frame.size(), size);
+        EXPECT_EQ(frame.bottomRight(), area.bottomRight());
+    }
 }
 
 } // namespace

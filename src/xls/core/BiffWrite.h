@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace biff {
 
@@ -98,6 +100,51 @@ inline std::unique_ptr<TXLSBlob> wideTextRecord(std::uint16_t id, const std::u16
 
 } // namespace biff
 
-// A record with more than maxData data bytes becomes its first maxData bytes under its own id
-// followed by CONTINUE records.
-void AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData);
+// Appends a record within maxData data bytes (TXLSBlobList::AppendRecord): a longer one goes on
+// in CONTINUE records where its type allows it and is left out otherwise; false when left out.
+bool AddSplitRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData);
+
+// How a record too long for one record may go on in CONTINUE records when it is cut by bytes:
+// the first head bytes stay in the record, the rest is cut only between items of unit bytes.
+// Null for a record whose type does not go on that way.
+struct TXLSContinueRule {
+    std::uint16_t id;
+    std::uint16_t head;
+    std::uint16_t unit;
+};
+const TXLSContinueRule* ContinueRuleOf(std::uint16_t id);
+
+// A record built field by field that may be longer than one record holds. A field stays whole in
+// one record; a string may be cut between two characters, its rest going on at the start of a
+// CONTINUE record with an option byte of its own (BIFF8). When a field would pass the end of the
+// record being filled, that record ends there and a CONTINUE record takes the field.
+class TXLSContinuedRecord {
+public:
+    TXLSContinuedRecord(std::uint16_t id, std::uint16_t maxData);
+
+    void AddByte(std::uint8_t v);
+    void AddWord(std::uint16_t v);
+    void AddDWord(std::uint32_t v);
+    void AddDouble(double v);
+    void AddBytes(const std::uint8_t* p, std::uint32_t count);
+    // A BIFF8 string: character count (one byte when shortCount, else two), option byte, characters;
+    // 8-bit when every character fits in a byte and compress is set, else UTF-16. The count, the
+    // option byte and the first character stay together; a surrogate pair is never cut.
+    void AddString(std::u16string_view text, bool shortCount, bool compress = true);
+    // Whether every field fitted into one record (a field longer than a record's data does not).
+    bool Fits() const { return fits_; }
+    // Bytes of all records, headers included.
+    std::uint32_t Size() const;
+    // Appends the record and its CONTINUE records, or, when a field did not fit, leaves them out
+    // (the list counts it) and returns false.
+    bool AppendTo(TXLSBlobList& list) const;
+
+private:
+    // Room for count more bytes of one field in the record being filled, opening the next when full.
+    TXLSRecord& Room(std::uint32_t count);
+    std::uint32_t Free() const { return maxData_ + 4 - records_.back()->GetLength(); }
+
+    std::uint16_t maxData_;
+    std::vector<std::unique_ptr<TXLSRecord>> records_;
+    bool fits_ = true;
+};

@@ -321,6 +321,14 @@ void TXLSBlobList::NewPiece()
 
 void TXLSBlobList::AppendBlob(const TXLSBlob& blob)
 {
+    if (recordLimit_ && blob.GetLength() > std::uint32_t(recordLimit_) + 4)
+        AppendRecord(blob, recordLimit_);
+    else
+        AppendBytes(blob);
+}
+
+void TXLSBlobList::AppendBytes(const TXLSBlob& blob)
+{
     const std::uint8_t* src = blob.GetData();
     std::uint32_t left = blob.GetLength();
     while (left > 0) {
@@ -338,7 +346,7 @@ void TXLSBlobList::AppendBlob(const TXLSBlob& blob)
 void TXLSBlobList::AppendList(const TXLSBlobList& other)
 {
     for (const auto& piece : other.pieces_)
-        AppendBlob(*piece);
+        AppendBytes(*piece);
 }
 
 TXLSBlob* TXLSBlobList::GetBlob(std::int32_t index) const

@@ -128,14 +128,26 @@ public:
     TXLSBlobList& operator=(TXLSBlobList&&) = default;
 
     virtual void AddPiece(std::unique_ptr<TXLSBlob> blob);
-    // Appends the bytes of the blob (nothing for none); AddBlob frees it.
+    // Appends the bytes of the blob (nothing for none); AddBlob frees it. In a list with a record
+    // limit every blob is one record (see SetRecordLimit).
     void AddBlob(std::unique_ptr<TXLSBlob> blob)
     {
         if (blob)
             AppendBlob(*blob);
     }
     void AppendBlob(const TXLSBlob& blob);
+    // The bytes of every piece of the other list, as they are.
     void AppendList(const TXLSBlobList& other);
+    // From now on each blob appended is one whole record, kept within maxData data bytes: a longer
+    // one is cut into CONTINUE records where its type lets it go on, and otherwise left out and
+    // counted (AppendRecord). 0 takes the bytes as they come.
+    void SetRecordLimit(std::uint16_t maxData) { recordLimit_ = maxData; }
+    std::uint16_t RecordLimit() const { return recordLimit_; }
+    // Appends one record within maxData data bytes as above; false when it was left out.
+    bool AppendRecord(const TXLSBlob& record, std::uint16_t maxData);
+    // Records left out because the file version cannot hold them; LeaveOut counts one more.
+    std::int32_t RecordsLeftOut() const { return leftOut_; }
+    void LeaveOut() { ++leftOut_; }
     void NewPiece();
     TXLSBlob* GetBlob(std::int32_t index) const;
     // At index = count the blob is added; below, it replaces the piece.
@@ -159,8 +171,12 @@ public:
                    std::uint32_t& bytesUsed) const;
 
 private:
+    void AppendBytes(const TXLSBlob& blob);
+
     std::vector<std::unique_ptr<TXLSBlob>> pieces_;
     std::uint16_t maxPiece_ = 4048;
     std::int32_t total_ = 0;
     std::uint16_t fill_ = 4048;
+    std::uint16_t recordLimit_ = 0;
+    std::int32_t leftOut_ = 0;
 };

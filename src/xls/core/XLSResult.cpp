@@ -9,6 +9,8 @@ const char* XLSResultText(int code)
         return "success";
     case xlsTextReplaced:
         return "saved; characters the code page cannot hold were written as '?'";
+    case xlsRecordsLeftOut:
+        return "saved; records too long for the file version were left out";
     case xlsFail:
         return "failure";
     case xlsCannotCreateFile:

@@ -3,6 +3,7 @@
 // Result codes of the spreadsheet library: 1 for success, negative codes for failures.
 constexpr int xlsOK = 1;
 constexpr int xlsTextReplaced = 2; // saved, but BIFF5 texts had characters the code page cannot hold: '?'
+constexpr int xlsRecordsLeftOut = 3; // saved without records too long for the file version
 constexpr int xlsFail = -1;        // general failure, also a read past the end of record data
 constexpr int xlsCannotCreateFile = -2;   // the compound file could not be created at the path
 constexpr int xlsCannotCreateMemory = -3; // the memory compound file could not be created

@@ -3,6 +3,7 @@
 
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
+#include "xls/core/RecordPieces.h"
 #include "xls/core/XLSCodePage.h"
 
 #include <algorithm>
@@ -27,8 +28,9 @@ void TXLSSupBook::AddSelf()
     items_.push_back(item);
 }
 
-void TXLSSupBookItem::Parse(const TXLSBlob& body)
+void TXLSSupBookItem::Parse(const std::vector<TXLSBlob>& pieces)
 {
+    const TXLSBlob& body = pieces[0];
     const std::uint16_t count = body.GetWord(0);
     const std::uint16_t marker = body.GetWord(2);
     if (marker == 0x0401) {
@@ -39,11 +41,11 @@ void TXLSSupBookItem::Parse(const TXLSBlob& body)
         addIn = true;
         return;
     }
-    std::uint32_t at = 2;
+    TXLSPieceReader reader(pieces, 2);
     try {
-        fileName = body.GetBiffStringRaw(at, false, true);
+        fileName = reader.String(false);
         for (std::uint16_t i = 0; i < count; ++i)
-            sheetNames.push_back(body.GetBiffStringRaw(at, false, true));
+            sheetNames.push_back(reader.String(false));
     } catch (const EXLSBlobOverflow&) {
         // the names that fit are kept
     }
@@ -64,10 +66,10 @@ void TXLSSupBookItem::ReadExternName(const TXLSBlob& body)
     externBodies.push_back(body.Bytes());
 }
 
-void TXLSSupBook::ReadSupBook(const TXLSBlob& body)
+void TXLSSupBook::ReadSupBook(const std::vector<TXLSBlob>& pieces)
 {
     TXLSSupBookItem item;
-    item.Parse(body);
+    item.Parse(pieces);
     if (item.self && selfIndex_ < 0)
         selfIndex_ = static_cast<std::int32_t>(items_.size());
     items_.push_back(std::move(item));
@@ -137,20 +139,21 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
     if (items_.empty())
         AddSelf();
     for (const TXLSSupBookItem& item : items_) {
-        auto r = biff::record(rid::SUPBOOK);
+        // a book's path and sheet names may pass the largest record: cut between characters
+        TXLSContinuedRecord r(rid::SUPBOOK, list.RecordLimit() ? list.RecordLimit() : biff8MaxRecordData);
         if (item.self) {
-            r->AddWord(sheetCount);
-            r->AddWord(0x0401);
+            r.AddWord(sheetCount);
+            r.AddWord(0x0401);
         } else if (item.addIn) {
-            r->AddWord(1);
-            r->AddWord(0x3A01);
+            r.AddWord(1);
+            r.AddWord(0x3A01);
         } else {
-            r->AddWord(static_cast<std::uint16_t>(item.sheetNames.size()));
-            biff::addText(*r, item.fileName, BiffVersion::Biff8);
+            r.AddWord(static_cast<std::uint16_t>(item.sheetNames.size()));
+            r.AddString(SoundUtf16(item.fileName, 255), false);
             for (const std::u16string& name : item.sheetNames)
-                biff::addText(*r, name, BiffVersion::Biff8);
+                r.AddString(SoundUtf16(name, 255), false);
         }
-        list.AddBlob(biff::finish(std::move(r)));
+        r.AppendTo(list);
         for (const std::vector<std::uint8_t>& body : item.externBodies) {
             auto n = biff::record(0x0023);
             n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));

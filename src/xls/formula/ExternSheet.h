@@ -49,8 +49,9 @@ struct TXLSSupBookItem {
     std::vector<std::u16string> externNames;
     std::vector<std::vector<std::uint8_t>> externBodies;
 
-    // From a SUPBOOK body; a text running past the body ends the list of sheet names.
-    void Parse(const TXLSBlob& body);
+    // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
+    // sheet names.
+    void Parse(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const TXLSBlob& body);
 };
 
@@ -68,7 +69,7 @@ public:
     // Whether the book of this index is the own workbook (also while no book was read).
     bool IsSelf(std::int32_t index) const { return items_.empty() || index == selfIndex_; }
     // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
-    void ReadSupBook(const TXLSBlob& body);
+    void ReadSupBook(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const TXLSBlob& body);
     // BIFF5: the add-in entry of the EXTERNSHEET list adds an add-in book (after the own
     // workbook); the names of its EXTERNNAME records follow. Returns the book's index.

@@ -246,8 +246,16 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(entry) : 0);
     r->AddWord(static_cast<std::uint16_t>(position));
     r->AddDWord(0);
+    // A built-in name is its one-byte code: files write it as 8-bit text, and readers take the
+    // byte after the option byte as the code.
+    const bool eightBit = (name.keptOptions & 0x0020) &&
+                          std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
     if (version == BiffVersion::Biff5) {
         r->AddAnsiString(ansi);
+    } else if (eightBit) {
+        r->AddByte(0);
+        for (char16_t c : text)
+            r->AddByte(static_cast<std::uint8_t>(c));
     } else {
         r->AddByte(1);
         r->AddWideString(text);

@@ -116,7 +116,8 @@ public:
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
     // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results:
-    // xlsOK; xlsTextReplaced, saved with '?' for BIFF5 characters the code page cannot hold; xlsFail
+    // xlsOK; xlsTextReplaced, saved with '?' for BIFF5 characters the code page cannot hold;
+    // xlsRecordsLeftOut, saved without records too long for the file version; xlsFail
     // for an empty file name or a failed write; xlsCannotCreateFile; xlsCannotCreateMemory;
     // xlsNoFileOrVersion for Save without a remembered file. A failed save leaves an existing file
     // as it was.

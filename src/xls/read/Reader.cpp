@@ -342,6 +342,15 @@ void TXLSReader::EndOfGlobals()
     keptNames_.clear();
 }
 
+// The bodies of a record and its CONTINUE records, one after the other.
+TXLSBlob TXLSReader::Joined(const Pieces& pieces)
+{
+    TXLSBlob joined;
+    for (const TXLSBlob& piece : pieces)
+        joined.AppendBlob(piece);
+    return joined;
+}
+
 int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
 {
     const TXLSBlob& body = pieces[0];
@@ -370,11 +379,11 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case idFont:
         return Font(body);
     case idExternSheet:
-        ExternSheet(body);
+        ExternSheet(pieces.size() > 1 ? Joined(pieces) : body);
         break;
     case idSupBook:
         if (Biff8())
-            workbook_.Formulas().ExternSheet().SupBook().ReadSupBook(body);
+            workbook_.Formulas().ExternSheet().SupBook().ReadSupBook(pieces);
         break;
     case idExternName:
         if (Biff8())
@@ -402,7 +411,8 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
             workbook_.SetCodeName(CodeName(body));
         break;
     case idName:
-        Name(body);
+        // a long name goes on in CONTINUE records, cut anywhere in its formula
+        Name(pieces.size() > 1 ? Joined(pieces) : body);
         break;
     case idWindow1:
         Window1(body);

@@ -50,6 +50,7 @@ private:
     // A chart sub-stream begins with this BOF.
     void StartChart(const TXLSBlob& bof);
     void EndOfGlobals();
+    static TXLSBlob Joined(const Pieces& pieces);
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
     // NUMBER, RK, MULRK and LABELSST straight from the stream: false for other records.

@@ -458,7 +458,7 @@ std::unique_ptr<TXLSBlob> TXLSRowInfoList::BuildDefaultRowHeight() const
                        {0, default_.customHeight ? default_.height : defaultRowHeight});
 }
 
-int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out)
+int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out, const std::uint32_t* columns)
 {
     int built = 0;
     if (!out) {
@@ -495,8 +495,12 @@ int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out)
             biff::put16(p + 0, rid::ROW);
             biff::put16(p + 2, 16);
             biff::put16(p + 4, static_cast<std::uint16_t>(row));
-            biff::put16(p + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
-            biff::put16(p + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
+            if (columns) {
+                biff::put32(p + 6, columns[row - first]);
+            } else {
+                biff::put16(p + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
+                biff::put16(p + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
+            }
             biff::put16(p + 10, e->customHeight ? e->height : 0x80FF);
             biff::put16(p + 12, 0);
             biff::put16(p + 14, 0);

@@ -134,8 +134,10 @@ public:
 
     std::unique_ptr<TXLSBlob> BuildDefaultRowHeight() const;
     // Writes the ROW records (20 bytes each) of the rows first..last that have an entry at out, or
-    // only counts them when out is nullptr; returns how many.
-    int BuildRows(int first, int last, std::uint8_t* out);
+    // only counts them when out is nullptr; returns how many. columns, when given, holds for each
+    // row from first on the columns of the cell records written for it: the first in the low 16
+    // bits, one past the last in the high 16 bits (0 for none); without it the entries' own.
+    int BuildRows(int first, int last, std::uint8_t* out, const std::uint32_t* columns = nullptr);
     void ResetHighestLevel() { highestLevel_ = 0; }
     std::uint8_t HighestLevel() const { return highestLevel_; }
 

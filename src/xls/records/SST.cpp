@@ -224,13 +224,21 @@ std::int32_t TXLSStringTable::GetWriteIndex(std::int32_t id) const
     return e && e->refCount > 0 ? e->sstIndex : -1;
 }
 
-void TXLSStringTable::BuildWriteIndex()
+void TXLSStringTable::BuildWriteIndex(const std::vector<std::uint32_t>* uses)
 {
     std::int32_t n = 0;
+    chosen_ = uses != nullptr;
+    chosenRefs_ = 0;
     for (std::int32_t id = 1; id <= highestId_; ++id) {
         Entry* e = At(id);
-        e->sstIndex = e->refCount > 0 ? n++ : -1;
+        std::uint32_t written = 1;
+        if (uses)
+            written = static_cast<std::size_t>(id) < uses->size() ? (*uses)[static_cast<std::size_t>(id)] : 0;
+        e->sstIndex = e->refCount > 0 && written > 0 ? n++ : -1;
+        if (e->sstIndex >= 0)
+            chosenRefs_ += static_cast<std::int32_t>(written);
     }
+    chosenTexts_ = n;
 }
 
 namespace {
@@ -262,7 +270,12 @@ std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uin
 
 int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition)
 {
-    if (distinct_ <= 0)
+    // the texts the cell records refer to, when they were counted, else every text in use
+    const bool chosen = chosen_;
+    chosen_ = false;
+    const std::int32_t refs = chosen ? chosenRefs_ : totalRefs_;
+    const std::int32_t texts = chosen ? chosenTexts_ : distinct_;
+    if (texts <= 0)
         return xlsOK;
     const std::uint32_t limit = std::uint32_t(maxData_) + 4; // largest record with its header
     std::uint32_t p = streamPosition;
@@ -276,8 +289,8 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
     auto open = [&]() {
         if (first) {
             rec = std::make_unique<TXLSRecord>(rid::SST, maxData_);
-            rec->AddDWord(static_cast<std::uint32_t>(totalRefs_));
-            rec->AddDWord(static_cast<std::uint32_t>(distinct_));
+            rec->AddDWord(static_cast<std::uint32_t>(refs));
+            rec->AddDWord(static_cast<std::uint32_t>(texts));
             p += 12;
             first = false;
         } else {
@@ -314,7 +327,7 @@ int TXLSStringTable::WriteRecords(TXLSBlobList& list, std::uint32_t streamPositi
     std::int32_t n = 0;
     for (std::int32_t id = 1; id <= highestId_; ++id) {
         Entry* e = At(id);
-        if (e->refCount <= 0)
+        if (e->refCount <= 0 || (chosen && e->sstIndex < 0))
             continue;
         const std::u16string_view s = Text(*e);
         const std::uint32_t len = WrittenLength(s);

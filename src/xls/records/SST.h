@@ -31,9 +31,12 @@ public:
     void Reassign(std::int32_t oldId, std::int32_t newId);
     std::u16string GetString(std::int32_t id) const;
     std::int32_t GetRefCount(std::int32_t id) const;
-    // 0-based SST index, -1 for ids not in use (valid after BuildWriteIndex).
+    // 0-based SST index, -1 for ids not in use or not written (valid after BuildWriteIndex).
     std::int32_t GetWriteIndex(std::int32_t id) const;
-    void BuildWriteIndex();
+    // Numbers the ids in use 0, 1, 2, ... in ascending order. With uses (the number of cell
+    // records that refer to each id), only the ids written are numbered, and the next
+    // WriteRecords writes those with the totals of the records.
+    void BuildWriteIndex(const std::vector<std::uint32_t>* uses = nullptr);
     // Appends SST, its CONTINUE records, EXTSST and its CONTINUE records to the list;
     // streamPosition is the offset in the workbook stream where the SST record begins.
     int WriteRecords(TXLSBlobList& list, std::uint32_t streamPosition);
@@ -92,5 +95,9 @@ private:
     std::vector<std::int32_t> slots_;
     std::size_t usedSlots_ = 0; // ids and removed marks
     std::uint16_t maxData_ = 8224;
+    // Set by BuildWriteIndex with uses: the records' count of references and of texts.
+    bool chosen_ = false;
+    std::int32_t chosenRefs_ = 0;
+    std::int32_t chosenTexts_ = 0;
     std::uint16_t extSstBucket_ = 8;
 };

@@ -128,12 +128,14 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     }
     TXLSWorkbookWriter writer(*this, type == xlsSaveBiff5 ? BiffVersion::Biff5 : BiffVersion::Biff8);
     int result = writer.WriteBiff(root);
-    if ((result == xlsOK || result == xlsTextReplaced) && keptVersion_ &&
-        static_cast<int>(*keptVersion_) == type)
+    auto saved = [&result] {
+        return result == xlsOK || result == xlsTextReplaced || result == xlsRecordsLeftOut;
+    };
+    if (saved() && keptVersion_ && static_cast<int>(*keptVersion_) == type)
         for (const TXLSFileItem* item : {keptProject_.get(), keptControls_.get()})
             if (item && item->Save(root) != xlsOK)
                 result = xlsFail;
-    const bool written = result == xlsOK || result == xlsTextReplaced;
+    const bool written = saved();
     // Nothing reaches the target unless the whole write succeeded: an old file stays as it was.
     if (written && root.commit() != xls::cfb::CfbOk)
         result = xlsFail;

@@ -127,7 +127,11 @@ TXLSWorkbookWriter::TXLSWorkbookWriter(TXLSWorkbook& workbook, BiffVersion versi
 {
 }
 
-TXLSWorkbookWriter::~TXLSWorkbookWriter() = default;
+TXLSWorkbookWriter::~TXLSWorkbookWriter()
+{
+    if (context_.workbook)
+        context_.ReleaseValueTexts();
+}
 
 int TXLSWorkbookWriter::Prepare()
 {
@@ -138,6 +142,8 @@ int TXLSWorkbookWriter::Prepare()
     RegisterFilterReferences(workbook_);
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
+    first_.SetRecordLimit(context_.limits.maxData);
+    second_.SetRecordLimit(context_.limits.maxData);
     if (version_ == BiffVersion::Biff5)
         context_.ansiNames = AnsiSheetNames(sheets);
     selectedCount_ = 0;
@@ -236,12 +242,9 @@ int TXLSWorkbookWriter::BuildGlobals()
         recalc->AddDWord(0x1C1);
         recalc->AddDWord(0xFFFFFF);
         add(first_, finish(std::move(recalc)));
-        if (workbook_.Strings().DistinctStrings() > 0) {
-            const int r =
-                workbook_.Strings().WriteRecords(first_, static_cast<std::uint32_t>(first_.Total()));
-            if (r != xlsOK)
-                return r;
-        }
+        const int r = workbook_.Strings().WriteRecords(first_, static_cast<std::uint32_t>(first_.Total()));
+        if (r != xlsOK)
+            return r;
         TXLSFormulaBook& formulas = workbook_.Formulas();
         formulas.ExternSheet().SupBook().WriteRecords(second_, static_cast<std::uint16_t>(sheets.Count()));
         add(second_, formulas.ExternSheet().BuildRecord());
@@ -268,6 +271,9 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         if (r != xlsOK)
             return r;
     }
+    // the shared strings hold the texts the cell records refer to
+    if (version_ == BiffVersion::Biff8)
+        workbook_.Strings().BuildWriteIndex(&context_.StringUses());
     r = BuildGlobals();
     if (r != xlsOK)
         return r;
@@ -309,11 +315,15 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     r = first_.WriteToStream(stream);
     if (r == xlsOK)
         r = second_.WriteToStream(stream);
+    std::int32_t leftOut = first_.RecordsLeftOut() + second_.RecordsLeftOut();
     for (auto& sheet : sheets_) {
         if (r != xlsOK)
             break;
         r = sheet->Write(stream);
+        leftOut += sheet->RecordsLeftOut();
     }
+    if (r == xlsOK && leftOut > 0)
+        return xlsRecordsLeftOut;
     return r == xlsOK && ansi.Replaced() ? xlsTextReplaced : r;
 }
 
@@ -325,7 +335,7 @@ int TXLSWorkbookWriter::WriteBiff(xls::cfb::Storage& root)
     CfbWriteStream out(stream);
     int r = WriteBiff(static_cast<TXLSWriteStream&>(out));
     const int written = r;
-    if (r == xlsTextReplaced)
+    if (r == xlsTextReplaced || r == xlsRecordsLeftOut)
         r = xlsOK;
     if (r == xlsOK && out.Written() != streamSize_)
         r = xlsFail;

@@ -22,8 +22,8 @@ public:
     ~TXLSWorkbookWriter();
 
     // Writes the stream "Book" or "Workbook", padded to a multiple of 512 bytes, into root;
-    // 1, xlsTextReplaced (BIFF5 texts the code page cannot hold were written with '?') or a
-    // negative result.
+    // 1, xlsTextReplaced (BIFF5 texts the code page cannot hold were written with '?'),
+    // xlsRecordsLeftOut (records too long for the version were left out) or a negative result.
     int WriteBiff(xls::cfb::Storage& root);
     // The stream's records alone, without padding.
     int WriteBiff(TXLSWriteStream& stream);

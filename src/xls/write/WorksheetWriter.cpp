@@ -60,6 +60,21 @@ void TXLSWriteContext::AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> r
     AddSplitRecord(list, std::move(record), limits.maxData);
 }
 
+std::int32_t TXLSWriteContext::ValueTextId(const std::u16string& text) const
+{
+    auto [it, added] = valueTexts_.try_emplace(text, 0);
+    if (added)
+        it->second = workbook->Strings().AddString(text);
+    return it->second;
+}
+
+void TXLSWriteContext::ReleaseValueTexts()
+{
+    for (const auto& [text, id] : valueTexts_)
+        workbook->Strings().Release(id);
+    valueTexts_.clear();
+}
+
 void TXLSWriteContext::AddBiff5ExternSheets(TXLSBlobList& list) const
 {
     const IXLSWorkSheets& sheets = workbook->Worksheets();
@@ -112,6 +127,13 @@ private:
 TXLSSheetWriter::TXLSSheetWriter(const TXLSWriteContext& context, IXLSWorksheet& sheet)
     : context_(context), sheet_(sheet), version_(context.limits.version)
 {
+    for (TXLSBlobList* list : {&a_, &b_, &d_, &e_})
+        list->SetRecordLimit(context.limits.maxData);
+}
+
+std::int32_t TXLSSheetWriter::RecordsLeftOut() const
+{
+    return a_.RecordsLeftOut() + b_.RecordsLeftOut() + d_.RecordsLeftOut() + e_.RecordsLeftOut();
 }
 
 // Counts list C and learns what lists A and B need of it.
@@ -295,8 +317,15 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
                                   std::int32_t stringId)
 {
     if (version_ == BiffVersion::Biff8) {
-        const auto index = static_cast<std::uint32_t>(sheet_.Strings().GetWriteIndex(stringId));
-        biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, index);
+        if (out.Counting())
+            context_.CountStringUse(stringId);
+        const std::int32_t index = sheet_.Strings().GetWriteIndex(stringId);
+        if (index < 0 && !out.Counting()) {
+            // a text the shared strings did not number: the sizes measured no longer hold
+            WriteLabel(out, row, column, xf, sheet_.Strings().GetString(stringId));
+            return;
+        }
+        biff::put32(beginCell(out, rid::LABELSST, 14, row, column, xf) + 10, static_cast<std::uint32_t>(index));
         out.Commit(14);
         Touch(row, column);
     } else {
@@ -391,7 +420,11 @@ void TXLSSheetWriter::WriteConstant(TXLSCellOutput& out, int row, int column, st
         WriteNumOrError(out, row, column, xf, value.asDouble());
         break;
     case Variant::Type::String:
-        WriteLabel(out, row, column, xf, value.asString());
+        // BIFF8 writes a text as a text cell does, through the shared strings
+        if (version_ == BiffVersion::Biff8 && !value.asString().empty())
+            WriteString(out, row, column, xf, context_.ValueTextId(value.asString()));
+        else
+            WriteLabel(out, row, column, xf, value.asString());
         break;
     case Variant::Type::Boolean:
         WriteBoolErr(out, row, column, xf, value.asBoolean() ? 1 : 0, 0);
@@ -694,6 +727,12 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
     rkRun_.count = blankRun_.count = 0;
     const int first = rows.Count() > 0 ? rows.FirstRow() : 0;
     const int last = rows.Count() > 0 ? rows.LastRow() : 0;
+    if (out.Counting()) {
+        // a ROW record names the columns of the records written for its row, which a file read
+        // back holds as its cells
+        rowColumnsBase_ = first;
+        rowColumns_.assign(rows.Count() > 0 ? static_cast<std::size_t>(last - first + 1) : 0, 0);
+    }
     TXLSDBCell block;
     // Blocks of 32 rows: their ROW records, their cells, then their DBCELL record.
     for (int r = first; r <= last; r += 32) {
@@ -702,7 +741,7 @@ int TXLSSheetWriter::CellPass(TXLSCellOutput& out)
         if (out.Counting())
             out.Skip(20 * rows.BuildRows(r, end, nullptr));
         else
-            out.Commit(20 * rows.BuildRows(r, end, out.Reserve(20 * 32)));
+            out.Commit(20 * rows.BuildRows(r, end, out.Reserve(20 * 32), rowColumns_.data() + (r - first)));
         for (int row = r; row <= end; ++row) {
             if (const TXLSRowInfo* info = rows.Get(row)) {
                 block.AddRow(row, out.Size());

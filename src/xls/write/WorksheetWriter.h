@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,11 +53,30 @@ struct TXLSWriteContext {
     // BIFF5: EXTERNCOUNT and the EXTERNSHEET list of every sub-stream (each sheet, the own
     // workbook, then the add-in with its function names).
     void AddBiff5ExternSheets(TXLSBlobList& list) const;
-    // Appends a record, split with CONTINUE records beyond the version's largest body.
+    // Appends a record within the version's largest body (AddSplitRecord).
     void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record) const;
+    // BIFF8: the string id of a text a cell writes without holding it (the value of a formula
+    // written as a constant), added to the shared strings for this write.
+    std::int32_t ValueTextId(const std::u16string& text) const;
+    // Gives back the references of the value texts.
+    void ReleaseValueTexts();
+    // BIFF8: the LABELSST records of each string id, counted by the measuring pass, so that the
+    // shared strings hold the texts written and no other.
+    void CountStringUse(std::int32_t id) const
+    {
+        if (id < 1)
+            return;
+        if (static_cast<std::size_t>(id) >= stringUses_.size())
+            stringUses_.resize(static_cast<std::size_t>(id) + 1, 0);
+        ++stringUses_[static_cast<std::size_t>(id)];
+    }
+    const std::vector<std::uint32_t>& StringUses() const { return stringUses_; }
 
 private:
     std::uint16_t XFFieldOutside(std::int32_t xf) const;
+
+    mutable std::map<std::u16string, std::int32_t> valueTexts_;
+    mutable std::vector<std::uint32_t> stringUses_;
 };
 
 // Where the cell records of a sheet go: counted only, or written through to a stream.
@@ -124,6 +144,9 @@ public:
     int Write(TXLSWriteStream& stream);
     // A chart sheet whose chart was read in the version written: its records are the sheet.
     bool WritesChart() const;
+    // Records of lists A, B, D and E too long for the version that could not go on in CONTINUE
+    // records and were left out.
+    std::int32_t RecordsLeftOut() const;
 
 private:
     struct Run {
@@ -135,13 +158,21 @@ private:
 
     // The value a number or date cell carries in the file (1904 date system shift).
     double FileValue(const TXLSCellRef& cell, int row, int column) const;
-    // Takes columns first..last of a row into the written area.
+    // Takes columns first..last of a row into the written area and into the row's columns.
     void Touch(int row, int first, int last)
     {
         firstRow_ = std::min(firstRow_, row);
         lastRow_ = std::max(lastRow_, row);
         firstColumn_ = std::min(firstColumn_, first);
         lastColumn_ = std::max(lastColumn_, last);
+        const auto at = static_cast<std::size_t>(row - rowColumnsBase_);
+        if (at < rowColumns_.size()) {
+            std::uint32_t& span = rowColumns_[at];
+            const std::uint32_t end = static_cast<std::uint32_t>(last) + 1;
+            span = span == 0 ? static_cast<std::uint32_t>(first) | end << 16
+                             : std::min(span & 0xFFFF, static_cast<std::uint32_t>(first)) |
+                                   std::max(span >> 16, end) << 16;
+        }
     }
     void Touch(int row, int column) { Touch(row, column, column); }
     // The runs collected, written as their records.
@@ -201,4 +232,8 @@ private:
     Run rkRun_, blankRun_;
     // The written area, empty while lastRow_ is -1.
     int firstRow_ = 0, lastRow_ = -1, firstColumn_ = 0, lastColumn_ = -1;
+    // Per row from rowColumnsBase_ on, the columns its cell records take (ROW records): first in
+    // the low 16 bits, one past the last in the high 16 bits; learnt by the measuring pass.
+    std::vector<std::uint32_t> rowColumns_;
+    int rowColumnsBase_ = 0;
 };

@@ -62,3 +62,21 @@ inline std::vector<WalkedRecord> WalkWorkbook(const std::filesystem::path& file)
     }
     return records;
 }
+
+// The records of the workbook stream as they stand, CONTINUE records apart, up to the zero padding
+// after the last; empty when there is none.
+inline std::vector<WalkedRecord> WalkRecordsAsWritten(const std::filesystem::path& file)
+{
+    const std::vector<std::uint8_t> data = WorkbookStreamBytes(file);
+    std::vector<WalkedRecord> records;
+    for (std::size_t at = 0; at + 4 <= data.size();) {
+        const auto id = static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+        const std::size_t length = data[at + 2] | data[at + 3] << 8;
+        if ((id == 0 && length == 0) || at + 4 + length > data.size())
+            break;
+        const auto first = data.begin() + static_cast<long>(at + 4);
+        records.push_back({id, {first, first + static_cast<long>(length)}});
+        at += 4 + length;
+    }
+    return records;
+}

@@ -429,7 +429,8 @@ TEST(Reader, DataTablesKeepTheirCellsAndTableRecord)
     ASSERT_EQ(result, xlsOK);
     EXPECT_EQ(plain.Count(0x0006), 0);
     EXPECT_EQ(plain.Count(0x0236), 0);
-    EXPECT_EQ(plain.Count(0x0204), 1); // LABEL 9a
+    EXPECT_EQ(plain.Count(0x0204), 0); // the value 9a goes through the shared strings, not LABEL
+    EXPECT_GE(plain.Count(0x00FD), 1);
 }
 
 // A text result goes on in CONTINUE records: in BIFF8 each piece with its own option byte, in BIFF5

@@ -479,7 +479,7 @@ TEST(SheetRecords, LongRecordsAreSplitWithContinue)
 {
     for (int version : {1, 2}) {
         const std::uint16_t max = version == 1 ? 2080 : 8224;
-        TXLSRecord big(0x1234, 10000);
+        TXLSRecord big(rid::NAME, 10000);
         for (int i = 0; i < 10000; ++i)
             big.AddByte(static_cast<std::uint8_t>(i));
         big.Finish();
@@ -491,7 +491,7 @@ TEST(SheetRecords, LongRecordsAreSplitWithContinue)
         while (at < bytes.size()) {
             const int id = bytes[at] | bytes[at + 1] << 8;
             const std::size_t length = bytes[at + 2] | bytes[at + 3] << 8;
-            EXPECT_EQ(id, pieces == 0 ? 0x1234 : rid::CONTINUE);
+            EXPECT_EQ(id, pieces == 0 ? rid::NAME : rid::CONTINUE);
             EXPECT_EQ(length, std::min<std::size_t>(max, 10000 - data));
             EXPECT_EQ(bytes[at + 4], static_cast<std::uint8_t>(data));
             data += length;

@@ -12,6 +12,7 @@
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
 #include "xls/records/DBCell.h"
+#include "xls/records/SST.h"
 #include "xls/records/XF.h"
 #include "xls/write/WorksheetWriter.h"
 
@@ -421,6 +422,34 @@ TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValues)
         text.resize(type == xlsSaveBiff8 ? 1200 : 255); // BIFF5 texts are cut to 255 characters
         EXPECT_TRUE(Has(dump, "0 3 1 '" + text + "'")) << dump;
     }
+}
+
+// BIFF8 writes the text value of a formula it cannot write as a text cell: through the shared
+// strings, whole, never as a LABEL record (which holds 255 characters). The strings the save added
+// leave the table with it.
+TEST(WriterEdges, TextValuesOfFormulasGoThroughTheSharedStrings)
+{
+    Book b;
+    std::u16string text = u"=$C$2";
+    for (int i = 1; i < 400; ++i)
+        text += u"&$C$2";
+    b.sheet->SetValue(0, 4, Variant(text));
+    b.sheet->SetValue(1, 2, Variant(u"abcdefghijkl"));
+    const std::int32_t strings = b.workbook.Strings().DistinctStrings();
+    const BiffStream s = SaveAndRead(b.workbook, xlsSaveBiff8);
+    EXPECT_EQ(b.workbook.Strings().DistinctStrings(), strings);
+    EXPECT_EQ(s.Count(rid::LABEL), 0);
+    const int cell = s.Find(rid::LABELSST);
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(s.records[cell].u16(0), 0);
+    EXPECT_EQ(s.records[cell].u16(2), 4);
+    std::string want;
+    for (int i = 0; i < 400; ++i)
+        want += "abcdefghijkl";
+    int status = 0;
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8), &status);
+    ASSERT_EQ(status, 0) << dump;
+    EXPECT_TRUE(Has(dump, "0 4 1 '" + want + "'")) << dump.substr(0, 300);
 }
 
 } // namespace
