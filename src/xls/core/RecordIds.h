@@ -91,6 +91,9 @@ constexpr std::uint16_t MSODRAWINGGROUP = 0x00EB;
 constexpr std::uint16_t MSODRAWING = 0x00EC;
 constexpr std::uint16_t TXO = 0x01B6;
 constexpr std::uint16_t BRAI = 0x1051;
+constexpr std::uint16_t FONTX = 0x1026;
+constexpr std::uint16_t ALRUNS = 0x1050;
+constexpr std::uint16_t FBI = 0x1060;
 // Sheet features: autofilter, conditional formats, validations, hyperlinks.
 constexpr std::uint16_t FILTERMODE = 0x009B;
 constexpr std::uint16_t AUTOFILTERINFO = 0x009D;

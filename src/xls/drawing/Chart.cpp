@@ -3,6 +3,27 @@
 #include "xls/drawing/MsoRecords.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/core/BiffWrite.h"
+#include "xls/records/Fonts.h"
+
+namespace {
+
+// Where the font numbers of a chart record stand: FONTX holds one, FBI one after its four size
+// words, ALRUNS one in each (character, font) run after the run count.
+std::vector<std::uint32_t> FontFields(std::uint16_t id, const TXLSBlob* body)
+{
+    const std::uint32_t length = body ? body->GetLength() : 0;
+    std::vector<std::uint32_t> at;
+    if (id == rid::FONTX && length >= 2)
+        at.push_back(0);
+    else if (id == rid::FBI && length >= 10)
+        at.push_back(8);
+    else if (id == rid::ALRUNS && length >= 2)
+        for (std::uint32_t run = 0; run < body->GetWord(0) && 6 + 4 * run <= length; ++run)
+            at.push_back(4 + 4 * run);
+    return at;
+}
+
+} // namespace
 
 std::unique_ptr<TXLSBlob> TXLSChartDataItem::BuildRecord(TXLSFormulaBook*, BiffVersion) const
 {
@@ -42,8 +63,8 @@ std::unique_ptr<TXLSBlob> TXLSChartAreaItem::BuildRecord(TXLSFormulaBook* formul
 }
 
 TXLSCustomChart::TXLSCustomChart(TXLSFormulaBook* formulas, std::uint16_t bofVersion,
-                                 TXLSTokenDecoder decoder)
-    : formulas_(formulas), bofVersion_(bofVersion), decoder_(std::move(decoder))
+                                 TXLSTokenDecoder decoder, const TXLSFontList* fonts)
+    : formulas_(formulas), bofVersion_(bofVersion), decoder_(std::move(decoder)), fonts_(fonts)
 {
 }
 
@@ -60,10 +81,33 @@ void TXLSCustomChart::AddRecord(std::uint16_t id, std::uint32_t length, const st
         items_.push_back(std::make_unique<TXLSChartAreaItem>(id, std::move(copy), decoder_, bofVersion_));
     else
         items_.push_back(std::make_unique<TXLSChartDataItem>(id, std::move(copy)));
+    if (!fonts_)
+        return;
+    TXLSChartDataItem& item = *items_.back();
+    // the file numbers its fonts 0-3, 5, 6, ...; the list has no gap at 4
+    for (const std::uint32_t at : FontFields(id, item.body.get())) {
+        const std::int32_t number = item.body->GetWord(at);
+        const std::int32_t font = number < 4 ? number : number - 1;
+        item.fonts.push_back({at, number != 4 && font < fonts_->Count() ? font : -1});
+    }
 }
 
 void TXLSCustomChart::WriteRecords(TXLSBlobList& pieces, BiffVersion version, std::uint16_t maxData) const
 {
+    for (const auto& item : items_) {
+        std::unique_ptr<TXLSBlob> record = item->BuildRecord(formulas_, version);
+        for (const auto& ref : item->fonts)
+            if (ref.font >= 0)
+                record->PutWord(4 + ref.at, static_cast<std::uint16_t>(
+                                                fonts_->IsWritten(ref.font) ? fonts_->GetWriteIndex(ref.font) : 0));
+        AddSplitRecord(pieces, std::move(record), maxData);
+    }
+}
+
+void TXLSCustomChart::AddFontRefs(std::vector<std::int32_t>& fonts) const
+{
     for (const auto& item : items_)
-        AddSplitRecord(pieces, item->BuildRecord(formulas_, version), maxData);
+        for (const auto& ref : item->fonts)
+            if (ref.font >= 0)
+                fonts.push_back(ref.font);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class TXLSFontList;
 class TXLSFormulaBook;
 struct TXLSCompiledFormula;
 
@@ -24,6 +25,13 @@ public:
 
     std::uint16_t id;
     std::unique_ptr<TXLSBlob> body; // nullptr for an empty body
+    // The fonts the record names (FONTX, FBI, ALRUNS): where each font number stands in the body
+    // and the font's index in the workbook's font list (-1: no font of the list, kept as it stands).
+    struct FontRef {
+        std::uint32_t at;
+        std::int32_t font;
+    };
+    std::vector<FontRef> fonts;
 };
 
 // A series link (BRAI): its formula is compiled again on writing, so that its sheet and name indexes
@@ -43,20 +51,27 @@ public:
 // A chart sub-stream kept as its records, BOF first, EOF excluded.
 class TXLSCustomChart {
 public:
-    // The decoder may be empty: series links then keep their tokens as read.
-    TXLSCustomChart(TXLSFormulaBook* formulas, std::uint16_t bofVersion, TXLSTokenDecoder decoder = {});
+    // The decoder may be empty: series links then keep their tokens as read. Without a font list
+    // the font numbers are written as they were read.
+    TXLSCustomChart(TXLSFormulaBook* formulas, std::uint16_t bofVersion, TXLSTokenDecoder decoder = {},
+                    const TXLSFontList* fonts = nullptr);
     ~TXLSCustomChart();
 
     void AddRecord(std::uint16_t id, std::uint32_t length, const std::uint8_t* body);
     int Count() const { return static_cast<int>(items_.size()); }
     std::uint16_t BofVersion() const { return bofVersion_; }
     const TXLSChartDataItem& Item(int index) const { return *items_[static_cast<std::size_t>(index)]; }
-    // Every record in order, a record longer than maxData followed by CONTINUE records.
+    // Every record in order, a record longer than maxData followed by CONTINUE records. Font numbers
+    // are those the font list writes (valid after its write map is built); a font it does not write
+    // becomes font 0.
     void WriteRecords(TXLSBlobList& pieces, BiffVersion version, std::uint16_t maxData) const;
+    // The font list's indexes of the fonts the chart names, added to the list.
+    void AddFontRefs(std::vector<std::int32_t>& fonts) const;
 
 private:
     TXLSFormulaBook* formulas_;
     std::uint16_t bofVersion_;
     TXLSTokenDecoder decoder_;
+    const TXLSFontList* fonts_;
     std::vector<std::unique_ptr<TXLSChartDataItem>> items_;
 };

@@ -20,6 +20,7 @@ constexpr std::uint16_t BStoreContainer = 0xF001;
 constexpr std::uint16_t DgContainer = 0xF002;
 constexpr std::uint16_t SpgrContainer = 0xF003;
 constexpr std::uint16_t SpContainer = 0xF004;
+constexpr std::uint16_t SolverContainer = 0xF005;
 constexpr std::uint16_t Dgg = 0xF006;
 constexpr std::uint16_t BSE = 0xF007;
 constexpr std::uint16_t Dg = 0xF008;
@@ -52,7 +53,12 @@ public:
     std::uint16_t Instance() const { return static_cast<std::uint16_t>((word_ >> 4) & 0xFFF); }
     std::uint16_t Type() const { return static_cast<std::uint16_t>(word_ >> 16); }
     std::uint32_t Length() const { return length_; }
-    bool IsContainer() const { return Version() == 0xF; }
+    // The container types are containers whatever their version says (files write them with 0 as
+    // well); other types by the version 0xF.
+    bool IsContainer() const
+    {
+        return (Type() >= fbt::DggContainer && Type() <= fbt::SolverContainer) || Version() == 0xF;
+    }
     void SetVersion(std::uint8_t v) { word_ = (word_ & ~0xFu) | (v & 0xFu); }
     // A wider value is cut to 12 bits.
     void SetInstance(std::uint16_t v) { word_ = (word_ & ~0xFFF0u) | ((v & 0xFFFu) << 4); }

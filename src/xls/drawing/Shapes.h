@@ -120,6 +120,9 @@ public:
     std::uint16_t row = 0, column = 0;
     std::uint16_t noteOptions = 0;
     std::u16string author, text;
+    // The box keeps the anchor a file gave it inside the sheet; a new note is placed beside its cell
+    // when written.
+    bool keepsAnchor = false;
 };
 
 // A picture placed at a cell; the store entry it shows.

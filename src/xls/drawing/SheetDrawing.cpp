@@ -39,6 +39,9 @@ bool PixelSize(std::uint8_t type, const std::uint8_t* p, std::uint32_t n, std::u
     return false;
 }
 
+// The box of a new note, in points.
+constexpr double noteWidth = 96.0, noteHeight = 55.5;
+
 std::unique_ptr<TXLSBlob> Body(const TXLSBlobList& pieces, std::int32_t index)
 {
     const TXLSBlob* piece = pieces.GetBlob(index);
@@ -113,8 +116,8 @@ TMSOShapeTextBox* TMsoDrawing::AddNoteBox(int row, int column)
     box->objectId = NextObjectId();
     box->row = static_cast<std::uint16_t>(row);
     box->column = static_cast<std::uint16_t>(column);
-    box->width = 96.0;
-    box->height = 55.5;
+    box->width = noteWidth;
+    box->height = noteHeight;
     box->Anchor();
     TMsoFbtOpt& opt = box->Opt();
     opt.SetValue(0x0080, 0x00BF0000);
@@ -221,7 +224,8 @@ void TMsoDrawing::Place(TMsoShapeContainer& shape) const
     switch (shape.Kind()) {
     case TMsoShapeKind::Note: {
         const auto& box = static_cast<const TMSOShapeTextBox&>(shape);
-        geometry_.PlaceNote(anchor, box.row, box.column, box.width, box.height);
+        if (!box.keepsAnchor)
+            geometry_.PlaceNote(anchor, box.row, box.column, box.width, box.height);
         break;
     }
     case TMsoShapeKind::ComboBox: {
@@ -326,8 +330,8 @@ int TMsoDrawing::Walk(const TXLSBlobList& pieces, std::int32_t from)
 {
     if (!parser_) {
         parser_ = std::make_unique<TXLSDrawingParser>();
-        parser_->OnHeader = [this](TXLSDrawingParser&, const TMSOHeader& h, bool& skip, bool) {
-            OnHeader(h, skip);
+        parser_->OnHeader = [this](TXLSDrawingParser&, const TMSOHeader& h, bool& skip, bool container) {
+            OnHeader(h, skip, container);
         };
         parser_->OnRecord = [this](TXLSDrawingParser&, const TMSOHeader& h, const TXLSBlob& body) {
             OnRecord(h, body);
@@ -353,25 +357,27 @@ int TMsoDrawing::Walk(const TXLSBlobList& pieces, std::int32_t from)
     return xlsOK;
 }
 
-void TMsoDrawing::OnHeader(const TMSOHeader& header, bool& skip)
+void TMsoDrawing::OnHeader(const TMSOHeader& header, bool& skip, bool isContainer)
 {
     const ReadState state = states_.back();
     const std::uint16_t type = header.Type();
-    ReadState next = state;
-    skip = true;
+    ReadState next = ReadState::Passed;
     if (state == ReadState::Outside && type == fbt::DgContainer)
-        next = ReadState::Drawing, skip = false;
+        next = ReadState::Drawing;
     else if (state == ReadState::Drawing && type == fbt::Dg)
-        next = ReadState::DgRecord, skip = false;
+        next = ReadState::DgRecord;
     else if (state == ReadState::Drawing && type == fbt::SpgrContainer)
-        next = ReadState::Group, skip = false;
+        next = ReadState::Group;
     else if (state == ReadState::Group && type == fbt::SpContainer)
-        next = ReadState::Shape, skip = false;
-    else if (state == ReadState::Group && type == fbt::SpgrContainer)
-        pending_.reset(); // a nested group is passed over
+        next = ReadState::Shape;
     else if (state == ReadState::Shape &&
              (type == fbt::Sp || type == fbt::Opt || type == fbt::TertiaryOpt || type == fbt::ClientAnchor))
-        next = ReadState::ShapeRecord, skip = false;
+        next = ReadState::ShapeRecord;
+    else if (state == ReadState::Group && type == fbt::SpgrContainer)
+        pending_.reset(); // a nested group is passed over, the shapes in it with it
+    // A container not read is walked all the same, as it may run over several records; an atom
+    // not read is passed over.
+    skip = next == ReadState::Passed && !isContainer;
     if (!skip)
         states_.push_back(next);
 }
@@ -382,6 +388,10 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
     case fbt::Dg:
         drawingId_ = header.Instance();
         group_.Dgg().RegisterDrawing(drawingId_);
+        // the last shape id the file gave, also of shapes not kept, so that a save of this save
+        // writes the same
+        if (body.GetLength() >= 8 && body.GetDWord(4) >= 1024)
+            lastShapeId_ = std::max(lastShapeId_, body.GetDWord(4));
         break;
     case fbt::Sp: {
         TMsoFbtSp sp(header, &body);
@@ -417,6 +427,8 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
             one.AppendBlob(body);
             if (pending_->Anchor().ReadFrom(header, one, body.GetLength(), 0) != xlsOK)
                 throw EMsoDrawing("Invalid MsoFbtClientAnchor size");
+            if (pending_->Kind() == TMsoShapeKind::Note)
+                static_cast<TMSOShapeTextBox&>(*pending_).keepsAnchor = AnchorInSheet(pending_->Anchor());
         }
         break;
     default:
@@ -589,12 +601,19 @@ void TMsoDrawing::FinishRead()
             byObjectId_[shape->objectId] = shape.get();
         }
     for (auto& shape : shapes_) {
-        geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
         if (shape->Kind() == TMsoShapeKind::Note) {
             auto* box = static_cast<TMSOShapeTextBox*>(shape.get());
+            // a box outside the sheet is placed beside its cell as a new note's
+            if (box->keepsAnchor)
+                geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
+            else
+                box->width = noteWidth, box->height = noteHeight;
             if (comments_.Find(box->row, box->column) == nullptr)
                 comments_.Add(box);
-        } else if (shape->Kind() == TMsoShapeKind::PictureFrame) {
+            continue;
+        }
+        geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
+        if (shape->Kind() == TMsoShapeKind::PictureFrame) {
             auto* frame = static_cast<TMSOShapePictureFrame*>(shape.get());
             const std::uint32_t blip = frame->Opt().GetValue(0x0104);
             if (!frame->picture && blip > 0)

@@ -78,12 +78,14 @@ public:
     int ReadRecord(std::uint16_t id, const TXLSBlobList& pieces);
 
 private:
-    enum class ReadState { Outside, Drawing, DgRecord, Group, Shape, ShapeRecord };
+    // Passed: a container whose records are walked but not read (a nested group, which may run over
+    // several MSODRAWING records, as every shape of it comes in its own).
+    enum class ReadState { Outside, Drawing, DgRecord, Group, Shape, ShapeRecord, Passed };
 
     std::uint16_t NextObjectId() { return ++objectCounter_; }
     TMsoShapeContainer* Append(std::unique_ptr<TMsoShapeContainer> shape);
     void Place(TMsoShapeContainer& shape) const;
-    void OnHeader(const TMSOHeader& header, bool& skip);
+    void OnHeader(const TMSOHeader& header, bool& skip, bool isContainer);
     void OnRecord(const TMSOHeader& header, const TXLSBlob& body);
     void OnRecordEnd(const TMSOHeader& header);
     int Walk(const TXLSBlobList& pieces, std::int32_t from);

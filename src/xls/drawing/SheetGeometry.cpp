@@ -130,10 +130,15 @@ void TXLSDrawingGeometry::SizeToAnchor(TMsoFbtClientAnchor& anchor, double width
     anchor.dy2 = rows.Offset(r2.offset);
 }
 
+bool AnchorInSheet(const TMsoFbtClientAnchor& a)
+{
+    return a.col1 <= a.col2 && a.row1 <= a.row2 && a.col2 <= 255 && a.dx1 <= 1024 && a.dx2 <= 1024 &&
+           a.dy1 <= 256 && a.dy2 <= 256;
+}
+
 void TXLSDrawingGeometry::AnchorToSize(const TMsoFbtClientAnchor& a, double& width, double& height) const
 {
-    if (a.col2 < a.col1 || a.row2 < a.row1 || a.col2 > 255 || a.dx1 > 1024 || a.dx2 > 1024 || a.dy1 > 256 ||
-        a.dy2 > 256) {
+    if (!AnchorInSheet(a)) {
         width = height = 10;
         return;
     }

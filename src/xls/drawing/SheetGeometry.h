@@ -22,3 +22,6 @@ struct TXLSDrawingGeometry {
     // anchor whose corners are out of order.
     void AnchorToSize(const TMsoFbtClientAnchor& anchor, double& width, double& height) const;
 };
+
+// Whether the anchor's corners are in order and inside the sheet.
+bool AnchorInSheet(const TMsoFbtClientAnchor& anchor);

@@ -232,7 +232,13 @@ int TXLSReader::Dispatch(std::uint16_t id, Pieces& pieces)
         if (state_ == EmbeddedChart && drawingRead_)
             sheet_->Drawing()->AttachChart(std::move(chart_));
         chart_.reset();
-        state_ = state_ == EmbeddedChart ? Worksheet : Outside;
+        const bool embedded = state_ == EmbeddedChart;
+        state_ = embedded ? Worksheet : Outside;
+        // the sheet's drawing data may go on in CONTINUE records right after an embedded chart
+        if (embedded && pieces.size() > 1) {
+            pieces.erase(pieces.begin());
+            DrawingRecord(idMsoDrawing, pieces);
+        }
         return xlsOK;
     }
     if (state_ == ChartSheet || state_ == EmbeddedChart) {
@@ -320,18 +326,21 @@ void TXLSReader::StartChart(const TXLSBlob& bof)
     TXLSFormulaBook& formulas = workbook_.Formulas();
     // series links name their cells with formulas of the chart's version
     chart_ = std::make_unique<TXLSCustomChart>(
-        &formulas, version_, [&formulas](const TXLSBlob& tokens, std::uint16_t version) {
+        &formulas, version_,
+        [&formulas](const TXLSBlob& tokens, std::uint16_t version) {
             return formulas.DecodeFormula(std::span(tokens.GetData(), tokens.GetLength()),
                                           version >= 0x0600 ? BiffVersion::Biff8 : BiffVersion::Biff5);
-        });
+        },
+        &workbook_.XFList().Fonts());
     chart_->AddRecord(idBof, bof.GetLength(), bof.GetData());
 }
 
 void TXLSReader::EndOfGlobals()
 {
     auto& fonts = workbook_.XFList().Fonts();
+    // every font read is written back, in its place
     if (fontCounter_ > 5)
-        fonts.SetFixedCount(fontCounter_ - 1);
+        fonts.SetFixedCount(fontCounter_);
     for (const auto& [index, body] : keptNames_) {
         try {
             AddName(body, index);

@@ -837,12 +837,14 @@ std::int32_t TXLSXFList::SetFontName(std::int32_t xf, const std::u16string& name
 
 // ---- writing
 
-void TXLSXFList::BuildIndexMaps()
+void TXLSXFList::BuildIndexMaps(const std::vector<std::int32_t>& moreFonts)
 {
     fonts_->ClearRefs();
     BuildWriteMap();
     for (std::int32_t p = 0; p < WrittenCount(); ++p)
         fonts_->AddRef(static_cast<std::int32_t>(HexField(GetKey(WrittenIndex(p)), kFont, 4)));
+    for (const std::int32_t font : moreFonts)
+        fonts_->AddRef(font);
     fonts_->BuildWriteMap();
 }
 

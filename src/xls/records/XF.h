@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Attribute flags of an XF key: a set flag means the XF's own group is used.
 enum : std::uint8_t {
@@ -151,8 +152,9 @@ public:
     int Result() const { return result_; }
     void ResetResult() { result_ = xlsOK; }
 
-    // Numbers the XFs in use and makes the fonts follow; call before writing.
-    void BuildIndexMaps();
+    // Numbers the XFs in use and makes the fonts follow: those of the XFs and those other parts of the
+    // workbook name (list indexes); call before writing.
+    void BuildIndexMaps(const std::vector<std::int32_t>& moreFonts = {});
     // XF number in the file of a list index: write index - 1 (valid after BuildIndexMaps).
     std::int32_t FileIndex(std::int32_t xf) const;
     // XF record of the XF at a write-map position; version 1 BIFF5, else BIFF8.

@@ -4,6 +4,7 @@
 #include "xls/core/BiffWrite.h"
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
@@ -42,6 +43,23 @@ private:
     xls::cfb::Stream& stream_;
     std::uint64_t written_ = 0;
 };
+
+// The fonts the kept charts name, of chart sheets and of charts in the sheets' drawings.
+std::vector<std::int32_t> ChartFonts(IXLSWorkSheets& sheets)
+{
+    std::vector<std::int32_t> fonts;
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        IXLSWorksheet* sheet = sheets.Item(i);
+        if (const TXLSCustomChart* chart = sheet->Chart())
+            chart->AddFontRefs(fonts);
+        if (TMsoDrawing* drawing = sheet->DrawingIfAny())
+            for (int s = 0; s < drawing->ShapeCount(); ++s)
+                if (drawing->Shape(s)->Kind() == TMsoShapeKind::Chart)
+                    if (const auto& chart = static_cast<TMSOShapeChart*>(drawing->Shape(s))->chart)
+                        chart->AddFontRefs(fonts);
+    }
+    return fonts;
+}
 
 // The last row that the sheet's records would name: rows with cells or formats, merged areas.
 int LastUsedRow(IXLSWorksheet& sheet)
@@ -138,7 +156,7 @@ int TXLSWorkbookWriter::Prepare()
     IXLSWorkSheets& sheets = workbook_.Worksheets();
     if (sheets.Count() == 0 && !sheets.Add())
         return xlsFail;
-    workbook_.XFList().BuildIndexMaps();
+    workbook_.XFList().BuildIndexMaps(ChartFonts(sheets));
     RegisterFilterReferences(workbook_);
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);

@@ -5,6 +5,7 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
+#include "xls/records/Fonts.h"
 
 #include "../BiffRecords.h"
 #include "../HexBytes.h"
@@ -136,4 +137,38 @@ TEST(Chart, SeriesLinkKeepsItsArrayConstant)
     TXLSBlobList list;
     chart.WriteRecords(list, BiffVersion::Biff8, 8224);
     EXPECT_EQ(ToHex(Bytes(list)), "51 10 25 00 " + ToHex(HexBytes(link)));
+}
+
+// The font numbers of a chart's records (FONTX, FBI, ALRUNS) are given to the font list to keep and
+// are written as the list numbers its fonts in the file; number 4, which names no font, and a number
+// past the list are written as they stand.
+TEST(Chart, FontNumbersFollowTheFontTable)
+{
+    // fonts 0-7 of the list are the file's 0-3 and 5-8
+    TXLSFontList fonts;
+    fonts.SetDefaults();
+    for (int i = 4; i < 8; ++i)
+        fonts.SetKey(i, u"00C87FFF0000000000000Font" + std::u16string(1, char16_t(u'0' + i)));
+    TXLSCustomChart chart(nullptr, 0x0600, {}, &fonts);
+    Add(chart, 0x1026, "06 00");                         // FONTX: list font 5
+    Add(chart, 0x1060, "10 0E 68 0B C8 00 01 00 08 00"); // FBI: list font 7
+    Add(chart, 0x1050, "03 00  00 00 00 00  02 00 06 00  05 00 08 00"); // ALRUNS: fonts 0, 5, 7
+    Add(chart, 0x1026, "04 00");
+    Add(chart, 0x1026, "09 00");
+    std::vector<std::int32_t> refs;
+    chart.AddFontRefs(refs);
+    EXPECT_EQ(refs, (std::vector<std::int32_t>{5, 7, 0, 5, 7}));
+
+    // list font 4 is not written: the file's fonts 6 and 8 become 5 and 6
+    fonts.ClearRefs();
+    for (std::int32_t font : refs)
+        fonts.AddRef(font);
+    fonts.BuildWriteMap();
+    TXLSBlobList list;
+    chart.WriteRecords(list, BiffVersion::Biff8, 8224);
+    EXPECT_EQ(ToHex(Bytes(list)), "26 10 02 00 05 00 "
+                                  "60 10 0A 00 10 0E 68 0B C8 00 01 00 06 00 "
+                                  "50 10 0E 00 03 00 00 00 00 00 02 00 05 00 05 00 06 00 "
+                                  "26 10 02 00 04 00 "
+                                  "26 10 02 00 09 00");
 }

@@ -54,22 +54,26 @@ inline std::vector<int> Replay(TMsoDrawing& drawing, const std::vector<DrawingRe
     return results;
 }
 
-// The records of a control as a file brings it: the MSODRAWING of a host control (shape type 201)
-// and an OBJ record, that of a picture frame, for the test to turn into the control's.
-inline std::vector<DrawingRecord> HostControlRecords()
+// The records of controls as a file brings them, a control at rows 2, 11, 20, ... of column B: per
+// control the MSODRAWING of a host control (shape type 201) and an OBJ record, that of a picture
+// frame, for the test to turn into the control's.
+inline std::vector<DrawingRecord> HostControlRecords(int count = 1)
 {
     TMSODrawingGroup group;
     TMsoDrawing source(group, 1);
     const std::uint8_t data[] = {1};
-    source.AddPictureFrame(1, 1, msoPictureJPEG, data, 1, 200, 100);
+    for (int i = 0; i < count; ++i)
+        source.AddPictureFrame(1 + 9 * i, 1, msoPictureJPEG, data, 1, 200, 100);
     group.ResetIds();
     source.AssignShapeIds();
     TXLSBlobList written;
     source.WriteRecords(written, 8224);
     std::vector<DrawingRecord> records = RecordsOf(written);
-    if (records.size() == 2) {
-        records[0].data[80 + 8 + 1] = 0x0C; // Sp instance 201
-        records[0].data[80 + 8] = 0x92;
-    }
+    if (records.size() == 2 * static_cast<std::size_t>(count))
+        for (std::size_t i = 0; i < records.size(); i += 2) {
+            const std::size_t sp = (i == 0 ? 80 : 0) + 8; // Sp instance 201
+            records[i].data[sp + 1] = 0x0C;
+            records[i].data[sp] = 0x92;
+        }
     return records;
 }

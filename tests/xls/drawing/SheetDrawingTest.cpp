@@ -291,3 +291,162 @@ TEST(SheetDrawing, AutofilterDropDownIsAComboBoxOverItsCell)
     kept.replace(kept.find("13 00 EE 1F"), 11, "13 00 DE 1F");
     EXPECT_EQ(ToHex(again[1].data), kept) << "list data kept as read, under the length field of a read one";
 }
+
+namespace {
+
+void PutU32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t U32(const std::vector<std::uint8_t>& d, std::size_t at)
+{
+    return U16(d, at) | static_cast<std::uint32_t>(U16(d, at + 2)) << 16;
+}
+
+} // namespace
+
+// Files write container records with a version of 0 as well as 0xF: a container is one by its type,
+// and the shapes in it are read.
+TEST(SheetDrawing, ContainersAreKnownByTheirTypeWhateverTheirVersion)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    source.AddNoteBox(3, 1)->text = u"note";
+    const auto png = Png(1);
+    ASSERT_NE(source.AddPictureFrame(10, 3, msoPicturePNG, png.data(), 64), nullptr);
+    const auto good = Write(source);
+    // MSODRAWING (containers and the note), OBJ, MSODRAWING (text box), TXO, 2 CONTINUE; then the
+    // picture's MSODRAWING and OBJ; NOTE.
+    const std::vector<std::uint16_t> ids = {0xEC, 0x5D, 0xEC, 0x1B6, 0x3C, 0x3C, 0xEC, 0x5D, 0x1C};
+    ASSERT_EQ(Ids(good), ids);
+    struct Case {
+        const char* container;
+        std::size_t record, at;
+    };
+    const Case cases[] = {{"DgContainer", 0, 0},
+                          {"SpgrContainer", 0, 24},
+                          {"patriarch's SpContainer", 0, 32},
+                          {"note's SpContainer", 0, 80},
+                          {"picture's SpContainer", 6, 0}};
+    for (const Case& c : cases) {
+        auto records = good;
+        ASSERT_EQ(records[c.record].data.at(c.at), 0x0F) << c.container;
+        ASSERT_EQ(records[c.record].data.at(c.at + 3), 0xF0) << c.container;
+        records[c.record].data[c.at] = 0x00;
+        TMsoDrawing read(group, 2);
+        for (int r : Replay(read, records))
+            EXPECT_EQ(r, 1) << c.container;
+        ASSERT_EQ(read.Comments().Count(), 1) << c.container;
+        EXPECT_EQ(read.Comments().Get(1)->GetText(), u"note") << c.container;
+        ASSERT_EQ(read.Pictures().Count(), 1) << c.container;
+        EXPECT_EQ(read.Pictures().Get(1)->Row(), 10) << c.container;
+    }
+}
+
+// A group as Excel writes one: the group's container and its own shape in one MSODRAWING, each shape
+// in it in an MSODRAWING of its own, so the container runs over several records. The shapes in the
+// group are passed over; a picture and a note after it are read, and the drawing keeps the file's
+// last shape id.
+TEST(SheetDrawing, ShapesAfterAGroupAreRead)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    const auto png = Png(2);
+    ASSERT_NE(source.AddPictureFrame(1, 1, msoPicturePNG, png.data(), 64), nullptr);
+    ASSERT_NE(source.AddPictureFrame(1, 4, msoPicturePNG, png.data(), 64), nullptr);
+    ASSERT_NE(source.AddPictureFrame(10, 2, msoPicturePNG, png.data(), 64), nullptr);
+    source.AddNoteBox(3, 6)->text = u"after the group";
+    const auto written = Write(source);
+    ASSERT_EQ(written.size(), 13u);
+
+    // The first two pictures go into a group: its container header and its own shape (Spgr and a
+    // shape record) follow the drawing's headers, with an OBJ of the group after them.
+    std::vector<std::uint8_t> head(written[0].data.begin(), written[0].data.begin() + 80);
+    const std::vector<std::uint8_t> first(written[0].data.begin() + 80, written[0].data.end());
+    const std::vector<std::uint8_t> groupShape =
+        HexBytes("0F 00 04 F0 28 00 00 00  01 00 09 F0 10 00 00 00  00000000 00000000 00000000 00000000 "
+                 "02 00 0A F0 08 00 00 00  10 04 00 00  01 02 00 00");
+    std::vector<std::uint8_t> groupHeader = HexBytes("0F 00 03 F0 00 00 00 00");
+    PutU32(groupHeader, 4,
+           static_cast<std::uint32_t>(groupShape.size() + first.size() + written[2].data.size()));
+    const auto added = static_cast<std::uint32_t>(groupHeader.size() + groupShape.size());
+    PutU32(head, 4, U32(head, 4) + added);   // DgContainer
+    PutU32(head, 28, U32(head, 28) + added); // the drawing's SpgrContainer
+    PutU32(head, 20, 0x0409);                // Dg: the last shape id, of a shape the reader drops
+    head.insert(head.end(), groupHeader.begin(), groupHeader.end());
+    head.insert(head.end(), groupShape.begin(), groupShape.end());
+    std::vector<DrawingRecord> records = {
+        {0xEC, head},
+        {0x5D, HexBytes("15 00 12 00 00 00 09 00 11 60 00000000 00000000 00000000 00 00 00 00")},
+        {0xEC, first}};
+    records.insert(records.end(), written.begin() + 1, written.end());
+
+    TMsoDrawing read(group, 2);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    EXPECT_EQ(read.ShapeCount(), 2);
+    ASSERT_EQ(read.Pictures().Count(), 1);
+    EXPECT_EQ(read.Pictures().Get(1)->Row(), 10);
+    EXPECT_EQ(read.Pictures().Get(1)->Column(), 2);
+    ASSERT_EQ(read.Comments().Count(), 1);
+    EXPECT_EQ(read.Comments().Get(1)->GetText(), u"after the group");
+    // a save writes the file's last shape id, as a save of that save does
+    const auto again = Write(read);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(U32(again[0].data, 20), 0x0409u);
+}
+
+// A note read keeps the box its file gave it, so a save of a save writes the same anchor, also beside
+// columns whose widths put the box's start between two anchor units; a box a file put past the
+// sheet's last column is placed beside its cell. A note moved with its cell takes its box along; a
+// new note is placed beside its cell.
+TEST(SheetDrawing, NotesReadKeepTheirBoxes)
+{
+    // columns L and M, right of K14, of 36.95 and 10 mm
+    TXLSDrawingGeometry geometry = TXLSDrawingGeometry::Default();
+    const auto standard = geometry.columnPoints;
+    geometry.columnPoints = [standard](int column) {
+        return column == 11 ? 36.95 / 25.4 * 72 : column == 12 ? 10 / 25.4 * 72 : standard(column);
+    };
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1, geometry);
+    source.AddNoteBox(13, 10)->text = u"K14";
+    source.AddNoteBox(0, 255)->text = u"IV1";
+    const auto first = Write(source);
+    ASSERT_EQ(first.size(), 14u);
+
+    // the box of IV1 in column 256, as LibreOffice writes it
+    auto file = first;
+    std::vector<std::uint8_t>& iv1 = file[6].data;
+    const std::size_t anchor = iv1.size() - 8 - 26 + 8;
+    ASSERT_LT(U16(iv1, anchor + 2), 255) << "the box left of IV1";
+    iv1[anchor + 2] = iv1[anchor + 10] = 0;
+    iv1[anchor + 3] = iv1[anchor + 11] = 1;
+    TMsoDrawing read(group, 2, geometry);
+    for (int r : Replay(read, file))
+        EXPECT_EQ(r, 1);
+    const auto second = Write(read);
+    ASSERT_EQ(Ids(second), Ids(first));
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(ToHex(second[i].data), ToHex(first[i].data)) << "record " << i;
+
+    const TMsoFbtClientAnchor before = read.Comments().Find(13, 10)->Box()->Anchor();
+    read.Comments().MoveInRect(0, 0, 1, 2, 255, 65535);
+    read.Comments().FindOrAdd(0, 0)->SetText(u"new");
+    const auto third = Write(read);
+    TMsoDrawing again(group, 3, geometry);
+    Replay(again, third);
+    ASSERT_NE(again.Comments().Find(15, 11), nullptr);
+    const TMsoFbtClientAnchor moved = again.Comments().Find(15, 11)->Box()->Anchor();
+    EXPECT_EQ(moved.row1, before.row1 + 2);
+    EXPECT_EQ(moved.col2, before.col2 + 1);
+    EXPECT_EQ(moved.dx1, before.dx1);
+    EXPECT_EQ(moved.dx2, before.dx2);
+    EXPECT_EQ(moved.dy2, before.dy2);
+    ASSERT_NE(again.Comments().Find(0, 0), nullptr);
+    const TMsoFbtClientAnchor placed = again.Comments().Find(0, 0)->Box()->Anchor();
+    EXPECT_EQ(placed.col1, 1) << "right of A1";
+    EXPECT_GT(placed.col2, placed.col1);
+}

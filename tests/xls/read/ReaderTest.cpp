@@ -3,6 +3,7 @@
 #include "xls/read/Reader.h"
 #include "../BiffRecords.h"
 #include "../HexBytes.h"
+#include "../drawing/DrawingRecords.h"
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
@@ -681,6 +682,133 @@ TEST(Reader, ChartSubStreamsAreKept)
     ASSERT_EQ(Read(again, saved, version), xlsOK);
     ASSERT_TRUE(again.Worksheets().Item(1)->Chart());
     EXPECT_EQ(again.Worksheets().Item(1)->Chart()->Count(), 4);
+}
+
+// FONT records of the given heights (BIFF8, Arial) and 16 XFs of font 0.
+std::vector<std::pair<std::uint16_t, std::string>> FontsAndXFs(const std::vector<int>& heights)
+{
+    std::vector<std::pair<std::uint16_t, std::string>> records;
+    for (int h : heights)
+        records.push_back({0x0031, ToHex({std::uint8_t(h), std::uint8_t(h >> 8)}) +
+                                       " 0000 ff7f 9001 0000 00 00 00 00 05 00 417269616c"});
+    records.insert(records.end(), 16, {0x00E0, "0000 0000 f5ff 2000 0000 0000 0000 0000 0000 0000"});
+    return records;
+}
+
+// The heights of a saved stream's FONT records, and those of the fonts its chart records name.
+std::vector<int> FontHeights(const BiffStream& s)
+{
+    std::vector<int> heights;
+    for (const BiffRecord& r : s.records)
+        if (r.id == 0x0031)
+            heights.push_back(r.u16(0));
+    return heights;
+}
+
+std::vector<int> ChartFontHeights(const BiffStream& s)
+{
+    const std::vector<int> table = FontHeights(s);
+    std::vector<int> heights;
+    for (const BiffRecord& r : s.records) {
+        if (r.id != 0x1026 && r.id != 0x1060)
+            continue;
+        const int number = r.u16(r.id == 0x1026 ? 0 : 8);
+        const int at = number < 4 ? number : number - 1;
+        heights.push_back(number != 4 && at < int(table.size()) ? table[std::size_t(at)] : -1);
+    }
+    return heights;
+}
+
+// Every font of a file is written back in its place, and a font only a chart names is kept too,
+// so the chart's font numbers still name its fonts; a save of that save writes the same table.
+TEST(Reader, FontsChartsNameAreKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> heights;
+        std::vector<std::string> chartFonts; // FONTX and FBI records
+        std::vector<int> chartHeights;
+    };
+    const Case cases[] = {
+        {"seven fonts, the last three a chart's",
+         {200, 200, 200, 200, 320, 140, 180},
+         {"0600", "0700", "1027 4a1d c800 0100 0500"},
+         {140, 180, 320}},
+        {"five fonts, the fifth a chart's", {200, 200, 200, 200, 240}, {"0500"}, {240}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8}};
+        const auto tables = FontsAndXFs(c.heights);
+        records.insert(records.end(), tables.begin(), tables.end());
+        records.insert(records.end(), {{0x0085, "0000 0000 0002 01 00 43"},
+                                       {0x000A, ""},
+                                       {0x0809, "0006 2000 0000 0000 0000 0000 0006 0000"}});
+        for (const std::string& font : c.chartFonts)
+            records.push_back({font.size() > 4 ? 0x1060 : 0x1026, font});
+        records.push_back({0x000A, ""});
+        TXLSWorkbook book;
+        BiffVersion version{};
+        ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
+        int result = 0;
+        const BiffStream first = SaveAndRead(book, xlsSaveBiff8, &result);
+        ASSERT_EQ(result, 1) << c.what;
+        EXPECT_EQ(FontHeights(first), c.heights) << c.what;
+        EXPECT_EQ(ChartFontHeights(first), c.chartHeights) << c.what;
+
+        TXLSWorkbook again;
+        ASSERT_EQ(Read(again, first.bytes, version), xlsOK) << c.what;
+        const BiffStream second = SaveAndRead(again, xlsSaveBiff8, &result);
+        EXPECT_EQ(FontHeights(second), c.heights) << c.what;
+        EXPECT_EQ(ChartFontHeights(second), c.chartHeights) << c.what;
+    }
+}
+
+// The drawing data of a sheet may go on in a CONTINUE record right after the EOF of a chart in it:
+// the next chart's shape is in there, and both charts are read and saved.
+TEST(Reader, DrawingDataAfterAChartsEndIsRead)
+{
+    // two controls whose OBJ records say chart
+    std::vector<DrawingRecord> shapes = HostControlRecords(2);
+    ASSERT_EQ(shapes.size(), 4u);
+    shapes[1].data[4] = shapes[3].data[4] = 5;
+    const std::string chartBof = "0006 2000 0000 0000 0000 0000 0006 0000";
+    const std::vector<std::pair<std::uint16_t, std::string>> records = {
+        {0x0809, globals8},
+        {0x0085, "0000 0000 0000 01 00 53"},
+        {0x000A, ""},
+        {0x0809, sheet8},
+        {0x00EC, ToHex(shapes[0].data)},
+        {0x005D, ToHex(shapes[1].data)},
+        {0x0809, chartBof},
+        {0x1002, "0000 0000 0000 0000 0000 0100 0000 0100"},
+        {0x000A, ""},
+        {0x003C, ToHex(shapes[2].data)},
+        {0x005D, ToHex(shapes[3].data)},
+        {0x0809, chartBof},
+        {0x1002, "0000 0000 0000 0000 0000 0200 0000 0200"},
+        {0x000A, ""},
+        {0x0203, "0000 0000 0f00 0000000000001440"},
+        {0x000A, ""}};
+    TXLSWorkbook book;
+    BiffVersion version{};
+    ASSERT_EQ(Read(book, Stream(records), version), xlsOK);
+    auto charts = [](TXLSWorkbook& wb) {
+        std::vector<std::string> found;
+        TMsoDrawing* drawing = wb.Worksheets().Item(1)->DrawingIfAny();
+        for (int i = 0; drawing && i < drawing->ShapeCount(); ++i)
+            if (drawing->Shape(i)->Kind() == TMsoShapeKind::Chart) {
+                const auto& chart = static_cast<TMSOShapeChart&>(*drawing->Shape(i)).chart;
+                found.push_back(chart && chart->Count() == 2 ? ToHex(chart->Item(1).body->Bytes()) : "none");
+            }
+        return found;
+    };
+    const std::vector<std::string> expected = {"00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00",
+                                               "00 00 00 00 00 00 00 00 00 00 02 00 00 00 02 00"};
+    EXPECT_EQ(charts(book), expected);
+    EXPECT_EQ(book.Worksheets().Item(1)->GetValue(0, 0).asDouble(), 5);
+    TXLSWorkbook back;
+    ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff8, back));
+    EXPECT_EQ(charts(back), expected);
 }
 
 // A reference into another workbook (its SUPBOOK names a file and a sheet) reads with that book's
