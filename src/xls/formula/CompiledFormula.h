@@ -2,11 +2,13 @@
 
 #include "xls/core/BiffVersion.h"
 #include "xls/core/Variant.h"
+#include "xls/formula/DataTable.h"
 #include "xls/formula/FormulaArrays.h"
 #include "xls/formula/SyntaxTree.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TXLSCompiledFormula;
@@ -40,9 +42,9 @@ struct TXLSCompiledFormula {
     mutable std::unique_ptr<TXLSFormulatArrays> arrays;
     Variant lastValue;
     std::unique_ptr<TXLSArrayFormula> arrayLink;
-    // The first cell of a data table keeps the table's TABLE record as read (its data), written
-    // again after the cell's FORMULA.
-    std::vector<std::uint8_t> table;
+    // The first cell of a data table keeps the table its TABLE record gives, written again after
+    // the cell's FORMULA.
+    std::optional<TXLSDataTable> table;
     // Calculation state: the pass (calculation id, 0 none) that gave lastValue and its result
     // code, and the flag set while the formula is being evaluated.
     std::int32_t calcId = 0;

@@ -14,6 +14,11 @@
 
 class TXLSExternSheet;
 
+// How a token stream numbers names and BIFF8 EXTERNSHEET entries: as the workbook's last write
+// numbered them, or as the file read numbered them (bytes kept as read: a name token holds the
+// name's id, an EXTERNSHEET index its item's number less one).
+enum class TXLSNumbering { written, asRead };
+
 // Largest token stream of one formula: it fits a BIFF5 FORMULA or NAME record without CONTINUE.
 constexpr int formulaMaxTokenBytes = 1800;
 
@@ -37,20 +42,18 @@ public:
     // for a stream cut short, an unknown token, or one that does not leave exactly one node.
     // Array constants' values are not read: they follow the whole stream.
     std::unique_ptr<TXLSSyntaxItem> Decode(std::span<const std::uint8_t> data, std::size_t& position,
-                                           BiffVersion version, std::size_t size) const;
+                                           BiffVersion version, std::size_t size,
+                                           TXLSNumbering numbering = TXLSNumbering::written) const;
     // The same after a 16-bit size at the position.
     std::unique_ptr<TXLSSyntaxItem> DecodeCounted(std::span<const std::uint8_t> data, std::size_t& position,
-                                                  BiffVersion version) const;
+                                                  BiffVersion version,
+                                                  TXLSNumbering numbering = TXLSNumbering::written) const;
     // Turns the NAME record index of a name token into the name's id; without one the index is
     // kept.
     void SetNameResolver(std::function<std::int32_t(std::int32_t index)> resolver)
     {
         nameResolver_ = std::move(resolver);
     }
-
-    // Decoding bytes kept in memory: name tokens hold the names' ids and 3-D references the
-    // items of the reference table, whatever the last write numbered them.
-    void SetKeptNumbers(bool on) { keptNumbers_ = on; }
 
     void SetBiffVersion(BiffVersion version) { version_ = version; }
     BiffVersion Version() const { return version_; }
@@ -68,7 +71,6 @@ private:
     BiffVersion version_ = BiffVersion::Biff8;
     char mode_ = 'A';
     std::function<std::int32_t(std::int32_t)> nameResolver_;
-    bool keptNumbers_ = false;
 };
 
 // The BIFF version of a sub-stream by the version word of its BOF record.

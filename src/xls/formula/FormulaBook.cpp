@@ -5,6 +5,8 @@
 #include "xls/core/RecordIds.h"
 #include "xls/formula/FormulaBytes.h"
 #include "xls/formula/FormulaText.h"
+#include "xls/formula/ReferenceShift.h"
+#include "xls/formula/TokenWalk.h"
 
 #include <algorithm>
 
@@ -26,19 +28,6 @@ TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<T
     return h;
 }
 
-// The tokens whose data follow the token stream, in the stream's order: 'a' for an array
-// constant (its values), 'm' for a tMemArea (the areas it keeps), which comes before the tokens of
-// its sub-expression.
-void trailingData(const TXLSSyntaxItem& node, std::string& order)
-{
-    if (node.Kind() == nodeRefSubexpression && (node.Integer() & 0x1F) == 0x06)
-        order += 'm';
-    for (int i = 1; i <= node.Count(); ++i)
-        trailingData(*node.GetItem(i), order);
-    if (node.Kind() == nodeArray)
-        order += 'a';
-}
-
 } // namespace
 
 TXLSFormulaBook::TXLSFormulaBook(IXLSFormulaSheets& sheets)
@@ -50,13 +39,6 @@ TXLSFormulaBook::TXLSFormulaBook(IXLSFormulaSheets& sheets)
         const std::int32_t id = names_->NameIdOfRecordIndex(index);
         return id > 0 ? id : index;
     });
-    // Kept bytes refer to names by id and to 3-D references by item.
-    keptNumbers_.name = [this](std::int32_t id) { return names_->GetNameRecordIndex(id); };
-    keptNumbers_.externSheet = [this](std::int32_t item) { return externSheet_.GetExternIndex(item); };
-    keptNumbers_.ownBook = [this](std::int32_t item) {
-        std::int32_t supBook, first, last;
-        return externSheet_.GetEntry(item, supBook, first, last) == 1 && !externSheet_.IsOtherBook(item);
-    };
 }
 
 TXLSFormulaBook::~TXLSFormulaBook() = default;
@@ -100,72 +82,31 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
     return BuildTokens(formula, version, row, column, classValue, out);
 }
 
-int TXLSFormulaBook::BuildSharedCellTokens(const TXLSCompiledFormula& shared, BiffVersion version, int row,
-                                           int column, std::vector<std::uint8_t>& out)
+int TXLSFormulaBook::BuildSharedCellTokens(const TXLSCompiledFormula& shared, int firstRow, int firstColumn,
+                                           BiffVersion version, int row, int column,
+                                           std::vector<std::uint8_t>& out)
 {
+    if (shared.HasKept()) {
+        std::vector<std::uint8_t> bytes = shared.Kept();
+        const TXLSTokenEdit edit =
+            SharedTokensForCell(bytes, shared.KeptVersion(), row, column, firstRow, firstColumn);
+        if ((edit == TXLSTokenEdit::unchanged || edit == TXLSTokenEdit::changed) &&
+            KeptForWrite(bytes, shared.KeptVersion(), version, out) == TXLSRenumber::done)
+            return xlsOK;
+        out.clear();
+    }
     // relative parts of the shared tree are offsets from the cell, which the compiler adds
     return BuildTokens(shared, version, row, column, classValue, out);
 }
 
-namespace {
-
-// Whether a tree refers to a sheet or a name through the reference table.
-bool reachesSheets(const TXLSSyntaxItem& node)
-{
-    if (node.Range() && node.Range()->externItem != 0)
-        return true;
-    for (int i = 1; i <= node.Count(); ++i)
-        if (reachesSheets(*node.GetItem(i)))
-            return true;
-    return false;
-}
-
-} // namespace
-
 bool TXLSFormulaBook::KeptTokens(const TXLSCompiledFormula& formula, BiffVersion version,
                                  std::vector<std::uint8_t>& out)
 {
-    if (!formula.HasKept() || formula.KeptVersion() != version)
-        return false;
-    if (version == BiffVersion::Biff5) {
-        // BIFF5 bytes number sheets as the file did; those that name sheets go from the tree
-        const TXLSSyntaxItem* tree = formula.Tree();
-        if (!tree || reachesSheets(*tree))
-            return false;
-    }
-    out = formula.Kept();
-    switch (RenumberTokens(out, version, keptNumbers_)) {
-    case TXLSRenumber::done:
+    if (formula.HasKept() &&
+        KeptForWrite(formula.Kept(), formula.KeptVersion(), version, out) == TXLSRenumber::done)
         return true;
-    case TXLSRenumber::unknown:
-        // tokens the walk does not know: as they are while every number they may hold stands
-        if (keptNumbersHold_)
-            return true;
-        break;
-    case TXLSRenumber::notFound:
-        break;
-    }
     out.clear();
     return false;
-}
-
-bool TXLSFormulaBook::KeptNumbersHold() const
-{
-    for (std::int32_t index = 1; index <= externSheet_.IndexCount(); ++index)
-        if (externSheet_.ItemOfIndex(index) != index)
-            return false;
-    auto identity = [](const TXLSCustomNames* names) {
-        for (int i = 1; names && i <= names->Count(); ++i)
-            if (names->Item(i)->recordIndex != names->Item(i)->id)
-                return false;
-        return true;
-    };
-    if (!identity(names_.get()))
-        return false;
-    for (int i = 1; i <= sheets_.SheetCount(); ++i)
-        if (!identity(names_->SheetNames(sheets_.SheetIdAt(i))))
-            return false;
-    return true;
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::KeepFormula(std::span<const std::uint8_t> data,
@@ -178,13 +119,31 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::KeepFormula(std::span<cons
     return formula;
 }
 
-std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::SharedToCell(const TXLSCompiledFormula& shared, int, int)
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::SharedToCell(const TXLSCompiledFormula& shared,
+                                                                  int firstRow, int firstColumn, int row,
+                                                                  int column)
 {
-    // the offsets of the shared tree are taken from the cell the formula stands in
-    const TXLSSyntaxItem* tree = shared.Tree();
-    auto formula = std::make_unique<TXLSCompiledFormula>(tree ? tree->Clone() : nullptr);
-    if (const TXLSFormulatArrays* arrays = shared.Arrays())
-        formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+    std::vector<std::uint8_t> bytes = shared.Kept();
+    const TXLSTokenEdit edit = shared.HasKept() ? SharedTokensForCell(bytes, shared.KeptVersion(), row, column,
+                                                                      firstRow, firstColumn)
+                                                : TXLSTokenEdit::damaged;
+    if (edit != TXLSTokenEdit::unchanged && edit != TXLSTokenEdit::changed) {
+        // the offsets of the shared tree are taken from the cell the formula stands in
+        const TXLSSyntaxItem* tree = shared.Tree();
+        auto formula = std::make_unique<TXLSCompiledFormula>(tree ? tree->Clone() : nullptr);
+        if (const TXLSFormulatArrays* arrays = shared.Arrays())
+            formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+        return formula;
+    }
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    // BIFF5 decodes only while the reader's tables stand: the cell's tree is the shared one's
+    if (shared.KeptVersion() == BiffVersion::Biff5)
+        if (const TXLSSyntaxItem* tree = shared.Tree()) {
+            formula = std::make_unique<TXLSCompiledFormula>(tree->Clone());
+            if (const TXLSFormulatArrays* arrays = shared.Arrays())
+                formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+        }
+    formula->Keep(std::move(bytes), shared.KeptVersion(), this);
     return formula;
 }
 
@@ -195,10 +154,8 @@ std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeKept(const TXLSCompiledFo
     if (bytes.size() < 2)
         return nullptr;
     std::size_t position = 2;
-    compiler_.SetKeptNumbers(true);
-    auto tree = DecodeAt(bytes, position, bytes[0] | bytes[1] << 8, formula.KeptVersion(), arrays);
-    compiler_.SetKeptNumbers(false);
-    return tree;
+    return DecodeAt(bytes, position, bytes[0] | bytes[1] << 8, formula.KeptVersion(), TXLSNumbering::asRead,
+                    arrays);
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -227,20 +184,22 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormula(std::span<const std::uint8_t> data,
-                                                                    BiffVersion version)
+                                                                    BiffVersion version,
+                                                                    TXLSNumbering numbering)
 {
     if (data.size() < 2)
         return nullptr;
     std::size_t position = 2;
-    return DecodeFormulaAt(data, position, data[0] | data[1] << 8, version);
+    return DecodeFormulaAt(data, position, data[0] | data[1] << 8, version, numbering);
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<const std::uint8_t> data,
                                                                       std::size_t& position, std::size_t size,
-                                                                      BiffVersion version)
+                                                                      BiffVersion version,
+                                                                      TXLSNumbering numbering)
 {
     std::unique_ptr<TXLSFormulatArrays> arrays;
-    auto tree = DecodeAt(data, position, size, version, arrays);
+    auto tree = DecodeAt(data, position, size, version, numbering, arrays);
     if (!tree)
         return nullptr;
     auto formula = std::make_unique<TXLSCompiledFormula>(std::move(tree));
@@ -250,37 +209,31 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
 
 std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::uint8_t> data,
                                                           std::size_t& position, std::size_t size,
-                                                          BiffVersion version,
+                                                          BiffVersion version, TXLSNumbering numbering,
                                                           std::unique_ptr<TXLSFormulatArrays>& arrays)
 {
     std::size_t at = position;
-    auto tree = compiler_.Decode(data, at, version, size);
+    auto tree = compiler_.Decode(data, at, version, size, numbering);
     if (!tree)
         return nullptr;
     // The values of the array constants follow the tokens, one array per array token; the areas
-    // of a tMemArea stand among them (a count and as many areas), and are passed over: the
-    // sub-expression is written again with tMemFunc.
-    std::string order;
-    trailingData(*tree, order);
-    if (!order.empty()) {
+    // of a tMemArea stand among them and are passed over: the sub-expression is written again
+    // with tMemFunc.
+    std::vector<TXLSTrailingPart> parts;
+    const auto trailing = data.subspan(at);
+    if (TrailingParts(data.subspan(position, size), trailing, version, parts) && !parts.empty()) {
         auto values = std::make_unique<TXLSFormulatArrays>();
-        std::size_t next = at;
         bool read = true;
-        for (char part : order) {
-            if (part == 'a') {
-                read = values->Read(data, next, version, 1) == 1;
-            } else {
-                TXLSFormulaBytes in(data, next, data.size());
-                const std::size_t areas = in.U16();
-                read = in.Skip(areas * (version == BiffVersion::Biff8 ? 8 : 6));
-                next = in.Position();
-            }
-            if (!read)
+        for (const TXLSTrailingPart& part : parts) {
+            std::size_t next = at + part.at;
+            if (part.base == ptg::array && values->Read(data, next, version, 1) != 1) {
+                read = false;
                 break;
+            }
         }
         if (read) {
-            at = next;
-            if (order.find('a') != std::string::npos)
+            at += parts.back().at + parts.back().size;
+            if (values->Count() > 0)
                 arrays = std::move(values);
         }
     }
@@ -309,39 +262,147 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
                !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
     };
-    // Kept bytes stay while the shift changes nothing in their tree; otherwise the tree changed
-    // is the formula from now on. Kept bytes that do not decode may refer to anything: they go.
-    auto shiftFormula = [&](TXLSCompiledFormula& formula, const std::function<bool(const TXLSRangeItem&)>& onSheet) {
+    // A formula kept as read follows the shift in its bytes; one whose bytes cannot follow it
+    // keeps the value it has, as a cell does when its formula cannot be written.
+    auto shiftCell = [&](TXLSCompiledFormula& formula, std::int32_t formulaSheet,
+                         const std::function<bool(const TXLSRangeItem&)>& onSheet) {
         if (!formula.HasKept()) {
             if (TXLSSyntaxItem* tree = formula.EditTree())
                 ShiftTree(*tree, shift, onSheet);
             return;
         }
-        const TXLSSyntaxItem* tree = formula.Tree();
-        if (!tree) {
-            formula.DropKept();
-            return;
+        std::vector<std::uint8_t> bytes = formula.Kept();
+        switch (ShiftKept(bytes, formula.KeptVersion(), formulaSheet, sheetId, shift)) {
+        case TXLSTokenEdit::unchanged:
+            break;
+        case TXLSTokenEdit::changed:
+            formula.EditKept() = std::move(bytes);
+            break;
+        default:
+            formula.SetTree(nullptr);
+            break;
         }
-        std::unique_ptr<TXLSSyntaxItem> shifted = tree->Clone();
-        if (ShiftTree(*shifted, shift, onSheet) > 0)
-            formula.SetTree(std::move(shifted));
     };
     for (int i = 1; i <= sheets_.SheetCount(); ++i) {
         const std::int32_t id = sheets_.SheetIdAt(i);
         auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, id); };
-        sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) { shiftFormula(formula, onSheet); });
+        sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) {
+            shiftCell(formula, id, onSheet);
+            // a data table the edit cuts through keeps its cells' values
+            if (formula.table && id == sheetId && !formula.table->Shift(shift))
+                formula.table.reset();
+        });
     }
     auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, 0); };
     auto shiftNames = [&](const TXLSCustomNames* names) {
         for (int i = 1; names && i <= names->Count(); ++i) {
             TXLSCustomName* name = names->Item(i);
             if (name->formula)
-                shiftFormula(*name->formula, onSheet);
+                shiftCell(*name->formula, 0, onSheet);
+            if (name->keptTokens && !name->keptUnsound) {
+                const TXLSTokenEdit edit = ShiftKept(*name->keptTokens, name->keptVersion, 0, sheetId, shift);
+                name->keptUnsound = edit == TXLSTokenEdit::unfollowed || edit == TXLSTokenEdit::lost ||
+                                    edit == TXLSTokenEdit::damaged;
+            }
         }
     };
     shiftNames(names_.get());
     for (int i = 1; i <= sheets_.SheetCount(); ++i)
         shiftNames(names_->SheetNames(sheets_.SheetIdAt(i)));
+}
+
+std::int32_t TXLSFormulaBook::FileSheetId(std::int32_t fileSheet) const
+{
+    const auto& sheets = readNumbering_.fileSheets;
+    if (fileSheet < 0)
+        return 0;
+    // a file read without its sheets' numbering numbers them by position
+    if (sheets.empty())
+        return sheets_.SheetIdAt(fileSheet + 1);
+    return std::size_t(fileSheet) < sheets.size() ? sheets[std::size_t(fileSheet)] : 0;
+}
+
+bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const
+{
+    if (version != BiffVersion::Biff5 || stream.size() < 2)
+        return true;
+    const std::span<const std::uint8_t> tokens =
+        std::span(stream).subspan(2, std::min<std::size_t>(TokenWord(stream, 0), stream.size() - 2));
+    TXLSTokenWalk walk(tokens, version);
+    TXLSStreamToken token;
+    while (walk.Next(token)) {
+        // a name of another book: BIFF5 writes only the add-in functions'
+        const auto entry = static_cast<std::int16_t>(TokenWord(tokens, token.at + 1));
+        if (token.base == ptg::nameX && entry > 0 && !externSheet_.IsReaderAddIn(entry))
+            return false;
+    }
+    return true;
+}
+
+TXLSTokenEdit TXLSFormulaBook::ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                                         std::int32_t formulaSheet, std::int32_t changedSheet,
+                                         const TXLSStructureShift& shift)
+{
+    TXLSShiftScope scope;
+    scope.ownSheet = formulaSheet > 0 && formulaSheet == changedSheet;
+    scope.threeD = [&](const TXLSTokenSheets& sheets) {
+        if (keptVersion == BiffVersion::Biff5)
+            return sheets.entry <= 0 && sheets.firstSheet == sheets.lastSheet &&
+                   FileSheetId(sheets.firstSheet) == changedSheet;
+        std::int32_t supBook, first, last;
+        return externSheet_.GetEntry(sheets.entry, supBook, first, last) == 1 &&
+               !externSheet_.IsOtherBook(sheets.entry) && first == changedSheet && last == changedSheet;
+    };
+    return ShiftTokens(stream, keptVersion, shift, scope);
+}
+
+bool TXLSFormulaBook::ReadNumbersHold(BiffVersion version) const
+{
+    // a BIFF5 file's EXTERNSHEET lists are its own: the write's cannot be known to match
+    if (version != readNumbering_.version || version == BiffVersion::Biff5)
+        return false;
+    for (std::int32_t id = 1; id <= readNumbering_.names; ++id)
+        if (names_->GetNameRecordIndex(id) != id)
+            return false;
+    for (std::int32_t item = 1; item <= readNumbering_.entries; ++item)
+        if (externSheet_.GetExternIndex(item) != item)
+            return false;
+    return true;
+}
+
+TXLSRenumber TXLSFormulaBook::KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                                           BiffVersion version, std::vector<std::uint8_t>& out)
+{
+    out = stream;
+    if (keptVersion != version)
+        return TXLSRenumber::notFound;
+    TXLSTokenNumbers numbers;
+    // names by the index they were read with, which is their id
+    numbers.name = [this](std::int32_t id) { return names_->GetNameRecordIndex(id); };
+    if (version == BiffVersion::Biff8) {
+        // entries by the item they were read as
+        numbers.externSheet = [this](std::int32_t item) { return externSheet_.GetExternIndex(item); };
+        numbers.ownBook = [this](std::int32_t item) {
+            std::int32_t supBook, first, last;
+            return externSheet_.GetEntry(item, supBook, first, last) == 1 && !externSheet_.IsOtherBook(item);
+        };
+    } else {
+        // sheets by the ids the file's numbers name; the EXTERNSHEET list the BIFF5 writer makes:
+        // the sheets, then the own workbook, then the add-in functions
+        const std::int32_t count = sheets_.SheetCount();
+        numbers.sheet = [this](std::int32_t fileSheet) {
+            const std::int32_t id = FileSheetId(fileSheet);
+            const std::int32_t position = id > 0 ? sheets_.PositionOfId(id) : -1;
+            return position >= 1 ? position - 1 : -1;
+        };
+        numbers.sheetEntry = [count](std::int32_t sheet) { return Biff5SheetEntry(sheet + 1, count); };
+        numbers.ownEntry = count + 1;
+        numbers.addInEntry = externSheet_.SupBook().AddInIndex() >= 0 ? count + 2 : 0;
+    }
+    const TXLSRenumber result = RenumberTokens(out, version, numbers);
+    if (result == TXLSRenumber::unknown && ReadNumbersHold(version))
+        return TXLSRenumber::done;
+    return result;
 }
 
 namespace {
@@ -460,7 +521,6 @@ void TXLSFormulaBook::PrepareWrite(BiffVersion version)
                    (code == 13 && ranges.filtered);
         },
         static_cast<std::int32_t>(builtIns));
-    keptNumbersHold_ = KeptNumbersHold();
 }
 
 std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)

@@ -16,6 +16,17 @@
 #include <string_view>
 #include <vector>
 
+// How the file read numbered what its token streams refer to, for the bytes kept as read: NAME
+// records 1..names (a name's id is its record's number), EXTERNSHEET entries 1..entries (BIFF8:
+// an entry's item has its number), and BIFF5 sheet numbers (0-based, as 3-D references hold them)
+// by the id of the sheet each is, 0 for one the workbook does not keep.
+struct TXLSReadNumbering {
+    BiffVersion version = BiffVersion::Biff8;
+    std::int32_t names = 0;
+    std::int32_t entries = 0;
+    std::vector<std::int32_t> fileSheets;
+};
+
 // The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
 // the workbook's sheets through the lookup the workbook gives it, and makes the trees of formulas
 // kept as read.
@@ -45,9 +56,10 @@ public:
     // its array constants. 1, or -1 when the formula cannot be written (the cell keeps its value).
     int BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                         std::vector<std::uint8_t>& out);
-    // The same for a cell of a shared formula (the formula of its SHRFMLA record).
-    int BuildSharedCellTokens(const TXLSCompiledFormula& shared, BiffVersion version, int row, int column,
-                              std::vector<std::uint8_t>& out);
+    // The same for a cell of a shared formula (the formula of its SHRFMLA record, whose first cell
+    // is firstRow, firstColumn).
+    int BuildSharedCellTokens(const TXLSCompiledFormula& shared, int firstRow, int firstColumn,
+                              BiffVersion version, int row, int column, std::vector<std::uint8_t>& out);
     // The body of the ARRAY record of an array formula's master; 1, or -1 for any other formula.
     int BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
                          std::vector<std::uint8_t>& out);
@@ -56,19 +68,24 @@ public:
     // file stand; BIFF8 ones when the tree is first asked for. Tokens that do not decode are kept
     // all the same.
     std::unique_ptr<TXLSCompiledFormula> KeepFormula(std::span<const std::uint8_t> data, BiffVersion version);
-    // The formula of its own that a cell of a shared formula gets.
-    std::unique_ptr<TXLSCompiledFormula> SharedToCell(const TXLSCompiledFormula& shared, int row, int column);
+    // The formula of its own that a cell of a shared formula gets: the shared bytes in the form
+    // a FORMULA record holds them, kept as read.
+    std::unique_ptr<TXLSCompiledFormula> SharedToCell(const TXLSCompiledFormula& shared, int firstRow,
+                                                      int firstColumn, int row, int column);
     std::unique_ptr<TXLSSyntaxItem> DecodeKept(const TXLSCompiledFormula& formula,
                                                std::unique_ptr<TXLSFormulatArrays>& arrays) override;
     // A formula from a size word, its tokens and the values of its array constants; nullptr when
-    // the tokens do not decode (values that do not read are left out).
+    // the tokens do not decode (values that do not read are left out). Bytes kept as read decode
+    // with TXLSNumbering::asRead at any time after the read, whatever was written since.
     std::unique_ptr<TXLSCompiledFormula> DecodeFormula(std::span<const std::uint8_t> data,
-                                                       BiffVersion version);
+                                                       BiffVersion version,
+                                                       TXLSNumbering numbering = TXLSNumbering::written);
     // The same from size bytes of tokens at the position, without a size word; the position moves
     // past the tokens and the values of the array constants they hold.
     std::unique_ptr<TXLSCompiledFormula> DecodeFormulaAt(std::span<const std::uint8_t> data,
                                                          std::size_t& position, std::size_t size,
-                                                         BiffVersion version);
+                                                         BiffVersion version,
+                                                         TXLSNumbering numbering = TXLSNumbering::written);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
@@ -77,6 +94,27 @@ public:
     // Before a write: the references of the built-in names, the compiler's version, for BIFF8 the
     // EXTERNSHEET numbering, then the NAME record numbering of the defined names.
     void PrepareWrite(BiffVersion version);
+
+    // Token streams kept as read (a size word, the tokens, the data after them), numbered as the
+    // file read numbers them whatever is written since; see TXLSReadNumbering.
+    void SetReadNumbering(TXLSReadNumbering numbering) { readNumbering_ = std::move(numbering); }
+    const TXLSReadNumbering& ReadNumbering() const { return readNumbering_; }
+    // The id of the sheet that a BIFF5 sheet number (0-based) of the file read names; 0 for none.
+    std::int32_t FileSheetId(std::int32_t fileSheet) const;
+    // While a file is read: whether kept bytes of the current sub-stream call names of other books
+    // only as a write can give them back (BIFF5: through the add-in functions' EXTERNSHEET entry).
+    bool ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const;
+    // Follows rows or columns inserted into or deleted from the sheet with id changedSheet: the
+    // references of kept bytes of a formula on the sheet formulaSheet (0 for a defined name).
+    TXLSTokenEdit ShiftKept(std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                            std::int32_t formulaSheet, std::int32_t changedSheet,
+                            const TXLSStructureShift& shift);
+    // The kept bytes as this write numbers them (after PrepareWrite), into out. done: out holds
+    // them; a stream with a token the walk does not know goes out unchanged only while nothing
+    // the file numbered is numbered otherwise (unknown otherwise). notFound: something it refers
+    // to has no number in this write (or the write is of another version); damaged: cut short.
+    TXLSRenumber KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+                              BiffVersion version, std::vector<std::uint8_t>& out);
     // The NAME records: defined names of every scope, then the built-in print areas of the sheets
     // in the order of their names.
     std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);
@@ -91,17 +129,15 @@ private:
     // The tree and the values of the array constants of size bytes of tokens from the position,
     // which moves past both.
     std::unique_ptr<TXLSSyntaxItem> DecodeAt(std::span<const std::uint8_t> data, std::size_t& position,
-                                             std::size_t size, BiffVersion version,
+                                             std::size_t size, BiffVersion version, TXLSNumbering numbering,
                                              std::unique_ptr<TXLSFormulatArrays>& arrays);
-    // Whether kept bytes hold the numbers the last PrepareWrite gave names and 3-D references, so
-    // that bytes the renumbering cannot walk go out as they are.
-    bool KeptNumbersHold() const;
+
+    // Whether this write numbers everything as the file read did (names, entries, BIFF5 sheets).
+    bool ReadNumbersHold(BiffVersion version) const;
 
     IXLSFormulaSheets& sheets_;
+    TXLSReadNumbering readNumbering_;
     TXLSExternSheet externSheet_;
     TXLSFormula compiler_;
     std::unique_ptr<TXLSCustomNames> names_;
-    // The numbers of kept bytes in the write being prepared.
-    TXLSTokenNumbers keptNumbers_;
-    bool keptNumbersHold_ = true;
 };

@@ -3,14 +3,18 @@
 #include "xls/formula/Formula.h"
 #include "xls/formula/FormulaBytes.h"
 #include "xls/formula/FormulaParser.h"
+#include "xls/formula/TokenWalk.h"
 
 #include <vector>
 
-// Reverse Polish tokens to a tree: operands push a node, operators pop theirs.
+// Reverse Polish tokens to a tree: operands push a node, operators pop theirs. The walk cuts the
+// stream into tokens; each handler reads the fields of its own token.
 struct TXLSFormula::Decoder {
     const TXLSFormula& f;
     BiffVersion version;
-    TXLSFormulaBytes& in;
+    TXLSNumbering numbering;
+    std::span<const std::uint8_t> tokens;
+    TXLSFormulaBytes in{{}, 0, 0}; // the bytes of the token being read, after its token byte
     std::vector<std::unique_ptr<TXLSSyntaxItem>> stack;
 
     bool biff8() const { return version == BiffVersion::Biff8; }
@@ -82,52 +86,16 @@ struct TXLSFormula::Decoder {
         return in.Ok() && r.col1 <= TXLSRangeItem::lastColumn && Push(std::move(node));
     }
 
-    // One corner's row and column with their absolute marks; relative parts of the offset form
-    // are signed.
-    void Corner(std::uint16_t rowField, std::uint16_t columnField, bool offsetForm, std::int32_t& row,
-                std::int32_t& column, bool& rowAbsolute, bool& columnAbsolute) const
-    {
-        const std::uint16_t marks = biff8() ? columnField : rowField;
-        rowAbsolute = (marks & 0x8000) == 0;
-        columnAbsolute = (marks & 0x4000) == 0;
-        column = columnField & 0xFF;
-        if (biff8()) {
-            row = rowField;
-            if (offsetForm && !rowAbsolute)
-                row = static_cast<std::int16_t>(rowField);
-        } else {
-            row = rowField & 0x3FFF;
-            if (offsetForm && !rowAbsolute && (row & 0x2000))
-                row -= 0x4000;
-        }
-        if (offsetForm && !columnAbsolute)
-            column = static_cast<std::int8_t>(columnField & 0xFF);
-    }
-
     // Row and column fields of a cell or an area in the version's layout.
     void Fields(TXLSRangeItem& r, bool area)
     {
-        std::uint16_t r1 = in.U16(), r2 = 0, c1, c2 = 0;
-        if (area)
-            r2 = in.U16();
-        if (biff8()) {
-            c1 = in.U16();
-            if (area)
-                c2 = in.U16();
-        } else {
-            c1 = in.U8();
-            if (area)
-                c2 = in.U8();
+        const std::size_t size = biff8() ? (area ? 8 : 4) : (area ? 6 : 3);
+        if (in.Left() < size) {
+            in.Skip(size);
+            return;
         }
-        Corner(r1, c1, r.offsetForm, r.row1, r.col1, r.row1Absolute, r.col1Absolute);
-        if (area) {
-            Corner(r2, c2, r.offsetForm, r.row2, r.col2, r.row2Absolute, r.col2Absolute);
-        } else {
-            r.row2 = r.row1;
-            r.col2 = r.col1;
-            r.row2Absolute = r.row1Absolute;
-            r.col2Absolute = r.col1Absolute;
-        }
+        ReadReferenceFields(in.Data().subspan(in.Position(), size), area, version, r);
+        in.Skip(size);
     }
 
     bool Reference(std::uint8_t token)
@@ -162,7 +130,7 @@ struct TXLSFormula::Decoder {
         std::int32_t supBook, first, last;
         // a reference to a deleted sheet stands for #REF! and keeps its entry
         if (biff8()) {
-            r.externItem = Item(in.U16() + 1);
+            r.externItem = Item(in.U16());
             if (!in.Ok() || (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1 &&
                              !f.extern_->IsDeletedSheet(r.externItem)))
                 return false;
@@ -187,15 +155,17 @@ struct TXLSFormula::Decoder {
         return Push(std::move(node));
     }
 
-    // The item of an EXTERNSHEET index.
-    std::int32_t Item(std::int32_t index) const
-    {
-        return f.keptNumbers_ ? index : f.extern_->ItemOfIndex(index);
-    }
-
+    // A name by the index a token holds: kept bytes hold the name's id.
     std::int32_t NameId(std::uint16_t index) const
     {
-        return f.nameResolver_ && !f.keptNumbers_ ? f.nameResolver_(index) : index;
+        return numbering == TXLSNumbering::written && f.nameResolver_ ? f.nameResolver_(index) : index;
+    }
+
+    // The extern item of a BIFF8 EXTERNSHEET index as a token holds it: kept bytes hold the item
+    // (read from a file, the entry's number is its item's).
+    std::int32_t Item(std::uint16_t index) const
+    {
+        return numbering == TXLSNumbering::written ? f.extern_->ItemOfIndex(index + 1) : index + 1;
     }
 
     bool Name()
@@ -215,7 +185,7 @@ struct TXLSFormula::Decoder {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
         TXLSRangeItem& r = node->EnsureRange();
         if (biff8()) {
-            r.externItem = Item(in.U16() + 1);
+            r.externItem = Item(in.U16());
             std::int32_t supBook, first, last;
             const bool sheets = f.extern_->GetSheetRange(r.externItem, supBook, first, last) == 1;
             const std::uint16_t index = in.U16();
@@ -265,13 +235,10 @@ struct TXLSFormula::Decoder {
         return Push(std::move(node));
     }
 
-    // Attributes pass over, except the sum of one argument.
+    // Attributes pass over (the walk knows CHOOSE's jump table), except the sum of one argument.
     bool Attribute()
     {
         const std::uint8_t flags = in.U8();
-        const std::uint16_t data = in.U16();
-        if (flags & 0x04)
-            in.Skip(2 * (static_cast<std::size_t>(data) + 1));
         if (!in.Ok())
             return false;
         if (flags == 0x10)
@@ -280,8 +247,9 @@ struct TXLSFormula::Decoder {
     }
 
     // The tMem tokens before a reference sub-expression: tMemFunc and the N forms hold its size
-    // alone, tMemArea, tMemErr and tMemNoMem 4 bytes before it. The node keeps the token.
-    bool Subexpression(std::uint8_t token, int depth)
+    // alone, tMemArea, tMemErr and tMemNoMem 4 bytes before it. The sub-expression's tokens follow
+    // inline; they are read apart and the walk goes on after them. The node keeps the token.
+    bool Subexpression(std::uint8_t token, TXLSTokenWalk& walk, int depth)
     {
         const std::uint8_t base = token & 0x1F;
         if (base >= 0x06 && base <= 0x08)
@@ -292,24 +260,21 @@ struct TXLSFormula::Decoder {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeRefSubexpression);
         node->SetInteger(token);
         if (size != 0) {
-            if (size > in.Left() || depth >= formulaMaxNesting)
+            const std::size_t from = walk.Position();
+            if (size > tokens.size() - from || depth >= formulaMaxNesting)
                 return false;
-            TXLSFormulaBytes inner(in.Data(), in.Position(), in.Position() + size);
-            Decoder nested{f, version, inner, {}};
+            Decoder nested{f, version, numbering, tokens.subspan(from, size), {{}, 0, 0}, {}};
             auto child = nested.Run(depth + 1);
             if (!child)
                 return false;
-            in.Skip(size);
+            walk.SkipTo(from + size);
             node->Add(std::move(child));
         }
         return Push(std::move(node));
     }
 
-    bool Step(int depth)
+    bool Step(std::uint8_t token, TXLSTokenWalk& walk, int depth)
     {
-        const std::uint8_t token = in.U8();
-        if (!in.Ok())
-            return false;
         switch (token) {
         case 0x03:
             return Operator(nodeAdd, 2);
@@ -389,7 +354,7 @@ struct TXLSFormula::Decoder {
         }
         if (token < 0x20 || token > 0x7F)
             return false;
-        if (!Classed(token, depth))
+        if (!Classed(token, walk, depth))
             return false;
         // the node of the token on top
         stack.back()->SetTokenClass(((token >> 5) & 3) - 1);
@@ -397,11 +362,10 @@ struct TXLSFormula::Decoder {
     }
 
     // A token with an operand class in bits 5-6.
-    bool Classed(std::uint8_t token, int depth)
+    bool Classed(std::uint8_t token, TXLSTokenWalk& walk, int depth)
     {
         switch (token & 0x1F) {
         case 0x00:
-            in.Skip(7);
             return Push(std::make_unique<TXLSSyntaxItem>(nodeArray));
         case 0x01: {
             const std::uint16_t number = in.U16();
@@ -436,7 +400,7 @@ struct TXLSFormula::Decoder {
         case 0x09: // tMemFunc
         case 0x0E: // tMemAreaN
         case 0x0F: // tMemNoMemN
-            return Subexpression(token, depth);
+            return Subexpression(token, walk, depth);
         case 0x19:
             return SheetName();
         case 0x1A:
@@ -451,10 +415,15 @@ struct TXLSFormula::Decoder {
 
     std::unique_ptr<TXLSSyntaxItem> Run(int depth)
     {
-        while (!in.AtEnd()) {
-            if (!Step(depth))
+        TXLSTokenWalk walk(tokens, version);
+        TXLSStreamToken token;
+        while (walk.Next(token)) {
+            in = TXLSFormulaBytes(tokens, token.at + 1, token.at + token.size);
+            if (!Step(token.token, walk, depth))
                 return nullptr;
         }
+        if (walk.End() != TXLSWalkEnd::complete)
+            return nullptr;
         // an argument left out stands only inside a call
         if (stack.size() != 1 || stack.back()->Kind() == nodeMissingArg)
             return nullptr;
@@ -463,26 +432,27 @@ struct TXLSFormula::Decoder {
 };
 
 std::unique_ptr<TXLSSyntaxItem> TXLSFormula::Decode(std::span<const std::uint8_t> data, std::size_t& position,
-                                                    BiffVersion version, std::size_t size) const
+                                                    BiffVersion version, std::size_t size,
+                                                    TXLSNumbering numbering) const
 {
     if (position > data.size() || size > data.size() - position)
         return nullptr;
-    TXLSFormulaBytes in(data, position, position + size);
-    Decoder decoder{*this, version, in, {}};
+    Decoder decoder{*this, version, numbering, data.subspan(position, size), {{}, 0, 0}, {}};
     auto tree = decoder.Run(0);
     if (tree)
-        position = in.Position();
+        position += size;
     return tree;
 }
 
 std::unique_ptr<TXLSSyntaxItem> TXLSFormula::DecodeCounted(std::span<const std::uint8_t> data,
-                                                           std::size_t& position, BiffVersion version) const
+                                                           std::size_t& position, BiffVersion version,
+                                                           TXLSNumbering numbering) const
 {
     if (position > data.size() || data.size() - position < 2)
         return nullptr;
     const std::size_t size = data[position] | data[position + 1] << 8;
     std::size_t at = position + 2;
-    auto tree = Decode(data, at, version, size);
+    auto tree = Decode(data, at, version, size, numbering);
     if (tree)
         position = at;
     return tree;

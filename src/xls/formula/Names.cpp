@@ -6,6 +6,7 @@
 #include "xls/core/XLSCodePage.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/formula/KeptTokens.h"
+#include "xls/formula/TokenWalk.h"
 
 #include <algorithm>
 
@@ -227,6 +228,20 @@ std::vector<TXLSCustomNames*> TXLSCustomNames::Scopes()
     return scopes;
 }
 
+void TXLSCustomName::KeepTokens(std::vector<std::uint8_t> stream, BiffVersion version,
+                                std::array<std::uint8_t, 4> texts)
+{
+    keptVersion = version;
+    keptTexts = texts;
+    const std::size_t size = stream.size() >= 2 ? std::size_t(stream[0] | stream[1] << 8) : 0;
+    if (stream.size() < 2 + size ||
+        WalkTokens(std::span(stream).subspan(2, size), version) == TXLSWalkEnd::cutShort) {
+        stream.assign(2, 0);
+        keptTexts = {};
+    }
+    keptTokens = std::move(stream);
+}
+
 std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& name,
                                                        const std::vector<std::uint8_t>& tokens,
                                                        BiffVersion version) const
@@ -245,7 +260,10 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
         position > 0 ? Biff5SheetEntry(position, book_.ExternSheet().GetSheetCountPlusOne() - 1) : 0;
     r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(entry) : 0);
     r->AddWord(static_cast<std::uint16_t>(position));
-    r->AddDWord(0);
+    // the lengths of the texts that kept tokens carry after them
+    const bool texts = !name.formula && name.keptTokens && name.keptVersion == version;
+    for (std::uint8_t length : texts ? name.keptTexts : std::array<std::uint8_t, 4>{})
+        r->AddByte(length);
     // A built-in name is its one-byte code: files write it as 8-bit text, and readers take the
     // byte after the option byte as the code.
     const bool eightBit = (name.keptOptions & 0x0020) &&
@@ -269,25 +287,15 @@ bool TXLSCustomNames::NameTokens(const TXLSCustomName& name, BiffVersion version
 {
     if (name.formula)
         return book_.BuildTokens(*name.formula, version, 0, 0, 0, tokens) == 1;
-    if (!name.keptTokens)
+    if (!name.keptTokens || name.keptUnsound)
         return false;
-    tokens = *name.keptTokens;
-    if (tokens.size() < 2 || (tokens[0] == 0 && tokens[1] == 0)) {
-        tokens.assign(2, 0);
+    const std::vector<std::uint8_t>& kept = *name.keptTokens;
+    if (kept.size() < 2 || (kept[0] == 0 && kept[1] == 0)) {
+        // without a formula; its texts only in the version they were read in
+        tokens = kept.size() < 2 || name.keptVersion != version ? std::vector<std::uint8_t>(2, 0) : kept;
         return true;
     }
-    if (version != name.keptVersion)
-        return false;
-    // names by the index they were read with, which is their id; entries by the item they were read as
-    TXLSExternSheet& table = book_.ExternSheet();
-    TXLSTokenNumbers numbers;
-    numbers.name = [this](std::int32_t index) { return GetNameRecordIndex(index); };
-    numbers.externSheet = [&table](std::int32_t index) { return table.GetExternIndex(index); };
-    numbers.ownBook = [&table](std::int32_t index) {
-        std::int32_t supBook, first, last;
-        return table.GetEntry(index, supBook, first, last) == 1 && !table.IsOtherBook(index);
-    };
-    return RenumberTokens(tokens, version, numbers) != TXLSRenumber::notFound;
+    return book_.KeptForWrite(kept, name.keptVersion, version, tokens) == TXLSRenumber::done;
 }
 
 void TXLSCustomNames::NumberRecords(BiffVersion version,

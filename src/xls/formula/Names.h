@@ -5,6 +5,7 @@
 #include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaSheets.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,14 +30,24 @@ struct TXLSCustomName {
     // command name (as "_xlfn." names of newer functions are) and its group, a built-in name.
     std::uint16_t keptOptions = 0;
     // A name read without a formula, or with one that does not decode: the size word, the tokens
-    // and the values after them as read, in the version read; written back with its name and
-    // EXTERNSHEET numbers renumbered.
+    // and what follows them in the record (array values, then the menu, description, help and
+    // status texts of the lengths keptTexts gives), numbered as read; it follows edits as a
+    // formula does and is written back renumbered (see TXLSFormulaBook::KeptForWrite).
     std::optional<std::vector<std::uint8_t>> keptTokens;
     BiffVersion keptVersion = BiffVersion::Biff8;
+    std::array<std::uint8_t, 4> keptTexts{};
+    // Kept tokens that could not follow an edit (a token the walk does not know, a label): the
+    // name is left out of the files written, and formulas that call it keep their values.
+    bool keptUnsound = false;
     // A built-in name read beside the one its sheet took into its page setup: written whatever
     // the sheet holds.
     bool besideSheet = false;
     TXLSCustomNames* owner = nullptr;
+
+    // Keeps a formula as read that does not decode: a size word, the tokens and what follows them
+    // in the record, with the lengths of the texts at its end. Tokens cut short are not kept: the
+    // name has no formula.
+    void KeepTokens(std::vector<std::uint8_t> stream, BiffVersion version, std::array<std::uint8_t, 4> texts);
 
     // What the collection does for the name.
     std::u16string GetRefersTo() const;

@@ -1,6 +1,7 @@
 #include "xls/formula/ReferenceShift.h"
 
 #include "xls/formula/CompiledFormula.h"
+#include "xls/formula/TokenWalk.h"
 
 #include <algorithm>
 #include <utility>
@@ -91,9 +92,10 @@ bool ShiftReference(TXLSRangeItem& item, const TXLSStructureShift& shift)
 
 namespace {
 
+// References and the first cells data tables name.
 template <class Visit> void forEachReference(TXLSSyntaxItem& node, Visit& visit)
 {
-    if (node.Kind() == nodeReference && node.Range())
+    if ((node.Kind() == nodeReference || node.Kind() == nodeTable) && node.Range())
         visit(*node.Range());
     for (int i = 1; i <= node.Count(); ++i)
         forEachReference(*node.GetItem(i), visit);
@@ -113,38 +115,342 @@ int ShiftTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,
     return changed;
 }
 
+namespace {
+
+// A copy rowDelta rows and columnDelta columns away: relative parts move; false when nothing
+// moved. One pushed off the sheet becomes invalid.
+bool offsetReference(TXLSRangeItem& r, int rowDelta, int columnDelta)
+{
+    // Offsets from the formula's cell move with the cell by themselves.
+    if (r.kind >= refInvalid || r.offsetForm)
+        return false;
+    const TXLSRangeItem old = r;
+    if (!r.row1Absolute)
+        r.row1 += rowDelta;
+    if (!r.col1Absolute)
+        r.col1 += columnDelta;
+    if (isArea(r.kind)) {
+        if (!r.row2Absolute)
+            r.row2 += rowDelta;
+        if (!r.col2Absolute)
+            r.col2 += columnDelta;
+    } else {
+        r.row2 = r.row1;
+        r.col2 = r.col1;
+    }
+    OrderCorners(r);
+    if (r.row1 < 0 || r.col1 < 0 || r.row2 > TXLSRangeItem::lastRow || r.col2 > TXLSRangeItem::lastColumn)
+        invalidate(r);
+    return r.row1 != old.row1 || r.row2 != old.row2 || r.col1 != old.col1 || r.col2 != old.col2 ||
+           r.kind != old.kind;
+}
+
+} // namespace
+
 void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta)
 {
-    auto visit = [&](TXLSRangeItem& r) {
-        // Offsets from the formula's cell move with the cell by themselves.
-        if (r.kind >= refInvalid || r.offsetForm)
-            return;
-        if (!r.row1Absolute)
-            r.row1 += rowDelta;
-        if (!r.col1Absolute)
-            r.col1 += columnDelta;
-        if (isArea(r.kind)) {
-            if (!r.row2Absolute)
-                r.row2 += rowDelta;
-            if (!r.col2Absolute)
-                r.col2 += columnDelta;
-        } else {
-            r.row2 = r.row1;
-            r.col2 = r.col1;
-        }
-        OrderCorners(r);
-        if (r.row1 < 0 || r.col1 < 0 || r.row2 > TXLSRangeItem::lastRow || r.col2 > TXLSRangeItem::lastColumn)
-            invalidate(r);
-    };
+    auto visit = [&](TXLSRangeItem& r) { offsetReference(r, rowDelta, columnDelta); };
     forEachReference(tree, visit);
 }
 
 std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::CloneOffset(int rowDelta, int columnDelta) const
 {
     auto copy = Clone();
-    if (rowDelta || columnDelta) {
+    if (!rowDelta && !columnDelta)
+        return copy;
+    if (!copy->HasKept()) {
         if (TXLSSyntaxItem* tree = copy->EditTree())
             OffsetTree(*tree, rowDelta, columnDelta);
+        return copy;
+    }
+    // kept bytes follow the copy as bytes; bytes that cannot leave the copy no formula
+    std::vector<std::uint8_t> bytes = copy->Kept();
+    switch (OffsetTokens(bytes, copy->KeptVersion(), rowDelta, columnDelta)) {
+    case TXLSTokenEdit::unchanged:
+        break;
+    case TXLSTokenEdit::changed:
+        copy->EditKept() = std::move(bytes);
+        break;
+    default:
+        copy->SetTree(nullptr);
+        break;
     }
     return copy;
+}
+
+namespace {
+
+// Natural-language labels whose place on the sheet the token or the data after the stream holds.
+bool labelWithPlace(std::uint8_t second)
+{
+    switch (second) {
+    case 0x02:
+    case 0x03:
+    case 0x06:
+    case 0x07:
+    case 0x0A:
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One edit of a stream: the tokens are walked over the stream as it was, the changes go to a copy
+// that replaces the stream only when the whole edit holds.
+class StreamEdit {
+public:
+    StreamEdit(std::vector<std::uint8_t>& stream, BiffVersion version) : stream_(stream), version_(version) {}
+
+    // Visits every token with its bytes in the copy; the visitor calls Changed, Lost or Unfollowed.
+    template <class Visit> TXLSTokenEdit Run(Visit visit)
+    {
+        if (stream_.size() < 2)
+            return TXLSTokenEdit::damaged;
+        const std::size_t size = TokenWord(stream_, 0);
+        if (2 + size > stream_.size())
+            return TXLSTokenEdit::damaged;
+        out_ = stream_;
+        const std::span<const std::uint8_t> tokens(stream_.data() + 2, size);
+        TXLSTokenWalk walk(tokens, version_);
+        TXLSStreamToken token;
+        while (walk.Next(token))
+            visit(token, std::span<std::uint8_t>(out_.data() + 2 + token.at, token.size));
+        if (walk.End() == TXLSWalkEnd::cutShort)
+            return TXLSTokenEdit::damaged;
+        if (walk.End() == TXLSWalkEnd::unknown || unfollowed_)
+            return TXLSTokenEdit::unfollowed;
+        if (lost_)
+            return TXLSTokenEdit::lost;
+        if (!changed_)
+            return TXLSTokenEdit::unchanged;
+        if (!DropAreaCaches(tokens))
+            return TXLSTokenEdit::damaged;
+        stream_ = std::move(out_);
+        return TXLSTokenEdit::changed;
+    }
+
+    void Changed() { changed_ = true; }
+    void Lost() { lost_ = true; }
+    // An extended token: a label whose place lies where the edit reaches cannot follow it. True for
+    // any extended token, which holds nothing else to edit.
+    bool Label(std::span<const std::uint8_t> token, bool reached)
+    {
+        if (token[0] != ptg::extended)
+            return false;
+        if (reached && labelWithPlace(token[1]))
+            unfollowed_ = true;
+        return true;
+    }
+    BiffVersion Version() const { return version_; }
+
+    // A reference token with nothing left to refer to: its error form of the same size, the sheet
+    // fields of a 3-D one kept, the cell fields zero.
+    void ToErrorForm(std::span<std::uint8_t> token)
+    {
+        const std::uint8_t base = TokenBase(token[0]);
+        bool area = false;
+        const int fieldsAt = ReferenceFieldsAt(base, version_, area);
+        std::uint8_t errorBase;
+        switch (base) {
+        case ptg::ref3d:
+            errorBase = ptg::refErr3d;
+            break;
+        case ptg::area3d:
+            errorBase = ptg::areaErr3d;
+            break;
+        default:
+            errorBase = area ? ptg::areaErr : ptg::refErr;
+            break;
+        }
+        token[0] = static_cast<std::uint8_t>((token[0] & 0x60) | (errorBase & 0x1F));
+        std::fill(token.begin() + fieldsAt, token.end(), 0);
+        Changed();
+    }
+
+private:
+    // A tMemArea keeps the areas its sub-expression gave when it was written; once references
+    // moved they are no longer sound, so it becomes a tMemNoMem without them.
+    bool DropAreaCaches(std::span<const std::uint8_t> tokens)
+    {
+        std::vector<std::size_t> caches;
+        TXLSTokenWalk walk(tokens, version_);
+        TXLSStreamToken token;
+        while (walk.Next(token))
+            if (token.base == ptg::memArea)
+                caches.push_back(token.at);
+        if (caches.empty())
+            return true;
+        const std::size_t end = 2 + tokens.size();
+        std::vector<TXLSTrailingPart> parts;
+        if (!TrailingParts(tokens, std::span(stream_).subspan(end), version_, parts))
+            return false;
+        for (std::size_t at : caches)
+            out_[2 + at] = static_cast<std::uint8_t>((out_[2 + at] & 0x60) | (ptg::memNoMem & 0x1F));
+        std::vector<std::uint8_t> trailing;
+        std::size_t done = end;
+        for (const TXLSTrailingPart& part : parts) {
+            const std::size_t from = end + part.at;
+            if (part.base == ptg::memArea) {
+                trailing.insert(trailing.end(), out_.begin() + static_cast<std::ptrdiff_t>(done),
+                                out_.begin() + static_cast<std::ptrdiff_t>(from));
+                done = from + part.size;
+            }
+        }
+        trailing.insert(trailing.end(), out_.begin() + static_cast<std::ptrdiff_t>(done), out_.end());
+        out_.resize(end);
+        out_.insert(out_.end(), trailing.begin(), trailing.end());
+        return true;
+    }
+
+    std::vector<std::uint8_t>& stream_;
+    std::vector<std::uint8_t> out_;
+    BiffVersion version_;
+    bool changed_ = false, lost_ = false, unfollowed_ = false;
+};
+
+// The cell or area of a reference token (2-D or 3-D, not in offset form), with its fields' place;
+// false for any other token.
+bool readReference(std::span<const std::uint8_t> token, BiffVersion version, TXLSRangeItem& item,
+                   std::size_t& fieldsAt)
+{
+    bool area = false;
+    const std::uint8_t base = TokenBase(token[0]);
+    if (base != ptg::ref && base != ptg::area && base != ptg::ref3d && base != ptg::area3d)
+        return false;
+    fieldsAt = static_cast<std::size_t>(ReferenceFieldsAt(base, version, area));
+    item = TXLSRangeItem();
+    item.kind = base == ptg::ref3d ? refCell3D : base == ptg::area3d ? refArea3D : area ? refArea : refCell;
+    ReadReferenceFields(token.subspan(fieldsAt), area, version, item);
+    return true;
+}
+
+// Writes a reference back; its error form where the version cannot hold it.
+void writeReference(StreamEdit& edit, std::span<std::uint8_t> token, std::size_t fieldsAt,
+                    const TXLSRangeItem& item)
+{
+    bool area = false;
+    ReferenceFieldsAt(TokenBase(token[0]), edit.Version(), area);
+    if (item.kind >= refInvalid || !WriteReferenceFields(token.subspan(fieldsAt), area, edit.Version(), item))
+        edit.ToErrorForm(token);
+    else
+        edit.Changed();
+}
+
+// Where a 3-D token's sheets are.
+TXLSTokenSheets tokenSheets(std::span<const std::uint8_t> token, BiffVersion version)
+{
+    TXLSTokenSheets sheets;
+    if (version == BiffVersion::Biff8) {
+        sheets.entry = TokenWord(token, 1) + 1;
+    } else {
+        sheets.entry = static_cast<std::int16_t>(TokenWord(token, 1));
+        sheets.firstSheet = TokenWord(token, 11);
+        sheets.lastSheet = TokenWord(token, 13);
+    }
+    return sheets;
+}
+
+} // namespace
+
+TXLSTokenEdit ShiftTokens(std::vector<std::uint8_t>& stream, BiffVersion version,
+                          const TXLSStructureShift& shift, const TXLSShiftScope& scope)
+{
+    if (shift.count == 0)
+        return TXLSTokenEdit::unchanged;
+    const bool biff5 = version == BiffVersion::Biff5;
+    StreamEdit edit(stream, version);
+    return edit.Run([&](const TXLSStreamToken& token, std::span<std::uint8_t> bytes) {
+        if (token.token == ptg::tbl || token.token == ptg::exp) {
+            // the first cell of a data table or of a shared or array formula, on the same sheet
+            if (!scope.ownSheet)
+                return;
+            TXLSRangeItem cell;
+            cell.row1 = cell.row2 = TokenWord(bytes, 1);
+            cell.col1 = cell.col2 = TokenWord(bytes, 3);
+            if (!ShiftReference(cell, shift))
+                return;
+            if (cell.kind >= refInvalid) {
+                edit.Lost();
+                return;
+            }
+            PutTokenWord(bytes, 1, static_cast<std::uint32_t>(cell.row1));
+            PutTokenWord(bytes, 3, static_cast<std::uint32_t>(cell.col1));
+            edit.Changed();
+            return;
+        }
+        if (edit.Label(bytes, scope.ownSheet))
+            return;
+        TXLSRangeItem item;
+        std::size_t fieldsAt;
+        if (!readReference(bytes, version, item, fieldsAt))
+            return;
+        const bool threeD = item.kind == refCell3D || item.kind == refArea3D;
+        if (threeD ? !(scope.threeD && scope.threeD(tokenSheets(bytes, version))) : !scope.ownSheet)
+            return;
+        // BIFF5 holds whole columns as rows 0-16383
+        const bool area = item.kind == refArea || item.kind == refArea3D;
+        if (biff5 && area && item.row1 == 0 && item.row2 == 0x3FFF)
+            item.row2 = TXLSRangeItem::lastRow;
+        if (ShiftReference(item, shift))
+            writeReference(edit, bytes, fieldsAt, item);
+    });
+}
+
+TXLSTokenEdit OffsetTokens(std::vector<std::uint8_t>& stream, BiffVersion version, int rowDelta,
+                           int columnDelta)
+{
+    if (rowDelta == 0 && columnDelta == 0)
+        return TXLSTokenEdit::unchanged;
+    StreamEdit edit(stream, version);
+    return edit.Run([&](const TXLSStreamToken&, std::span<std::uint8_t> bytes) {
+        if (edit.Label(bytes, true))
+            return;
+        TXLSRangeItem item;
+        std::size_t fieldsAt;
+        if (readReference(bytes, version, item, fieldsAt) && offsetReference(item, rowDelta, columnDelta))
+            writeReference(edit, bytes, fieldsAt, item);
+    });
+}
+
+TXLSTokenEdit SharedTokensForCell(std::vector<std::uint8_t>& stream, BiffVersion version, int row, int column,
+                                  int firstRow, int firstColumn)
+{
+    StreamEdit edit(stream, version);
+    return edit.Run([&](const TXLSStreamToken& token, std::span<std::uint8_t> bytes) {
+        if (edit.Label(bytes, true))
+            return;
+        if (token.base == ptg::memAreaN || token.base == ptg::memNoMemN) {
+            bytes[0] = static_cast<std::uint8_t>((bytes[0] & 0x60) | (ptg::memFunc & 0x1F));
+            edit.Changed();
+            return;
+        }
+        if (token.base == ptg::refN || token.base == ptg::areaN) {
+            // offsets from the cell become the cell's positions
+            const bool area = token.base == ptg::areaN;
+            TXLSRangeItem item;
+            item.kind = area ? refArea : refCell;
+            item.offsetForm = true;
+            ReadReferenceFields(bytes.subspan(1), area, version, item);
+            item.offsetForm = false;
+            if (!item.row1Absolute)
+                item.row1 += row;
+            if (!item.col1Absolute)
+                item.col1 += column;
+            if (!item.row2Absolute)
+                item.row2 += row;
+            if (!item.col2Absolute)
+                item.col2 += column;
+            bytes[0] = static_cast<std::uint8_t>(bytes[0] - (ptg::refN - ptg::ref));
+            writeReference(edit, bytes, 1, item);
+            return;
+        }
+        TXLSRangeItem item;
+        std::size_t fieldsAt;
+        if (readReference(bytes, version, item, fieldsAt) &&
+            offsetReference(item, row - firstRow, column - firstColumn))
+            writeReference(edit, bytes, fieldsAt, item);
+    });
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "xls/core/BiffVersion.h"
 #include "xls/formula/SyntaxTree.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // Rows or columns inserted into or deleted from a sheet: along the axis, everything from first on
 // moves by count (> 0 inserted, < 0 deleted: rows first .. first - count - 1 go), but only inside
@@ -34,3 +37,55 @@ int ShiftTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,
 // Moves the relative parts of every reference by the distance (a formula copied to another cell);
 // a reference pushed off the sheet becomes invalid.
 void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta);
+
+// Token streams kept as bytes follow the same edits. A stream here is a size word, the tokens and
+// the data after them (array values, cached areas), as a FORMULA, NAME or SHRFMLA record holds it;
+// the tokens keep their sizes.
+
+// What a 3-D reference or a name of another sheet holds: BIFF8 its EXTERNSHEET index + 1; BIFF5 its
+// signed EXTERNSHEET index (negative: the own workbook) and its first and last sheet numbers
+// (0-based, 0xFFFF for a deleted sheet).
+struct TXLSTokenSheets {
+    std::int32_t entry = 0;
+    std::int32_t firstSheet = -1, lastSheet = -1;
+};
+
+// Which references of a stream point into the changed sheet: its 2-D references, tables and
+// labels when the formula lies on that sheet; 3-D references as the caller judges them (none
+// without a judge).
+struct TXLSShiftScope {
+    bool ownSheet = false;
+    std::function<bool(const TXLSTokenSheets&)> threeD;
+};
+
+enum class TXLSTokenEdit {
+    unchanged,  // nothing the stream refers to moved
+    changed,    // references moved, or became their error forms, in place
+    lost,       // a reference without an error form (the first cell of a table or shared formula)
+                // was deleted or pushed off the sheet: the stream is left as it was and says
+                // nothing sound any more
+    unfollowed, // a token the walk does not know, or a natural-language label on the changed
+                // sheet: what it refers to may have moved; the stream is left as it was
+    damaged,    // the stream is cut short (size word, last token or the data after the tokens)
+};
+
+// Follows rows or columns inserted into or deleted from a sheet, as ShiftReference does for a
+// tree: a reference left with nothing becomes its error form of the same size (tRef to tRefErr,
+// tArea to tAreaErr, tRef3d to tRefErr3d, tArea3d to tAreaErr3d); references in offset form stay.
+// Cached areas of a tMemArea are dropped (it becomes a tMemNoMem) when anything changed.
+TXLSTokenEdit ShiftTokens(std::vector<std::uint8_t>& stream, BiffVersion version,
+                          const TXLSStructureShift& shift, const TXLSShiftScope& scope);
+
+// A formula copied rowDelta rows and columnDelta columns away: the relative parts of every
+// reference not in offset form move, as OffsetTree does; one pushed off the sheet becomes its
+// error form.
+TXLSTokenEdit OffsetTokens(std::vector<std::uint8_t>& stream, BiffVersion version, int rowDelta,
+                           int columnDelta);
+
+// The tokens of a shared formula (as its SHRFMLA record holds them, first cell firstRow,
+// firstColumn) for its cell at row, column (0-based): tRefN and tAreaN become tRef and tArea at
+// the cell's offsets (their error forms where they fall off the sheet), tMemAreaN and tMemNoMemN
+// become tMemFunc, and other references move their relative parts by the cell's distance from
+// the first cell.
+TXLSTokenEdit SharedTokensForCell(std::vector<std::uint8_t>& stream, BiffVersion version, int row, int column,
+                                  int firstRow, int firstColumn);

@@ -5,15 +5,15 @@
 TXLSCellFormulas::TXLSCellFormulas() = default;
 TXLSCellFormulas::~TXLSCellFormulas() = default;
 
-std::uint32_t TXLSCellFormulas::AddGroup(std::unique_ptr<TXLSCompiledFormula> formula)
+std::uint32_t TXLSCellFormulas::AddGroup(TXLSSharedFormula shared)
 {
-    groups_.push_back(std::move(formula));
+    groups_.push_back(std::move(shared));
     return static_cast<std::uint32_t>(groups_.size());
 }
 
-const TXLSCompiledFormula* TXLSCellFormulas::Group(std::uint32_t group) const
+const TXLSSharedFormula* TXLSCellFormulas::Group(std::uint32_t group) const
 {
-    return group >= 1 && group <= groups_.size() ? groups_[group - 1].get() : nullptr;
+    return group >= 1 && group <= groups_.size() && groups_[group - 1].formula ? &groups_[group - 1] : nullptr;
 }
 
 std::uint32_t TXLSCellFormulas::NewSlot()

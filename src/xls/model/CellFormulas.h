@@ -11,6 +11,13 @@
 
 struct TXLSCompiledFormula;
 
+// A shared formula read from a file: its formula in the form its SHRFMLA record holds it
+// (relative parts as offsets from the cell) and its first cell (0-based).
+struct TXLSSharedFormula {
+    std::unique_ptr<TXLSCompiledFormula> formula;
+    int firstRow = 0, firstColumn = 0;
+};
+
 // The formulas of a sheet's cells. A formula cell's record holds the number of its entry here
 // (TXLSCellRef::FormulaSlot), so the entry moves with the record. An entry holds the cell's own
 // compiled formula, or, for a cell of a shared formula read from a file, only the group's number
@@ -22,10 +29,9 @@ public:
     TXLSCellFormulas(const TXLSCellFormulas&) = delete;
     TXLSCellFormulas& operator=(const TXLSCellFormulas&) = delete;
 
-    // A shared formula: its formula in the form its SHRFMLA record holds, relative parts as
-    // offsets from the cell; its number (from 1).
-    std::uint32_t AddGroup(std::unique_ptr<TXLSCompiledFormula> formula);
-    const TXLSCompiledFormula* Group(std::uint32_t group) const;
+    // A shared formula; its number (from 1).
+    std::uint32_t AddGroup(TXLSSharedFormula shared);
+    const TXLSSharedFormula* Group(std::uint32_t group) const;
 
     // A new entry for a formula of the cell's own, or for a cell of a group with the value read;
     // the entry's number.
@@ -64,5 +70,5 @@ private:
     std::deque<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::unordered_map<std::uint32_t, std::u16string> texts_;
-    std::vector<std::unique_ptr<TXLSCompiledFormula>> groups_;
+    std::vector<TXLSSharedFormula> groups_;
 };

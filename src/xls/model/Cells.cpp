@@ -961,8 +961,9 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
         return xlsOK;
     case cellFormula:
         if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column)) {
-            // tokens kept as read that do not decode: the result read with them
-            if (formula->HasKept() && !formula->Tree()) {
+            // tokens kept as read that do not decode, or that could not follow an edit: the
+            // result known for them
+            if (!formula->arrayLink && !formula->Tree()) {
                 value = formula->lastValue;
                 return xlsOK;
             }

@@ -85,9 +85,9 @@ void IXLSWorksheet::SetCellSharedFormula(int row, int column, std::uint32_t grou
         cell->FormulaSlot = formulas_.AddMember(group, value);
 }
 
-std::uint32_t IXLSWorksheet::AddFormulaGroup(std::unique_ptr<TXLSCompiledFormula> formula)
+std::uint32_t IXLSWorksheet::AddFormulaGroup(TXLSSharedFormula shared)
 {
-    return formulas_.AddGroup(std::move(formula));
+    return formulas_.AddGroup(std::move(shared));
 }
 
 const TXLSCellRef* IXLSWorksheet::FormulaCell(int row, int column) const
@@ -103,18 +103,19 @@ TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
         return nullptr;
     if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
         return own;
-    const TXLSCompiledFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
     if (!group)
         return nullptr;
-    return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(*group, row, column));
+    return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(
+                                                     *group->formula, group->firstRow, group->firstColumn, row, column));
 }
 
-const TXLSCompiledFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const
+const TXLSSharedFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const
 {
     const TXLSCellRef* cell = FormulaCell(row, column);
     if (!cell)
         return nullptr;
-    const TXLSCompiledFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
     if (group && value)
         *value = formulas_.MemberValue(cell->FormulaSlot);
     return group;
@@ -157,8 +158,14 @@ void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
     }
 }
 
-void IXLSWorksheet::MoveCellFormula(int, int, int, int)
+void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
 {
+    const TXLSCellRef* cell = FormulaCell(targetRow, targetColumn);
+    const TXLSSharedFormula* group = cell ? formulas_.Group(formulas_.GroupOf(cell->FormulaSlot)) : nullptr;
+    if (group)
+        formulas_.MakeOwn(cell->FormulaSlot,
+                          workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn,
+                                                             sourceRow, sourceColumn));
     workbook_->NextCalcId();
 }
 

@@ -154,15 +154,16 @@ public:
     void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
     TXLSCompiledFormula* GetCellFormula(int row, int column);
     void RemoveCellFormula(int row, int column);
-    // The formula of a cell record that moved (the record carries its formula).
+    // The formula of a cell record that moved (the record carries its formula); a cell of a shared
+    // formula gets its own, as it stood where it came from.
     void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
     // Shared formulas read from a file: a group's formula as its SHRFMLA record holds it (relative
     // parts as offsets from the cell), and a cell of a group with the value read for it.
-    std::uint32_t AddFormulaGroup(std::unique_ptr<TXLSCompiledFormula> formula);
+    std::uint32_t AddFormulaGroup(TXLSSharedFormula shared);
     void SetCellSharedFormula(int row, int column, std::uint32_t group, const Variant& value);
-    // A cell of a group without a formula of its own: its group's formula and its value, without
-    // making it one; nullptr for any other cell.
-    const TXLSCompiledFormula* SharedFormulaOf(int row, int column, Variant* value = nullptr) const;
+    // A cell of a group without a formula of its own: its group and its value, without making it
+    // one; nullptr for any other cell.
+    const TXLSSharedFormula* SharedFormulaOf(int row, int column, Variant* value = nullptr) const;
     // The last value of a formula cell, kept without making a cell of a group its own formula.
     void SetCellFormulaValue(int row, int column, const Variant& value);
     // Every formula of the sheet's formula cells, with its 0-based position; cells of shared

@@ -341,6 +341,7 @@ void TXLSReader::EndOfGlobals()
     // every font read is written back, in its place
     if (fontCounter_ > 5)
         fonts.SetFixedCount(fontCounter_);
+    KeepReadNumbering();
     for (const auto& [index, body] : keptNames_) {
         try {
             AddName(body, index);
@@ -498,7 +499,24 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
                 first = last = 0x10000;
         }
         table.AddEntry(std::int32_t(i + 1), supBook, first, last);
+        externEntries_ = std::max(externEntries_, std::int32_t(i + 1));
     }
+}
+
+void TXLSReader::KeepReadNumbering()
+{
+    TXLSReadNumbering numbering;
+    numbering.version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
+    numbering.names = nameCounter_;
+    numbering.entries = externEntries_;
+    // the file's sheet numbers count every BOUNDSHEET, those the workbook does not keep too
+    auto& sheets = workbook_.Worksheets();
+    for (std::size_t k = 1; k <= boundSheets_.size(); ++k) {
+        const int position = SheetOfBoundSheet(int(k));
+        numbering.fileSheets.push_back(
+            position >= 1 && position <= sheets.Count() ? std::int32_t(sheets.Item(position)->SheetId()) : 0);
+    }
+    workbook_.Formulas().SetReadNumbering(std::move(numbering));
 }
 
 int TXLSReader::SheetOfBoundSheet(int position) const
@@ -553,9 +571,11 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     if (text.empty() || at + size > body.GetLength())
         return;
     const BiffVersion version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
-    // the size word before the tokens, then the tokens and the values of array constants
-    std::vector<std::uint8_t> data = {std::uint8_t(size), std::uint8_t(size >> 8)};
-    data.insert(data.end(), body.GetData() + at, body.GetData() + body.GetLength());
+    // the size word before the tokens, then the tokens, the values of array constants and the texts
+    std::vector<std::uint8_t> data(2 + body.GetLength() - at);
+    data[0] = std::uint8_t(size);
+    data[1] = std::uint8_t(size >> 8);
+    std::copy(body.GetData() + at, body.GetData() + body.GetLength(), data.begin() + 2);
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (size > 0)
         formula = book.DecodeFormula(data, version);
@@ -578,10 +598,9 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         if (code == 6 || code == 7)
             keptPrintNames_.push_back({name, code, sheet});
         if (!decoded) {
-            if (size == 0)
-                data.resize(2);
-            name->keptTokens = std::move(data);
-            name->keptVersion = version;
+            name->keptUnsound = !book.ReadBooksWritable(data, version);
+            name->KeepTokens(std::move(data), version,
+                             {body.GetByte(10), body.GetByte(11), body.GetByte(12), body.GetByte(13)});
         }
     }
 }
@@ -1191,7 +1210,7 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
         return;
     if (!array) {
         // kept for the other cells that name the same first cell
-        const std::uint32_t group = sheet_->AddFormulaGroup(std::move(formula));
+        const std::uint32_t group = sheet_->AddFormulaGroup({std::move(formula), anchorRow_, anchorColumn_});
         sharedFormulas_[{anchorRow_, anchorColumn_}] = group;
         sheet_->SetCellSharedFormula(row, column, group, masterValue_);
         sheet_->SetCellXF(row, column, masterXF_);
@@ -1214,31 +1233,30 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
 
 void TXLSReader::DataTable(const TXLSBlob& body)
 {
-    if (body.GetLength() < 16)
+    TXLSDataTable table;
+    if (!table.Parse(std::span(body.GetData(), body.GetLength())))
         return;
-    const int row = Word(body, 0), column = body.GetByte(4);
+    const int row = table.FirstRow(), column = table.FirstColumn();
     TXLSCompiledFormula* formula = sheet_->GetCellFormula(row, column);
     const TXLSSyntaxItem* read = formula ? formula->Tree() : nullptr;
     if (!read || read->Kind() != nodeTable || read->Range()->row1 != row || read->Range()->col1 != column ||
         read->Count() != 0)
         return;
     TXLSSyntaxItem* tree = formula->EditTree();
-    formula->table.assign(body.GetData(), body.GetData() + body.GetLength());
-    // The inputs for the formula's text: a table of two inputs has both, one of one input the row
-    // input (flag 4) or the column input, both in the first pair of fields.
-    const std::uint16_t flags = Word(body, 6);
-    auto input = [&](int at) {
+    // The inputs for the formula's text, shown as the table shows them: TABLE(;A1). A table of two
+    // inputs has both, one of one input the row input or the column input.
+    auto input = [&](int which) {
         auto cell = std::make_unique<TXLSSyntaxItem>(nodeReference);
         TXLSRangeItem& r = cell->EnsureRange();
-        r.row1 = r.row2 = Word(body, at);
-        r.col1 = r.col2 = Word(body, at + 2) & 0xFF;
-        // shown as the table shows them: TABLE(;A1)
+        r.row1 = r.row2 = table.InputRow(which);
+        r.col1 = r.col2 = table.InputColumn(which);
         return cell;
     };
     auto missing = [] { return std::make_unique<TXLSSyntaxItem>(nodeMissingArg); };
-    const bool two = flags & 0x08, rowInput = flags & 0x04;
-    tree->Add(two || rowInput ? input(8) : missing());
-    tree->Add(two ? input(12) : rowInput ? missing() : input(8));
+    const bool two = table.TwoInputs(), rowInput = table.RowInput();
+    tree->Add(two || rowInput ? input(1) : missing());
+    tree->Add(two ? input(2) : rowInput ? missing() : input(1));
+    formula->table = std::move(table);
 }
 
 void TXLSReader::Row(const TXLSBlob& body)

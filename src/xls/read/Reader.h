@@ -50,6 +50,8 @@ private:
     // A chart sub-stream begins with this BOF.
     void StartChart(const TXLSBlob& bof);
     void EndOfGlobals();
+    // How the file numbers names, EXTERNSHEET entries and sheets, for the formulas kept as read.
+    void KeepReadNumbering();
     static TXLSBlob Joined(const Pieces& pieces);
     int GlobalRecord(std::uint16_t id, Pieces& pieces);
     int SheetRecord(std::uint16_t id, Pieces& pieces);
@@ -128,6 +130,7 @@ private:
     std::int32_t fontCounter_ = 0;
     std::int32_t xfCounter_ = 0;
     std::int32_t nameCounter_ = 0;
+    std::int32_t externEntries_ = 0;
     // BIFF5: the sheet names of the current sub-stream's EXTERNSHEET records, and the user names,
     // added at the end of the globals when the sheets are known.
     std::vector<std::u16string> externNames_;

@@ -146,10 +146,29 @@ int TXLSSheetWriter::Measure()
 {
     if (WritesChart())
         return xlsOK;
+    AddRowsOfMergedAreas();
     CountingOutput out;
     const int r = CellPass(out);
     cellsSize_ = out.Size();
     return r;
+}
+
+// A merged area writes blank cells into the rows below its master also where they hold no cell;
+// such a row gets the entry that reading the file back gives it, so that its ROW record stands in
+// the file from the first save on.
+void TXLSSheetWriter::AddRowsOfMergedAreas()
+{
+    const TXLSCellHeap& heap = sheet_.CellHeap();
+    TXLSRowInfoList& rows = sheet_.RowInfo();
+    for (const auto& [key, area] : heap.MergeAreas()) {
+        const TXLSCellRef* master = heap.GetCell(area.MasterRow, area.MasterColumn);
+        // a row without an entry holds no cell: its blanks take the master's format
+        if (!master || context_.XFField(master->XFIndex) == 0)
+            continue;
+        for (int row = area.MasterRow + 1; row < area.MasterRow + area.MergeRows && row <= 65535; ++row)
+            if (!rows.Get(row))
+                rows.GetOrAddRowInfo(row);
+    }
 }
 
 // Builds lists A, B, D, E for a sheet whose BOF lies at offset in the stream.
@@ -484,14 +503,10 @@ bool TXLSSheetWriter::FormulaTokens(const TXLSCompiledFormula& formula, int row,
         first.row1 == row && first.col1 == column ? &formula : sheet_.GetCellFormula(first.row1, first.col1);
     const TXLSSyntaxItem* tableTree = table ? table->Tree() : nullptr;
     if (!tableTree || tableTree->Kind() != nodeTable || tableTree->Range()->row1 != first.row1 ||
-        tableTree->Range()->col1 != first.col1 || table->table.size() < 6)
-        return false;
-    // the cell lies in the table's area: first and last row, first and last column
-    const std::vector<std::uint8_t>& t = table->table;
-    if (row < (t[0] | t[1] << 8) || row > (t[2] | t[3] << 8) || column < t[4] || column > t[5])
+        tableTree->Range()->col1 != first.col1 || !table->table || !table->table->Contains(row, column))
         return false;
     if (table == &formula) {
-        follow = formula.table;
+        follow = formula.table->Body();
         followId = rid::TABLE;
     }
     return true;
@@ -509,12 +524,13 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     std::uint16_t arrayId = rid::ARRAY;
     bool writable;
     Variant value;
-    const TXLSCompiledFormula* shared = context_.workbook->ReadResultsHold()
+    const TXLSSharedFormula* shared = context_.workbook->ReadResultsHold()
                                             ? sheet_.SharedFormulaOf(row, column, &value)
                                             : nullptr;
     if (shared) {
-        writable = context_.workbook->Formulas().BuildSharedCellTokens(*shared, version_, row, column, tokens) ==
-                   xlsOK;
+        writable = context_.workbook->Formulas().BuildSharedCellTokens(*shared->formula, shared->firstRow,
+                                                                       shared->firstColumn, version_, row,
+                                                                       column, tokens) == xlsOK;
     } else {
         TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
         if (!formula) {

@@ -214,6 +214,7 @@ private:
     void WriteCell(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell);
     void WriteRowCells(TXLSCellOutput& out, int row, const TXLSRowInfo& info);
     int CellPass(TXLSCellOutput& out);
+    void AddRowsOfMergedAreas();
 
     std::unique_ptr<TXLSBlob> BuildBof() const;
     void BuildListB();

@@ -109,7 +109,8 @@ std::string LibreOfficeValues(const testsupport::TempDir& dir, const fs::path& f
 const char* const editMacro = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
 <script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
-Sub Edit(path As String, out As String)
+Sub Edit(path As String, target As String)
+  On Error GoTo Failed
   Dim args(0) As New com.sun.star.beans.PropertyValue
   args(0).Name = &quot;Hidden&quot;
   args(0).Value = True
@@ -121,9 +122,11 @@ Sub Edit(path As String, out As String)
   doc.NamedRanges.removeByName(&quot;Aaa&quot;)
   Dim store(0) As New com.sun.star.beans.PropertyValue
   store(0).Name = &quot;FilterName&quot;
-  store(0).Value = &quot;OpenDocument Spreadsheet Flat&quot;
-  doc.storeToURL(ConvertToURL(out), store())
+  store(0).Value = &quot;OpenDocument Spreadsheet Flat XML&quot;
+  doc.storeToURL(ConvertToURL(target), store())
   doc.close(True)
+Failed:
+  StarDesktop.terminate()
 End Sub
 </script:module>
 )";
@@ -137,7 +140,7 @@ std::string LibreOfficeEdit(const testsupport::TempDir& dir, const fs::path& fil
         Shell(soffice + "--terminate_after_init");
     std::ofstream(profile / "user/basic/Standard/Module1.xba") << editMacro;
     const fs::path out = dir / (file.stem().string() + ".lo-edited.fods");
-    Shell(soffice + Quote("macro:///Standard.Module1.Edit(\"" + file.string() + "\",\"" + out.string() + "\")"));
+    Shell("timeout 300 " + soffice + Quote("macro:///Standard.Module1.Edit(\"" + file.string() + "\",\"" + out.string() + "\")"));
     return Shell(Script("formula_view.py") + " " + Quote(out));
 }
 
@@ -182,8 +185,9 @@ TEST(KeptCellFormulasInterop, FormulasAndNamesOfOtherProgramsKeepTheirTokens)
         GTEST_SKIP() << "LibreOffice or gnumeric is needed";
     for (const Resaved& r : books) {
         ExpectSameTokens(r);
-        if (Have("soffice") && !r.again.empty())
+        if (Have("soffice") && !r.again.empty()) {
             EXPECT_EQ(LibreOfficeView(dir, r.again), LibreOfficeView(dir, r.original)) << r.maker;
+        }
     }
 }
 

@@ -68,9 +68,10 @@ TEST(KeptCellFormulas, FormulasNobodyChangedGoBackAsRead)
     const auto before = FormulaTokens(file.original), after = FormulaTokens(file.again);
     for (const keptcells::Cell& cell : keptcells::Cells())
         EXPECT_EQ(after.at({cell.row, 2}), before.at({cell.row, 2})) << "C" << cell.row + 1;
-    // the cells of the shared formula in the form of a cell's own tokens
+    // the cells of the shared formula in the form of a cell's own tokens, in the classes the
+    // shared formula gave them
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(after.at({row, 3}), Hex("0b00 44" + macrocalls::Word(row) + "00c0 44 0000 0100 03"))
+        EXPECT_EQ(after.at({row, 3}), Hex("0b00 24" + macrocalls::Word(row) + "00c0 44 0000 0100 03"))
             << "D" << row + 1;
     EXPECT_EQ(after.size(), before.size());
 }

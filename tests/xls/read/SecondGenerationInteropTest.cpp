@@ -1,8 +1,8 @@
 // A workbook the library wrote, read and saved again, comes back record for record: workbooks of
-// LibreOffice, gnumeric (BIFF8 and BIFF5) and hand-made records are saved by `xlsbench resave`
-// (the first generation), that file is saved the same way (the second), and the two streams hold
-// the same records up to the zero padding after the last. The sources come from
-// generation_books.py and the hand-made records below.
+// LibreOffice, gnumeric (BIFF8 and BIFF5), Apache POI and hand-made records are saved by
+// `xlsbench resave` (the first generation), that file is saved the same way (the second), and the
+// two streams hold the same records up to the zero padding after the last. The sources come from
+// generation_books.py, PoiResaveBook.java and the hand-made records below.
 #include "../ExternalTools.h"
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
@@ -87,18 +87,22 @@ void ExpectSecondGenerationIsTheFirst(const fs::path& original)
 }
 
 // Sheet1 with 1 in A1 and a blank cell of the first XF alone in H1, which the library does not
-// write; 2 in A2, merged over A2:C2 without records for B2 and C2, which the library writes as
-// blank cells. The ROW records name the columns A (row 1) and A to C (row 2).
+// write; 2 in A2, merged over A2:C2 without records for B2 and C2, and 3 in A5, merged over A5:B7,
+// rows 6 and 7 without any record: the library writes the blank cells of both areas. The ROW
+// records name the columns A (row 1), A to C (row 2) and A to B (rows 5 to 7).
 Records CellsTheWriterLeavesOutAndAdds()
 {
     Records r = keptnames::Globals({"Sheet1"}, {"0000 0000 0000"});
     r.push_back({0x000A, ""});
     keptnames::Sheet(r, {{0x0208, Word(0) + Word(0) + Word(8) + "ff00 0000 0000 0001 0f00"},
                          {0x0208, Word(1) + Word(0) + Word(1) + "ff00 0000 0000 0001 0f00"},
+                         {0x0208, Word(4) + Word(0) + Word(1) + "ff00 0000 0000 0001 0f00"},
                          {0x0203, Word(0) + Word(0) + "0f00" + Number(1)},
                          {0x0201, Word(0) + Word(7) + "0000"},
                          {0x0203, Word(1) + Word(0) + "0f00" + Number(2)},
-                         {0x00E5, "0100" + Word(1) + Word(1) + Word(0) + Word(2)}});
+                         {0x0203, Word(4) + Word(0) + "0f00" + Number(3)},
+                         {0x00E5, "0200" + Word(1) + Word(1) + Word(0) + Word(2) + Word(4) + Word(6) + Word(0) +
+                                      Word(1)}});
     return r;
 }
 
@@ -110,11 +114,11 @@ TEST(SecondGenerationInterop, RowRecordsNameTheColumnsOfTheCellsWritten)
     const fs::path made = dir / "rows.xls";
     ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(made, true, CellsTheWriterLeavesOutAndAdds()));
     ExpectSecondGenerationIsTheFirst(made);
-    std::vector<std::pair<int, int>> columns;
+    std::vector<std::vector<int>> columns;
     for (const WalkedRecord& r : WalkRecordsAsWritten(dir / "rows.g1.xls"))
         if (r.id == 0x0208)
-            columns.emplace_back(r.u16(2), r.u16(4));
-    EXPECT_EQ(columns, (std::vector<std::pair<int, int>>{{0, 1}, {0, 3}}));
+            columns.push_back({r.u16(0), r.u16(2), r.u16(4)});
+    EXPECT_EQ(columns, (std::vector<std::vector<int>>{{0, 0, 1}, {1, 0, 3}, {4, 0, 2}, {5, 0, 2}, {6, 0, 2}}));
 }
 
 TEST(SecondGenerationInterop, BooksOfGnumeric)
@@ -122,12 +126,14 @@ TEST(SecondGenerationInterop, BooksOfGnumeric)
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
     testsupport::TempDir dir;
-    const fs::path book = dir / "cells.gnumeric";
-    Shell(Script("tests/xls/read/generation_books.py") + " cells-gnumeric " + Quote(book));
-    for (const char* format : {"excel_biff8", "excel_biff7"}) {
-        const fs::path file = dir / (std::string("cells.") + format + ".xls");
-        Shell("ssconvert -T Gnumeric_Excel:" + std::string(format) + " " + Quote(book) + " " + Quote(file));
-        ExpectSecondGenerationIsTheFirst(file);
+    for (const std::string kind : {"cells-gnumeric", "local-names-gnumeric"}) {
+        const fs::path book = dir / (kind + ".gnumeric");
+        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(book));
+        for (const std::string format : {"excel_biff8", "excel_biff7"}) {
+            const fs::path file = dir / (kind + "." + format + ".xls");
+            Shell("ssconvert -T Gnumeric_Excel:" + format + " " + Quote(book) + " " + Quote(file));
+            ExpectSecondGenerationIsTheFirst(file);
+        }
     }
 }
 
@@ -136,7 +142,7 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     testsupport::TempDir dir;
-    const std::vector<std::string> kinds = {"cells-fods"};
+    const std::vector<std::string> kinds = {"cells-fods", "features-fods"};
     std::string sources;
     for (const std::string& kind : kinds) {
         Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
@@ -146,6 +152,23 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
           "/profile --headless --convert-to 'xls:MS Excel 97'" + sources);
     for (const std::string& kind : kinds)
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
+}
+
+// Apache POI's workbook of names, a note, a merged area over rows without cells, a protected sheet
+// and formulas with error constants.
+TEST(SecondGenerationInterop, BookOfPoi)
+{
+    const std::string jars = "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:"
+                             "/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar";
+    if (!Have("javac") || !fs::exists("/usr/share/java/poi.jar"))
+        GTEST_SKIP() << "Apache POI (libapache-poi-java) and a JDK are needed";
+    testsupport::TempDir dir;
+    Shell("javac -d " + Quote(dir.path()) + " -cp " + jars + " " +
+          Quote(testsupport::sourceDir() / "tests/xls/read/PoiResaveBook.java"));
+    const fs::path book = dir / "poi.xls";
+    Shell("java -cp " + Quote(dir.path()) + ":" + jars + " PoiResaveBook " + Quote(book));
+    ASSERT_TRUE(fs::exists(book));
+    ExpectSecondGenerationIsTheFirst(book);
 }
 
 } // namespace

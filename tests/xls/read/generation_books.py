@@ -5,8 +5,12 @@ Usage: generation_books.py KIND OUT, KIND one of
   cells-fods      two sheets of numbers, texts and formulas (a text result of 600 characters),
                   merged areas (one over a text), formatted empty cells, column widths, a tall and
                   a hidden row, and a print range
+  features-fods   a list validation, a link, an autofilter over an outline group of rows, a date,
+                  an array formula, a note on a protected sheet and a named range
   cells-gnumeric  numbers, texts and formulas on two sheets, a merged area, a styled empty range,
-                  column widths and row heights, a workbook-level name"""
+                  column widths and row heights, a workbook-level name
+  local-names-gnumeric  three sheets, each with its own name K and a formula =K*10 over it, and a
+                  workbook-level name (gnumeric adds a sheet title and a print area to every sheet)"""
 
 import sys
 from xml.sax.saxutils import escape, quoteattr
@@ -77,6 +81,38 @@ def cells_fods():
             + '</office:spreadsheet></office:body></office:document>\n')
 
 
+def features_fods():
+    def text(t):
+        return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % t
+    validations = ('<table:content-validations><table:content-validation table:name="val1" '
+                   'table:condition="of:cell-content-is-in-list(&quot;a&quot;;&quot;b&quot;)" '
+                   'table:allow-empty-cell="true" table:base-cell-address="Data.B2"/></table:content-validations>')
+    data = ('<table:table table:name="Data"><table:table-row-group>'
+            '<table:table-row>%s%s%s</table:table-row>'
+            '<table:table-row><table:table-cell office:value-type="string"><text:p>'
+            '<text:a xlink:href="https://example.com/x">link</text:a></text:p></table:table-cell>'
+            '<table:table-cell table:content-validation-name="val1" office:value-type="string"><text:p>a</text:p>'
+            '</table:table-cell>%s</table:table-row>'
+            '<table:table-row>%s%s%s</table:table-row></table:table-row-group>'
+            '<table:table-row><table:table-cell office:value-type="date" office:date-value="2024-01-15"/>%s'
+            '<table:table-cell table:number-matrix-columns-spanned="1" table:number-matrix-rows-spanned="2" '
+            'table:formula="of:=[.C2:.C3]*2"/></table:table-row>'
+            '<table:table-row><table:table-cell table:number-columns-repeated="3"/></table:table-row></table:table>'
+            % (text("Name"), text("Kind"), text("Qty"), fods_cell(3), text("two"), text("b"), fods_cell(5),
+               fods_cell("of:=SUM([.C2:.C3])")))
+    other = ('<table:table table:name="Other" table:protected="true"><table:table-row>'
+             '<table:table-cell office:value-type="float" office:value="1"><office:annotation><text:p>a note'
+             '</text:p></office:annotation></table:table-cell></table:table-row></table:table>')
+    names = ('<table:named-expressions><table:named-range table:name="Qty" table:base-cell-address="$Data.$C$2" '
+             'table:cell-range-address="$Data.$C$2:.$C$3"/></table:named-expressions>')
+    ranges = ('<table:database-ranges><table:database-range table:name="__Anonymous_Sheet_DB__0" '
+              'table:target-range-address="Data.A1:Data.C3" table:display-filter-buttons="true"/>'
+              '</table:database-ranges>')
+    head = FODS_HEAD.replace('xmlns:of=', 'xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:of=')
+    return (head + '<office:body><office:spreadsheet>' + validations + data + other + names + ranges
+            + '</office:spreadsheet></office:body></office:document>\n')
+
+
 def gnumeric_cells(*items):
     """(row, column, content, value type or None for a formula)"""
     out = []
@@ -101,20 +137,36 @@ def cells_gnumeric():
                              (3, 1, "=SUM(A2:C2)", None), (5, 6, "far", TEXT))
             + '<gnm:MergedRegions><gnm:Merge>A1:C1</gnm:Merge></gnm:MergedRegions>')
     more = gnumeric_cells((0, 0, "=Data!C2+1", None), (0, 1, "3", NUMBER))
-    sheets = [("Data", data), ("More", more)]
+    return gnumeric_book([("Data", data), ("More", more)], gnumeric_name("Total", "Data!$C$2"))
+
+
+def gnumeric_book(sheets, names=""):
+    """sheets: (name, inner XML of the sheet) pairs."""
     index = "".join("<gnm:SheetName>%s</gnm:SheetName>" % escape(n) for n, _ in sheets)
     body = "".join("<gnm:Sheet><gnm:Name>%s</gnm:Name><gnm:MaxCol>8</gnm:MaxCol><gnm:MaxRow>8</gnm:MaxRow>"
                    "%s</gnm:Sheet>" % (escape(n), inner) for n, inner in sheets)
-    names = ("<gnm:Name><gnm:name>Total</gnm:name><gnm:value>Data!$C$2</gnm:value>"
-             "<gnm:position>A1</gnm:position></gnm:Name>")
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
             "<gnm:SheetNameIndex>%s</gnm:SheetNameIndex><gnm:Names>%s</gnm:Names>"
             "<gnm:Sheets>%s</gnm:Sheets></gnm:Workbook>\n" % (index, names, body))
 
 
+def gnumeric_name(text, value):
+    return ("<gnm:Name><gnm:name>%s</gnm:name><gnm:value>%s</gnm:value>"
+            "<gnm:position>A1</gnm:position></gnm:Name>" % (escape(text), escape(value)))
+
+
+def local_names_gnumeric():
+    sheets = []
+    for i, sheet in enumerate(["First", "Second", "Third"]):
+        sheets.append((sheet, "<gnm:Names>%s</gnm:Names>" % gnumeric_name("K", "%s!$A$1" % sheet)
+                       + gnumeric_cells((0, 0, str(i + 1), NUMBER), (0, 1, "=K*10", None))))
+    return gnumeric_book(sheets, gnumeric_name("Whole", "First!$B$1"))
+
+
 def main():
-    makers = {"cells-fods": cells_fods, "cells-gnumeric": cells_gnumeric}
+    makers = {"cells-fods": cells_fods, "features-fods": features_fods, "cells-gnumeric": cells_gnumeric,
+              "local-names-gnumeric": local_names_gnumeric}
     with open(sys.argv[2], "w", encoding="utf-8") as f:
         f.write(makers[sys.argv[1]]())
 

@@ -205,9 +205,12 @@ TEST(SheetRecords, MergedAreaWritesMasterBlanksAndMergecells)
     b.sheet->SetValue(0, 0, Variant(u"top"));
     b.sheet->MergeCells(0, 0, 1, 1);
     const auto cells = CellRecords(SaveAndRead(b.workbook, 2));
-    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::LABELSST, rid::BLANK, rid::BLANK,
+    // row 2 holds no cell, but takes blank cells of the area: it has its ROW record
+    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::ROW, rid::LABELSST, rid::BLANK, rid::BLANK,
                                                       rid::BLANK, rid::MERGECELLS, rid::DBCELL}));
-    const BiffRecord& m = cells[5];
+    EXPECT_EQ(cells[1].u16(0), 1);
+    EXPECT_EQ(cells[1].u16(4), 2) << "one past the last column of its blanks";
+    const BiffRecord& m = cells[6];
     ASSERT_EQ(m.data.size(), 10u);
     EXPECT_EQ(m.u16(0), 1);
     EXPECT_EQ(m.u16(2), 0);
