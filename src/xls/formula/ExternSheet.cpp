@@ -60,8 +60,6 @@ void TXLSSupBookItem::ReadExternName(const TXLSBlob& body)
     } catch (const EXLSBlobOverflow&) {
         // a name cut short is kept without its text
     }
-    if (addIn && addInName.empty())
-        addInName = name;
     externNames.push_back(std::move(name));
     externBodies.push_back(body.Bytes());
 }
@@ -79,6 +77,12 @@ void TXLSSupBook::ReadExternName(const TXLSBlob& body)
 {
     if (!items_.empty())
         items_.back().ReadExternName(body);
+}
+
+void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body)
+{
+    if (!items_.empty())
+        items_.back().cachedRecords.emplace_back(id, std::move(body));
 }
 
 std::int32_t TXLSSupBook::AddAddIn()
@@ -109,10 +113,9 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSSupBook::Biff5AddInRecords() const
     marker->AddByte(1);
     marker->AddByte(0x3A);
     out.push_back(biff::finish(std::move(marker)));
-    const std::vector<std::u16string> one{book->addInName};
-    for (const std::u16string& name : book->externNames.empty() ? one : book->externNames) {
+    for (const std::u16string& name : book->externNames) {
         const std::string text = WideToAnsi(name, 255);
-        auto n = biff::record(0x0023);
+        auto n = biff::record(rid::EXTERNNAME);
         n->AddWord(0);
         n->AddDWord(0);
         n->AddByte(static_cast<std::uint8_t>(text.size()));
@@ -155,15 +158,14 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
         }
         r.AppendTo(list);
         for (const std::vector<std::uint8_t>& body : item.externBodies) {
-            auto n = biff::record(0x0023);
+            auto n = biff::record(rid::EXTERNNAME);
             n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
             list.AddBlob(biff::finish(std::move(n)));
         }
         // an add-in read from BIFF5 keeps its names only
-        const std::vector<std::u16string> one{item.addInName};
         if (item.addIn && item.externBodies.empty())
-            for (const std::u16string& full : item.externNames.empty() ? one : item.externNames) {
-                auto n = biff::record(0x0023);
+            for (const std::u16string& full : item.externNames) {
+                auto n = biff::record(rid::EXTERNNAME);
                 n->AddWord(0);
                 n->AddWord(0);
                 n->AddWord(0);
@@ -176,6 +178,11 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 n->AddByte(0x17);
                 list.AddBlob(biff::finish(std::move(n)));
             }
+        for (const auto& [id, body] : item.cachedRecords) {
+            auto cached = biff::record(id);
+            cached->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
+            list.AddBlob(biff::finish(std::move(cached)));
+        }
     }
 }
 
@@ -236,16 +243,19 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
                                        std::int32_t firstSheet, std::int32_t lastSheet)
 {
     if (supBook_.IsSelf(supBook)) {
-        if (firstSheet == 0xFFFF)
+        if (firstSheet == 0xFFFE)
             return AddSheetless(forcedNumber, supBook, 0xFFFE);
-        const std::int32_t first = GetSheetIdByName(GetSheetName(firstSheet));
-        const std::int32_t last = GetSheetIdByName(GetSheetName(lastSheet));
+        const std::int32_t first = FileSheetId(firstSheet);
+        const std::int32_t last = FileSheetId(lastSheet);
         if (first < 1 || last < 1)
             return AddSheetless(forcedNumber, supBook, 0xFFFF);
         return AddRefBySheetIds(forcedNumber, first, last);
     }
     if (!supBook_.Item(supBook))
         return -1;
+    // another book's sheets 1-based
+    ++firstSheet;
+    ++lastSheet;
     const std::u16string key = decimal(supBook) + u"!" + decimal(firstSheet) + u":" + decimal(lastSheet);
     std::int32_t number;
     if (forcedNumber >= 1) {
@@ -264,6 +274,27 @@ std::int32_t TXLSExternSheet::AddEntry(std::int32_t forcedNumber, std::int32_t s
     items_[number] = item;
     keys_[key] = number;
     return number;
+}
+
+std::int32_t TXLSExternSheet::FileSheetsItem(std::int32_t firstNumber, std::int32_t lastNumber)
+{
+    const std::int32_t first = FileSheetId(firstNumber);
+    const std::int32_t last = FileSheetId(lastNumber);
+    if (first < 1 || last < 1)
+        return DeletedSheetItem();
+    return AddRefBySheetIds(-1, first, last);
+}
+
+std::int32_t TXLSExternSheet::FileSheetId(std::int32_t number) const
+{
+    if (number < 0)
+        return 0;
+    if (fileSheets_.empty()) {
+        const std::int32_t id = handlers_.sheetIdAt ? handlers_.sheetIdAt(number + 1) : 0;
+        return std::max(id, 0);
+    }
+    return static_cast<std::size_t>(number) < fileSheets_.size() ? fileSheets_[static_cast<std::size_t>(number)]
+                                                                 : 0;
 }
 
 std::int32_t TXLSExternSheet::AddSheetless(std::int32_t forcedNumber, std::int32_t supBook,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the reference table asks of its workbook and defined names; absent handlers give the
@@ -14,6 +15,7 @@
 struct TXLSExternHandlers {
     std::function<std::int32_t(const std::u16string&)> sheetIdByName;
     std::function<std::int32_t(std::int32_t id)> sheetPosition;
+    std::function<std::int32_t(std::int32_t position)> sheetIdAt;
     std::function<std::u16string(std::int32_t position)> sheetName;
     std::function<std::int32_t()> sheetCountPlusOne;
     std::function<std::u16string(std::int32_t nameId)> nameText;
@@ -22,20 +24,6 @@ struct TXLSExternHandlers {
     std::function<std::int32_t(std::int32_t nameId)> nameScope;
 };
 
-// BIFF5 EXTERNSHEET tables list the sheets from the second on, then the first, then the own
-// workbook: entry k names the sheet at 0-based position k. A 3-D reference holds the 0-based
-// positions of its first and last sheet, which LibreOffice and xlrd read as such while gnumeric
-// takes the last sheet from the entry that number names; both then find the same sheet.
-// The entry (1-based) of the sheet at a 1-based position.
-inline std::int32_t Biff5SheetEntry(std::int32_t position, std::int32_t sheetCount)
-{
-    return position >= 2 ? position - 1 : sheetCount;
-}
-// The 1-based position of the sheet that entry 1..sheetCount names.
-inline std::int32_t Biff5EntrySheet(std::int32_t entry, std::int32_t sheetCount)
-{
-    return entry < sheetCount ? entry + 1 : 1;
-}
 
 // One supporting book: the own workbook, add-in functions or another workbook.
 struct TXLSSupBookItem {
@@ -43,11 +31,14 @@ struct TXLSSupBookItem {
     bool addIn = false;
     std::u16string fileName;
     std::vector<std::u16string> sheetNames;
-    std::u16string addInName;
     // The EXTERNNAME records read for this book (add-in functions, names of another workbook):
     // their names, and their bodies, written back as read.
     std::vector<std::u16string> externNames;
     std::vector<std::vector<std::uint8_t>> externBodies;
+    // The cached values of another workbook's cells read after its SUPBOOK (XCT records, each
+    // followed by its CRN records): record ids and bodies, written back as read, the CONTINUE
+    // records of one too.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> cachedRecords;
 
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
     // sheet names.
@@ -71,6 +62,8 @@ public:
     // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
     void ReadSupBook(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const TXLSBlob& body);
+    // An XCT or CRN record belongs to the last book too.
+    void ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body);
     // BIFF5: the add-in entry of the EXTERNSHEET list adds an add-in book (after the own
     // workbook); the names of its EXTERNNAME records follow. Returns the book's index.
     std::int32_t AddAddIn();
@@ -86,7 +79,8 @@ public:
     std::vector<std::unique_ptr<TXLSBlob>> Biff5AddInRecords() const;
     // The n-th (1-based) EXTERNNAME of a book; empty when unknown.
     std::u16string ExternName(std::int32_t book, std::int32_t index) const;
-    // One SUPBOOK per item (the own workbook added when there are none).
+    // One SUPBOOK per item (the own workbook added when there are none), each followed by its
+    // EXTERNNAME records and the XCT and CRN records read with it.
     void WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount);
 
 private:
@@ -105,12 +99,26 @@ public:
     std::int32_t GetRefBySheetNames(const std::u16string& firstName, const std::u16string& lastName);
     std::int32_t GetRefBySheetPositions(std::int32_t firstPosition, std::int32_t lastPosition);
     std::int32_t AddRefBySheetIds(std::int32_t forcedNumber, std::int32_t firstId, std::int32_t lastId);
-    // An EXTERNSHEET entry read (sheets 1-based): the own workbook's through the sheet positions,
-    // another book's kept as they are. An own entry of a deleted sheet (0xFFFF) or of a sheet
-    // that does not exist becomes a deleted-sheet item, one of the workbook as a whole (0xFFFE) a
-    // whole-book item; both are written back as such.
+    // A BIFF8 EXTERNSHEET entry read, its sheets as the record holds them (0-based): the own
+    // workbook's through the file's sheet numbers, another book's kept as they are. An own entry of
+    // a deleted sheet (0xFFFF) or of a sheet the workbook does not keep becomes a deleted-sheet
+    // item, one of the workbook as a whole (0xFFFE) a whole-book item; both are written back as such.
     std::int32_t AddEntry(std::int32_t forcedNumber, std::int32_t supBook, std::int32_t firstSheet,
                           std::int32_t lastSheet);
+    // The item of a 3-D reference to the own workbook's sheets by the file's 0-based sheet numbers
+    // (a BIFF5 token's); the deleted-sheet item when either is not a sheet the workbook keeps.
+    std::int32_t FileSheetsItem(std::int32_t firstNumber, std::int32_t lastNumber);
+
+    // How the file read numbers its sheets (0-based, as tokens, EXTERNSHEET entries and NAME
+    // records of both versions hold them): the order of its BOUNDSHEET records, with the macro
+    // sheets and modules the workbook does not keep. The reader adds each sheet's id (0 for one not
+    // kept); the numbering stays until the next read, for the bytes kept as read.
+    void ClearFileSheets() { fileSheets_.clear(); }
+    void AddFileSheet(std::int32_t sheetId) { fileSheets_.push_back(sheetId); }
+    // The id of the sheet a file's 0-based sheet number names; 0 for a sheet the workbook does not
+    // keep or a number past the file's sheets. A file without BOUNDSHEET records numbers the
+    // workbook's sheets in their order.
+    std::int32_t FileSheetId(std::int32_t number) const;
     // The deleted-sheet and the whole-book item of BIFF5 tokens, made on first use.
     std::int32_t DeletedSheetItem();
     std::int32_t WholeBookItem();
@@ -157,6 +165,11 @@ public:
     std::int32_t GetNameScope(std::int32_t nameId) const;
     std::int32_t GetNameIndex(std::int32_t nameId) const;
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
+    // The BIFF5 EXTERNSHEET list written names the sheets in their order, then the own workbook
+    // (this entry), then the add-in functions when there are any: entry k (1-based) names the sheet
+    // at position k, as a sheet-level NAME's entry field and its sheet field both do. A 3-D
+    // reference holds the negative entry of its first sheet and the 0-based positions of its
+    // first and last sheet.
     std::int32_t GetSheetCountPlusOne() const;
     // While a BIFF5 file is read: the sheet name of the n-th (1-based) entry of the current
     // sub-stream's EXTERNSHEET list; empty without a reader or for an unknown entry.
@@ -196,6 +209,7 @@ private:
     std::map<std::int32_t, Item> items_;
     std::map<std::u16string, std::int32_t> keys_;
     std::vector<std::int32_t> index_;
+    std::vector<std::int32_t> fileSheets_;
     std::int32_t lastItem_ = 0;
     TXLSSupBook supBook_;
 };

@@ -318,7 +318,7 @@ struct TXLSFormula::Emitter {
                 f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1)
                 return false;
             u8(token);
-            u16(static_cast<std::uint32_t>(-Biff5SheetEntry(first, f.extern_->GetSheetCountPlusOne() - 1)));
+            u16(static_cast<std::uint32_t>(-first));
             zeros(8);
             u16(static_cast<std::uint32_t>(first - 1));
             u16(static_cast<std::uint32_t>(last - 1));

@@ -17,6 +17,7 @@ TXLSExternHandlers workbookHandlers(IXLSFormulaSheets& sheets, std::unique_ptr<T
     TXLSExternHandlers h;
     h.sheetIdByName = [&sheets](const std::u16string& name) { return sheets.SheetIdByName(name); };
     h.sheetPosition = [&sheets](std::int32_t id) { return id < 1 ? -1 : sheets.PositionOfId(id); };
+    h.sheetIdAt = [&sheets](std::int32_t position) { return sheets.SheetIdAt(position); };
     h.sheetName = [&sheets](std::int32_t position) { return sheets.SheetNameAt(position); };
     h.sheetCountPlusOne = [&sheets] { return sheets.SheetCount() + 1; };
     h.nameText = [&names](std::int32_t id) { return names->GetNameText(id); };
@@ -311,17 +312,6 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         shiftNames(names_->SheetNames(sheets_.SheetIdAt(i)));
 }
 
-std::int32_t TXLSFormulaBook::FileSheetId(std::int32_t fileSheet) const
-{
-    const auto& sheets = readNumbering_.fileSheets;
-    if (fileSheet < 0)
-        return 0;
-    // a file read without its sheets' numbering numbers them by position
-    if (sheets.empty())
-        return sheets_.SheetIdAt(fileSheet + 1);
-    return std::size_t(fileSheet) < sheets.size() ? sheets[std::size_t(fileSheet)] : 0;
-}
-
 bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const
 {
     if (version != BiffVersion::Biff5 || stream.size() < 2)
@@ -348,7 +338,7 @@ TXLSTokenEdit TXLSFormulaBook::ShiftKept(std::vector<std::uint8_t>& stream, Biff
     scope.threeD = [&](const TXLSTokenSheets& sheets) {
         if (keptVersion == BiffVersion::Biff5)
             return sheets.entry <= 0 && sheets.firstSheet == sheets.lastSheet &&
-                   FileSheetId(sheets.firstSheet) == changedSheet;
+                   externSheet_.FileSheetId(sheets.firstSheet) == changedSheet;
         std::int32_t supBook, first, last;
         return externSheet_.GetEntry(sheets.entry, supBook, first, last) == 1 &&
                !externSheet_.IsOtherBook(sheets.entry) && first == changedSheet && last == changedSheet;
@@ -388,16 +378,16 @@ TXLSRenumber TXLSFormulaBook::KeptForWrite(const std::vector<std::uint8_t>& stre
         };
     } else {
         // sheets by the ids the file's numbers name; the EXTERNSHEET list the BIFF5 writer makes:
-        // the sheets, then the own workbook, then the add-in functions
-        const std::int32_t count = sheets_.SheetCount();
+        // the sheets in their order, then the own workbook, then the add-in functions
+        const std::int32_t own = externSheet_.GetSheetCountPlusOne();
         numbers.sheet = [this](std::int32_t fileSheet) {
-            const std::int32_t id = FileSheetId(fileSheet);
+            const std::int32_t id = externSheet_.FileSheetId(fileSheet);
             const std::int32_t position = id > 0 ? sheets_.PositionOfId(id) : -1;
             return position >= 1 ? position - 1 : -1;
         };
-        numbers.sheetEntry = [count](std::int32_t sheet) { return Biff5SheetEntry(sheet + 1, count); };
-        numbers.ownEntry = count + 1;
-        numbers.addInEntry = externSheet_.SupBook().AddInIndex() >= 0 ? count + 2 : 0;
+        numbers.sheetEntry = [](std::int32_t sheet) { return sheet + 1; };
+        numbers.ownEntry = own;
+        numbers.addInEntry = externSheet_.SupBook().AddInIndex() >= 0 ? own + 1 : 0;
     }
     const TXLSRenumber result = RenumberTokens(out, version, numbers);
     if (result == TXLSRenumber::unknown && ReadNumbersHold(version))
@@ -414,28 +404,21 @@ struct PrintSheet {
     IXLSFormulaSheets::PrintRanges ranges;
 };
 
-// Sheets whose print ranges pass the test, in the order of their names.
-template <class Test> std::vector<PrintSheet> sheetsByName(IXLSFormulaSheets& book, Test test)
+// The sheets that write the built-in name of the code from their settings, in the order of their
+// names (UTF-16 code units), which is the order of those NAME records.
+std::vector<PrintSheet> sheetsByName(IXLSFormulaSheets& book, char16_t code)
 {
     std::vector<PrintSheet> sheets;
     for (int i = 1; i <= book.SheetCount(); ++i) {
         PrintSheet sheet{book.SheetIdAt(i), book.SheetNameAt(i), book.PrintRangesAt(i)};
-        if (test(sheet.ranges))
+        const IXLSFormulaSheets::PrintRanges& r = sheet.ranges;
+        if ((code == builtInPrintArea && r.HasArea()) || (code == builtInPrintTitles && r.HasTitles()) ||
+            (code == builtInFilterDatabase && r.filtered))
             sheets.push_back(std::move(sheet));
     }
-    std::sort(sheets.begin(), sheets.end(),
-              [](const PrintSheet& a, const PrintSheet& b) { return a.name < b.name; });
+    std::stable_sort(sheets.begin(), sheets.end(),
+                     [](const PrintSheet& a, const PrintSheet& b) { return a.name < b.name; });
     return sheets;
-}
-
-bool hasPrintArea(const IXLSFormulaSheets::PrintRanges& ranges)
-{
-    return ranges.HasArea();
-}
-
-bool hasPrintTitles(const IXLSFormulaSheets::PrintRanges& ranges)
-{
-    return ranges.HasTitles();
 }
 
 // 0-based rows and columns of one area.
@@ -497,30 +480,32 @@ std::unique_ptr<TXLSBlob> builtInName(BiffVersion version, std::uint8_t code, st
 
 } // namespace
 
+std::vector<std::int32_t> TXLSFormulaBook::BuiltInSheets(char16_t code)
+{
+    std::vector<std::int32_t> ids;
+    for (const PrintSheet& sheet : sheetsByName(sheets_, code))
+        ids.push_back(sheet.id);
+    return ids;
+}
+
 void TXLSFormulaBook::PrepareWrite(BiffVersion version)
 {
-    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintArea))
-        externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id);
-    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintTitles))
-        externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id);
+    // the built-in names the sheets write, in the order of their records: print areas and print
+    // titles after the defined names, filter ranges last
+    std::vector<TXLSCustomNames::SheetRecord> records;
+    std::size_t printRecords = 0;
+    for (char16_t code : {builtInPrintArea, builtInPrintTitles, builtInFilterDatabase}) {
+        for (std::int32_t id : BuiltInSheets(code)) {
+            externSheet_.AddRefBySheetIds(-1, id, id);
+            records.push_back({id, code});
+        }
+        if (code != builtInFilterDatabase)
+            printRecords = records.size();
+    }
     compiler_.SetBiffVersion(version);
     if (version == BiffVersion::Biff8)
         externSheet_.Rebuild();
-    // print ranges and filter ranges the sheets hold now are written from them, not as the names
-    // read with the file
-    const auto builtIns =
-        sheetsByName(sheets_, hasPrintArea).size() + sheetsByName(sheets_, hasPrintTitles).size();
-    names_->NumberRecords(
-        version,
-        [this](std::int32_t sheetId, char16_t code) {
-            const std::int32_t position = sheets_.PositionOfId(sheetId);
-            if (position < 1)
-                return false;
-            const IXLSFormulaSheets::PrintRanges ranges = sheets_.PrintRangesAt(position);
-            return (code == 6 && ranges.HasArea()) || (code == 7 && ranges.HasTitles()) ||
-                   (code == 13 && ranges.filtered);
-        },
-        static_cast<std::int32_t>(builtIns));
+    names_->NumberRecords(version, records, printRecords);
 }
 
 std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion version)
@@ -541,7 +526,7 @@ bool TXLSFormulaBook::SheetNameRecords(BiffVersion version, std::vector<std::uni
     auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {
         position = sheet.ranges.index;
         if (version == BiffVersion::Biff5) {
-            index = Biff5SheetEntry(position, sheets_.SheetCount());
+            index = position;
             return true;
         }
         index = externSheet_.GetExternIndex(externSheet_.AddRefBySheetIds(-1, sheet.id, sheet.id));
@@ -549,14 +534,14 @@ bool TXLSFormulaBook::SheetNameRecords(BiffVersion version, std::vector<std::uni
     };
     std::uint16_t position;
     std::int32_t index;
-    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintArea)) {
+    for (const PrintSheet& sheet : sheetsByName(sheets_, builtInPrintArea)) {
         if (!locate(sheet, position, index))
             return false;
         const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;
         const Area area{s.areaFirstRow, s.areaLastRow, s.areaFirstColumn, s.areaLastColumn};
         records.push_back(builtInName(version, 6, position, index, area, nullptr));
     }
-    for (const PrintSheet& sheet : sheetsByName(sheets_, hasPrintTitles)) {
+    for (const PrintSheet& sheet : sheetsByName(sheets_, builtInPrintTitles)) {
         if (!locate(sheet, position, index))
             return false;
         const IXLSFormulaSheets::PrintRanges& s = sheet.ranges;

@@ -18,13 +18,12 @@
 
 // How the file read numbered what its token streams refer to, for the bytes kept as read: NAME
 // records 1..names (a name's id is its record's number), EXTERNSHEET entries 1..entries (BIFF8:
-// an entry's item has its number), and BIFF5 sheet numbers (0-based, as 3-D references hold them)
-// by the id of the sheet each is, 0 for one the workbook does not keep.
+// an entry's item has its number). BIFF5 sheet numbers reach sheets through the reference table's
+// map of the file's sheets (TXLSExternSheet::FileSheetId).
 struct TXLSReadNumbering {
     BiffVersion version = BiffVersion::Biff8;
     std::int32_t names = 0;
     std::int32_t entries = 0;
-    std::vector<std::int32_t> fileSheets;
 };
 
 // The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
@@ -91,16 +90,18 @@ public:
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.
     void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
+    // The ids of the sheets that write the built-in name of the code from their settings
+    // (builtInPrintArea, builtInPrintTitles, builtInFilterDatabase), in the order of the sheets'
+    // names (UTF-16 code units), which is the order of those NAME records.
+    std::vector<std::int32_t> BuiltInSheets(char16_t code);
     // Before a write: the references of the built-in names, the compiler's version, for BIFF8 the
     // EXTERNSHEET numbering, then the NAME record numbering of the defined names.
     void PrepareWrite(BiffVersion version);
 
     // Token streams kept as read (a size word, the tokens, the data after them), numbered as the
     // file read numbers them whatever is written since; see TXLSReadNumbering.
-    void SetReadNumbering(TXLSReadNumbering numbering) { readNumbering_ = std::move(numbering); }
+    void SetReadNumbering(TXLSReadNumbering numbering) { readNumbering_ = numbering; }
     const TXLSReadNumbering& ReadNumbering() const { return readNumbering_; }
-    // The id of the sheet that a BIFF5 sheet number (0-based) of the file read names; 0 for none.
-    std::int32_t FileSheetId(std::int32_t fileSheet) const;
     // While a file is read: whether kept bytes of the current sub-stream call names of other books
     // only as a write can give them back (BIFF5: through the add-in functions' EXTERNSHEET entry).
     bool ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const;

@@ -142,9 +142,7 @@ struct TXLSFormula::Decoder {
             // another workbook
             if (!in.Ok() || index > 0)
                 return false;
-            r.externItem = firstSheet == 0xFFFF || lastSheet == 0xFFFF
-                               ? f.extern_->DeletedSheetItem()
-                               : f.extern_->GetRefBySheetPositions(firstSheet + 1, lastSheet + 1);
+            r.externItem = f.extern_->FileSheetsItem(firstSheet, lastSheet);
             if (r.externItem < 1)
                 return false;
         }

@@ -173,10 +173,25 @@ TXLSCustomNames& TXLSCustomNames::EnsureSheetNames(std::int32_t sheetId)
     return *slot;
 }
 
+std::u16string BuiltInNameText(char16_t code)
+{
+    static constexpr const char16_t* texts[] = {
+        u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",     u"Database",
+        u"Criteria",         u"Print_Area",    u"Print_Titles",    u"Recorder",    u"Data_Form",
+        u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",   u"_FilterDatabase"};
+    return code < std::size(texts) ? texts[code] : std::u16string();
+}
+
 std::u16string TXLSCustomNames::GetNameText(std::int32_t id) const
 {
     const TXLSCustomName* name = FindById(id);
-    return name ? name->text : std::u16string();
+    if (!name)
+        return {};
+    // a built-in name by the text its code stands for
+    if ((name->keptOptions & 0x0020) && name->text.size() == 1)
+        if (std::u16string text = BuiltInNameText(name->text[0]); !text.empty())
+            return text;
+    return name->text;
 }
 
 std::int32_t TXLSCustomNames::GetNameScope(std::int32_t id) const
@@ -256,9 +271,8 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
     r->AddByte(0);
     r->AddByte(static_cast<std::uint8_t>(version == BiffVersion::Biff5 ? ansi.size() : text.size()));
     r->AddWord(formulaSize);
-    const std::int32_t entry =
-        position > 0 ? Biff5SheetEntry(position, book_.ExternSheet().GetSheetCountPlusOne() - 1) : 0;
-    r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(entry) : 0);
+    // BIFF5: the sheet's EXTERNSHEET entry
+    r->AddWord(version == BiffVersion::Biff5 ? static_cast<std::uint16_t>(position) : 0);
     r->AddWord(static_cast<std::uint16_t>(position));
     // the lengths of the texts that kept tokens carry after them
     const bool texts = !name.formula && name.keptTokens && name.keptVersion == version;
@@ -298,35 +312,56 @@ bool TXLSCustomNames::NameTokens(const TXLSCustomName& name, BiffVersion version
     return book_.KeptForWrite(kept, name.keptVersion, version, tokens) == TXLSRenumber::done;
 }
 
-void TXLSCustomNames::NumberRecords(BiffVersion version,
-                                    const std::function<bool(std::int32_t, char16_t)>& stated,
-                                    std::int32_t builtIns)
+void TXLSCustomNames::NumberRecords(BiffVersion version, const std::vector<SheetRecord>& sheetRecords,
+                                    std::size_t printRecords)
 {
-    const std::vector<TXLSCustomNames*> scopes = Scopes();
+    // the place among the sheets' records of the one a sheet writes for a built-in name; -1 for none
+    const auto sheetRecord = [&](std::int32_t sheetId, const TXLSCustomName& name) {
+        if (!(name.keptOptions & 0x0020) || name.text.size() != 1 || name.besideSheet)
+            return -1;
+        for (std::size_t i = 0; i < sheetRecords.size(); ++i)
+            if (sheetRecords[i].sheetId == sheetId && sheetRecords[i].code == name.text[0])
+                return static_cast<int>(i);
+        return -1;
+    };
     std::vector<TXLSCustomName*> candidates;
-    for (TXLSCustomNames* scope : scopes) {
+    // names written as their sheets' records, with the place of that record
+    std::vector<std::pair<TXLSCustomName*, std::size_t>> bySheet;
+    for (TXLSCustomNames* scope : Scopes()) {
         for (auto& name : scope->names_) {
             name->recordIndex = -1;
-            const bool builtIn = (name->keptOptions & 0x0020) && name->text.size() == 1;
-            if (!(builtIn && !name->besideSheet && stated && stated(scope->scope_, name->text[0])))
+            name->writtenBySheet = false;
+            if (const int place = sheetRecord(scope->scope_, *name); place >= 0)
+                bySheet.emplace_back(name.get(), static_cast<std::size_t>(place));
+            else if (!name->takenBySheet)
                 candidates.push_back(name.get());
         }
     }
     std::stable_partition(candidates.begin(), candidates.end(),
                           [](const TXLSCustomName* name) { return !name->besideSheet; });
-    // Every candidate gets its index, so that names may refer to later names; one whose tokens do
-    // not build leaves, and so may those that call it.
+    // Every name gets its index, so that names may refer to later names; a candidate whose tokens
+    // do not build leaves, and so may those that call it.
     std::vector<std::uint8_t> tokens;
     for (bool changed = true; changed;) {
-        // the names read beside the sheets' built-in names follow those
+        // the sheets' print names follow the names, those read beside them follow them, and the
+        // sheets' filter ranges come last
         std::int32_t counter = 0;
-        bool past = false;
+        std::int32_t printStart = -1;
         for (TXLSCustomName* name : candidates) {
-            if (name->besideSheet && !past) {
-                counter += builtIns;
-                past = true;
+            if (name->besideSheet && printStart < 0) {
+                printStart = counter;
+                counter += static_cast<std::int32_t>(printRecords);
             }
             name->recordIndex = ++counter;
+        }
+        if (printStart < 0) {
+            printStart = counter;
+            counter += static_cast<std::int32_t>(printRecords);
+        }
+        for (auto [name, place] : bySheet) {
+            name->recordIndex = static_cast<std::int32_t>(place < printRecords ? printStart + place + 1
+                                                                              : counter + (place - printRecords) + 1);
+            name->writtenBySheet = true;
         }
         changed = false;
         for (TXLSCustomName*& name : candidates) {
@@ -346,7 +381,8 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion
     std::vector<std::unique_ptr<TXLSBlob>> records;
     for (TXLSCustomNames* scope : Scopes()) {
         for (auto& name : scope->names_) {
-            if (name->besideSheet == beside && name->recordIndex >= 1 && NameTokens(*name, version, tokens))
+            if (name->besideSheet == beside && name->recordIndex >= 1 && !name->writtenBySheet &&
+                NameTokens(*name, version, tokens))
                 records.push_back(scope->BuildRecord(*name, tokens, version));
         }
     }

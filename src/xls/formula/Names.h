@@ -18,6 +18,18 @@
 class TXLSCustomNames;
 class TXLSFormulaBook;
 
+// Codes of the built-in names that sheets write from their settings: the print area, the print
+// titles and the range of an active autofilter.
+enum : char16_t {
+    builtInPrintArea = 6,
+    builtInPrintTitles = 7,
+    builtInFilterDatabase = 13,
+};
+
+// The text formulas show for a built-in name's one-character code ("Print_Area" for 6); empty for
+// a code outside the built-in names.
+std::u16string BuiltInNameText(char16_t code);
+
 // A defined name: a permanent id, unique across all scopes, and its compiled formula.
 struct TXLSCustomName {
     std::int32_t id = 0;
@@ -42,6 +54,10 @@ struct TXLSCustomName {
     // A built-in name read beside the one its sheet took into its page setup: written whatever
     // the sheet holds.
     bool besideSheet = false;
+    // A built-in name whose sheet took it into its page setup: it goes with the sheet's setting.
+    bool takenBySheet = false;
+    // In the last write the name's record was the one its sheet wrote from its own settings.
+    bool writtenBySheet = false;
     TXLSCustomNames* owner = nullptr;
 
     // Keeps a formula as read that does not decode: a size word, the tokens and what follows them
@@ -110,14 +126,20 @@ public:
     // A sheet's names hide workbook names of the same text for formulas on that sheet; -1 unknown.
     std::int32_t FindName(const std::u16string& text, std::int32_t sheetId) const;
 
+    // A built-in name the workbook writes from a sheet's settings: the sheet's id and the code.
+    struct SheetRecord {
+        std::int32_t sheetId;
+        char16_t code;
+    };
     // Before a write: each name that yields a record gets its NAME record index, counting through
     // all scopes (workbook first, then the sheets in their order); a name whose tokens cannot be
-    // built, or that calls a name left out, gets -1. A built-in name kept as read is left out
-    // where `stated` (sheet id, built-in code) says the workbook writes that name itself; those
-    // read beside the ones their sheets took come last, after `builtIns` records the workbook
-    // writes from its sheets.
-    void NumberRecords(BiffVersion version, const std::function<bool(std::int32_t, char16_t)>& stated = {},
-                       std::int32_t builtIns = 0);
+    // built, or that calls a name left out, gets -1. `sheetRecords` are the built-in names the
+    // workbook writes from its sheets, in their order: the first `printRecords` of them follow
+    // the names, then come the built-in names read beside the ones their sheets took, then the
+    // rest. A built-in name kept as read whose sheet writes that name takes the index of the
+    // sheet's record (formulas refer to it so); one its sheet took and no longer writes gets -1.
+    void NumberRecords(BiffVersion version, const std::vector<SheetRecord>& sheetRecords = {},
+                       std::size_t printRecords = 0);
     // The NAME records of the names numbered, in that order: those read beside the built-in names
     // of the sheets, or all others.
     std::vector<std::unique_ptr<TXLSBlob>> BuildRecords(BiffVersion version, bool beside = false);

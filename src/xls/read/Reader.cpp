@@ -395,6 +395,13 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
         if (Biff8())
             workbook_.Formulas().ExternSheet().SupBook().ReadSupBook(pieces);
         break;
+    case rid::XCT:
+    case rid::CRN:
+        for (std::size_t i = 0; Biff8() && i < pieces.size(); ++i)
+            workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(
+                i == 0 ? id : std::uint16_t(idContinue),
+                {pieces[i].GetData(), pieces[i].GetData() + pieces[i].GetLength()});
+        break;
     case idExternName:
         if (Biff8())
             workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
@@ -489,16 +496,7 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
     for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
-        const std::uint16_t supBook = Word(body, 2 + 6 * i);
-        std::int32_t first = Word(body, 4 + 6 * i) + 1, last = Word(body, 6 + 6 * i) + 1;
-        // the own workbook's sheets by their place among the sheets kept; one not kept is gone
-        if (table.SupBook().IsSelf(supBook) && first < 0xFFFF) {
-            first = SheetOfBoundSheet(first);
-            last = SheetOfBoundSheet(last);
-            if (first < 1 || last < 1)
-                first = last = 0x10000;
-        }
-        table.AddEntry(std::int32_t(i + 1), supBook, first, last);
+        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i), Word(body, 6 + 6 * i));
         externEntries_ = std::max(externEntries_, std::int32_t(i + 1));
     }
 }
@@ -509,23 +507,14 @@ void TXLSReader::KeepReadNumbering()
     numbering.version = Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5;
     numbering.names = nameCounter_;
     numbering.entries = externEntries_;
-    // the file's sheet numbers count every BOUNDSHEET, those the workbook does not keep too
-    auto& sheets = workbook_.Worksheets();
-    for (std::size_t k = 1; k <= boundSheets_.size(); ++k) {
-        const int position = SheetOfBoundSheet(int(k));
-        numbering.fileSheets.push_back(
-            position >= 1 && position <= sheets.Count() ? std::int32_t(sheets.Item(position)->SheetId()) : 0);
-    }
-    workbook_.Formulas().SetReadNumbering(std::move(numbering));
+    workbook_.Formulas().SetReadNumbering(numbering);
 }
 
-int TXLSReader::SheetOfBoundSheet(int position) const
+int TXLSReader::SheetOfNumber(int number) const
 {
-    if (boundSheets_.empty())
-        return position;
-    return position >= 1 && std::size_t(position) <= boundSheets_.size()
-               ? boundSheets_[std::size_t(position - 1)]
-               : 0;
+    const TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
+    const std::int32_t id = table.FileSheetId(number);
+    return id < 1 ? 0 : std::max(table.GetSheetPosition(id), 0);
 }
 
 void TXLSReader::Name(const TXLSBlob& body)
@@ -545,19 +534,20 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     const std::uint16_t size = Word(body, 4);
     auto& sheets = workbook_.Worksheets();
     TXLSFormulaBook& book = workbook_.Formulas();
-    // the sheet of a sheet-level name; 0 for the workbook, -1 for none known
-    std::int32_t scope = 0;
-    if (Biff8()) {
-        // a name of a sheet the workbook does not keep (a macro sheet) goes with it
-        const std::uint16_t place = Word(body, 8);
-        const int position = place == 0 ? 0 : SheetOfBoundSheet(place);
-        if (place != 0 && (position < 1 || position > sheets.Count()))
-            return;
-        if (position > 0)
-            scope = std::int32_t(sheets.Item(position)->SheetId());
-    } else if (const auto entry = static_cast<std::int16_t>(Word(body, 6)); entry != 0) {
-        scope = entry < 0 ? -1 : sheets.SheetIdByName(book.ExternSheet().GetReaderSheetName(entry));
+    // the position of a sheet-level name's sheet (0 for the workbook): the file's number of the
+    // sheet; BIFF5 files without it name the sheet's EXTERNSHEET entry
+    const std::uint16_t place = Word(body, 8);
+    const auto entry = static_cast<std::int16_t>(Word(body, 6));
+    const bool byEntry = !Biff8() && place == 0 && entry > 0;
+    int sheet = place == 0 ? 0 : SheetOfNumber(place - 1);
+    if (byEntry) {
+        const std::int32_t id = sheets.SheetIdByName(book.ExternSheet().GetReaderSheetName(entry));
+        sheet = id < 1 ? 0 : sheets.IndexOfId(std::uint32_t(id));
     }
+    // a name of a sheet the workbook does not keep (a macro sheet) goes with it
+    if ((place != 0 || byEntry) && (sheet < 1 || sheet > sheets.Count()))
+        return;
+    const std::int32_t scope = sheet > 0 ? std::int32_t(sheets.Item(sheet)->SheetId()) : 0;
     std::u16string text;
     std::uint32_t at = 14;
     if (Biff8()) {
@@ -582,20 +572,17 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
-    // the sheet's position; BIFF5 files without it name the EXTERNSHEET entry of a table in sheet order
-    int sheet = Biff8() ? SheetOfBoundSheet(Word(body, 8)) : Word(body, 8);
-    if (!Biff8() && sheet == 0)
-        sheet = Word(body, 6);
-    if (PrintName(code, sheet, formula ? formula->Tree() : nullptr) && code != 13)
-        return;
+    const bool taken = PrintName(code, sheet, formula ? formula->Tree() : nullptr) && code != 13;
     // kept as read, its id the record's index by which the file's formulas name it; a formula that
-    // does not decode, or none, is kept as its bytes
+    // does not decode, or none, is kept as its bytes. One the sheet took stays for the formulas
+    // that refer to it.
     const bool decoded = formula != nullptr;
     if (TXLSCustomName* name =
-            book.Names().AddScopedName(index, text, std::max(scope, 0), options & 1, std::move(formula))) {
+            book.Names().AddScopedName(index, text, scope, options & 1, std::move(formula))) {
         name->recordIndex = index;
         name->keptOptions = options & 0x1FFE;
-        if (code == 6 || code == 7)
+        name->takenBySheet = taken;
+        if ((code == 6 || code == 7) && !taken)
             keptPrintNames_.push_back({name, code, sheet});
         if (!decoded) {
             name->keptUnsound = !book.ReadBooksWritable(data, version);
@@ -684,12 +671,13 @@ void TXLSReader::BoundSheet(const TXLSBlob& body)
 {
     const std::uint8_t type = body.GetByte(5);
     // a macro sheet or module takes a place in the file's sheet numbering, not in the workbook
+    TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     if (type != 0 && type != 2) {
-        boundSheets_.push_back(0);
+        table.AddFileSheet(0);
         return;
     }
-    boundSheets_.push_back(workbook_.Worksheets().Count() + 1);
     IXLSWorksheet* sheet = workbook_.Worksheets().Add();
+    table.AddFileSheet(std::int32_t(sheet->SheetId()));
     sheet->AssignName(ByteString(body, 6));
     sheet->SetVisible(Variant(int(body.GetByte(4))));
 }

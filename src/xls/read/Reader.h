@@ -68,9 +68,8 @@ private:
     bool PrintName(int code, int sheet, const TXLSSyntaxItem* tree);
     void ApplyPrintNames();
     void BoundSheet(const TXLSBlob& body);
-    // The workbook's position of the sheet at a 1-based place of the file's BOUNDSHEET records; 0
-    // for a sheet it does not keep or a place past them. Before any BOUNDSHEET the place itself.
-    int SheetOfBoundSheet(int position) const;
+    // The workbook's position of the sheet the file numbers so (0-based); 0 for one it does not keep.
+    int SheetOfNumber(int number) const;
     void Sst(const Pieces& pieces);
     void ReleaseSharedStrings();
     void SharedText(int row, int column, std::int32_t xf, std::uint32_t index);
@@ -151,8 +150,6 @@ private:
         int code, sheet;
     };
     std::vector<KeptPrintName> keptPrintNames_;
-    // Per BOUNDSHEET record: the workbook's position of its sheet, 0 for one not kept.
-    std::vector<int> boundSheets_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
     // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows:

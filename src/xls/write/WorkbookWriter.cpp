@@ -95,40 +95,17 @@ std::vector<std::string> AnsiSheetNames(const IXLSWorkSheets& sheets)
     return names;
 }
 
-// Sheets with an active filter, in sheet order.
-std::vector<IXLSWorksheet*> filteredSheets(TXLSWorkbook& workbook)
-{
-    std::vector<IXLSWorksheet*> sheets;
-    for (int i = 1; i <= workbook.Worksheets().Count(); ++i) {
-        IXLSWorksheet* sheet = workbook.Worksheets().Item(i);
-        if (const TXLSSheetParts* parts = sheet->PartsIfAny(); parts && parts->HasAutofilter())
-            sheets.push_back(sheet);
-    }
-    return sheets;
-}
-
-// Before a write: the 3-D references the filter ranges' built-in names use.
-void RegisterFilterReferences(TXLSWorkbook& workbook)
-{
-    for (IXLSWorksheet* sheet : filteredSheets(workbook)) {
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
-        workbook.Formulas().ExternSheet().AddRefBySheetIds(-1, id, id);
-    }
-}
-
 // The hidden built-in name "_FilterDatabase" of every sheet with an active filter, in the order of
 // the sheets' names.
 std::vector<std::unique_ptr<TXLSBlob>> FilterDatabaseNames(TXLSWorkbook& workbook, BiffVersion version)
 {
     std::vector<std::unique_ptr<TXLSBlob>> records;
     TXLSExternSheet& externSheet = workbook.Formulas().ExternSheet();
-    std::vector<IXLSWorksheet*> sheets = filteredSheets(workbook);
-    std::stable_sort(sheets.begin(), sheets.end(),
-                     [](IXLSWorksheet* a, IXLSWorksheet* b) { return a->Name() < b->Name(); });
-    for (IXLSWorksheet* sheet : sheets) {
-        const auto id = static_cast<std::int32_t>(sheet->SheetId());
+    IXLSWorkSheets& sheets = workbook.Worksheets();
+    for (std::int32_t id : workbook.Formulas().BuiltInSheets(builtInFilterDatabase)) {
+        IXLSWorksheet* sheet = sheets.Item(sheets.IndexOfId(std::uint32_t(id)));
         const std::int32_t index = version == BiffVersion::Biff5
-                                       ? Biff5SheetEntry(sheet->Index(), workbook.Worksheets().Count())
+                                       ? sheet->Index()
                                        : externSheet.GetExternIndex(externSheet.AddRefBySheetIds(-1, id, id));
         if (index < 1)
             continue;
@@ -157,7 +134,6 @@ int TXLSWorkbookWriter::Prepare()
     if (sheets.Count() == 0 && !sheets.Add())
         return xlsFail;
     workbook_.XFList().BuildIndexMaps(ChartFonts(sheets));
-    RegisterFilterReferences(workbook_);
     workbook_.Formulas().PrepareWrite(version_);
     context_.Prepare(workbook_, version_);
     first_.SetRecordLimit(context_.limits.maxData);

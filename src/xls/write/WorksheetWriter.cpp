@@ -81,9 +81,8 @@ void TXLSWriteContext::AddBiff5ExternSheets(TXLSBlobList& list) const
     auto addIn = workbook->Formulas().ExternSheet().SupBook().Biff5AddInRecords();
     AddRecord(list, biff::words(rid::EXTERNCOUNT,
                                 {static_cast<std::uint16_t>(sheets.Count() + 1 + (addIn.empty() ? 0 : 1))}));
-    // the own sheet by its name too: gnumeric takes a 3-D reference's sheets from the entries
     for (int entry = 1; entry <= sheets.Count(); ++entry) {
-        const std::string& name = ansiNames[Biff5EntrySheet(entry, sheets.Count()) - 1];
+        const std::string& name = ansiNames[std::size_t(entry - 1)];
         auto r = biff::record(rid::EXTERNSHEET);
         r->AddByte(static_cast<std::uint8_t>(name.size()));
         r->AddByte(3);

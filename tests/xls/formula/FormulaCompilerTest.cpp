@@ -85,13 +85,13 @@ TEST(FormulaCompiler, TokenStreams)
         {"\"ab\"", 2, "07 00 17 02 01 61 00 62 00"},
         {"\"ab\"", 1, "04 00 17 02 61 62"},
         {"\"a\"\"b\"", 1, "05 00 17 03 61 22 62"},
-        // 3-D references: BIFF8 EXTERNSHEET index - 1; BIFF5 the first sheet's entry (the sheets from
-        // the second on, then the first) and the 0-based sheet positions.
+        // 3-D references: BIFF8 EXTERNSHEET index - 1; BIFF5 the first sheet's entry (the sheets in
+        // their order) and the 0-based sheet positions.
         {"Sheet2!A1", 2, "07 00 5A 00 00 00 00 00 C0"},
-        {"Sheet2!A1", 1, "12 00 5A FF FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00"},
+        {"Sheet2!A1", 1, "12 00 5A FE FF 00 00 00 00 00 00 00 00 01 00 01 00 00 C0 00"},
         {"Sheet2:Sheet1!A1:B2", 2, "0B 00 5B 00 00 00 00 01 00 00 C0 01 C0"},
-        {"Sheet1:Sheet2!A1:B2", 1, "15 00 5B FD FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 01 C0 00 01"},
-        {"'My Sheet'!A1", 1, "12 00 5A FE FF 00 00 00 00 00 00 00 00 02 00 02 00 00 C0 00"},
+        {"Sheet1:Sheet2!A1:B2", 1, "15 00 5B FF FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 01 C0 00 01"},
+        {"'My Sheet'!A1", 1, "12 00 5A FD FF 00 00 00 00 00 00 00 00 02 00 02 00 00 C0 00"},
         {"'My Sheet'!$B$3", 2, "07 00 5A 00 00 02 00 01 00"},
         // Precedence: "^" groups to the left, comparisons to the right, "-" binds before "^".
         {"2^3^2", 2,

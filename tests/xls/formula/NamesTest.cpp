@@ -197,12 +197,12 @@ TEST(Names, RecordsAndTheirIndexes)
               "1F 00 00 00 00 00 00 00 40 05 03");
     const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
     ASSERT_EQ(names5.size(), 3u);
-    // 3-D area in BIFF5: the sheet's EXTERNSHEET entry (Sheet1 comes after Sheet2: -2), zeros, first
+    // 3-D area in BIFF5: the sheet's EXTERNSHEET entry (Sheet1's is the first: -1), zeros, first
     // and last sheet, rows, columns.
     EXPECT_EQ(names5[0], "00 00 00 04 15 00 00 00 00 00 00 00 00 00 52 61 74 65 "
-                         "3B FE FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 01");
-    // Sheet1's entry (2) and position (1)
-    EXPECT_EQ(names5[2].substr(0, 30), "00 00 00 05 12 00 02 00 01 00 ");
+                         "3B FF FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 01");
+    // Sheet1's entry and position (1)
+    EXPECT_EQ(names5[2].substr(0, 30), "00 00 00 05 12 00 01 00 01 00 ");
 }
 
 // A name whose tokens cannot be built is not written, nor a name that calls it; a cell formula that
@@ -313,8 +313,8 @@ TEST(Names, PrintAreasBecomeBuiltInNames)
     const BiffStream s5 = SaveAndRead(book.workbook, xlsSaveBiff5);
     const std::vector<std::string> names5 = RecordsHex(s5, rid::NAME);
     ASSERT_EQ(names5.size(), 3u);
-    // the second sheet's EXTERNSHEET entry is the first (-1)
-    EXPECT_EQ(names5[1], "20 00 00 01 15 00 01 00 02 00 00 00 00 00 06 3B FF FF 00 00 00 00 87 10 05 80 "
+    // the second sheet's EXTERNSHEET entry is the second (-2)
+    EXPECT_EQ(names5[1], "20 00 00 01 15 00 02 00 02 00 00 00 00 00 06 3B FE FF 00 00 00 00 87 10 05 80 "
                          "01 00 01 00 02 00 09 00 00 03");
 }
 

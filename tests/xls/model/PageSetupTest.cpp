@@ -169,11 +169,11 @@ TEST(PageSetup, PrintTitleNames)
                                                        "10"))}));
     const std::vector<std::string> biff5 = BuiltInNames(book, xlsSaveBiff5);
     ASSERT_EQ(biff5.size(), 1u);
-    // the second sheet has the first EXTERNSHEET entry
-    EXPECT_EQ(biff5[0], ToHex(HexBytes("20 00 00 01 2E 00 01 00 02 00 00 00 00 00 07"
+    // the second sheet has the second EXTERNSHEET entry
+    EXPECT_EQ(biff5[0], ToHex(HexBytes("20 00 00 01 2E 00 02 00 02 00 00 00 00 00 07"
                                        "29 2B 00"
-                                       "3B FF FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 FF 3F 01 02"
-                                       "3B FF FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 01 00 00 FF"
+                                       "3B FE FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 FF 3F 01 02"
+                                       "3B FE FF 00 00 00 00 87 10 08 80 01 00 01 00 00 00 01 00 00 FF"
                                        "10")));
 }
 

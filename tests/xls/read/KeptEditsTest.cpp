@@ -280,8 +280,9 @@ TEST(KeptEdits, Biff5SheetNumbersFollowAnInsertedSheet)
     ASSERT_NE(b.book.Worksheets().Insert(1), nullptr);
     EXPECT_EQ(WideToUtf8(b.book.Formulas().Names().FindByText(u"Ok")->GetRefersTo()), "='S2'!$A$1");
     ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff5), xlsOK);
-    // S2 is the third of four sheets: the EXTERNSHEET entry 2, sheet number 2
-    const std::string s2a1 = Hex("3a feff 0000000000000000 0200 0200 0000 00");
+    // S2 is the third of four sheets: the EXTERNSHEET entry 3 (negative: the own workbook's),
+    // sheet number 2
+    const std::string s2a1 = Hex("3a fdff 0000000000000000 0200 0200 0000 00");
     EXPECT_EQ(FindName(b.saved, "Ok", false).tokens, s2a1);
     EXPECT_EQ(FindName(b.saved, "Ev", false).tokens, s2a1 + " 41 01 01");
 }

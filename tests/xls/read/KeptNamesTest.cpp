@@ -5,6 +5,7 @@
 #include "../ExternalTools.h"
 #include "../formula/BiffWalk.h"
 #include "KeptNamesBooks.h"
+#include "ReadBack.h"
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
@@ -20,6 +21,7 @@ namespace {
 
 using externaltools::Quote;
 using externaltools::Shell;
+using namespace readback;
 
 // What resave_check.py finds different between the original and the file saved again.
 std::string Differences(const std::filesystem::path& original, const std::filesystem::path& again,
@@ -27,21 +29,6 @@ std::string Differences(const std::filesystem::path& original, const std::filesy
 {
     return Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read/resave_check.py") +
                  " " + Quote(original) + " " + Quote(again) + " " + options);
-}
-
-std::string FormulaText(TXLSWorkbook& book, int sheet, int row, int column)
-{
-    const TXLSCompiledFormula* formula = book.Worksheets().Item(sheet)->GetCellFormula(row, column);
-    std::u16string text;
-    if (!formula || book.Formulas().FormulaText(*formula, row, column, text) != 1)
-        return "(none)";
-    return WideToUtf8(text);
-}
-
-std::string RefersTo(TXLSWorkbook& book, const char16_t* name)
-{
-    const TXLSCustomName* n = book.Formulas().Names().FindByText(name);
-    return n ? WideToUtf8(n->GetRefersTo()) : "(none)";
 }
 
 // The token bytes of the FORMULA record of a cell, by our record walk; empty without one.
@@ -56,19 +43,6 @@ std::string FormulaTokens(const std::filesystem::path& file, int sheet, int row,
     }
     return "";
 }
-
-// A hand-made book written to a file and opened, and the file it is saved to again.
-struct HandMade {
-    testsupport::TempDir dir;
-    std::filesystem::path original = dir / "original.xls", again = dir / "again.xls";
-    TXLSWorkbook book;
-
-    void Open(const macrocalls::Records& records)
-    {
-        ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, true, records));
-        ASSERT_EQ(book.Open(original), xlsOK);
-    }
-};
 
 } // namespace
 

@@ -31,10 +31,10 @@ std::vector<std::string> Entries(const BiffStream& s, int begin)
 
 } // namespace
 
-// BIFF5 3-D references hold the 0-based positions of their first and last sheet (LibreOffice, xlrd)
-// and the entry of the first sheet, in EXTERNSHEET tables where entry k names the sheet at 0-based
-// position k (gnumeric takes the last sheet from the entry the last position numbers). Every
-// sub-stream has the same table, the own sheet named like the others.
+// BIFF5 3-D references hold the 0-based positions of their first and last sheet and the entry of
+// the first sheet, in EXTERNSHEET tables where entry k names the sheet at position k, as NAME
+// records of sheet-level names take them. Every sub-stream has the same table, the own sheet named
+// like the others.
 TEST(SheetRangeTokens, Biff5EntriesNameTheSheetsOfTheReference)
 {
     TXLSWorkbook book;
@@ -46,7 +46,7 @@ TEST(SheetRangeTokens, Biff5EntriesNameTheSheetsOfTheReference)
     int result = 0;
     const BiffStream s = SaveAndRead(book, xlsSaveBiff5, &result);
     ASSERT_EQ(result, xlsOK);
-    const std::vector<std::string> table = {"Sheet2", "Sheet3", "Sheet1", "self"};
+    const std::vector<std::string> table = {"Sheet1", "Sheet2", "Sheet3", "self"};
     int bofs = 0;
     for (int i = 0; i < static_cast<int>(s.records.size()); ++i) {
         if (s.records[i].id != rid::BOF)
@@ -60,9 +60,9 @@ TEST(SheetRangeTokens, Biff5EntriesNameTheSheetsOfTheReference)
     for (int i = s.Find(rid::FORMULA); i >= 0; i = s.Find(rid::FORMULA, i + 1))
         formulas.push_back(ToHex({s.records[i].data.begin() + 20, s.records[i].data.end()}));
     ASSERT_EQ(formulas.size(), 2u);
-    // size; tRef3d: entry of Sheet1 (-3), 8 zeros, positions 0 and 1, A1; SUM
-    EXPECT_EQ(formulas[0], "16 00 3A FD FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 00 42 01 04 00");
-    // Sheet3 (entry 2) twice; then tArea3d: entry of Sheet2 (-1), positions 1 and 2, A1:A2
-    EXPECT_EQ(formulas[1], "2C 00 5A FE FF 00 00 00 00 00 00 00 00 02 00 02 00 00 C0 00 "
-                           "3B FF FF 00 00 00 00 00 00 00 00 01 00 02 00 00 C0 01 C0 00 00 42 01 04 00 03");
+    // size; tRef3d: entry of Sheet1 (-1), 8 zeros, positions 0 and 1, A1; SUM
+    EXPECT_EQ(formulas[0], "16 00 3A FF FF 00 00 00 00 00 00 00 00 00 00 01 00 00 C0 00 42 01 04 00");
+    // Sheet3 (entry 3) twice; then tArea3d: entry of Sheet2 (-2), positions 1 and 2, A1:A2
+    EXPECT_EQ(formulas[1], "2C 00 5A FD FF 00 00 00 00 00 00 00 00 02 00 02 00 00 C0 00 "
+                           "3B FE FF 00 00 00 00 00 00 00 00 01 00 02 00 00 C0 01 C0 00 00 42 01 04 00 03");
 }
