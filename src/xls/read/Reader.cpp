@@ -569,6 +569,9 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (size > 0)
         formula = book.DecodeFormula(data, version);
+    // a formula without texts after it keeps its bytes, written back while nobody sets it anew
+    if (formula && !body.GetByte(10) && !body.GetByte(11) && !body.GetByte(12) && !body.GetByte(13))
+        formula->Keep(data, version, &book);
     // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
