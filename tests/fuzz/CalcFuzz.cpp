@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s1->SetValue(0, 2, u"=" + text);
     if (TXLSCompiledFormula* f = s1->GetCellFormula(0, 2)) {
         int result = 0;
-        book->Calculator().FormulaToText(*f->Tree(), 0, 2, result);
+        book->Calculator().FormulaToText(*f, 0, 2, result);
         for (int r : {0, 1}) {
             Variant v;
             const int code = book->CalculateFormula(1, r, 3, *s1->GetCellFormula(r, 3), v);

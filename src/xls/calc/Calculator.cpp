@@ -637,22 +637,22 @@ std::u16string TXLSCalculator::GetFormulaText(const TXLSCompiledFormula& formula
     const TXLSArrayFormula* link = formula.arrayLink.get();
     // A cell of an array formula shows the master's text.
     const TXLSCompiledFormula* shown = link && !link->master ? link->formula : &formula;
-    if (!shown || !shown->Tree())
+    if (!shown)
         return {};
     if (link) {
         row = link->masterRow;
         column = link->masterColumn;
     }
     std::u16string text;
-    if (::FormulaToText(*shown->Tree(), extern_, row, column, text, shown->Arrays()) != 1)
+    if (::FormulaToText(*shown, extern_, row, column, text) != 1)
         return {};
     return link ? u"{=" + text + u"}" : u"=" + text;
 }
 
-std::u16string TXLSCalculator::FormulaToText(const TXLSSyntaxItem& tree, int row, int column,
+std::u16string TXLSCalculator::FormulaToText(const TXLSCompiledFormula& formula, int row, int column,
                                              int& result) const
 {
     std::u16string text;
-    result = ::FormulaToText(tree, extern_, row, column, text);
+    result = ::FormulaToText(formula, extern_, row, column, text);
     return text;
 }

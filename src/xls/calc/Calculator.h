@@ -99,9 +99,9 @@ public:
     int CalculateRef(int sheet, TXLSCompiledFormula& formula, std::int32_t calcId, Variant& value,
                      TXLSCalcRangeList& ranges, int row, int column);
 
-    // The text of a formula tree for a cell (without "="), as the formula book makes it; result 1,
-    // or -1 for a node kind that has no text.
-    std::u16string FormulaToText(const TXLSSyntaxItem& tree, int row, int column, int& result) const;
+    // The text of a formula for a cell (without "="), array constants with their values, as the
+    // formula book makes it; result 1, or -1 without a tree or for a node kind that has no text.
+    std::u16string FormulaToText(const TXLSCompiledFormula& formula, int row, int column, int& result) const;
     // "=" + text, or "{=" + text + "}" in every cell of an array formula (a member shows the
     // master its link names); empty when no text can be made.
     std::u16string GetFormulaText(const TXLSCompiledFormula& formula, int row, int column) const;

@@ -95,11 +95,12 @@ std::uint8_t operatorToken(std::int32_t kind)
 bool callByNumber(const THashFunc& functions, const TXLSSyntaxItem& node, std::int32_t& fixedCount)
 {
     if (node.Kind() != nodeFunction || functions.FindByName(node.Text()) || node.Integer() < 0 ||
-        node.Integer() > 0xFFFF || !functions.GetName(node.Integer()).empty())
+        node.Integer() > 0xFFFF)
         return false;
-    std::u16string name;
-    if (!FileOnlyFunction(node.Integer(), name, fixedCount))
-        fixedCount = -1;
+    const THashFuncEntry* entry = functions.FindByNumber(node.Integer());
+    if (entry && !entry->fileOnly)
+        return false;
+    fixedCount = entry ? entry->argCount : -1;
     return true;
 }
 

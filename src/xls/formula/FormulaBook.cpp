@@ -245,9 +245,7 @@ std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::u
 int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
                                  std::u16string& text)
 {
-    text.clear();
-    const TXLSSyntaxItem* tree = formula.Tree();
-    return tree ? FormulaToText(*tree, &externSheet_, row, column, text, formula.Arrays()) : -1;
+    return FormulaToText(formula, &externSheet_, row, column, text);
 }
 
 void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)

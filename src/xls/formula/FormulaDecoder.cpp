@@ -56,11 +56,9 @@ struct TXLSFormula::Decoder {
     {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeFunction);
         node->SetInteger(number);
-        std::u16string name = f.functions_.GetName(number);
-        std::int32_t fileCount;
-        if (name.empty())
-            FileOnlyFunction(number, name, fileCount);
-        node->SetText(std::move(name));
+        // a number known nowhere keeps no name: the text shows it by its number
+        if (const THashFuncEntry* entry = f.functions_.FindByNumber(number))
+            node->SetText(entry->name);
         return PopInto(*node, count) && Push(std::move(node));
     }
 
@@ -68,11 +66,8 @@ struct TXLSFormula::Decoder {
     // known nowhere).
     std::int32_t FixedCount(std::uint16_t number) const
     {
-        std::int32_t count = f.functions_.GetArgCount(number);
-        std::u16string name;
-        if (count == -2 && !FileOnlyFunction(number, name, count))
-            count = -1;
-        return count;
+        const THashFuncEntry* entry = f.functions_.FindByNumber(number);
+        return entry ? entry->argCount : -1;
     }
 
     // A cell of a data table names the table's first cell.

@@ -2,8 +2,10 @@
 #include "xls/core/XLSResult.h"
 
 #include "xls/core/Variant.h"
+#include "xls/formula/CompiledFormula.h"
 #include "xls/formula/ExternSheet.h"
 #include "xls/formula/FormulaArrays.h"
+#include "xls/formula/FunctionTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -235,7 +237,8 @@ struct Writer {
                     return false;
                 out += name + u"(";
             } else {
-                out += node.Text() + u"(";
+                // a call read from a file of a number known nowhere has no name
+                out += (node.Text().empty() ? THashFunc::Shared().CallName(node.Integer()) : node.Text()) + u"(";
             }
             const int first = byName ? 2 : 1;
             for (int i = first; i <= node.Count(); ++i) {
@@ -320,4 +323,12 @@ int FormulaToText(const TXLSSyntaxItem& tree, const TXLSExternSheet* externSheet
     }
     text = std::move(writer.out);
     return xlsOK;
+}
+
+int FormulaToText(const TXLSCompiledFormula& formula, const TXLSExternSheet* externSheet, int row, int column,
+                  std::u16string& text)
+{
+    text.clear();
+    const TXLSSyntaxItem* tree = formula.Tree();
+    return tree ? FormulaToText(*tree, externSheet, row, column, text, formula.Arrays()) : xlsFail;
 }

@@ -257,18 +257,6 @@ std::u16string FormulaUpper(std::u16string_view text)
     return out;
 }
 
-bool FileOnlyFunction(std::int32_t number, std::u16string& name, std::int32_t& argCount)
-{
-    for (const Row& r : fileOnlyRows) {
-        if (r.number == number) {
-            name = widen(r.name);
-            argCount = r.argCount;
-            return true;
-        }
-    }
-    return false;
-}
-
 const THashFunc& THashFunc::Shared()
 {
     static const THashFunc table;
@@ -293,6 +281,14 @@ THashFunc::THashFunc()
     addAll(valueRows, classValue);
     addAll(referenceRows, classReference);
     addAll(arrayRows, classArray);
+    for (const Row& r : fileOnlyRows) {
+        THashFuncEntry& e = fileOnly_[r.number];
+        e.name = widen(r.name);
+        e.number = r.number;
+        e.argCount = r.argCount;
+        e.fileOnly = true;
+        byNumber_[r.number] = &e;
+    }
 }
 
 void THashFunc::AddFunc(const char* name, std::int32_t number, std::int32_t defaultClass,
@@ -305,8 +301,9 @@ void THashFunc::AddFunc(const char* name, std::int32_t number, std::int32_t defa
     e.resultClass = resultClass;
     e.defaultClass = defaultClass;
     e.classes = classes;
-    byNumber_[number] = e.name;
-    byName_[e.name] = std::move(e);
+    THashFuncEntry& added = byName_[e.name];
+    added = std::move(e);
+    byNumber_[number] = &added;
 }
 
 const THashFuncEntry* THashFunc::FindByName(std::u16string_view name) const
@@ -315,14 +312,31 @@ const THashFuncEntry* THashFunc::FindByName(std::u16string_view name) const
     return it == byName_.end() ? nullptr : &it->second;
 }
 
-std::u16string THashFunc::GetName(std::int32_t number) const
+const THashFuncEntry* THashFunc::FindByNumber(std::int32_t number) const
 {
     auto it = byNumber_.find(number);
-    return it == byNumber_.end() ? std::u16string() : it->second;
+    return it == byNumber_.end() ? nullptr : it->second;
+}
+
+std::u16string THashFunc::CallName(std::int32_t number) const
+{
+    const THashFuncEntry* e = FindByNumber(number);
+    if (e)
+        return e->name;
+    std::u16string digits;
+    for (const char c : std::to_string(number))
+        digits += static_cast<char16_t>(c);
+    return u"_FUNCTION" + digits;
+}
+
+std::u16string THashFunc::GetName(std::int32_t number) const
+{
+    const THashFuncEntry* e = FindByNumber(number);
+    return e && !e->fileOnly ? e->name : std::u16string();
 }
 
 std::int32_t THashFunc::GetArgCount(std::int32_t number) const
 {
-    const THashFuncEntry* e = FindByName(GetName(number));
-    return e ? e->argCount : -2;
+    const THashFuncEntry* e = FindByNumber(number);
+    return e && !e->fileOnly ? e->argCount : -2;
 }

@@ -20,6 +20,9 @@ struct THashFuncEntry {
     std::int32_t defaultClass = classValue;
     // Digit i (1-based) is the class of argument i.
     std::string classes;
+    // A function of the file format that formula text cannot call (DATEDIF, LENB, ...): files
+    // keep it by number, with the value class throughout.
+    bool fileOnly = false;
 
     // The class of argument i (1-based).
     std::int32_t ArgClass(int i) const
@@ -28,18 +31,28 @@ struct THashFuncEntry {
     }
 };
 
-// The 234 built-in functions that formula text may call, by name and by number.
+// The worksheet functions of the file format: the 234 that formula text may call, by name and by
+// number, and those only files hold, by number. The decoder, the compiler and the formula text
+// all look functions up here.
 class THashFunc {
 public:
     THashFunc();
+    THashFunc(const THashFunc&) = delete;
+    THashFunc& operator=(const THashFunc&) = delete;
     // One table for every formula book: it never changes once built.
     static const THashFunc& Shared();
 
-    // Upper-cased lookup; nullptr when unknown.
+    // Upper-cased lookup among the functions text may call; nullptr when unknown.
     const THashFuncEntry* FindByName(std::u16string_view name) const;
-    // Empty when unknown.
+    // Every function the library knows by number, those only files hold too; nullptr for a number
+    // known nowhere.
+    const THashFuncEntry* FindByNumber(std::int32_t number) const;
+    // The name a call of the number shows: the function's, or "_FUNCTION" and the number for one
+    // known nowhere (a text the parser refuses, never another call).
+    std::u16string CallName(std::int32_t number) const;
+    // The text-callable function's name; empty otherwise.
     std::u16string GetName(std::int32_t number) const;
-    // -2 when unknown.
+    // The text-callable function's argument count (-1 variable); -2 otherwise.
     std::int32_t GetArgCount(std::int32_t number) const;
     int Count() const { return static_cast<int>(byName_.size()); }
 
@@ -48,13 +61,9 @@ private:
                  std::int32_t resultClass, const char* classes = "");
 
     std::unordered_map<std::u16string, THashFuncEntry> byName_;
-    std::unordered_map<std::int32_t, std::u16string> byNumber_;
+    std::unordered_map<std::int32_t, THashFuncEntry> fileOnly_;
+    std::unordered_map<std::int32_t, const THashFuncEntry*> byNumber_;
 };
-
-// Worksheet functions of the file format that the table leaves out (DATEDIF, LENB, ...): a formula
-// read from a file keeps them by number. Their name and argument count (-1 variable); false for a
-// number not among them.
-bool FileOnlyFunction(std::int32_t number, std::u16string& name, std::int32_t& argCount);
 
 // Upper case of ASCII letters; other characters unchanged.
 std::u16string FormulaUpper(std::u16string_view text);

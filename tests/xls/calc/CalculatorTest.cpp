@@ -322,7 +322,7 @@ TEST(Calculator, AFormulaThatCannotBeCalculatedKeepsItsLastValue)
 // nor a function outside the table or a cell of a data table (-100), and each keeps the value it
 // was read with; a lookup table or result vector that is an array constant, as files hold them, is
 // a kind the evaluator does not know (-102), where a table that is a plain number has the wrong
-// type.
+// type. The calculator's text of each shows the values of its array constants.
 TEST(Calculator, ArrayFormulasAndArrayConstantsAreNotCalculated)
 {
     Book b;
@@ -356,29 +356,33 @@ TEST(Calculator, ArrayFormulasAndArrayConstantsAreNotCalculated)
         const char* want;
     };
     const Row rows[] = {
-        {"LOOKUP(2,{1,2,3},{10,20,30})",
+        {"LOOKUP(2;{1,2,3};{10,10,10})",
          "17 00  1E 02 00  60 00 00 00 00 00 00 00  60 00 00 00 00 00 00 00  42 03 1C 00"
          "  02 00 00 " +
              one + two + three + "  02 00 00 " + ten + ten + ten,
          "-102"},
-        {"LOOKUP(2,$D$1:$D$3,{10,20,30})", // the result vector, once a position is found
+        {"LOOKUP(2;$D$1:$D$3;{10,10,10})", // the result vector, once a position is found
          "18 00  1E 02 00  25 00 00 02 00 03 00 03 00  60 00 00 00 00 00 00 00  42 03 1C 00  02 00 00 " +
              ten + ten + ten,
          "-102"},
-        {"VLOOKUP(2,({1;2}),1)",
+        {"VLOOKUP(2;({1;2});1)",
          "13 00  1E 02 00  60 00 00 00 00 00 00 00  15  1E 01 00  42 03 66 00  00 01 00 " + one + two,
          "-102"},
-        {"LOOKUP(2,5)", "0A 00  1E 02 00  1E 05 00  42 02 1C 00", "#VALUE!"},
+        {"LOOKUP(2;5)", "0A 00  1E 02 00  1E 05 00  42 02 1C 00", "#VALUE!"},
         // Functions files hold that the table lacks, by a fixed or a variable count, and a cell of
         // a data table: not calculated here (their cells keep the values read with them).
-        {"DATEDIF(1,2,\"d\")", "0D 00  1E 01 00  1E 02 00  17 01 00 64  41 5F 01", "-100"},
-        {"a function numbered 400", "07 00  1E 01 00  42 01 90 01", "-100"},
-        {"TABLE(,A1)", "05 00  02 00 00 01 00", "-100"},
+        {"DATEDIF(1;2;\"d\")", "0D 00  1E 01 00  1E 02 00  17 01 00 64  41 5F 01", "-100"},
+        {"_FUNCTION400(1)", "07 00  1E 01 00  42 01 90 01", "-100"},
+        {"TABLE()", "05 00  02 00 00 01 00", "-100"},
     };
     calcfixture::FillColumn(b.calc, 3, {Variant(1), Variant(2), Variant(3)});
     for (const Row& r : rows) {
         auto f = formulas.DecodeFormula(HexBytes(r.bytes), BiffVersion::Biff8);
         ASSERT_TRUE(f) << r.formula;
+        // the calculator's text shows the arrays' values, a number known nowhere by its number
+        int result = 0;
+        EXPECT_EQ(WideToUtf8(b.book.Calculator().FormulaToText(*f, 0, 0, result)), r.formula);
+        EXPECT_EQ(result, 1);
         const int code = b.book.Calculator().Calculate(b.calc->Index(), *f, b.book.CalcId(), v, 0, 0);
         EXPECT_EQ(Show(code, v), r.want) << r.formula;
     }

@@ -210,8 +210,9 @@ TEST(FormulaDecoder, ForeignTokens)
         // Error constants, as gnumeric writes IF(A1>0,#N/A,2) and IF(A1<0,#DIV/0!,2).
         {"44 00 00 00 C0 1E 00 00 0D 1C 2A 1E 02 00 42 03 01 00", BiffVersion::Biff8, "IF(A1>0;#N/A;2)"},
         {"44 00 C0 00 1E 00 00 09 1C 07 1E 02 00 42 03 01 00", BiffVersion::Biff5, "IF(A1<0;#DIV/0!;2)"},
-        // A variable-count call to a function the table lacks keeps its number, no name.
-        {"42 00 FF 00", BiffVersion::Biff8, "()"},
+        // A variable-count call to a function the table lacks keeps its number, shown in its text
+        // (255 calls by name only with a name first).
+        {"42 00 FF 00", BiffVersion::Biff8, "_FUNCTION255()"},
         // Unicode and compressed strings.
         {"17 02 00 61 62", BiffVersion::Biff8, "\"ab\""},
         {"17 02 01 61 00 62 00", BiffVersion::Biff8, "\"ab\""},
@@ -227,7 +228,8 @@ TEST(FormulaDecoder, ForeignTokens)
 
 // Token forms of other programs that stay formulas: the text shows them, the text and the decoded
 // formula compile to the same tokens (tMemArea, tMemErr and tMemNoMem become tMemFunc, a short
-// integer a number), which decode to the same text again.
+// integer a number), which decode to the same text again. A call of a function number known
+// nowhere shows the number in a text the parser refuses.
 TEST(FormulaDecoder, TokensOfOtherProgramsAreWrittenBack)
 {
     struct Case {
@@ -269,7 +271,7 @@ TEST(FormulaDecoder, TokensOfOtherProgramsAreWrittenBack)
          "44 00 00 00 C0 44 00 00 01 C0 17 01 01 64 00 41 5F 01"},
         {"17 01 00 78 25 00 00 01 00 00 C0 01 C0 42 02 66 01", "GETPIVOTDATA(\"x\";A1:B2)",
          "17 01 01 78 00 25 00 00 01 00 00 C0 01 C0 42 02 66 01"},
-        {"24 00 00 00 C0 62 01 90 01", "(A1)", "24 00 00 00 C0 62 01 90 01"},
+        {"24 00 00 00 C0 62 01 90 01", "_FUNCTION400(A1)", "24 00 00 00 C0 62 01 90 01"},
         // A cell of a data table names the table's first cell.
         {"02 03 00 01 00", "TABLE()", "02 03 00 01 00"},
     };
@@ -297,6 +299,10 @@ TEST(FormulaDecoder, TokensOfOtherProgramsAreWrittenBack)
         }
         EXPECT_EQ(book.Text(tokens, c.version), c.text);
     }
+    // The text of a number known nowhere is no call formula text can make: typed back it fails,
+    // alone or inside another formula, rather than becoming another formula.
+    for (const char* text : {"_FUNCTION400(A1)", "1+_FUNCTION400(A1)", "_FUNCTION400"})
+        EXPECT_TRUE(book.Compile(text, BiffVersion::Biff8).empty()) << text;
 }
 
 // Every defect gives a failure, never a crash or a partial tree.

@@ -5,8 +5,6 @@
 #include "ReadBack.h"
 #include "xls/model/PageSetup.h"
 
-#include <regex>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,28 +37,10 @@ Records BuiltInReferencesBook()
 // The NAME record index the first tName or tNameX of a cell's FORMULA record calls; 0 without one.
 int CalledName(const fs::path& file, int sheet, int row, int column)
 {
-    int at = 0;
-    for (const WalkedRecord& r : WalkWorkbook(file)) {
-        if (r.id == rid::BOF && r.u16(2) == 0x0010)
-            ++at;
-        if (at != sheet || r.id != rid::FORMULA || r.u16(0) != row || r.u16(2) != column)
-            continue;
-        const std::uint8_t token = r.data.size() > 22 ? r.data[22] & 0x1F : 0;
-        return token == 0x03 ? r.u16(23) : token == 0x19 ? r.u16(25) : 0;
-    }
-    return 0;
-}
-
-// What LibreOffice shows of a file: each formula and each named range or expression, in the order
-// of its flat document.
-std::string LibreOfficeFormulas(const fs::path& file)
-{
-    const std::string all = ReadText(LibreOfficeConvert(file, "fods") / (file.stem().string() + ".fods"));
-    const std::regex item(R"x((table:formula="[^"]*"|<table:named-(range|expression) table:name="[^"]*"[^>]*>))x");
-    std::string shown;
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), item); it != std::sregex_iterator(); ++it)
-        shown += it->str() + "\n";
-    return shown;
+    const std::vector<std::uint8_t> tokens = HexBytes(FormulaTokens(file, sheet, row, column));
+    const std::uint8_t token = tokens.empty() ? 0 : tokens[0] & 0x1F;
+    const std::size_t at = token == 0x03 ? 1 : token == 0x19 ? 3 : 0;
+    return at && tokens.size() >= at + 2 ? tokens[at] | tokens[at + 1] << 8 : 0;
 }
 
 } // namespace

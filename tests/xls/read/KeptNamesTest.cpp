@@ -31,19 +31,6 @@ std::string Differences(const std::filesystem::path& original, const std::filesy
                  " " + Quote(original) + " " + Quote(again) + " " + options);
 }
 
-// The token bytes of the FORMULA record of a cell, by our record walk; empty without one.
-std::string FormulaTokens(const std::filesystem::path& file, int sheet, int row, int column)
-{
-    int at = 0;
-    for (const WalkedRecord& r : WalkWorkbook(file)) {
-        if (r.id == rid::BOF && r.u16(2) == 0x0010)
-            ++at;
-        if (at == sheet && r.id == rid::FORMULA && r.u16(0) == row && r.u16(2) == column)
-            return ToHex({r.data.begin() + 22, r.data.end()});
-    }
-    return "";
-}
-
 } // namespace
 
 // A reference to a deleted sheet (its EXTERNSHEET entry has no sheet) stands for #REF!: its

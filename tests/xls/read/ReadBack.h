@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,32 @@ inline std::string ReadText(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What LibreOffice shows of a file: each formula and each named range or expression, in the order
+// of its flat document.
+inline std::string LibreOfficeFormulas(const std::filesystem::path& file)
+{
+    const std::string all = ReadText(LibreOfficeConvert(file, "fods") / (file.stem().string() + ".fods"));
+    const std::regex item(R"x((table:formula="[^"]*"|<table:named-(range|expression) table:name="[^"]*"[^>]*>))x");
+    std::string shown;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), item); it != std::sregex_iterator(); ++it)
+        shown += it->str() + "\n";
+    return shown;
+}
+
+// The token bytes of the FORMULA record of a cell (0-based) on a sheet (1-based) by our own record
+// walk, with the data after them and without their size word, in hex; empty without one.
+inline std::string FormulaTokens(const std::filesystem::path& file, int sheet, int row, int column)
+{
+    int at = 0;
+    for (const WalkedRecord& r : WalkWorkbook(file)) {
+        if (r.id == rid::BOF && r.u16(2) == 0x0010)
+            ++at;
+        if (at == sheet && r.id == rid::FORMULA && r.data.size() >= 22 && r.u16(0) == row && r.u16(2) == column)
+            return ToHex({r.data.begin() + 22, r.data.end()});
+    }
+    return "";
 }
 
 } // namespace readback
