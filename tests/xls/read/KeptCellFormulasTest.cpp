@@ -90,3 +90,23 @@ TEST(KeptCellFormulas, AFormulaSetAnewIsCompiled)
     EXPECT_EQ(after.at({9, 2}), Hex("0f00 44 0000 00c0 1f" + macrocalls::Number(3) + "05"));
     EXPECT_EQ(after.at({1, 2}), before.at({1, 2}));
 }
+
+// A row inserted above the shared formula D1:D3 (=A1+$B$1 down the rows): its cells move and take
+// their own formulas as they stood before the move, so each still adds its own row's A and $B$1,
+// both moved down, in bytes.
+TEST(KeptCellFormulas, CellsOfASharedFormulaFollowAnInsertedRow)
+{
+    Opened file;
+    ASSERT_NO_FATAL_FAILURE(file.Open());
+    IXLSWorksheet& sheet = file.Sheet();
+    sheet.Range("A1", "A1")->EntireRow()->Insert(Variant());
+    for (int row = 2; row <= 4; ++row)
+        EXPECT_EQ(WideToUtf8(sheet.RangeRC(row, 4, 4, row)->GetFormula().asString()),
+                  "=A" + std::to_string(row) + "+$B$2")
+            << "D" << row;
+    ASSERT_EQ(file.book.SaveAs(file.again), xlsOK);
+    const auto after = FormulaTokens(file.again);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(after.at({row, 3}), Hex("0b00 24" + macrocalls::Word(row) + "00c0 44 0100 0100 03"))
+            << "D" << row + 1;
+}
