@@ -37,6 +37,30 @@ inline Records DataTableBook()
     return r;
 }
 
+// Sheet1: a data table of two inputs, B2 =A10*B10 (0) over the row inputs 1 and 2 in C2:D2 and the
+// column inputs 10 and 20 in B3:B4 for the row input cell A10 and the column input cell B10;
+// C3:D4 hold 10, 20, 20 and 40.
+inline Records TwoInputTableBook()
+{
+    Records r = Globals({"Sheet1"}, {"0000 0000 0000"});
+    r.push_back({0x000A, ""});
+    const std::string table = "02 0200 0200";
+    Sheet(r, {{0x0006, Formula(1, 1, Number(0), "44 0900 00C0 44 0900 01C0 05")},
+              Value(1, 2, 1),
+              Value(1, 3, 2),
+              Value(2, 1, 10),
+              {0x0006, Formula(2, 2, Number(10), table)},
+              // TABLE: rows 2-3, columns 2-3, two inputs, the row input A10, the column input B10
+              {0x0236, "0200 0300 02 03 0800 0900 0000 0900 0100"},
+              {0x0006, Formula(2, 3, Number(20), table)},
+              Value(3, 1, 20),
+              {0x0006, Formula(3, 2, Number(20), table)},
+              {0x0006, Formula(3, 3, Number(40), table)},
+              Value(9, 0, 0),
+              Value(9, 1, 0)});
+    return r;
+}
+
 // The tokens of Sheet1!$A$5 through EXTERNSHEET index 0, and of EVALUATE (a macro function the
 // library does not know) over it.
 const std::string a5 = "3a 0000 0400 0000";
