@@ -18,6 +18,14 @@ std::u16string decimal(std::int32_t v)
     return out;
 }
 
+// A record kept as it was read.
+void AddKeptRecord(TXLSBlobList& list, std::uint16_t id, const std::vector<std::uint8_t>& body)
+{
+    auto r = biff::record(id);
+    r->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
+    list.AddBlob(biff::finish(std::move(r)));
+}
+
 } // namespace
 
 void TXLSSupBook::AddSelf()
@@ -51,17 +59,19 @@ void TXLSSupBookItem::Parse(const std::vector<TXLSBlob>& pieces)
     }
 }
 
-void TXLSSupBookItem::ReadExternName(const TXLSBlob& body)
+void TXLSSupBookItem::ReadExternName(const std::vector<TXLSBlob>& pieces)
 {
     std::u16string name;
     try {
         std::uint32_t at = 6;
-        name = body.GetBiffStringRaw(at, true, true);
+        name = pieces.at(0).GetBiffStringRaw(at, true, true);
     } catch (const EXLSBlobOverflow&) {
         // a name cut short is kept without its text
     }
     externNames.push_back(std::move(name));
-    externBodies.push_back(body.Bytes());
+    auto& kept = externBodies.emplace_back();
+    for (const TXLSBlob& piece : pieces)
+        kept.push_back(piece.Bytes());
 }
 
 void TXLSSupBook::ReadSupBook(const std::vector<TXLSBlob>& pieces)
@@ -73,10 +83,10 @@ void TXLSSupBook::ReadSupBook(const std::vector<TXLSBlob>& pieces)
     items_.push_back(std::move(item));
 }
 
-void TXLSSupBook::ReadExternName(const TXLSBlob& body)
+void TXLSSupBook::ReadExternName(const std::vector<TXLSBlob>& pieces)
 {
-    if (!items_.empty())
-        items_.back().ReadExternName(body);
+    if (!items_.empty() && !pieces.empty())
+        items_.back().ReadExternName(pieces);
 }
 
 void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body)
@@ -157,11 +167,9 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 r.AddString(SoundUtf16(name, 255), false);
         }
         r.AppendTo(list);
-        for (const std::vector<std::uint8_t>& body : item.externBodies) {
-            auto n = biff::record(rid::EXTERNNAME);
-            n->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
-            list.AddBlob(biff::finish(std::move(n)));
-        }
+        for (const auto& pieces : item.externBodies)
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                AddKeptRecord(list, i == 0 ? rid::EXTERNNAME : rid::CONTINUE, pieces[i]);
         // an add-in read from BIFF5 keeps its names only
         if (item.addIn && item.externBodies.empty())
             for (const std::u16string& full : item.externNames) {
@@ -178,11 +186,8 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 n->AddByte(0x17);
                 list.AddBlob(biff::finish(std::move(n)));
             }
-        for (const auto& [id, body] : item.cachedRecords) {
-            auto cached = biff::record(id);
-            cached->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
-            list.AddBlob(biff::finish(std::move(cached)));
-        }
+        for (const auto& [id, body] : item.cachedRecords)
+            AddKeptRecord(list, id, body);
     }
 }
 

@@ -32,9 +32,10 @@ struct TXLSSupBookItem {
     std::u16string fileName;
     std::vector<std::u16string> sheetNames;
     // The EXTERNNAME records read for this book (add-in functions, names of another workbook):
-    // their names, and their bodies, written back as read.
+    // their names, and their bodies with those of the CONTINUE records after them, written back as
+    // read.
     std::vector<std::u16string> externNames;
-    std::vector<std::vector<std::uint8_t>> externBodies;
+    std::vector<std::vector<std::vector<std::uint8_t>>> externBodies;
     // The cached values of another workbook's cells read after its SUPBOOK (XCT records, each
     // followed by its CRN records): record ids and bodies, written back as read, the CONTINUE
     // records of one too.
@@ -43,7 +44,7 @@ struct TXLSSupBookItem {
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
     // sheet names.
     void Parse(const std::vector<TXLSBlob>& pieces);
-    void ReadExternName(const TXLSBlob& body);
+    void ReadExternName(const std::vector<TXLSBlob>& pieces);
 };
 
 class TXLSSupBook {
@@ -61,7 +62,7 @@ public:
     bool IsSelf(std::int32_t index) const { return items_.empty() || index == selfIndex_; }
     // Reading: a SUPBOOK adds a book; an EXTERNNAME belongs to the last one.
     void ReadSupBook(const std::vector<TXLSBlob>& pieces);
-    void ReadExternName(const TXLSBlob& body);
+    void ReadExternName(const std::vector<TXLSBlob>& pieces);
     // An XCT or CRN record belongs to the last book too.
     void ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body);
     // BIFF5: the add-in entry of the EXTERNSHEET list adds an add-in book (after the own

@@ -399,12 +399,12 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case rid::CRN:
         for (std::size_t i = 0; Biff8() && i < pieces.size(); ++i)
             workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(
-                i == 0 ? id : std::uint16_t(idContinue),
+                i == 0 ? id : rid::CONTINUE,
                 {pieces[i].GetData(), pieces[i].GetData() + pieces[i].GetLength()});
         break;
     case idExternName:
         if (Biff8())
-            workbook_.Formulas().ExternSheet().SupBook().ReadExternName(body);
+            workbook_.Formulas().ExternSheet().SupBook().ReadExternName(pieces);
         else if (addInNames_ && body.GetLength() >= 7)
             workbook_.Formulas().ExternSheet().SupBook().AddExternName(EightBit(
                 body.ReadAnsiChars(7, std::min<std::uint32_t>(body.GetByte(6), body.GetLength() - 7))));

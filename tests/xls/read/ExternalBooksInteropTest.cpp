@@ -25,8 +25,9 @@ std::string Text8(const std::string& text)
 }
 
 // Sheet1 refers to B1 and C1 of Sheet1 of another workbook, other.xls, which the file does not come
-// with: SUPBOOK 0 the own workbook, 1 other.xls with its cached cells B1 3.526 and C1 100 (an XCT
-// and a CRN), EXTERNSHEET entries 0 Sheet1, 1 other.xls's Sheet1. Sheet1: A1
+// with: SUPBOOK 0 the own workbook, 1 other.xls with its name Rate (an EXTERNNAME whose formula goes
+// on in a CONTINUE record) and its cached cells B1 3.526 and C1 100 (an XCT and a CRN), EXTERNSHEET
+// entries 0 Sheet1, 1 other.xls's Sheet1. Sheet1: A1
 // ='[other.xls]Sheet1'!$B$1+0 (3.526), B1 =VLOOKUP(3.526;'[other.xls]Sheet1'!$B$1:$C$1;2;FALSE)
 // (100).
 Records OtherBookReferences()
@@ -34,6 +35,8 @@ Records OtherBookReferences()
     Records r = keptnames::Globals({"Sheet1"}, {"0000 0000 0000", "0100 0000 0000"});
     const Records supBooks = {
         {0x01AE, "0100" + Text8("\x01other.xls") + Text8("Sheet1")},
+        {0x0023, "0000 0000 0000 04 00" + Chars("Rate") + "0700 3a 0100"}, // EXTERNNAME: Rate
+        {0x003C, "0000 0100"},                                            // = [other.xls]Sheet1!$B$1
         {0x0059, "0100 0000"},                                          // XCT: one CRN, sheet 0
         {0x005A, "02 01 0000" "01" + Number(3.526) + "01" + Number(100)}, // CRN: row 0, B1:C1
     };
@@ -85,8 +88,9 @@ int CountRecords(const fs::path& file, std::uint16_t id)
 
 } // namespace
 
-// The cached values of another workbook's cells stay after its SUPBOOK, as read: LibreOffice,
-// without the other workbook at hand, shows them in the resave as in the original.
+// The cached values of another workbook's cells and its names stay after its SUPBOOK, as read, the
+// CONTINUE records of a name too: LibreOffice, without the other workbook at hand, shows the values
+// in the resave as in the original.
 TEST(ExternalBooks, CachedValuesOfAnotherBookAreKept)
 {
     HandMade file;
@@ -94,7 +98,7 @@ TEST(ExternalBooks, CachedValuesOfAnotherBookAreKept)
     EXPECT_EQ(FormulaText(file.book, 1, 0, 0), "'[other.xls]Sheet1'!$B$1+0");
     ASSERT_EQ(file.book.SaveAsType(file.again, xlsSaveBiff8), xlsOK);
     EXPECT_EQ(ExternalRecords(file.again), ExternalRecords(file.original));
-    ASSERT_EQ(ExternalRecords(file.again).size(), 4u);
+    ASSERT_EQ(ExternalRecords(file.again).size(), 5u);
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     EXPECT_EQ(LibreOfficeRow(file.original), "3.526,100");
