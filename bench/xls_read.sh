@@ -20,16 +20,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 rounds_of cells 10 xlsbench "$xlsbench" readtime "$book"
 
 if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
-    cat >"$work/xlrd_read.py" <<'PY'
-import sys, time
-import xlrd
-start = time.perf_counter()
-book = xlrd.open_workbook(sys.argv[1])
-cells = sum(sheet.nrows * sheet.ncols for sheet in book.sheets())
-ms = (time.perf_counter() - start) * 1000
-print('{"ms": %.1f, "cells": %d}' % (ms, cells))
-PY
-    rounds_of cells 10 xlrd /usr/bin/python3 "$work/xlrd_read.py" "$book"
+    rounds_of cells 10 xlrd /usr/bin/python3 "$here/xlrd_read.py" "$book"
 else
     echo "xlrd       skipped (xlrd for python3 not installed)"
 fi

@@ -49,7 +49,7 @@ inline std::string Of(const TXLSSyntaxItem& node)
 
 inline std::string Of(const TXLSCompiledFormula* formula)
 {
-    return formula && formula->tree ? Of(*formula->tree) : std::string("(none)");
+    return formula && formula->Tree() ? Of(*formula->Tree()) : std::string("(none)");
 }
 
 } // namespace formulatext

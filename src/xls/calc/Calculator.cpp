@@ -83,7 +83,7 @@ bool TXLSCalculator::IsReferenceItem(const TXLSSyntaxItem* item, int depth) cons
         return false;
     // a name without a formula, or one in a chain too long, fails as a reference
     const TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
-    return !name || !name->tree || depth >= maxNameChain || IsReferenceItem(name->tree.get(), depth + 1);
+    return !name || !name->Tree() || depth >= maxNameChain || IsReferenceItem(name->Tree(), depth + 1);
 }
 
 TXLSCalculator::Context TXLSCalculator::NameContext(const Context& c, std::int32_t nameId) const
@@ -104,7 +104,7 @@ int TXLSCalculator::NameValue(const Context& c, const TXLSSyntaxItem* item, int 
     if (name->busy)
         return calcCircular;
     name->busy = true;
-    const int code = Eval(NameContext(c, item->Integer()), name->tree.get(), cls, out);
+    const int code = Eval(NameContext(c, item->Integer()), name->Tree(), cls, out);
     name->busy = false;
     return code;
 }
@@ -182,7 +182,7 @@ int TXLSCalculator::CalculateNow(const Pending& p, std::int32_t calcId, Variant&
     f.busy = true;
     level_ += formulaLevels;
     int code;
-    const TXLSSyntaxItem* root = f.tree.get();
+    const TXLSSyntaxItem* root = f.Tree();
     if (f.arrayLink) {
         code = calcCannotCalculate; // a cell of an array formula, its master as well
     } else if (!root) {
@@ -425,7 +425,7 @@ int TXLSCalculator::Resolve(const Context& c, const TXLSSyntaxItem* item, Ranges
         return calcMalformedTree;
     if (item->Kind() == nodeName) {
         TXLSCompiledFormula* name = cells_->NameFormula(item->Integer());
-        if (!name || !name->tree || !IsReferenceItem(name->tree.get()))
+        if (!name || !name->Tree() || !IsReferenceItem(name->Tree()))
             return calcOutsideBook;
         if (name->busy)
             return calcCircular;
@@ -434,7 +434,7 @@ int TXLSCalculator::Resolve(const Context& c, const TXLSSyntaxItem* item, Ranges
         name->busy = true;
         ++level_;
         Ranges found;
-        const int code = Resolve(NameContext(c, item->Integer()), name->tree.get(), found);
+        const int code = Resolve(NameContext(c, item->Integer()), name->Tree(), found);
         --level_;
         name->busy = false;
         if (code != calcOk)

@@ -22,11 +22,24 @@ struct TXLSArrayFormula {
     const TXLSCompiledFormula* formula = nullptr; // the master's, not owned
 };
 
+// Makes the tree of a formula kept as the bytes it was read with (the formula book does).
+class IXLSKeptDecoder {
+public:
+    virtual ~IXLSKeptDecoder() = default;
+    // The tree and the values of the array constants of formula.Kept(); nullptr when the tokens
+    // do not decode.
+    virtual std::unique_ptr<TXLSSyntaxItem> DecodeKept(const TXLSCompiledFormula& formula,
+                                                       std::unique_ptr<TXLSFormulatArrays>& arrays) = 0;
+};
+
 // A formula as a cell or a defined name keeps it: its tree, the values of its array constants,
 // the last value known for it (Empty while none is known) and, in an array formula, its link.
+// A formula read from a file also keeps the bytes it was read with (the size word, the tokens and
+// the values after them), which a save writes again while nobody sets the formula anew; its tree
+// is made from them when something first asks for it.
 struct TXLSCompiledFormula {
-    std::unique_ptr<TXLSSyntaxItem> tree; // none in a member of an array formula
-    std::unique_ptr<TXLSFormulatArrays> arrays;
+    // Made with the tree from kept bytes.
+    mutable std::unique_ptr<TXLSFormulatArrays> arrays;
     Variant lastValue;
     std::unique_ptr<TXLSArrayFormula> arrayLink;
     // The first cell of a data table keeps the table its TABLE record gives, written again after
@@ -38,29 +51,59 @@ struct TXLSCompiledFormula {
     std::int32_t lastCode = 1;
     bool busy = false;
 
-    bool HasArrayConstants() const { return arrays != nullptr; }
+    TXLSCompiledFormula() = default;
+    explicit TXLSCompiledFormula(std::unique_ptr<TXLSSyntaxItem> tree) : tree_(std::move(tree)) {}
+
+    bool HasArrayConstants() const { return Arrays() != nullptr; }
     bool IsArrayMember() const { return arrayLink != nullptr; }
 
-    // The tree and the arrays copied; the value and the link are not.
-    std::unique_ptr<TXLSCompiledFormula> Clone() const
+    // The tree, made from the kept bytes on first use; nullptr for a cell of an array formula and
+    // for kept bytes that do not decode.
+    const TXLSSyntaxItem* Tree() const;
+    // The values of the array constants (made with the tree from kept bytes); nullptr for none.
+    const TXLSFormulatArrays* Arrays() const
     {
-        auto copy = std::make_unique<TXLSCompiledFormula>();
-        if (tree)
-            copy->tree = tree->Clone();
-        if (arrays)
-            copy->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
-        return copy;
+        Tree();
+        return arrays.get();
     }
+    // The tree to change: the kept bytes go, so the formula is written from the tree from now on.
+    TXLSSyntaxItem* EditTree();
+    // A formula set anew: the kept bytes go.
+    void SetTree(std::unique_ptr<TXLSSyntaxItem> tree);
+
+    // The bytes the formula was read with and their version; empty when it has none (set from a
+    // text or changed since).
+    const std::vector<std::uint8_t>& Kept() const { return kept_; }
+    BiffVersion KeptVersion() const { return keptVersion_; }
+    bool HasKept() const { return !kept_.empty(); }
+    // Keeps bytes read in the version; the tree is made from them by the decoder when asked for
+    // (a tree made already stays).
+    void Keep(std::vector<std::uint8_t> bytes, BiffVersion version, IXLSKeptDecoder* decoder);
+    // The kept bytes to change in place (their tree, if made, is made again when next asked for).
+    std::vector<std::uint8_t>& EditKept();
+    // The kept bytes go (the tree is made first, so the formula stays what it was).
+    void DropKept();
+
+    // The tree (or the kept bytes) and the arrays copied; the value and the link are not.
+    std::unique_ptr<TXLSCompiledFormula> Clone() const;
 
     // The values of the array constants as they follow a token stream; empty when there are none.
     std::vector<std::uint8_t> WriteArrays(BiffVersion version) const
     {
         std::vector<std::uint8_t> out;
-        if (arrays)
-            arrays->Write(out, version);
+        if (const TXLSFormulatArrays* values = Arrays())
+            values->Write(out, version);
         return out;
     }
     // A copy for a cell that lies rowDelta rows and columnDelta columns away: relative references
     // move by the distance.
     std::unique_ptr<TXLSCompiledFormula> CloneOffset(int rowDelta, int columnDelta) const;
+
+private:
+    // Made from kept_ on first use, so both change only through the members above.
+    mutable std::unique_ptr<TXLSSyntaxItem> tree_;
+    mutable bool decoded_ = true; // no decoding of kept_ is still to try
+    std::vector<std::uint8_t> kept_;
+    BiffVersion keptVersion_ = BiffVersion::Biff8;
+    IXLSKeptDecoder* decoder_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "xls/core/RecordIds.h"
 #include "xls/formula/FormulaBytes.h"
 #include "xls/formula/FormulaText.h"
+#include "xls/formula/ReferenceShift.h"
 #include "xls/formula/TokenWalk.h"
 
 #include <algorithm>
@@ -49,18 +50,17 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::CompileFormula(std::u16str
     auto tree = compiler_.Parse(text, sheetId);
     if (!tree)
         return nullptr;
-    auto formula = std::make_unique<TXLSCompiledFormula>();
-    formula->tree = std::move(tree);
-    return formula;
+    return std::make_unique<TXLSCompiledFormula>(std::move(tree));
 }
 
 int TXLSFormulaBook::BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                                  std::int32_t topClass, std::vector<std::uint8_t>& out)
 {
-    if (!formula.tree)
+    const TXLSSyntaxItem* tree = formula.Tree();
+    if (!tree)
         return xlsFail;
     compiler_.SetBiffVersion(version);
-    if (compiler_.Compile(*formula.tree, row, column, topClass, out) != 1)
+    if (compiler_.Compile(*tree, row, column, topClass, out) != 1)
         return xlsFail;
     const std::vector<std::uint8_t> arrays = formula.WriteArrays(version);
     out.insert(out.end(), arrays.begin(), arrays.end());
@@ -78,7 +78,85 @@ int TXLSFormulaBook::BuildCellTokens(const TXLSCompiledFormula& formula, BiffVer
         }
         return xlsOK;
     }
+    if (KeptTokens(formula, version, out))
+        return xlsOK;
     return BuildTokens(formula, version, row, column, classValue, out);
+}
+
+int TXLSFormulaBook::BuildSharedCellTokens(const TXLSCompiledFormula& shared, int firstRow, int firstColumn,
+                                           BiffVersion version, int row, int column,
+                                           std::vector<std::uint8_t>& out)
+{
+    if (shared.HasKept()) {
+        std::vector<std::uint8_t> bytes = shared.Kept();
+        const TXLSTokenEdit edit =
+            SharedTokensForCell(bytes, shared.KeptVersion(), row, column, firstRow, firstColumn);
+        if ((edit == TXLSTokenEdit::unchanged || edit == TXLSTokenEdit::changed) &&
+            KeptForWrite(bytes, shared.KeptVersion(), version, out) == TXLSRenumber::done)
+            return xlsOK;
+        out.clear();
+    }
+    // relative parts of the shared tree are offsets from the cell, which the compiler adds
+    return BuildTokens(shared, version, row, column, classValue, out);
+}
+
+bool TXLSFormulaBook::KeptTokens(const TXLSCompiledFormula& formula, BiffVersion version,
+                                 std::vector<std::uint8_t>& out)
+{
+    if (formula.HasKept() &&
+        KeptForWrite(formula.Kept(), formula.KeptVersion(), version, out) == TXLSRenumber::done)
+        return true;
+    out.clear();
+    return false;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::KeepFormula(std::span<const std::uint8_t> data,
+                                                                  BiffVersion version)
+{
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    formula->Keep(std::vector<std::uint8_t>(data.begin(), data.end()), version, this);
+    if (version == BiffVersion::Biff5)
+        formula->Tree();
+    return formula;
+}
+
+std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::SharedToCell(const TXLSCompiledFormula& shared,
+                                                                  int firstRow, int firstColumn, int row,
+                                                                  int column)
+{
+    std::vector<std::uint8_t> bytes = shared.Kept();
+    const TXLSTokenEdit edit = shared.HasKept() ? SharedTokensForCell(bytes, shared.KeptVersion(), row, column,
+                                                                      firstRow, firstColumn)
+                                                : TXLSTokenEdit::damaged;
+    if (edit != TXLSTokenEdit::unchanged && edit != TXLSTokenEdit::changed) {
+        // the offsets of the shared tree are taken from the cell the formula stands in
+        const TXLSSyntaxItem* tree = shared.Tree();
+        auto formula = std::make_unique<TXLSCompiledFormula>(tree ? tree->Clone() : nullptr);
+        if (const TXLSFormulatArrays* arrays = shared.Arrays())
+            formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+        return formula;
+    }
+    auto formula = std::make_unique<TXLSCompiledFormula>();
+    // BIFF5 decodes only while the reader's tables stand: the cell's tree is the shared one's
+    if (shared.KeptVersion() == BiffVersion::Biff5)
+        if (const TXLSSyntaxItem* tree = shared.Tree()) {
+            formula = std::make_unique<TXLSCompiledFormula>(tree->Clone());
+            if (const TXLSFormulatArrays* arrays = shared.Arrays())
+                formula->arrays = std::make_unique<TXLSFormulatArrays>(*arrays);
+        }
+    formula->Keep(std::move(bytes), shared.KeptVersion(), this);
+    return formula;
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeKept(const TXLSCompiledFormula& formula,
+                                                            std::unique_ptr<TXLSFormulatArrays>& arrays)
+{
+    const std::vector<std::uint8_t>& bytes = formula.Kept();
+    if (bytes.size() < 2)
+        return nullptr;
+    std::size_t position = 2;
+    return DecodeAt(bytes, position, bytes[0] | bytes[1] << 8, formula.KeptVersion(), TXLSNumbering::asRead,
+                    arrays);
 }
 
 int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
@@ -87,7 +165,9 @@ int TXLSFormulaBook::BuildArrayRecord(const TXLSCompiledFormula& master, BiffVer
     const TXLSArrayFormula* link = master.arrayLink.get();
     out.clear();
     std::vector<std::uint8_t> tokens;
-    if (!link || !link->master ||
+    if (!link || !link->master)
+        return xlsFail;
+    if (!KeptTokens(master, version, tokens) &&
         BuildTokens(master, version, link->masterRow, link->masterColumn, classValue, tokens) != 1)
         return xlsFail;
     auto u16 = [&out](std::int32_t v) {
@@ -119,35 +199,47 @@ std::unique_ptr<TXLSCompiledFormula> TXLSFormulaBook::DecodeFormulaAt(std::span<
                                                                       BiffVersion version,
                                                                       TXLSNumbering numbering)
 {
+    std::unique_ptr<TXLSFormulatArrays> arrays;
+    auto tree = DecodeAt(data, position, size, version, numbering, arrays);
+    if (!tree)
+        return nullptr;
+    auto formula = std::make_unique<TXLSCompiledFormula>(std::move(tree));
+    formula->arrays = std::move(arrays);
+    return formula;
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::uint8_t> data,
+                                                          std::size_t& position, std::size_t size,
+                                                          BiffVersion version, TXLSNumbering numbering,
+                                                          std::unique_ptr<TXLSFormulatArrays>& arrays)
+{
     std::size_t at = position;
     auto tree = compiler_.Decode(data, at, version, size, numbering);
     if (!tree)
         return nullptr;
-    auto formula = std::make_unique<TXLSCompiledFormula>();
-    formula->tree = std::move(tree);
     // The values of the array constants follow the tokens, one array per array token; the areas
     // of a tMemArea stand among them and are passed over: the sub-expression is written again
     // with tMemFunc.
     std::vector<TXLSTrailingPart> parts;
     const auto trailing = data.subspan(at);
     if (TrailingParts(data.subspan(position, size), trailing, version, parts) && !parts.empty()) {
-        auto arrays = std::make_unique<TXLSFormulatArrays>();
+        auto values = std::make_unique<TXLSFormulatArrays>();
         bool read = true;
         for (const TXLSTrailingPart& part : parts) {
             std::size_t next = at + part.at;
-            if (part.base == ptg::array && arrays->Read(data, next, version, 1) != 1) {
+            if (part.base == ptg::array && values->Read(data, next, version, 1) != 1) {
                 read = false;
                 break;
             }
         }
         if (read) {
             at += parts.back().at + parts.back().size;
-            if (arrays->Count() > 0)
-                formula->arrays = std::move(arrays);
+            if (values->Count() > 0)
+                arrays = std::move(values);
         }
     }
     position = at;
-    return formula;
+    return tree;
 }
 
 int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, int column,
@@ -169,12 +261,32 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
                !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
     };
+    // A formula kept as read follows the shift in its bytes; one whose bytes cannot follow it
+    // keeps the value it has, as a cell does when its formula cannot be written.
+    auto shiftCell = [&](TXLSCompiledFormula& formula, std::int32_t formulaSheet,
+                         const std::function<bool(const TXLSRangeItem&)>& onSheet) {
+        if (!formula.HasKept()) {
+            if (TXLSSyntaxItem* tree = formula.EditTree())
+                ShiftTree(*tree, shift, onSheet);
+            return;
+        }
+        std::vector<std::uint8_t> bytes = formula.Kept();
+        switch (ShiftKept(bytes, formula.KeptVersion(), formulaSheet, sheetId, shift)) {
+        case TXLSTokenEdit::unchanged:
+            break;
+        case TXLSTokenEdit::changed:
+            formula.EditKept() = std::move(bytes);
+            break;
+        default:
+            formula.SetTree(nullptr);
+            break;
+        }
+    };
     for (int i = 1; i <= sheets_.SheetCount(); ++i) {
         const std::int32_t id = sheets_.SheetIdAt(i);
         auto onSheet = [&](const TXLSRangeItem& item) { return pointsInto(item, id); };
         sheets_.ForEachFormula(i, [&](TXLSCompiledFormula& formula) {
-            if (formula.tree)
-                ShiftTree(*formula.tree, shift, onSheet);
+            shiftCell(formula, id, onSheet);
             // a data table the edit cuts through keeps its cells' values
             if (formula.table && id == sheetId && !formula.table->Shift(shift))
                 formula.table.reset();
@@ -184,8 +296,8 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
     auto shiftNames = [&](const TXLSCustomNames* names) {
         for (int i = 1; names && i <= names->Count(); ++i) {
             TXLSCustomName* name = names->Item(i);
-            if (name->formula && name->formula->tree)
-                ShiftTree(*name->formula->tree, shift, onSheet);
+            if (name->formula)
+                shiftCell(*name->formula, 0, onSheet);
             if (name->keptTokens && !name->keptUnsound) {
                 const TXLSTokenEdit edit = ShiftKept(*name->keptTokens, name->keptVersion, 0, sheetId, shift);
                 name->keptUnsound = edit == TXLSTokenEdit::unfollowed || edit == TXLSTokenEdit::lost ||

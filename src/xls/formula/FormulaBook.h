@@ -27,11 +27,12 @@ struct TXLSReadNumbering {
 };
 
 // The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
-// the workbook's sheets through the lookup the workbook gives it.
-class TXLSFormulaBook {
+// the workbook's sheets through the lookup the workbook gives it, and makes the trees of formulas
+// kept as read.
+class TXLSFormulaBook : public IXLSKeptDecoder {
 public:
     explicit TXLSFormulaBook(IXLSFormulaSheets& sheets);
-    ~TXLSFormulaBook();
+    ~TXLSFormulaBook() override;
     TXLSFormulaBook(const TXLSFormulaBook&) = delete;
     TXLSFormulaBook& operator=(const TXLSFormulaBook&) = delete;
 
@@ -49,13 +50,29 @@ public:
     int BuildTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                     std::int32_t topClass, std::vector<std::uint8_t>& out);
     // The token stream of a FORMULA record for the cell: a cell of an array formula refers to the
-    // array's master cell, any other formula has its tokens in the value class followed by the
-    // values of its array constants; 1 or -1.
+    // array's master cell; a formula kept as read in this version gives its bytes, renumbered for
+    // this write; any other formula has its tokens in the value class followed by the values of
+    // its array constants. 1, or -1 when the formula cannot be written (the cell keeps its value).
     int BuildCellTokens(const TXLSCompiledFormula& formula, BiffVersion version, int row, int column,
                         std::vector<std::uint8_t>& out);
+    // The same for a cell of a shared formula (the formula of its SHRFMLA record, whose first cell
+    // is firstRow, firstColumn).
+    int BuildSharedCellTokens(const TXLSCompiledFormula& shared, int firstRow, int firstColumn,
+                              BiffVersion version, int row, int column, std::vector<std::uint8_t>& out);
     // The body of the ARRAY record of an array formula's master; 1, or -1 for any other formula.
     int BuildArrayRecord(const TXLSCompiledFormula& master, BiffVersion version,
                          std::vector<std::uint8_t>& out);
+    // A cell formula kept as read: data holds its size word, its tokens and the values after them
+    // (the rest of the record). BIFF5 tokens are decoded at once, while the reader's tables of the
+    // file stand; BIFF8 ones when the tree is first asked for. Tokens that do not decode are kept
+    // all the same.
+    std::unique_ptr<TXLSCompiledFormula> KeepFormula(std::span<const std::uint8_t> data, BiffVersion version);
+    // The formula of its own that a cell of a shared formula gets: the shared bytes in the form
+    // a FORMULA record holds them, kept as read.
+    std::unique_ptr<TXLSCompiledFormula> SharedToCell(const TXLSCompiledFormula& shared, int firstRow,
+                                                      int firstColumn, int row, int column);
+    std::unique_ptr<TXLSSyntaxItem> DecodeKept(const TXLSCompiledFormula& formula,
+                                               std::unique_ptr<TXLSFormulatArrays>& arrays) override;
     // A formula from a size word, its tokens and the values of its array constants; nullptr when
     // the tokens do not decode (values that do not read are left out). Bytes kept as read decode
     // with TXLSNumbering::asRead at any time after the read, whatever was written since.
@@ -107,6 +124,14 @@ private:
     // The built-in print areas and titles of the sheets, in the order of their names; false when
     // one's sheet has no reference.
     bool SheetNameRecords(BiffVersion version, std::vector<std::unique_ptr<TXLSBlob>>& records);
+    // The kept bytes of a formula renumbered for a write in the version; false (out empty) when the
+    // formula goes from its tree instead.
+    bool KeptTokens(const TXLSCompiledFormula& formula, BiffVersion version, std::vector<std::uint8_t>& out);
+    // The tree and the values of the array constants of size bytes of tokens from the position,
+    // which moves past both.
+    std::unique_ptr<TXLSSyntaxItem> DecodeAt(std::span<const std::uint8_t> data, std::size_t& position,
+                                             std::size_t size, BiffVersion version, TXLSNumbering numbering,
+                                             std::unique_ptr<TXLSFormulatArrays>& arrays);
 
     // Whether this write numbers everything as the file read did (names, entries, BIFF5 sheets).
     bool ReadNumbersHold(BiffVersion version) const;

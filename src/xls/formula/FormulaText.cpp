@@ -329,6 +329,6 @@ int FormulaToText(const TXLSCompiledFormula& formula, const TXLSExternSheet* ext
                   std::u16string& text)
 {
     text.clear();
-    return formula.tree ? FormulaToText(*formula.tree, externSheet, row, column, text, formula.arrays.get())
-                        : xlsFail;
+    const TXLSSyntaxItem* tree = formula.Tree();
+    return tree ? FormulaToText(*tree, externSheet, row, column, text, formula.Arrays()) : xlsFail;
 }

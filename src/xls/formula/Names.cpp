@@ -299,8 +299,14 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
 bool TXLSCustomNames::NameTokens(const TXLSCustomName& name, BiffVersion version,
                                  std::vector<std::uint8_t>& tokens)
 {
-    if (name.formula)
-        return book_.BuildTokens(*name.formula, version, 0, 0, 0, tokens) == 1;
+    if (name.formula) {
+        const TXLSCompiledFormula& formula = *name.formula;
+        if (formula.HasKept() &&
+            book_.KeptForWrite(formula.Kept(), formula.KeptVersion(), version, tokens) == TXLSRenumber::done)
+            return true;
+        tokens.clear();
+        return book_.BuildTokens(formula, version, 0, 0, 0, tokens) == 1;
+    }
     if (!name.keptTokens || name.keptUnsound)
         return false;
     const std::vector<std::uint8_t>& kept = *name.keptTokens;

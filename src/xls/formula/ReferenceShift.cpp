@@ -156,8 +156,25 @@ void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta)
 std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::CloneOffset(int rowDelta, int columnDelta) const
 {
     auto copy = Clone();
-    if (copy->tree && (rowDelta || columnDelta))
-        OffsetTree(*copy->tree, rowDelta, columnDelta);
+    if (!rowDelta && !columnDelta)
+        return copy;
+    if (!copy->HasKept()) {
+        if (TXLSSyntaxItem* tree = copy->EditTree())
+            OffsetTree(*tree, rowDelta, columnDelta);
+        return copy;
+    }
+    // kept bytes follow the copy as bytes; bytes that cannot leave the copy no formula
+    std::vector<std::uint8_t> bytes = copy->Kept();
+    switch (OffsetTokens(bytes, copy->KeptVersion(), rowDelta, columnDelta)) {
+    case TXLSTokenEdit::unchanged:
+        break;
+    case TXLSTokenEdit::changed:
+        copy->EditKept() = std::move(bytes);
+        break;
+    default:
+        copy->SetTree(nullptr);
+        break;
+    }
     return copy;
 }
 

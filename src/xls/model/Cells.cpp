@@ -960,8 +960,15 @@ int GetCellValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row, int col
         value = Variant::error(static_cast<std::int32_t>(cell->Value));
         return xlsOK;
     case cellFormula:
-        if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column))
+        if (TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column)) {
+            // tokens kept as read that do not decode, or that could not follow an edit: the
+            // result known for them
+            if (!formula->arrayLink && !formula->Tree()) {
+                value = formula->lastValue;
+                return xlsOK;
+            }
             return sheet->Workbook()->CalculateFormula(sheet->Index(), row, column, *formula, value);
+        }
         value = Variant::null();
         return xlsFail;
     default:
@@ -1114,12 +1121,22 @@ void CopyCell(IXLSWorksheet* source, int sourceRow, int sourceColumn, int parts,
                     target->Strings().Reassign(oldId, newId);
                 if (to->CellType == cellFormula)
                     target->RemoveCellFormula(targetRow, targetColumn);
-                to->Value = from->Value; // the string id shares the value's place
-                to->CellType = from->CellType;
-                if (const TXLSCompiledFormula* formula = source->GetCellFormula(sourceRow, sourceColumn))
-                    target->SetCellFormula(
-                        targetRow, targetColumn,
-                        formula->CloneOffset(targetRow - sourceRow, targetColumn - sourceColumn));
+                if (from->CellType == cellFormula) {
+                    // the entry of the source's formula is the source's own: the copy gets a new one
+                    to->CellType = cellBlank;
+                    to->Value = 0;
+                    if (const TXLSCompiledFormula* formula = source->GetCellFormula(sourceRow, sourceColumn)) {
+                        auto copy = formula->CloneOffset(targetRow - sourceRow, targetColumn - sourceColumn);
+                        // tokens that cannot follow the copy leave the copy the value they showed
+                        if (copy->Tree() || copy->HasKept())
+                            target->SetCellFormula(targetRow, targetColumn, std::move(copy));
+                        else
+                            SetCellValue(to, target, targetRow, targetColumn, formula->lastValue);
+                    }
+                } else {
+                    to->Value = from->Value; // the string id shares the value's place
+                    to->CellType = from->CellType;
+                }
             } else {
                 Variant value;
                 GetCellValueOrNull(from, source, sourceRow, sourceColumn, value);

@@ -29,6 +29,7 @@ struct TXLSCellRef {
     union {
         double Value;             // number, date serial, 0/1 for a boolean, an error's code
         std::int32_t StringIndex; // string cells: id in the shared string table, -1 when released
+        std::uint32_t FormulaSlot; // formula cells: the cell's entry in its sheet's formula store
     };
     std::int32_t XFIndex = 0; // 0 or below: no own format
     std::uint8_t CellType = cellBlank;

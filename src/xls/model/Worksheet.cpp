@@ -4,6 +4,7 @@
 #include "xls/drawing/Chart.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
 #include "xls/model/CellRef.h"
 #include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
@@ -55,37 +56,90 @@ TMsoDrawing* IXLSWorksheet::Drawing()
     return drawing_.get();
 }
 
+TXLSCellRef* IXLSWorksheet::EmptiedCell(int row, int column)
+{
+    TXLSCellRef* cell = cells_.AddCell(row, column);
+    if (!cell)
+        return nullptr;
+    SetCellValue(cell, this, row, column, Variant::null());
+    // (a merged cell that is not the master is left as it was: its old formula goes here)
+    if (cell->CellType == cellFormula)
+        formulas_.Remove(cell->FormulaSlot);
+    cell->CellType = cellFormula;
+    return cell;
+}
+
 void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula)
 {
     if (!formula)
         return;
-    TXLSCellRef* cell = cells_.AddCell(row, column);
-    if (!cell)
-        return;
-    SetCellValue(cell, this, row, column, Variant::null());
-    std::unique_ptr<TXLSCompiledFormula>& held = formulas_[TXLSCellHeap::Key(row, column)];
-    if (held)
-        ForgetArrayMaster(*held);
-    held = std::move(formula);
-    cell->CellType = cellFormula;
+    if (TXLSCellRef* cell = EmptiedCell(row, column))
+        cell->FormulaSlot = formulas_.Add(std::move(formula));
 }
 
-TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column) const
+void IXLSWorksheet::SetCellSharedFormula(int row, int column, std::uint32_t group, const Variant& value)
+{
+    if (!formulas_.Group(group))
+        return;
+    if (TXLSCellRef* cell = EmptiedCell(row, column))
+        cell->FormulaSlot = formulas_.AddMember(group, value);
+}
+
+std::uint32_t IXLSWorksheet::AddFormulaGroup(TXLSSharedFormula shared)
+{
+    return formulas_.AddGroup(std::move(shared));
+}
+
+const TXLSCellRef* IXLSWorksheet::FormulaCell(int row, int column) const
 {
     const TXLSCellRef* cell = cells_.GetCell(row, column);
-    if (!cell || cell->CellType != cellFormula)
+    return cell && cell->CellType == cellFormula ? cell : nullptr;
+}
+
+TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
         return nullptr;
-    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
-    return it == formulas_.end() ? nullptr : it->second.get();
+    if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        return own;
+    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    if (!group)
+        return nullptr;
+    return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(
+                                                     *group->formula, group->firstRow, group->firstColumn, row, column));
+}
+
+const TXLSSharedFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return nullptr;
+    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+    if (group && value)
+        *value = formulas_.MemberValue(cell->FormulaSlot);
+    return group;
+}
+
+void IXLSWorksheet::SetCellFormulaValue(int row, int column, const Variant& value)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return;
+    if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        own->lastValue = value;
+    else
+        formulas_.SetMemberValue(cell->FormulaSlot, value);
 }
 
 void IXLSWorksheet::RemoveCellFormula(int row, int column)
 {
-    auto it = formulas_.find(TXLSCellHeap::Key(row, column));
-    if (it == formulas_.end())
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
         return;
-    ForgetArrayMaster(*it->second);
-    formulas_.erase(it);
+    if (const TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        ForgetArrayMaster(*own);
+    formulas_.Remove(cell->FormulaSlot);
 }
 
 void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
@@ -95,10 +149,9 @@ void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
         return;
     for (int r = link->firstRow; r <= link->lastRow; ++r) {
         for (int c = link->firstColumn; c <= link->lastColumn; ++c) {
-            auto it = formulas_.find(TXLSCellHeap::Key(r, c));
-            if (it == formulas_.end())
-                continue;
-            TXLSArrayFormula* member = it->second->arrayLink.get();
+            const TXLSCellRef* cell = FormulaCell(r, c);
+            TXLSCompiledFormula* formula = cell ? formulas_.Own(cell->FormulaSlot) : nullptr;
+            TXLSArrayFormula* member = formula ? formula->arrayLink.get() : nullptr;
             if (member && !member->master && member->formula == &master)
                 member->formula = nullptr;
         }
@@ -107,13 +160,13 @@ void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
 
 void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)
 {
-    auto it = formulas_.find(TXLSCellHeap::Key(sourceRow, sourceColumn));
-    if (it == formulas_.end())
-        return;
-    std::unique_ptr<TXLSCompiledFormula> formula = std::move(it->second);
-    formulas_.erase(it);
+    const TXLSCellRef* cell = FormulaCell(targetRow, targetColumn);
+    const TXLSSharedFormula* group = cell ? formulas_.Group(formulas_.GroupOf(cell->FormulaSlot)) : nullptr;
+    if (group)
+        formulas_.MakeOwn(cell->FormulaSlot,
+                          workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn,
+                                                             sourceRow, sourceColumn));
     workbook_->NextCalcId();
-    formulas_[TXLSCellHeap::Key(targetRow, targetColumn)] = std::move(formula);
 }
 
 TXLSXFList& IXLSWorksheet::XFList() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/model/CellFormulas.h"
 #include "xls/model/Cells.h"
 #include "xls/model/PageSetup.h"
 #include "xls/records/ColRowInfo.h"
@@ -148,17 +149,35 @@ public:
     const std::vector<int>& HPageBreaks() const { return hBreaks_; }
     const std::vector<int>& VPageBreaks() const { return vBreaks_; }
 
-    // Compiled formulas of formula cells (0-based positions); nullptr where there is none.
+    // Compiled formulas of formula cells (0-based positions); nullptr where there is none. A cell
+    // of a shared formula read from a file gets its own compiled formula when first asked for.
     void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
-    TXLSCompiledFormula* GetCellFormula(int row, int column) const;
+    TXLSCompiledFormula* GetCellFormula(int row, int column);
     void RemoveCellFormula(int row, int column);
-    // The formula of a cell record that moved.
+    // The formula of a cell record that moved (the record carries its formula); a cell of a shared
+    // formula gets its own, as it stood where it came from.
     void MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn);
-    // Every formula of the sheet's formula cells, with its 0-based position.
+    // Shared formulas read from a file: a group's formula as its SHRFMLA record holds it (relative
+    // parts as offsets from the cell), and a cell of a group with the value read for it.
+    std::uint32_t AddFormulaGroup(TXLSSharedFormula shared);
+    void SetCellSharedFormula(int row, int column, std::uint32_t group, const Variant& value);
+    // A cell of a group without a formula of its own: its group and its value, without making it
+    // one; nullptr for any other cell.
+    const TXLSSharedFormula* SharedFormulaOf(int row, int column, Variant* value = nullptr) const;
+    // The last value of a formula cell, kept without making a cell of a group its own formula.
+    void SetCellFormulaValue(int row, int column, const Variant& value);
+    // Every formula of the sheet's formula cells, with its 0-based position; cells of shared
+    // formulas get their own.
     template <class Visit> void ForEachFormula(Visit visit)
     {
-        for (auto& [key, formula] : formulas_)
-            visit(static_cast<int>(key >> 8), static_cast<int>(key & 255), *formula);
+        std::vector<std::pair<int, int>> cells;
+        cells_.ForEachCell(0, 0, 65535, 255, [&](int row, int column) {
+            if (cells_.GetCell(row, column)->CellType == cellFormula)
+                cells.emplace_back(row, column);
+        });
+        for (const auto& [row, column] : cells)
+            if (TXLSCompiledFormula* formula = GetCellFormula(row, column))
+                visit(row, column, *formula);
     }
 
     // The drawing layer (notes by cell, pictures, controls), created on first use; nullptr for a
@@ -173,6 +192,11 @@ public:
 private:
     // The cells of an array whose master formula goes lose their link to it.
     void ForgetArrayMaster(const TXLSCompiledFormula& master);
+    // The entry of a formula cell; nullptr for another cell.
+    const TXLSCellRef* FormulaCell(int row, int column) const;
+    // The record of a cell made a formula cell whose formula entry is still to be given;
+    // nullptr outside the sheet.
+    TXLSCellRef* EmptiedCell(int row, int column);
 
     TXLSWorkbook* workbook_;
     std::uint32_t sheetId_;
@@ -185,7 +209,7 @@ private:
     std::unique_ptr<TXLSOutline> outline_;
     std::unique_ptr<TXLSSheetParts> parts_;
     std::vector<int> hBreaks_, vBreaks_;
-    std::unordered_map<std::uint32_t, std::unique_ptr<TXLSCompiledFormula>> formulas_;
+    TXLSCellFormulas formulas_;
     std::unordered_map<std::uint32_t, double> fileNumbers_;
     std::unique_ptr<TMsoDrawing> drawing_;
     std::unique_ptr<TXLSCustomChart> chart_;

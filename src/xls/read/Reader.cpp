@@ -569,10 +569,13 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (size > 0)
         formula = book.DecodeFormula(data, version);
+    // a formula without texts after it keeps its bytes, written back while nobody sets it anew
+    if (formula && !body.GetByte(10) && !body.GetByte(11) && !body.GetByte(12) && !body.GetByte(13))
+        formula->Keep(data, version, &book);
     // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
-    const bool taken = PrintName(code, sheet, formula ? formula->tree.get() : nullptr) && code != 13;
+    const bool taken = PrintName(code, sheet, formula ? formula->Tree() : nullptr) && code != 13;
     // kept as read, its id the record's index by which the file's formulas name it; a formula that
     // does not decode, or none, is kept as its bytes. One the sheet took stays for the formulas
     // that refer to it.
@@ -886,8 +889,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
             const std::u16string text = ContinuedText(pieces, 0);
             if (stringRow_ == masterRow_ && stringColumn_ == masterColumn_)
                 masterValue_ = Variant(text);
-            if (TXLSCompiledFormula* formula = sheet_->GetCellFormula(stringRow_, stringColumn_))
-                formula->lastValue = Variant(text);
+            const TXLSCellRef* cell = sheet_->CellHeap().GetCell(stringRow_, stringColumn_);
+            if (cell && cell->CellType == cellFormula)
+                sheet_->SetCellFormulaValue(stringRow_, stringColumn_, Variant(text));
             else
                 Text(stringRow_, stringColumn_, stringXF_, text);
         }
@@ -1076,12 +1080,12 @@ void TXLSReader::CachedValue(int row, int column, std::int32_t xf, const Variant
     sheet_->SetCellXF(row, column, xf);
 }
 
-std::unique_ptr<TXLSCompiledFormula> TXLSReader::Decode(const TXLSBlob& body, std::uint32_t at)
+std::unique_ptr<TXLSCompiledFormula> TXLSReader::Keep(const TXLSBlob& body, std::uint32_t at)
 {
     if (body.GetLength() < at + 2)
         return nullptr;
     const std::span<const std::uint8_t> data(body.GetData() + at, body.GetLength() - at);
-    return workbook_.Formulas().DecodeFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
+    return workbook_.Formulas().KeepFormula(data, Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5);
 }
 
 void TXLSReader::Formula(const TXLSBlob& body)
@@ -1116,59 +1120,65 @@ void TXLSReader::Formula(const TXLSBlob& body)
             break;
         }
     }
-    // Until a formula is known the cell holds the result, so one that does not decode keeps it.
-    CachedValue(row, column, xf, cached);
 
     std::unique_ptr<TXLSCompiledFormula> formula;
     if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
         // tExp: a cell of a shared or array formula, named by its first cell
         const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
-        const TXLSCompiledFormula* master =
+        if (const auto shared = sharedFormulas_.find({fromRow, fromColumn}); shared != sharedFormulas_.end()) {
+            sheet_->SetCellSharedFormula(row, column, shared->second, cached);
+            sheet_->SetCellXF(row, column, xf);
+            return;
+        }
+        TXLSCompiledFormula* master =
             fromRow != row || fromColumn != column ? sheet_->GetCellFormula(fromRow, fromColumn) : nullptr;
-        const auto shared = sharedFormulas_.find({fromRow, fromColumn});
-        if (shared == sharedFormulas_.end() && !(master && master->arrayLink && master->arrayLink->master)) {
+        if (master && master->arrayLink && master->arrayLink->master) {
+            const TXLSArrayFormula& area = *master->arrayLink;
+            if (row < area.firstRow || row > area.lastRow || column < area.firstColumn ||
+                column > area.lastColumn) {
+                CachedValue(row, column, xf, cached);
+                return;
+            }
+            formula = std::make_unique<TXLSCompiledFormula>();
+            formula->arrayLink = std::make_unique<TXLSArrayFormula>(area);
+            formula->arrayLink->master = 0;
+            formula->arrayLink->formula = master;
+        } else {
             // The first cell of a shared or array formula, or a cell whose first cell holds no
             // formula or another one (a value or formula was put there): the SHRFMLA or ARRAY
-            // that follows gives it its formula; until then it is a copy of what the first cell
-            // holds, if anything.
+            // that follows gives it its formula; until then it holds its result, or a copy of
+            // the formula the first cell holds.
+            CachedValue(row, column, xf, cached);
             masterRow_ = row;
             masterColumn_ = column;
             anchorRow_ = fromRow;
             anchorColumn_ = fromColumn;
             masterXF_ = xf;
             masterValue_ = cached;
-            if (!master || !master->tree || master->arrayLink)
+            if (!master || master->arrayLink)
                 return;
-        }
-        if (shared != sharedFormulas_.end()) {
-            formula = shared->second->CloneOffset(row - fromRow, column - fromColumn);
-        } else if (master->arrayLink && master->arrayLink->master) {
-            const TXLSArrayFormula& area = *master->arrayLink;
-            if (row < area.firstRow || row > area.lastRow || column < area.firstColumn ||
-                column > area.lastColumn)
-                return;
-            formula = std::make_unique<TXLSCompiledFormula>();
-            formula->arrayLink = std::make_unique<TXLSArrayFormula>(area);
-            formula->arrayLink->master = 0;
-            formula->arrayLink->formula = master;
-        } else if (!master->arrayLink) {
             formula = master->CloneOffset(row - fromRow, column - fromColumn);
+            if (!formula->Tree() && !formula->HasKept())
+                return;
         }
     } else {
-        formula = Decode(body, 20);
+        formula = Keep(body, 20);
         // a later cell of a data table takes the inputs the first cell has from the TABLE record
-        const TXLSSyntaxItem* tree = formula ? formula->tree.get() : nullptr;
+        const TXLSSyntaxItem* tree = formula && body.GetByte(22) == 0x02 ? formula->Tree() : nullptr;
         if (tree && tree->Kind() == nodeTable) {
             const TXLSRangeItem& first = *tree->Range();
             const TXLSCompiledFormula* table = first.row1 != row || first.col1 != column
                                                    ? sheet_->GetCellFormula(first.row1, first.col1)
                                                    : nullptr;
-            if (table && table->tree && table->tree->Kind() == nodeTable)
-                formula->tree = table->tree->Clone();
+            const TXLSSyntaxItem* tableTree = table ? table->Tree() : nullptr;
+            if (tableTree && tableTree->Kind() == nodeTable)
+                formula->SetTree(tableTree->Clone());
         }
     }
-    if (!formula)
+    if (!formula) {
+        CachedValue(row, column, xf, cached);
         return;
+    }
     formula->lastValue = cached;
     sheet_->SetCellFormula(row, column, std::move(formula));
     sheet_->SetCellXF(row, column, xf);
@@ -1186,26 +1196,27 @@ void TXLSReader::SharedFormula(const TXLSBlob& body, bool array)
         return;
     if (array && (anchorRow_ != row || anchorColumn_ != column))
         return;
-    std::unique_ptr<TXLSCompiledFormula> formula = Decode(body, array ? 12 : 8);
+    std::unique_ptr<TXLSCompiledFormula> formula = Keep(body, array ? 12 : 8);
     if (!formula)
         return;
     if (!array) {
         // kept for the other cells that name the same first cell
-        auto& shared = sharedFormulas_[{anchorRow_, anchorColumn_}];
-        shared = std::move(formula);
-        formula = shared->CloneOffset(row - anchorRow_, column - anchorColumn_);
-    } else {
-        auto link = std::make_unique<TXLSArrayFormula>();
-        link->firstRow = firstRow;
-        link->lastRow = lastRow;
-        link->firstColumn = firstColumn;
-        link->lastColumn = lastColumn;
-        link->masterRow = row;
-        link->masterColumn = column;
-        link->master = 1;
-        link->formula = formula.get();
-        formula->arrayLink = std::move(link);
+        const std::uint32_t group = sheet_->AddFormulaGroup({std::move(formula), anchorRow_, anchorColumn_});
+        sharedFormulas_[{anchorRow_, anchorColumn_}] = group;
+        sheet_->SetCellSharedFormula(row, column, group, masterValue_);
+        sheet_->SetCellXF(row, column, masterXF_);
+        return;
     }
+    auto link = std::make_unique<TXLSArrayFormula>();
+    link->firstRow = firstRow;
+    link->lastRow = lastRow;
+    link->firstColumn = firstColumn;
+    link->lastColumn = lastColumn;
+    link->masterRow = row;
+    link->masterColumn = column;
+    link->master = 1;
+    link->formula = formula.get();
+    formula->arrayLink = std::move(link);
     formula->lastValue = masterValue_;
     sheet_->SetCellFormula(row, column, std::move(formula));
     sheet_->SetCellXF(row, column, masterXF_);
@@ -1218,10 +1229,11 @@ void TXLSReader::DataTable(const TXLSBlob& body)
         return;
     const int row = table.FirstRow(), column = table.FirstColumn();
     TXLSCompiledFormula* formula = sheet_->GetCellFormula(row, column);
-    TXLSSyntaxItem* tree = formula ? formula->tree.get() : nullptr;
-    if (!tree || tree->Kind() != nodeTable || tree->Range()->row1 != row || tree->Range()->col1 != column ||
-        tree->Count() != 0)
+    const TXLSSyntaxItem* read = formula ? formula->Tree() : nullptr;
+    if (!read || read->Kind() != nodeTable || read->Range()->row1 != row || read->Range()->col1 != column ||
+        read->Count() != 0)
         return;
+    TXLSSyntaxItem* tree = formula->EditTree();
     // The inputs for the formula's text, shown as the table shows them: TABLE(;A1). A table of two
     // inputs has both, one of one input the row input or the column input.
     auto input = [&](int which) {

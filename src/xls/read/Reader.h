@@ -85,7 +85,9 @@ private:
     void DataTable(const TXLSBlob& body);
     // A cached formula result as the cell's plain value, for a formula that does not decode.
     void CachedValue(int row, int column, std::int32_t xf, const Variant& value);
-    std::unique_ptr<TXLSCompiledFormula> Decode(const TXLSBlob& body, std::uint32_t at);
+    // The formula at the offset of the record (its size word, tokens and the values after them),
+    // kept as read; nullptr when the record is too short to hold one.
+    std::unique_ptr<TXLSCompiledFormula> Keep(const TXLSBlob& body, std::uint32_t at);
     void Row(const TXLSBlob& body);
     void ColInfo(const TXLSBlob& body);
     void MergeCells(const TXLSBlob& body);
@@ -167,7 +169,7 @@ private:
     std::int32_t masterXF_ = 0;
     Variant masterValue_;
     // The shared formulas of the current sheet by the cell their members' tExp names.
-    std::map<std::pair<int, int>, std::unique_ptr<TXLSCompiledFormula>> sharedFormulas_;
+    std::map<std::pair<int, int>, std::uint32_t> sharedFormulas_;
     // The chart sub-stream being read (a chart sheet's or one embedded in the sheet's drawing).
     std::unique_ptr<TXLSCustomChart> chart_;
 };

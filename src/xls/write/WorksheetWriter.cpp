@@ -473,58 +473,80 @@ int TXLSSheetWriter::FormulaValue(TXLSCompiledFormula& formula, int row, int col
     return code;
 }
 
+// The tokens of a FORMULA record (and the ARRAY or TABLE record after it) for a cell's own
+// formula; false when the formula cannot be written (tokens the file cannot hold, an array without
+// its master, a data table without its first cell).
+bool TXLSSheetWriter::FormulaTokens(const TXLSCompiledFormula& formula, int row, int column,
+                                    std::vector<std::uint8_t>& tokens, std::vector<std::uint8_t>& follow,
+                                    std::uint16_t& followId)
+{
+    TXLSFormulaBook& book = context_.workbook->Formulas();
+    followId = rid::ARRAY;
+    if (book.BuildCellTokens(formula, version_, row, column, tokens) != xlsOK)
+        return false;
+    if (formula.arrayLink) {
+        // The master of an array formula carries the array's tokens in an ARRAY record after it;
+        // the other cells of the array point to it, so it must be written too.
+        const TXLSArrayFormula& link = *formula.arrayLink;
+        const TXLSCompiledFormula* master = link.master ? &formula : link.formula;
+        std::vector<std::uint8_t> masterArray;
+        return master && book.BuildArrayRecord(*master, version_, link.master ? follow : masterArray) == xlsOK;
+    }
+    const TXLSSyntaxItem* tree = tokens.size() >= 3 && tokens[2] == 0x02 ? formula.Tree() : nullptr;
+    if (!tree || tree->Kind() != nodeTable)
+        return true;
+    // A cell of a data table points to the table's first cell, whose FORMULA is followed by the
+    // TABLE record as it was read; without that record the cells keep only their values.
+    const TXLSRangeItem& first = *tree->Range();
+    const TXLSCompiledFormula* table =
+        first.row1 == row && first.col1 == column ? &formula : sheet_.GetCellFormula(first.row1, first.col1);
+    const TXLSSyntaxItem* tableTree = table ? table->Tree() : nullptr;
+    if (!tableTree || tableTree->Kind() != nodeTable || tableTree->Range()->row1 != first.row1 ||
+        tableTree->Range()->col1 != first.col1 || !table->table || !table->table->Contains(row, column))
+        return false;
+    if (table == &formula) {
+        follow = formula.table->Body();
+        followId = rid::TABLE;
+    }
+    return true;
+}
+
 // FORMULA with the formula's value (FormulaValue); without one it is 0 and the reading program
 // is asked to recalculate on load. A text value is followed by its STRING record. A formula that
-// cannot be written (tokens the file cannot hold, an array without its master, a data table
-// without its first cell) leaves its value in the cell as a constant.
+// cannot be written leaves its value in the cell as a constant. A cell of a shared formula as it
+// was read, in a workbook whose read results hold, is written from the shared formula with the
+// value read, without a formula of its own.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
-    TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
-    if (!formula) {
-        WriteConstant(out, row, column, xf, Variant());
-        return;
-    }
-    TXLSFormulaBook& book = context_.workbook->Formulas();
     std::vector<std::uint8_t> tokens, array;
-    bool writable = book.BuildCellTokens(*formula, version_, row, column, tokens) == xlsOK;
-    if (writable && formula->arrayLink) {
-        // The master of an array formula carries the array's tokens in an ARRAY record after it;
-        // the other cells of the array point to it, so it must be written too.
-        const TXLSArrayFormula& link = *formula->arrayLink;
-        const TXLSCompiledFormula* master = link.master ? formula : link.formula;
-        std::vector<std::uint8_t> masterArray;
-        writable =
-            master && book.BuildArrayRecord(*master, version_, link.master ? array : masterArray) == xlsOK;
-    }
     std::uint16_t arrayId = rid::ARRAY;
-    const TXLSSyntaxItem* tree = formula->tree.get();
-    if (writable && tree && tree->Kind() == nodeTable) {
-        // A cell of a data table points to the table's first cell, whose FORMULA is followed by the
-        // TABLE record as it was read; without that record the cells keep only their values.
-        const TXLSRangeItem& first = *tree->Range();
-        const TXLSCompiledFormula* table = first.row1 == row && first.col1 == column
-                                               ? formula
-                                               : sheet_.GetCellFormula(first.row1, first.col1);
-        const TXLSSyntaxItem* tableTree = table ? table->tree.get() : nullptr;
-        writable = tableTree && tableTree->Kind() == nodeTable && tableTree->Range()->row1 == first.row1 &&
-                   tableTree->Range()->col1 == first.col1 && table->table &&
-                   table->table->Contains(row, column);
-        if (writable && table == formula) {
-            array = formula->table->Body();
-            arrayId = rid::TABLE;
+    bool writable;
+    Variant value;
+    const TXLSSharedFormula* shared = context_.workbook->ReadResultsHold()
+                                            ? sheet_.SharedFormulaOf(row, column, &value)
+                                            : nullptr;
+    if (shared) {
+        writable = context_.workbook->Formulas().BuildSharedCellTokens(*shared->formula, shared->firstRow,
+                                                                       shared->firstColumn, version_, row,
+                                                                       column, tokens) == xlsOK;
+    } else {
+        TXLSCompiledFormula* formula = sheet_.GetCellFormula(row, column);
+        if (!formula) {
+            WriteConstant(out, row, column, xf, Variant());
+            return;
+        }
+        writable = FormulaTokens(*formula, row, column, tokens, array, arrayId);
+        if (FormulaValue(*formula, row, column, value) == calcOk && IsNumberValue(value)) {
+            // A result is shifted into the 1904 date system as a number cell of its format is.
+            TXLSCellRef shown = cell;
+            shown.CellType = cellNumber;
+            shown.Value = value.asDouble();
+            value = Variant(FileValue(shown, row, column));
         }
     }
     if (writable)
         writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
-    Variant value;
-    if (FormulaValue(*formula, row, column, value) == calcOk && IsNumberValue(value)) {
-        // A result is shifted into the 1904 date system as a number cell of its format is.
-        TXLSCellRef shown = cell;
-        shown.CellType = cellNumber;
-        shown.Value = value.asDouble();
-        value = Variant(FileValue(shown, row, column));
-    }
     if (!writable) {
         WriteConstant(out, row, column, xf, value);
         return;

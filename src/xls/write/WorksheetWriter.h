@@ -198,6 +198,8 @@ private:
                       std::uint8_t kind);
     // The value of a formula cell for the file, and the code of its calculation.
     int FormulaValue(TXLSCompiledFormula& formula, int row, int column, Variant& value);
+    bool FormulaTokens(const TXLSCompiledFormula& formula, int row, int column, std::vector<std::uint8_t>& tokens,
+                       std::vector<std::uint8_t>& follow, std::uint16_t& followId);
     void WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell, std::uint16_t xf);
     void WriteConstant(TXLSCellOutput& out, int row, int column, std::uint16_t xf, const Variant& value);
     void WriteStringRecord(TXLSCellOutput& out, const std::u16string& text);

@@ -150,23 +150,23 @@ TEST(FormulaCompiler, TreeShapes)
     Book book;
     auto f = book.formulas().CompileFormula(u"1+2*3", 0);
     ASSERT_TRUE(f);
-    const TXLSSyntaxItem& root = *f->tree;
+    const TXLSSyntaxItem& root = *f->Tree();
     EXPECT_EQ(root.Kind(), nodeAdd);
     EXPECT_EQ(root.GetItem(1)->Kind(), nodeNumber);
     EXPECT_EQ(root.GetItem(2)->Kind(), nodeMultiply);
 
     f = book.formulas().CompileFormula(u"-A1%", 0);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->tree->Kind(), nodePercent);
-    EXPECT_EQ(f->tree->GetItem(1)->Kind(), nodeUnaryMinus);
-    EXPECT_EQ(f->tree->GetItem(1)->GetItem(1)->Kind(), nodeReference);
+    EXPECT_EQ(f->Tree()->Kind(), nodePercent);
+    EXPECT_EQ(f->Tree()->GetItem(1)->Kind(), nodeUnaryMinus);
+    EXPECT_EQ(f->Tree()->GetItem(1)->GetItem(1)->Kind(), nodeReference);
 
     f = book.formulas().CompileFormula(u"'My Sheet'!B3", 0);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->tree->Range()->kind, refCell3D);
+    EXPECT_EQ(f->Tree()->Range()->kind, refCell3D);
     f = book.formulas().CompileFormula(u"Sheet1:'My Sheet'!B3:C4", 0);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->tree->Range()->kind, refArea3D);
+    EXPECT_EQ(f->Tree()->Range()->kind, refArea3D);
 }
 
 TEST(FormulaCompiler, CellAddresses)

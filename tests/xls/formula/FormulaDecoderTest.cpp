@@ -409,13 +409,13 @@ TEST(FormulaDecoder, ArrayConstants)
     // A formula with two arrays, compiled, written with its values, decoded and shown.
     Book book;
     for (BiffVersion version : versions) {
-        TXLSCompiledFormula formula;
-        formula.tree = std::make_unique<TXLSSyntaxItem>(nodeAdd);
+        auto add = std::make_unique<TXLSSyntaxItem>(nodeAdd);
         auto sum = std::make_unique<TXLSSyntaxItem>(nodeFunction);
         sum->SetText(u"SUM");
         sum->Add(std::make_unique<TXLSSyntaxItem>(nodeArray));
-        formula.tree->Add(std::move(sum));
-        formula.tree->Add(std::make_unique<TXLSSyntaxItem>(nodeArray));
+        add->Add(std::move(sum));
+        add->Add(std::make_unique<TXLSSyntaxItem>(nodeArray));
+        TXLSCompiledFormula formula(std::move(add));
         formula.arrays = std::make_unique<TXLSFormulatArrays>(arrays);
         TXLSFormulatArray row(1, 3);
         row.Set(1, 1, {Variant(2.5), arrayItemNumber});

@@ -114,7 +114,7 @@ TEST(Names, AddingRenamingDeleting)
     EXPECT_EQ(names.SetRefersTo(c, u"=4+"), -1);
     EXPECT_EQ(c->formula.get(), old) << "a refused text keeps the formula";
     EXPECT_EQ(names.SetRefersTo(c, u"=Sheet2!A1"), 1);
-    EXPECT_EQ(c->formula->tree->Range()->kind, refCell3D);
+    EXPECT_EQ(c->formula->Tree()->Range()->kind, refCell3D);
 
     names.Rename(c, u"Rate");
     EXPECT_EQ(c->text, u"Third") << "taken";
@@ -147,10 +147,10 @@ TEST(Names, SheetNamesHideWorkbookNamesOnTheirSheet)
     auto onSheet1 = book.workbook.Formulas().CompileFormula(u"Rate", book.id(1));
     auto qualified = book.workbook.Formulas().CompileFormula(u"Sheet2!Rate", book.id(1));
     ASSERT_TRUE(onSheet2 && onSheet1 && qualified);
-    EXPECT_EQ(onSheet2->tree->Integer(), local);
-    EXPECT_EQ(onSheet1->tree->Integer(), global);
-    EXPECT_EQ(qualified->tree->Integer(), local);
-    EXPECT_GT(qualified->tree->Range()->externItem, 0);
+    EXPECT_EQ(onSheet2->Tree()->Integer(), local);
+    EXPECT_EQ(onSheet1->Tree()->Integer(), global);
+    EXPECT_EQ(qualified->Tree()->Integer(), local);
+    EXPECT_GT(qualified->Tree()->Range()->externItem, 0);
     EXPECT_FALSE(book.workbook.Formulas().CompileFormula(u"Sheet9!Rate", book.id(1)));
 }
 
@@ -212,9 +212,9 @@ TEST(Names, FormulasNeverCallANameThatIsNotWritten)
     Book book(1);
     TXLSCustomNames& names = book.names();
     // a call of a function the table does not have
-    auto broken = std::make_unique<TXLSCompiledFormula>();
-    broken->tree = std::make_unique<TXLSSyntaxItem>(nodeFunction);
-    broken->tree->SetText(u"NOSUCHFUNCTION");
+    auto call = std::make_unique<TXLSSyntaxItem>(nodeFunction);
+    call->SetText(u"NOSUCHFUNCTION");
+    auto broken = std::make_unique<TXLSCompiledFormula>(std::move(call));
     ASSERT_TRUE(names.AddScopedName(1, u"Broken", 0, false, std::move(broken)));
     ASSERT_TRUE(names.AddName(u"Calls", u"=Broken+1", true));
     ASSERT_TRUE(names.AddName(u"Fine", u"=2", true));
@@ -326,7 +326,7 @@ TEST(FormulaCells, FormulasMoveAndCopyWithTheirCells)
     sheet->CellHeap().MoveCell(0, 0, 5, 3, false);
     EXPECT_FALSE(sheet->GetCellFormula(0, 0));
     ASSERT_TRUE(sheet->GetCellFormula(5, 3));
-    EXPECT_EQ(sheet->GetCellFormula(5, 3)->tree->Kind(), nodeAdd);
+    EXPECT_EQ(sheet->GetCellFormula(5, 3)->Tree()->Kind(), nodeAdd);
 
     CopyCell(sheet, 5, 3, cellPartsAll, book.sheet(2), 1, 1);
     ASSERT_TRUE(book.sheet(2)->GetCellFormula(1, 1));

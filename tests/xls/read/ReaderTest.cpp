@@ -250,9 +250,9 @@ std::string FormulaText(TXLSWorkbook& book, int row, int column)
     return WideToUtf8(text);
 }
 
-// Plain, shared and array formulas with their cached results; a formula that does not decode, a
-// reference to a master without a formula and a master whose SHRFMLA never comes keep the result
-// as the cell's value. Saved and read again, formulas and results stay.
+// Plain, shared and array formulas with their cached results; a formula that does not decode
+// stays a formula cell without a text that reads as its result; a reference to a master without a
+// formula and a master whose SHRFMLA never comes keep the result as the cell's value. Saved and read again, formulas and results stay.
 TEST(Reader, FormulasKeepTheirCachedResults)
 {
     const std::string three = "0000000000000840", five = "0000000000001440", seven = "0000000000001c40",
@@ -290,7 +290,7 @@ TEST(Reader, FormulasKeepTheirCachedResults)
         EXPECT_EQ(cached(0, 0).asDouble(), 3);
         EXPECT_EQ(FormulaText(book, 1, 0), "\"hi\"");
         EXPECT_EQ(WideToUtf8(cached(1, 0).asString()), "hi");
-        EXPECT_EQ(FormulaText(book, 2, 0), "(none)");
+        EXPECT_EQ(FormulaText(book, 2, 0), "");
         EXPECT_EQ(s.GetValue(2, 0).asDouble(), 7);
         EXPECT_EQ(FormulaText(book, 0, 1), "A1");
         EXPECT_EQ(FormulaText(book, 1, 1), "A2");
@@ -459,7 +459,7 @@ TEST(Reader, TextResultsGoOnInContinueRecords)
     const TXLSCompiledFormula* formula = s.GetCellFormula(0, 0);
     ASSERT_TRUE(formula);
     EXPECT_EQ(formula->lastValue.asString(), u"ab\u65E5cd");
-    EXPECT_EQ(FormulaText(book, 1, 0), "(none)");
+    EXPECT_EQ(FormulaText(book, 1, 0), "");
     EXPECT_EQ(WideToUtf8(s.GetValue(1, 0).asString()), "xyz");
 }
 

@@ -25,6 +25,10 @@ Usage: interop_books.py KIND OUT, KIND one of
                   whose first cell's result is text, shared formulas of IF and CHOOSE chains with
                   strings, arguments left out, an intersection and a union (tMemFunc)
   tokens-gnumeric arguments left out, an intersection and a union, a column of like formulas
+  kept-fods       IF and CHOOSE down a column (shared formulas), TODAY(), AND over a range, SUMPRODUCT,
+                  3-D references into Other, names (Aaa unused, Total, Ratio), a data table in B8:B10,
+                  and an unreferenced sheet Spare
+  kept-gnumeric   the same without the data table, with a name RangeOp the library does not decode
   tokens-biff8    forms Excel writes: tMemArea with its areas after the tokens, tMemErr, tMemNoMem,
                   DATEDIF and USDOLLAR (outside the function table), a shared formula whose first
                   cell now holds a value, and a data table
@@ -251,6 +255,43 @@ def tokens_gnumeric():
         (0, 4, "=SUM((A1,A2))", None), (1, 4, "=SUM(A1:B2 B1:C3)", None)))])
 
 
+def kept_fods():
+    rows = []
+    for r, (a, b) in enumerate(((1, 4), (2, 3), (3, 2), (4, 1), (5, 0)), 1):
+        rows.append([a, b, 'of:=IF([.A%d]>2;"big";"small")' % r, 'of:=CHOOSE([.A%d];"a";"b";"c";"d";"e")' % r])
+    rows[0] += ["of:=TODAY()", "of:=AND([.B1:.B3])"]
+    rows[1] += ["of:=SUMPRODUCT([.A1:.A5];[.B1:.B5])", "of:=[$Other.A1]*2"]
+    rows[2] += ["of:=SUM(Total)", "of:=Ratio*[.A3]"]
+    rows[3] += ["of:=[$Other.$B$1]+[.A4]"]
+    # the data table B8:B10 over the inputs in A8:A10 for A1, its formula in B7
+    rows += [[], [None, "of:=[.A1]*10"]]
+    rows += [[value, "of:=MULTIPLE.OPERATIONS([.B$7];[.$A$1];[.$A%d])" % r] for r, value in ((8, 6), (9, 7), (10, 8))]
+    names = ('<table:named-range table:name="Aaa" table:base-cell-address="$Data.$A$1" '
+             'table:cell-range-address="$Data.$A$1"/>'
+             '<table:named-range table:name="Total" table:base-cell-address="$Data.$A$1" '
+             'table:cell-range-address="$Data.$A$1:.$A$5"/>'
+             '<table:named-expression table:name="Ratio" table:base-cell-address="$Data.$A$1" '
+             'table:expression="of:=[$Other.$B$1]/2"/>')
+    return fods(fods_table("Data", rows) + fods_table("Other", [[7, 4]]) + fods_table("Spare", [[1]]), names)
+
+
+def kept_gnumeric():
+    items = []
+    for r, (a, b) in enumerate(((1, 4), (2, 3), (3, 2), (4, 1), (5, 0))):
+        items += [(r, 0, str(a), NUMBER), (r, 1, str(b), NUMBER),
+                  (r, 2, '=IF(A%d>2,"big","small")' % (r + 1), None),
+                  (r, 3, '=CHOOSE(A%d,"a","b","c","d","e")' % (r + 1), None)]
+    items += [(0, 4, "=TODAY()", None), (0, 5, "=AND(B1:B3)", None),
+              (1, 4, "=SUMPRODUCT(A1:A5,B1:B5)", None), (1, 5, "=Other!A1*2", None),
+              (2, 4, "=SUM(Total)", None), (2, 5, "=Ratio*A3", None),
+              (3, 4, "=Other!$B$1+A4", None), (3, 5, "=SUM(RangeOp)", None)]
+    # RangeOp: a range whose end is a function's result, which the library does not decode
+    names = (name("Aaa", "Data!$A$1") + name("Total", "Data!$A$1:$A$5") + name("Ratio", "Other!$B$1/2")
+             + name("RangeOp", "Data!$A$1:INDEX(Data!$A$1:$B$5,2,2)"))
+    return gnumeric([("Data", cells(*items)), ("Other", cells((0, 0, "7", NUMBER), (0, 1, "4", NUMBER))),
+                     ("Spare", cells((0, 0, "1", NUMBER)))], names)
+
+
 def tokens_biff8():
     def number(row, col, value):
         return record(0x0203, struct.pack("<HHHd", row, col, 15, value))
@@ -330,7 +371,8 @@ def main():
     makers = {"long-gnumeric": long_gnumeric, "long-fods": long_fods, "cp932-gnumeric": cp932_gnumeric,
               "array-gnumeric": array_gnumeric, "iferror-gnumeric": iferror_gnumeric, "udf-biff8": udf_biff8,
               "deleted-fods": deleted_fods, "print-fods": print_fods, "print-gnumeric": print_gnumeric,
-              "tokens-fods": tokens_fods, "tokens-gnumeric": tokens_gnumeric, "tokens-biff8": tokens_biff8}
+              "tokens-fods": tokens_fods, "tokens-gnumeric": tokens_gnumeric, "tokens-biff8": tokens_biff8,
+              "kept-fods": kept_fods, "kept-gnumeric": kept_gnumeric}
     book = makers[sys.argv[1]]()
     with open(sys.argv[2], "wb") as f:
         f.write(book if isinstance(book, bytes) else book.encode("utf-8"))
