@@ -45,33 +45,6 @@ fs::path Resave(const fs::path& from, const std::string& generation)
     return to;
 }
 
-std::string Hex(const std::vector<std::uint8_t>& data)
-{
-    const std::size_t shown = std::min<std::size_t>(data.size(), 48);
-    return ToHex({data.begin(), data.begin() + long(shown)}) + (shown < data.size() ? " ..." : "");
-}
-
-// Empty when both files hold the same records; otherwise the first record that differs, with its
-// position in each stream and the start of its bytes.
-std::string FirstDifference(const fs::path& first, const fs::path& second)
-{
-    const std::vector<WalkedRecord> a = WalkRecordsAsWritten(first), b = WalkRecordsAsWritten(second);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        if (a[i].id != b[i].id || a[i].data != b[i].data) {
-            std::ostringstream out;
-            out << "record " << i << " at offset " << offset << ": id 0x" << std::hex << a[i].id << " vs 0x"
-                << b[i].id << std::dec << ", " << a[i].data.size() << " vs " << b[i].data.size()
-                << " bytes\n  first:  " << Hex(a[i].data) << "\n  second: " << Hex(b[i].data);
-            return out.str();
-        }
-        offset += 4 + a[i].data.size();
-    }
-    if (a.size() != b.size())
-        return "the first holds " + std::to_string(a.size()) + " records, the second " + std::to_string(b.size());
-    return a.empty() ? "no records" : "";
-}
-
 // What xlrd reads of a file, cells, merged areas, column widths and row heights (xlrd_dump.py).
 std::string Xlrd(const fs::path& file)
 {
