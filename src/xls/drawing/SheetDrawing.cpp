@@ -271,7 +271,8 @@ void TMsoDrawing::WriteRecords(TXLSBlobList& pieces, std::uint16_t maxData)
     for (auto& shape : shapes_) {
         if (shape->Kind() != TMsoShapeKind::PictureFrame)
             continue;
-        const int index = group_.Pictures().IndexOf(static_cast<const TMSOShapePictureFrame&>(*shape).picture);
+        const int index =
+            group_.Pictures().IndexOf(static_cast<const TMSOShapePictureFrame&>(*shape).picture);
         if (index >= 0)
             shape->Opt().SetItem(0x0104, static_cast<std::uint32_t>(index + 1), true);
         else

@@ -250,9 +250,9 @@ std::vector<std::uint8_t> Entry(std::uint8_t win32, std::uint8_t mac, std::uint1
         d.push_back(static_cast<std::uint8_t>(0xA0 + i)); // the identifier
     Add16(d, 0x00FF);
     Add32(d, static_cast<std::uint32_t>(8 + blip.size()));
-    Add32(d, 1);    // references
-    Add32(d, 0);    // delay
-    Add32(d, 0);    // usage, no name, two reserved bytes
+    Add32(d, 1); // references
+    Add32(d, 0); // delay
+    Add32(d, 0); // usage, no name, two reserved bytes
     Add16(d, blipInstance << 4);
     Add16(d, blipType);
     Add32(d, static_cast<std::uint32_t>(blip.size()));
@@ -284,16 +284,18 @@ TEST(PictureStore, BlipsOfEveryKindComeBackAsRead)
         std::uint8_t type;
         std::vector<std::uint8_t> data;
     } cases[] = {
-        {"PICT in a WMF entry", Entry(msoPictureWMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})),
-         msoPicturePICT, pict},
-        {"PICT in an EMF entry", Entry(msoPictureEMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})),
-         msoPicturePICT, pict},
-        {"PICT with a second identifier",
-         Entry(msoPicturePICT, msoPicturePICT, 0xF01C, 0x543, Concat({uid, uid2, header, pict})), msoPicturePICT,
+        {"PICT in a WMF entry",
+         Entry(msoPictureWMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})), msoPicturePICT,
          pict},
+        {"PICT in an EMF entry",
+         Entry(msoPictureEMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})), msoPicturePICT,
+         pict},
+        {"PICT with a second identifier",
+         Entry(msoPicturePICT, msoPicturePICT, 0xF01C, 0x543, Concat({uid, uid2, header, pict})),
+         msoPicturePICT, pict},
         {"JPEG with a second identifier",
-         Entry(msoPictureJPEG, msoPictureJPEG, 0xF01D, 0x46B, Concat({uid, uid2, {0xFF}, jpeg})), msoPictureJPEG,
-         jpeg},
+         Entry(msoPictureJPEG, msoPictureJPEG, 0xF01D, 0x46B, Concat({uid, uid2, {0xFF}, jpeg})),
+         msoPictureJPEG, jpeg},
         {"TIFF", Entry(17, 17, 0xF029, 0x6E4, Concat({uid, {0xFF}, tiff})), 17, tiff},
     };
     std::vector<std::uint8_t> store;
@@ -307,7 +309,7 @@ TEST(PictureStore, BlipsOfEveryKindComeBackAsRead)
     Add16(body, 0xF001);
     Add32(body, static_cast<std::uint32_t>(store.size()));
     body.insert(body.end(), store.begin(), store.end());
-    const auto rest = HexBytes("03 00 0B F0 00 00 00 00 "                       // empty OPT
+    const auto rest = HexBytes("03 00 0B F0 00 00 00 00 "                         // empty OPT
                                "40 00 1E F1 10 00 00 00 0D 00 00 08 0C 00 00 08 " // SplitMenuColors
                                "17 00 00 08 F7 00 00 10");
     body.insert(body.end(), rest.begin(), rest.end());

@@ -97,7 +97,8 @@ inline std::string ContainerLengthsMismatch(const std::vector<DrawingRecord>& re
 {
     const std::vector<std::uint8_t> d = DrawingBytes(records);
     auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | std::uint32_t(d[at + 3]) << 24);
+        return static_cast<std::uint32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 |
+                                          std::uint32_t(d[at + 3]) << 24);
     };
     std::function<std::string(std::size_t, std::size_t)> walk = [&](std::size_t at, std::size_t end) {
         while (at < end) {
@@ -117,8 +118,8 @@ inline std::string ContainerLengthsMismatch(const std::vector<DrawingRecord>& re
     if (d.size() < 8)
         return "no drawing";
     if (8 + std::size_t{u32(4)} != d.size())
-        return "the drawing's container says " + std::to_string(u32(4)) + ", " + std::to_string(d.size() - 8) +
-               " follow";
+        return "the drawing's container says " + std::to_string(u32(4)) + ", " +
+               std::to_string(d.size() - 8) + " follow";
     return walk(8, d.size());
 }
 
@@ -129,7 +130,8 @@ inline std::vector<std::array<int, 8>> AnchorsOf(const std::vector<DrawingRecord
     std::vector<std::array<int, 8>> anchors;
     for (std::size_t at = 0; at + 8 <= d.size();) {
         const int type = d[at + 2] | d[at + 3] << 8;
-        const std::size_t length = d[at + 4] | d[at + 5] << 8 | d[at + 6] << 16 | std::size_t{d[at + 7]} << 24;
+        const std::size_t length =
+            d[at + 4] | d[at + 5] << 8 | d[at + 6] << 16 | std::size_t{d[at + 7]} << 24;
         if (type == 0xF010 && length == 18 && at + 26 <= d.size()) {
             std::array<int, 8> a{};
             for (std::size_t i = 0; i < 8; ++i)

@@ -540,7 +540,8 @@ TEST(SheetDrawing, NewPictureOnCellEdgesEndsAtTheNextCell)
     const auto png = Png(3);
     ASSERT_NE(drawing.AddPictureFrame(1, 7, msoPicturePNG, png.data(), 64, 2 * column, 4 * 12.75), nullptr);
     ASSERT_NE(drawing.AddPictureFrame(0, 254, msoPicturePNG, png.data(), 64, 2 * column, 12.75), nullptr);
-    const std::vector<std::array<int, 8>> expected = {{7, 0, 1, 0, 9, 0, 5, 0}, {254, 0, 0, 0, 255, 1023, 1, 0}};
+    const std::vector<std::array<int, 8>> expected = {{7, 0, 1, 0, 9, 0, 5, 0},
+                                                      {254, 0, 0, 0, 255, 1023, 1, 0}};
     EXPECT_EQ(AnchorsOf(Write(drawing)), expected) << "the last column ends inside it";
 }
 

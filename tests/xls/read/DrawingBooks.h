@@ -27,7 +27,8 @@ inline bool HavePoi()
 
 inline std::string Script()
 {
-    return "/usr/bin/python3 " + externaltools::Quote(testsupport::sourceDir() / "tests/xls/read/drawing_books.py");
+    return "/usr/bin/python3 " +
+           externaltools::Quote(testsupport::sourceDir() / "tests/xls/read/drawing_books.py");
 }
 
 // Compiles PoiDrawings.java into dir and writes dir/poi.xls, then its patched copies dir/KIND.xls: a
@@ -48,7 +49,8 @@ inline std::vector<std::string> MakePoiBooks(const fs::path& dir, std::string& l
         return made;
     made.push_back("poi");
     for (const std::string kind : {"mac-pict", "edge-1024", "bad-blip", "drop-note"}) {
-        log += Shell(Script() + " patch " + kind + " " + Quote(dir / "poi.xls") + " " + Quote(dir / (kind + ".xls")));
+        log += Shell(Script() + " patch " + kind + " " + Quote(dir / "poi.xls") + " " +
+                     Quote(dir / (kind + ".xls")));
         if (fs::exists(dir / (kind + ".xls")))
             made.push_back(kind);
     }

@@ -56,11 +56,11 @@ Books& Files()
     return books;
 }
 
-#define NEED_BOOKS(...)                                                                                 \
-    if (!drawingbooks::HavePoi())                                                                       \
-        GTEST_SKIP() << "Apache POI (libapache-poi-java) and a JDK are needed";                         \
-    for (const std::string name : {__VA_ARGS__})                                                        \
-        ASSERT_NE(std::find(Files().names.begin(), Files().names.end(), name), Files().names.end())     \
+#define NEED_BOOKS(...)                                                                                      \
+    if (!drawingbooks::HavePoi())                                                                            \
+        GTEST_SKIP() << "Apache POI (libapache-poi-java) and a JDK are needed";                              \
+    for (const std::string name : {__VA_ARGS__})                                                             \
+        ASSERT_NE(std::find(Files().names.begin(), Files().names.end(), name), Files().names.end())          \
             << name << ": " << Files().log;
 
 int Count(const std::string& text, const std::string& start)
@@ -83,7 +83,8 @@ TEST(DrawingsKeptInterop, PicturesOnCellEdgesKeepTheirAnchors)
         EXPECT_EQ(Files().Poi(saved.filename().string()), Files().Poi(original.filename().string())) << name;
         EXPECT_EQ(drawingbooks::Anchors(saved), drawingbooks::Anchors(original)) << name;
     }
-    EXPECT_NE(Files().Poi("edge-1024.xls").find("picture Edges 7 0 1 0 8 1024 4 256 6 280\n"), std::string::npos)
+    EXPECT_NE(Files().Poi("edge-1024.xls").find("picture Edges 7 0 1 0 8 1024 4 256 6 280\n"),
+              std::string::npos)
         << "the patched anchor";
 }
 
@@ -128,8 +129,9 @@ TEST(DrawingsKeptInterop, DrawingContainersSayTheLengthsTheyHold)
     EXPECT_EQ(Count(Files().Poi("bad-blip.g1.xls"), "picture "), 7);
     if (!Have("ssconvert"))
         GTEST_SKIP() << "gnumeric's ssconvert is needed";
-    const std::string said = Shell("ssconvert -T Gnumeric_stf:stf_csv " + Quote(Files().dir / "bad-blip.g1.xls") +
-                                   " " + Quote(Files().dir / "bad-blip.csv"));
+    const std::string said =
+        Shell("ssconvert -T Gnumeric_stf:stf_csv " + Quote(Files().dir / "bad-blip.g1.xls") + " " +
+              Quote(Files().dir / "bad-blip.csv"));
     EXPECT_EQ(said.find("escher"), std::string::npos) << said;
 }
 
@@ -140,8 +142,10 @@ TEST(DrawingsKeptInterop, NoteShapeWithoutNoteRecordGivesNoCellANote)
     NEED_BOOKS("drop-note");
     EXPECT_EQ(Files().Poi("drop-note.g1.xls"), Files().Poi("drop-note.xls"));
     EXPECT_EQ(Count(Files().Poi("drop-note.g1.xls"), "comment Filter without cell "), 1);
-    const std::string notes = "/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/drawing/notes_check.py");
-    EXPECT_EQ(Shell(notes + " " + Quote(Files().dir / "drop-note.g1.xls")), "sheet Edges\nsheet Mac\nsheet Filter\n");
+    const std::string notes =
+        "/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/drawing/notes_check.py");
+    EXPECT_EQ(Shell(notes + " " + Quote(Files().dir / "drop-note.g1.xls")),
+              "sheet Edges\nsheet Mac\nsheet Filter\n");
     if (!Have("soffice"))
         GTEST_SKIP() << "LibreOffice is needed";
     Shell("cd " + Quote(Files().dir.path()) + " && soffice -env:UserInstallation=file://" +
