@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,9 @@ struct TXLSPageSetup {
     std::int32_t printTitleFirstRow = 0, printTitleLastRow = 0;
 
     bool HasPrintTitles() const { return printTitleFirstColumn > 0 || printTitleFirstRow > 0; }
+    // Rows or columns inserted into or deleted from the sheet: the print area and the title rows
+    // and columns follow as references to them do; one left with nothing is cleared.
+    void Follow(const TXLSStructureShift& shift);
 };
 
 // The automation view of a sheet's print settings. Getters give Variants where a setting can be

@@ -5,6 +5,7 @@
 #include "xls/model/SheetParts.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
+#include "xls/model/Worksheets.h"
 
 #include <algorithm>
 #include <array>
@@ -263,11 +264,19 @@ void followNotes(IXLSWorksheet& sheet, const TXLSStructureShift& shift)
 }
 
 // Everything that follows the change besides the cells: references in formulas and names, the
-// notes, and the conditional formats, validations and hyperlinks of the sheet.
+// notes, the print area and titles, the conditional formats and validations (formulas on every
+// sheet, ranges on this one), the autofilter and the hyperlinks of the sheet.
 void followShift(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool wholeLines)
 {
-    sheet.Workbook()->Formulas().ShiftReferences(static_cast<std::int32_t>(sheet.SheetId()), shift);
+    const auto sheetId = static_cast<std::int32_t>(sheet.SheetId());
+    TXLSWorkbook& book = *sheet.Workbook();
+    book.Formulas().ShiftReferences(sheetId, shift);
     followNotes(sheet, shift);
+    sheet.PageSetup().Follow(shift);
+    const TXLSStructureChange change = TXLSStructureChange::Lines(sheetId, shift, wholeLines);
+    for (int i = 1; i <= book.Worksheets().Count(); ++i)
+        if (TXLSSheetParts* parts = book.Worksheets().Item(i)->PartsIfAny())
+            parts->Follow(change);
     TXLSSheetParts* parts = sheet.PartsIfAny();
     if (!parts)
         return;

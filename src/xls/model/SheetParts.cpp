@@ -10,18 +10,26 @@ TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
     autofilter_.SetDrawing([&sheet] { return sheet.Drawing(); });
 }
 
+void TXLSSheetParts::Follow(const TXLSStructureChange& change)
+{
+    if (change.kind != TXLSStructureChange::Kind::lines)
+        return;
+    TXLSFormulaBook& book = sheet_.Workbook()->Formulas();
+    const auto own = static_cast<std::int32_t>(sheet_.SheetId());
+    condFormats_.Follow(book, own, change.sheetId, change.shift);
+    validations_.Follow(book, own, change.sheetId, change.shift);
+    if (change.sheetId == own)
+        autofilter_.Follow(change.shift);
+}
+
 void TXLSSheetParts::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
 {
-    condFormats_.DeleteCells(row1, col1, col2, row2);
-    validations_.DeleteCells(row1, col1, col2, row2);
     hyperlinks_.DeleteCells(row1, col1, col2, row2);
 }
 
 void TXLSSheetParts::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
                                std::int32_t col2, std::int32_t row2)
 {
-    condFormats_.MoveCells(row1, col1, dCol, dRow, col2, row2);
-    validations_.MoveCells(row1, col1, dCol, dRow, col2, row2);
     hyperlinks_.MoveCells(row1, col1, dCol, dRow, col2, row2);
 }
 

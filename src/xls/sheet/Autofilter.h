@@ -3,6 +3,7 @@
 #include "xls/core/BiffVersion.h"
 #include "xls/core/Variant.h"
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ public:
     // takes it as its top-left corner; an arrow on the filter's first row over one of its columns
     // replaces that column's arrow (the old one leaves the drawing). Others are left alone.
     void AttachDropDown(int row, int column, TMSOShapeComboBox* dropDown);
+    // Rows or columns inserted into or deleted from the sheet: the rectangle follows as an area
+    // reference does. Columns inserted inside it get items and arrows of their own, deleted ones
+    // take theirs with them, a filter left with nothing goes, and the arrows move to the first row.
+    void Follow(const TXLSStructureShift& shift);
     // Hands an AUTOFILTER record to the item of its column; columns past the count are ignored.
     int ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion);
     // Whether the shape is the arrow of one of the columns.

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/ReferenceShift.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class TXLSFormulaBook;
+struct TXLSCompiledFormula;
 
 // A rectangle of cells of a conditional format or a validation: 0-based bounds, first <= last.
 struct TCondRange {
@@ -47,6 +52,10 @@ public:
     // Moves the part of every range inside the block by (dRow, dCol); the rest stays.
     void MoveBlock(std::int32_t r1, std::int32_t c1, std::int32_t dCol, std::int32_t dRow, std::int32_t c2,
                    std::int32_t r2);
+    // Rows or columns inserted or deleted: the part of each range inside the shift's band follows
+    // them as an area reference does (lines inserted inside it widen it, lines deleted narrow it,
+    // a range left with nothing goes), the parts beside the band stay.
+    void Follow(const TXLSStructureShift& shift);
 
 private:
     void Rebuild(std::int32_t r1, std::int32_t c1, std::int32_t c2, std::int32_t r2, bool move,
@@ -57,8 +66,19 @@ private:
 };
 using TDVRangeList = TCondRangeList;
 
-// Owned items that keep their cells in a range list `ranges` (conditional formats, validations):
-// cutting or moving a block reaches every item, and items left without ranges go.
+// Every formula of an item that keeps its cells in a range list.
+using TRangedFormulas = std::function<void(const std::function<void(TXLSCompiledFormula&)>&)>;
+
+// Rows or columns inserted into or deleted from the sheet changedSheet, followed by the ranges and
+// formulas of an item on the sheet ownSheet: on its own sheet the ranges follow and the formulas'
+// relative references stay relative to the ranges' first cell; elsewhere only references into the
+// changed sheet move. False when the item has no range left.
+bool FollowRangedItem(TXLSFormulaBook& book, TCondRangeList& ranges, const TRangedFormulas& formulas,
+                      std::int32_t ownSheet, std::int32_t changedSheet, const TXLSStructureShift& shift);
+
+// Owned items that keep their cells in a range list `ranges` and give their formulas through
+// ForEachFormula (conditional formats, validations): cutting or moving a block or a structure change
+// reaches every item, and items left without ranges go.
 template <class T> class TRangedItems {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
@@ -80,6 +100,17 @@ public:
     {
         for (auto& item : items_)
             item->ranges.MoveBlock(row1, col1, dCol, dRow, col2, row2);
+        DropEmpty();
+    }
+
+    // See FollowRangedItem.
+    void Follow(TXLSFormulaBook& book, std::int32_t ownSheet, std::int32_t changedSheet,
+                const TXLSStructureShift& shift)
+    {
+        for (auto& item : items_)
+            FollowRangedItem(
+                book, item->ranges, [&item](const auto& visit) { item->ForEachFormula(visit); }, ownSheet,
+                changedSheet, shift);
         DropEmpty();
     }
 

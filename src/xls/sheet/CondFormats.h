@@ -5,6 +5,7 @@
 #include "xls/sheet/CellBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct TCondFormat {
     TCondRangeList ranges;
     std::vector<std::unique_ptr<TCondFormatRule>> rules;
     bool recalculate = false;
+
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
 };
 
 // The conditional formats of one sheet.

@@ -5,6 +5,7 @@
 #include "xls/sheet/CellBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct TDataValidation {
     std::uint32_t options = 0;
     std::u16string promptTitle, errorTitle, promptText, errorText;
     std::unique_ptr<TXLSCompiledFormula> formula1, formula2;
+
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+    {
+        for (TXLSCompiledFormula* formula : {formula1.get(), formula2.get()})
+            if (formula)
+                visit(*formula);
+    }
 };
 
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
