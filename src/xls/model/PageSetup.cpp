@@ -126,8 +126,11 @@ bool followArea(const TXLSStructureShift& shift, std::int32_t& r1, std::int32_t&
 
 } // namespace
 
-void TXLSPageSetup::Follow(const TXLSStructureShift& shift)
+void TXLSPageSetup::Follow(const TXLSStructureChange& change)
 {
+    if (!change.LinesOf(sheetId))
+        return;
+    const TXLSStructureShift& shift = change.shift;
     if (printAreaFirstRow >= 0) {
         std::int32_t r1 = printAreaFirstRow, r2 = printAreaLastRow;
         std::int32_t c1 = printAreaFirstColumn, c2 = printAreaLastColumn;

@@ -178,10 +178,11 @@ void TXLSAutofilter::AttachDropDown(int row, int column, TMSOShapeComboBox* drop
     item->dropDown = dropDown;
 }
 
-void TXLSAutofilter::Follow(const TXLSStructureShift& shift)
+void TXLSAutofilter::Follow(const TXLSStructureChange& change)
 {
-    if (!IsActive())
+    if (!change.LinesOf(sheetId_) || !IsActive())
         return;
+    const TXLSStructureShift& shift = change.shift;
     TXLSRangeItem area;
     area.kind = refArea;
     area.row1Absolute = area.row2Absolute = area.col1Absolute = area.col2Absolute = true;

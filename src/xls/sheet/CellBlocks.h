@@ -1,7 +1,7 @@
 #pragma once
 
 #include "xls/core/XLSBlob.h"
-#include "xls/formula/ReferenceShift.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,10 +77,23 @@ bool FollowRangedItem(TXLSFormulaBook& book, TCondRangeList& ranges, const TRang
                       std::int32_t ownSheet, std::int32_t changedSheet, const TXLSStructureShift& shift);
 
 // Owned items that keep their cells in a range list `ranges` and give their formulas through
-// ForEachFormula (conditional formats, validations): cutting or moving a block or a structure change
-// reaches every item, and items left without ranges go.
-template <class T> class TRangedItems {
+// ForEachFormula (conditional formats, validations) on the sheet with id sheetId: cutting or moving
+// a block reaches every item, and items left without ranges go. Their ranges and formulas follow
+// the workbook's structure changes (FollowRangedItem).
+template <class T> class TRangedItems : public IXLSReferenceHolder {
 public:
+    TRangedItems(TXLSFormulaBook& formulas, std::int32_t sheetId) : formulas_(formulas), sheetId_(sheetId) {}
+
+    void Follow(const TXLSStructureChange& change) override
+    {
+        if (change.kind != TXLSStructureChange::Kind::lines)
+            return;
+        for (auto& item : items_)
+            FollowRangedItem(
+                formulas_, item->ranges, [&item](const auto& visit) { item->ForEachFormula(visit); }, sheetId_,
+                change.sheetId, change.shift);
+        DropEmpty();
+    }
     int Count() const { return static_cast<int>(items_.size()); }
     T& Item(int i) { return *items_.at(static_cast<std::size_t>(i)); }
     T& Add()
@@ -103,22 +116,13 @@ public:
         DropEmpty();
     }
 
-    // See FollowRangedItem.
-    void Follow(TXLSFormulaBook& book, std::int32_t ownSheet, std::int32_t changedSheet,
-                const TXLSStructureShift& shift)
-    {
-        for (auto& item : items_)
-            FollowRangedItem(
-                book, item->ranges, [&item](const auto& visit) { item->ForEachFormula(visit); }, ownSheet,
-                changedSheet, shift);
-        DropEmpty();
-    }
-
 protected:
     void DropEmpty()
     {
         std::erase_if(items_, [](const auto& item) { return item->ranges.IsEmpty(); });
     }
 
+    TXLSFormulaBook& formulas_;
     std::vector<std::unique_ptr<T>> items_;
+    std::int32_t sheetId_;
 };
