@@ -26,12 +26,10 @@ namespace {
 using externaltools::Have;
 using externaltools::Job;
 using externaltools::LibreOfficeSession;
+using externaltools::PoiClassPath;
 using externaltools::Quote;
 using externaltools::Shell;
 using namespace sheetfeatures;
-
-const char* const poiJars = "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:"
-                            "/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar";
 
 // Table: numbers in A1:G49 under a header row, printed as A1:G49 with rows 1:2 and column A as
 // titles, the autofilter over A1:E41, a rule on B2:B41 and one on D5, a list on C5 from A3:A8
@@ -184,11 +182,11 @@ TEST(PartsFollowEditsInterop, PrintRangesFiltersRulesAndListsWhereLibreOfficePut
     for (const std::string& f : files)
         list += " " + f;
     int status = -1;
-    const std::string compiled = Shell("javac -d " + Quote(dir.path()) + " -cp " + poiJars + " " +
+    const std::string compiled = Shell("javac -d " + Quote(dir.path()) + " -cp " + PoiClassPath() + " " +
                                            Quote(testsupport::sourceDir() / "tests/xls/sheet/PoiSheetParts.java"),
                                        &status);
     ASSERT_EQ(status, 0) << compiled;
-    const auto poi = ByFile(Shell("java -cp " + Quote(dir.path()) + ":" + poiJars + " PoiSheetParts" + list));
+    const auto poi = ByFile(Shell("java -cp " + Quote(dir.path()) + ":" + PoiClassPath() + " PoiSheetParts" + list));
     const auto xlrd =
         ByFile(Shell("/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/sheet/builtin_names.py") + list));
     for (const EditCase& e : Edits()) {
