@@ -12,6 +12,7 @@
 // waits while gnumeric converts it and we edit, then edits and views the files.
 #include "../LibreOfficeSession.h"
 #include "../formula/BiffWalk.h"
+#include "InteropBooks.h"
 #include "xls/core/XLSResult.h"
 #include "xls/model/NameViews.h"
 #include "xls/model/Range.h"
@@ -40,11 +41,7 @@ using externaltools::Job;
 using externaltools::LibreOfficeSession;
 using externaltools::Quote;
 using externaltools::Shell;
-
-std::string Script(const char* name)
-{
-    return "/usr/bin/python3 " + Quote(testsupport::sourceDir() / "tests/xls/read" / name);
-}
+using interopbooks::Script;
 
 IXLSWorksheet* Sheet(TXLSWorkbook& book, const char16_t* name)
 {
