@@ -6,6 +6,7 @@
 #include "../ExternalTools.h"
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
+#include "KeptAsReadBooks.h"
 #include "KeptNamesBooks.h"
 #include "ReadBack.h"
 #include "TestSupport.h"
@@ -68,7 +69,8 @@ std::string FirstDifference(const fs::path& first, const fs::path& second)
         offset += 4 + a[i].data.size();
     }
     if (a.size() != b.size())
-        return "the first holds " + std::to_string(a.size()) + " records, the second " + std::to_string(b.size());
+        return "the first holds " + std::to_string(a.size()) + " records, the second " +
+               std::to_string(b.size());
     return a.empty() ? "no records" : "";
 }
 
@@ -105,8 +107,8 @@ Records CellsTheWriterLeavesOutAndAdds()
                          {0x0201, Word(0) + Word(7) + "0000"},
                          {0x0203, Word(1) + Word(0) + "0f00" + Number(2)},
                          {0x0203, Word(4) + Word(0) + "0f00" + Number(3)},
-                         {0x00E5, "0200" + Word(1) + Word(1) + Word(0) + Word(2) + Word(4) + Word(6) + Word(0) +
-                                      Word(1)}});
+                         {0x00E5, "0200" + Word(1) + Word(1) + Word(0) + Word(2) + Word(4) + Word(6) +
+                                      Word(0) + Word(1)}});
     return r;
 }
 
@@ -122,7 +124,8 @@ TEST(SecondGenerationInterop, RowRecordsNameTheColumnsOfTheCellsWritten)
     for (const WalkedRecord& r : WalkRecordsAsWritten(dir / "rows.g1.xls"))
         if (r.id == 0x0208)
             columns.push_back({r.u16(0), r.u16(2), r.u16(4)});
-    EXPECT_EQ(columns, (std::vector<std::vector<int>>{{0, 0, 1}, {1, 0, 3}, {4, 0, 2}, {5, 0, 2}, {6, 0, 2}}));
+    EXPECT_EQ(columns,
+              (std::vector<std::vector<int>>{{0, 0, 1}, {1, 0, 3}, {4, 0, 2}, {5, 0, 2}, {6, 0, 2}}));
 }
 
 TEST(SecondGenerationInterop, BooksOfGnumeric)
@@ -156,13 +159,15 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     testsupport::TempDir dir;
     const std::vector<std::string> kinds = {"cells-fods", "features-fods", "other-fods", "external-fods"};
     for (const std::string& kind : kinds)
-        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
+        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " +
+              Quote(dir / (kind + ".fods")));
     LibreOfficeBooks(dir, kinds);
     for (const std::string kind : {"cells-fods", "features-fods"})
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
     // the other workbook's cached cells, an XCT and a CRN after its SUPBOOK, in both generations
     std::vector<std::uint16_t> external;
-    for (const WalkedRecord& r : WalkRecordsAsWritten(ExpectSecondGenerationIsTheFirst(dir / "external-fods.xls")))
+    for (const WalkedRecord& r :
+         WalkRecordsAsWritten(ExpectSecondGenerationIsTheFirst(dir / "external-fods.xls")))
         if (r.id == 0x01AE || r.id == 0x0059 || r.id == 0x005A)
             external.push_back(r.id);
     EXPECT_EQ(external, (std::vector<std::uint16_t>{0x01AE, 0x01AE, 0x0059, 0x005A}));
@@ -188,9 +193,11 @@ TEST(SecondGenerationInterop, SheetLevelNamesOfLibreOfficeAndGnumeric)
     for (const std::string name : {"lo", "lo.biff7", "gnumeric.biff8", "gnumeric.biff7"}) {
         ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name;
         const fs::path second = ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
-        EXPECT_EQ(readback::LibreOfficeLocalNames(second), "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
+        EXPECT_EQ(readback::LibreOfficeLocalNames(second),
+                  "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
             << name;
-        EXPECT_EQ(readback::GnumericLocalNames(second), "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
+        EXPECT_EQ(readback::GnumericLocalNames(second),
+                  "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
             << name;
     }
 }
@@ -226,16 +233,16 @@ TEST(SecondGenerationInterop, DrawingsOfLibreOfficeAndGnumeric)
     Shell(books + "patch dg-version0 " + Quote(dir / "group.xls") + " " + Quote(dir / "version0.xls"));
     // note 25, picture 8, chart 5: what the first generation keeps
     const std::map<std::string, std::vector<int>> kept = {
-        {"chart-fonts", {5}},     {"charts", {5, 5}},       {"continued", {5, 5}},
-        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}}, {"notes", {25, 25, 25}},
+        {"chart-fonts", {5}},     {"charts", {5, 5}},           {"continued", {5, 5}},
+        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}},     {"notes", {25, 25, 25}},
         {"group.biff8", {25, 8}}, {"notes.biff8", {25, 25, 25}}};
     std::vector<std::string> names = {"chart-fonts", "charts", "continued", "group", "version0", "notes"};
     if (Have("ssconvert")) {
         for (const std::string& kind : kinds)
             for (const std::string format : {"biff8", "biff7"}) {
                 const std::string name = kind + "." + format;
-                Shell("ssconvert -T Gnumeric_Excel:excel_" + format + " " + Quote(dir / (kind + ".xls")) + " " +
-                      Quote(dir / (name + ".xls")));
+                Shell("ssconvert -T Gnumeric_Excel:excel_" + format + " " + Quote(dir / (kind + ".xls")) +
+                      " " + Quote(dir / (name + ".xls")));
                 names.push_back(name);
             }
     }
@@ -263,6 +270,85 @@ TEST(SecondGenerationInterop, BookOfPoi)
     Shell("java -cp " + Quote(dir.path()) + ":" + jars + " PoiResaveBook " + Quote(book));
     ASSERT_TRUE(fs::exists(book));
     ExpectSecondGenerationIsTheFirst(book);
+}
+
+// What xlrd, LibreOffice (from its flat document) or gnumeric (from its own file) finds of a file's
+// texts, row heights and links (kept_as_read.py).
+std::string KeptAsRead(const std::string& reader, const fs::path& file)
+{
+    return Shell(Script("tests/xls/read/kept_as_read.py") + " " + reader + " " + Quote(file));
+}
+
+// Hand-made books of texts in the code pages 1258 and Mac Roman (BIFF5), of rows of the default, 0
+// and 1026 twips and rows hidden by default, and of file links in LibreOffice's form (an absolute
+// path behind three up-levels): both generations keep them as they stand, and xlrd, LibreOffice and
+// gnumeric find in the second what they find in the original.
+TEST(SecondGenerationInterop, CodePagesRowHeightsAndFileLinks)
+{
+    testsupport::TempDir dir;
+    struct Book {
+        std::string name;
+        bool biff8;
+        Records records;
+    };
+    const std::vector<Book> books = {{"cp1258", false, keptasread::Vietnamese().Book()},
+                                     {"mac", false, keptasread::MacRoman().Book()},
+                                     {"rows", true, keptasread::RowHeights()},
+                                     {"links", true, keptasread::FileLinks()}};
+    std::map<std::string, fs::path> second;
+    for (const Book& book : books) {
+        const fs::path original = dir / (book.name + ".xls");
+        ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, book.biff8, book.records));
+        second[book.name] = ExpectSecondGenerationIsTheFirst(original);
+        EXPECT_EQ(KeptAsRead("xlrd", second[book.name]), KeptAsRead("xlrd", original)) << book.name;
+    }
+    const auto has = [](const std::string& all, const std::string& part) {
+        return all.find(part) != std::string::npos;
+    };
+    // the texts whole, each in its own code page
+    const std::string vietnamese = KeptAsRead("xlrd", second["cp1258"]);
+    for (const char* text : {"names ['Dofmt']", "sheet Implied", "sheet SSF", "cell 0 0 'Format'", "'h:mm'",
+                             "'Ti\u00EA\u0301ng Vi\u00EA\u0323t'"})
+        EXPECT_TRUE(has(vietnamese, text)) << text << " in\n" << vietnamese;
+    const std::string mac = KeptAsRead("xlrd", second["mac"]);
+    for (const char* text : {"names ['Ærø']", "sheet Größe", "sheet Maß", "'äø'", "'0.0\" kø\"'", "'Blåbær'"})
+        EXPECT_TRUE(has(mac, text)) << text << " in\n" << mac;
+    // rows without a ROW record at the default height, 0 and 1026 twips, rows hidden by default
+    const std::string rows = KeptAsRead("xlrd", second["rows"]);
+    for (const char* row : {"row 0 300 0", "row 1 0 1", "row 2 0 0", "row 3 1026 0", "row 4 300 0",
+                            "row 5 300 0", "row 6 1026 0", "row 7 300 0", "sheet Hidden\n"})
+        EXPECT_TRUE(has(rows, row)) << row << " in\n" << rows;
+    EXPECT_TRUE(has(
+        rows, "sheet Hidden\ncell 0 0 1.0 'General'\ncell 1 0 2.0 'General'\ncell 2 0 3.0 'General'\n"
+              "cell 3 0 4.0 'General'\nrow 0 255 0\nrow 1 255 0\nrow 2 255 0\nrow 3 400 0\nrow 4 255 1\n"))
+        << rows;
+    // the path as LibreOffice wrote it, not behind the up-levels
+    const std::string links = KeptAsRead("xlrd", second["links"]);
+    EXPECT_TRUE(has(links, "link 0 0 local file 'C:/Data/Reports/report.xls' 'up'")) << links;
+    EXPECT_TRUE(has(links, "link 2 0 local file 'other/book.xls' 'rel'")) << links;
+    if (Have("ssconvert")) {
+        for (const char* name : {"links", "links.g1.g2"}) {
+            const fs::path gnumeric = dir / (std::string(name) + ".gnumeric");
+            const std::string said =
+                Shell("ssconvert -T Gnumeric_XmlIO:sax " + Quote(dir / (std::string(name) + ".xls")) + " " +
+                      Quote(gnumeric) + " 2>&1");
+            EXPECT_FALSE(has(said, "corrupt")) << name << ": " << said;
+        }
+        EXPECT_EQ(KeptAsRead("gnumeric", dir / "links.g1.g2.gnumeric"),
+                  KeptAsRead("gnumeric", dir / "links.gnumeric"));
+    }
+    if (!Have("soffice"))
+        return;
+    std::string files;
+    for (const Book& book : books)
+        files += " " + Quote(dir / (book.name + ".xls")) + " " + Quote(second[book.name]);
+    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to fods --outdir " + Quote(dir / "lo") + files);
+    for (const Book& book : books) {
+        const std::string original = KeptAsRead("fods", dir / "lo" / (book.name + ".fods"));
+        EXPECT_NE(original, "") << book.name;
+        EXPECT_EQ(KeptAsRead("fods", dir / "lo" / (book.name + ".g1.g2.fods")), original) << book.name;
+    }
 }
 
 } // namespace
