@@ -93,9 +93,10 @@ inline std::string NumberCell(int row, int column, double value)
     return Word(row) + Word(column) + "0f00" + Number(value);
 }
 
-// Sheet Rows (default height 300 twips), numbers in A1:A6 and A8: rows 1, 6 and 8 without a ROW
+// Sheet Rows (default height 300 twips), numbers in A1:A6, A8 and A9: rows 1, 6 and 8 without a ROW
 // record; row 2 0 twips high and hidden, row 3 0 twips without the hidden flag, row 4 1026 twips,
-// row 5 of the default height flagged as such (bit 15), row 7 1026 twips without a cell. Sheet Hidden
+// row 5 of the default height flagged as such (bit 15), row 7 1026 twips without a cell, row 9 the
+// default height flagged with a height of 0 (numbers in A9 too). Sheet Hidden
 // (empty rows hidden by default, 255 twips): numbers in A1:A4, rows 1 to 3 without a ROW record, so
 // shown, row 4 400 twips.
 inline Records RowHeights()
@@ -107,6 +108,7 @@ inline Records RowHeights()
                          {0x0208, Row(2, 0, 0x0140)},
                          {0x0208, Row(3, 1026, 0x0140)},
                          {0x0208, Row(4, 0x8000 | 300, 0x0100)},
+                         {0x0208, Row(8, 0x8000, 0x0100)},
                          {0x0208, Word(6) + "0000 0000" + Word(1026) + "0000 0000 4001 0f00"},
                          {0x0203, NumberCell(0, 0, 1)},
                          {0x0203, NumberCell(1, 0, 2)},
@@ -114,7 +116,8 @@ inline Records RowHeights()
                          {0x0203, NumberCell(3, 0, 4)},
                          {0x0203, NumberCell(4, 0, 5)},
                          {0x0203, NumberCell(5, 0, 6)},
-                         {0x0203, NumberCell(7, 0, 7)}});
+                         {0x0203, NumberCell(7, 0, 7)},
+                         {0x0203, NumberCell(8, 0, 8)}});
     keptnames::Sheet(r, {{0x0225, "0200" + Word(255)},
                          {0x0208, Row(3, 400, 0x0140)},
                          {0x0203, NumberCell(0, 0, 1)},

@@ -316,7 +316,7 @@ TEST(SecondGenerationInterop, CodePagesRowHeightsAndFileLinks)
     // rows without a ROW record at the default height, 0 and 1026 twips, rows hidden by default
     const std::string rows = KeptAsRead("xlrd", second["rows"]);
     for (const char* row : {"row 0 300 0", "row 1 0 1", "row 2 0 0", "row 3 1026 0", "row 4 300 0",
-                            "row 5 300 0", "row 6 1026 0", "row 7 300 0", "sheet Hidden\n"})
+                            "row 5 300 0", "row 6 1026 0", "row 7 300 0", "row 8 0 0", "sheet Hidden\n"})
         EXPECT_TRUE(has(rows, row)) << row << " in\n" << rows;
     EXPECT_TRUE(has(
         rows, "sheet Hidden\ncell 0 0 1.0 'General'\ncell 1 0 2.0 'General'\ncell 2 0 3.0 'General'\n"
@@ -349,6 +349,8 @@ TEST(SecondGenerationInterop, CodePagesRowHeightsAndFileLinks)
         EXPECT_NE(original, "") << book.name;
         EXPECT_EQ(KeptAsRead("fods", dir / "lo" / (book.name + ".g1.g2.fods")), original) << book.name;
     }
+    EXPECT_TRUE(has(KeptAsRead("fods", dir / "lo" / "mac.g1.g2.fods"), "cell 0 0 'äø'"));
+    EXPECT_TRUE(has(KeptAsRead("fods", dir / "lo" / "cp1258.g1.g2.fods"), "cell 0 0 'Format'"));
 }
 
 } // namespace
