@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/StructureChange.h"
 #include "xls/model/Range.h"
 
 #include <cstdint>
@@ -67,10 +68,13 @@ private:
     const KeptMoniker* KeptFileMoniker() const;
 };
 
-// The hyperlinks of one sheet; indexes are 1-based in list order.
-class TXLSCustomHyperlinks {
+// The hyperlinks of one sheet; indexes are 1-based in list order. They follow the rows and columns
+// of their sheet.
+class TXLSCustomHyperlinks : public IXLSReferenceHolder {
 public:
     explicit TXLSCustomHyperlinks(IXLSWorksheet& sheet) : sheet_(sheet) {}
+
+    void Follow(const TXLSStructureChange& change) override;
 
     IXLSWorksheet& Sheet() const { return sheet_; }
     int Count() const { return static_cast<int>(links_.size()); }
