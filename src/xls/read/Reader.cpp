@@ -496,8 +496,7 @@ void TXLSReader::ExternSheet(const TXLSBlob& body)
     TXLSExternSheet& table = workbook_.Formulas().ExternSheet();
     const std::uint16_t count = Word(body, 0);
     for (std::uint32_t i = 0; i < count && 2 + 6 * (i + 1) <= body.GetLength(); ++i) {
-        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i),
-                       Word(body, 6 + 6 * i));
+        table.AddEntry(std::int32_t(i + 1), Word(body, 2 + 6 * i), Word(body, 4 + 6 * i), Word(body, 6 + 6 * i));
         externEntries_ = std::max(externEntries_, std::int32_t(i + 1));
     }
 }
@@ -1127,8 +1126,7 @@ void TXLSReader::Formula(const TXLSBlob& body)
     if (body.GetLength() >= 27 && body.GetByte(22) == 0x01) {
         // tExp: a cell of a shared or array formula, named by its first cell
         const int fromRow = Word(body, 23), fromColumn = Word(body, 25);
-        if (const auto shared = sharedFormulas_.find({fromRow, fromColumn});
-            shared != sharedFormulas_.end()) {
+        if (const auto shared = sharedFormulas_.find({fromRow, fromColumn}); shared != sharedFormulas_.end()) {
             sheet_->SetCellSharedFormula(row, column, shared->second, cached);
             sheet_->SetCellXF(row, column, xf);
             return;

@@ -81,8 +81,8 @@ Records CellsTheWriterLeavesOutAndAdds()
                          {0x0201, Word(0) + Word(7) + "0000"},
                          {0x0203, Word(1) + Word(0) + "0f00" + Number(2)},
                          {0x0203, Word(4) + Word(0) + "0f00" + Number(3)},
-                         {0x00E5, "0200" + Word(1) + Word(1) + Word(0) + Word(2) + Word(4) + Word(6) +
-                                      Word(0) + Word(1)}});
+                         {0x00E5, "0200" + Word(1) + Word(1) + Word(0) + Word(2) + Word(4) + Word(6) + Word(0) +
+                                      Word(1)}});
     return r;
 }
 
@@ -98,8 +98,7 @@ TEST(SecondGenerationInterop, RowRecordsNameTheColumnsOfTheCellsWritten)
     for (const WalkedRecord& r : WalkRecordsAsWritten(dir / "rows.g1.xls"))
         if (r.id == 0x0208)
             columns.push_back({r.u16(0), r.u16(2), r.u16(4)});
-    EXPECT_EQ(columns,
-              (std::vector<std::vector<int>>{{0, 0, 1}, {1, 0, 3}, {4, 0, 2}, {5, 0, 2}, {6, 0, 2}}));
+    EXPECT_EQ(columns, (std::vector<std::vector<int>>{{0, 0, 1}, {1, 0, 3}, {4, 0, 2}, {5, 0, 2}, {6, 0, 2}}));
 }
 
 TEST(SecondGenerationInterop, BooksOfGnumeric)
@@ -133,15 +132,13 @@ TEST(SecondGenerationInterop, BooksOfLibreOffice)
     testsupport::TempDir dir;
     const std::vector<std::string> kinds = {"cells-fods", "features-fods", "other-fods", "external-fods"};
     for (const std::string& kind : kinds)
-        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " +
-              Quote(dir / (kind + ".fods")));
+        Shell(Script("tests/xls/read/generation_books.py") + " " + kind + " " + Quote(dir / (kind + ".fods")));
     LibreOfficeBooks(dir, kinds);
     for (const std::string kind : {"cells-fods", "features-fods"})
         ExpectSecondGenerationIsTheFirst(dir / (kind + ".xls"));
     // the other workbook's cached cells, an XCT and a CRN after its SUPBOOK, in both generations
     std::vector<std::uint16_t> external;
-    for (const WalkedRecord& r :
-         WalkRecordsAsWritten(ExpectSecondGenerationIsTheFirst(dir / "external-fods.xls")))
+    for (const WalkedRecord& r : WalkRecordsAsWritten(ExpectSecondGenerationIsTheFirst(dir / "external-fods.xls")))
         if (r.id == 0x01AE || r.id == 0x0059 || r.id == 0x005A)
             external.push_back(r.id);
     EXPECT_EQ(external, (std::vector<std::uint16_t>{0x01AE, 0x01AE, 0x0059, 0x005A}));
@@ -167,11 +164,9 @@ TEST(SecondGenerationInterop, SheetLevelNamesOfLibreOfficeAndGnumeric)
     for (const std::string name : {"lo", "lo.biff7", "gnumeric.biff8", "gnumeric.biff7"}) {
         ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name;
         const fs::path second = ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
-        EXPECT_EQ(readback::LibreOfficeLocalNames(second),
-                  "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
+        EXPECT_EQ(readback::LibreOfficeLocalNames(second), "First $First.$A$1 Second $Second.$A$1 Third $Third.$A$1")
             << name;
-        EXPECT_EQ(readback::GnumericLocalNames(second),
-                  "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
+        EXPECT_EQ(readback::GnumericLocalNames(second), "First First!$A$1 Second Second!$A$1 Third Third!$A$1\n")
             << name;
     }
 }
@@ -207,16 +202,16 @@ TEST(SecondGenerationInterop, DrawingsOfLibreOfficeAndGnumeric)
     Shell(books + "patch dg-version0 " + Quote(dir / "group.xls") + " " + Quote(dir / "version0.xls"));
     // note 25, picture 8, chart 5: what the first generation keeps
     const std::map<std::string, std::vector<int>> kept = {
-        {"chart-fonts", {5}},     {"charts", {5, 5}},           {"continued", {5, 5}},
-        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}},     {"notes", {25, 25, 25}},
+        {"chart-fonts", {5}},     {"charts", {5, 5}},       {"continued", {5, 5}},
+        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}}, {"notes", {25, 25, 25}},
         {"group.biff8", {25, 8}}, {"notes.biff8", {25, 25, 25}}};
     std::vector<std::string> names = {"chart-fonts", "charts", "continued", "group", "version0", "notes"};
     if (Have("ssconvert")) {
         for (const std::string& kind : kinds)
             for (const std::string format : {"biff8", "biff7"}) {
                 const std::string name = kind + "." + format;
-                Shell("ssconvert -T Gnumeric_Excel:excel_" + format + " " + Quote(dir / (kind + ".xls")) +
-                      " " + Quote(dir / (name + ".xls")));
+                Shell("ssconvert -T Gnumeric_Excel:excel_" + format + " " + Quote(dir / (kind + ".xls")) + " " +
+                      Quote(dir / (name + ".xls")));
                 names.push_back(name);
             }
     }
