@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <cerrno>
 #include <cwctype>
 #include <iconv.h>
 
@@ -49,6 +50,67 @@ std::u16string Windows1252ToWide(std::string_view text)
 
 thread_local TXLSAnsiCodePage* current = nullptr;
 
+// The code pages of the CODEPAGE record that 8-bit texts are converted in, with the system
+// converter's name for each; Windows-1252 needs none.
+struct MappedCodePage {
+    std::uint16_t codePage;
+    const char* converter;
+};
+constexpr MappedCodePage mappedCodePages[] = {
+    {367, "CP367"},
+    {437, "CP437"},
+    {737, "CP737"},
+    {775, "CP775"},
+    {850, "CP850"},
+    {852, "CP852"},
+    {855, "CP855"},
+    {857, "CP857"},
+    {858, "CP858"},
+    {860, "CP860"},
+    {861, "CP861"},
+    {862, "CP862"},
+    {863, "CP863"},
+    {864, "CP864"},
+    {865, "CP865"},
+    {866, "CP866"},
+    {869, "CP869"},
+    {874, "CP874"},
+    {932, "CP932"},
+    {936, "CP936"},
+    {949, "CP949"},
+    {950, "CP950"},
+    {1250, "CP1250"},
+    {1251, "CP1251"},
+    {1253, "CP1253"},
+    {1254, "CP1254"},
+    {1255, "CP1255"},
+    {1256, "CP1256"},
+    {1257, "CP1257"},
+    {1258, "CP1258"},
+    {1361, "JOHAB"},
+    {10000, "MACINTOSH"},
+    {10007, "CP10007"},
+    {10017, "MACUKRAINIAN"},
+    {10029, "MAC-CENTRALEUROPE"},
+    {32768, "MACINTOSH"},
+};
+
+const char* ConverterName(std::uint16_t codePage)
+{
+    for (const MappedCodePage& m : mappedCodePages)
+        if (m.codePage == codePage)
+            return m.converter;
+    return nullptr;
+}
+
+// Appends the UTF-16LE units of [out, end) to r.
+void AppendUnits(std::u16string& r, const char* out, const char* end)
+{
+    for (const char* p = out; p + 1 < end; p += 2)
+        r.push_back(
+            static_cast<char16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8));
+}
+
 bool isSurrogatePair(std::u16string_view text, std::size_t i)
 {
     return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -60,14 +122,15 @@ bool isSurrogatePair(std::u16string_view text, std::size_t i)
 TXLSAnsiCodePage::TXLSAnsiCodePage(std::uint16_t codePage) : outer_(current)
 {
     current = this;
-    if (codePage == 1252)
+    const char* name = ConverterName(codePage);
+    if (!name)
         return;
-    iconv_t cd = iconv_open(("CP" + std::to_string(codePage)).c_str(), "UTF-16LE");
+    iconv_t cd = iconv_open(name, "UTF-16LE");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return;
     converter_ = cd;
     codePage_ = codePage;
-    iconv_t back = iconv_open("UTF-16LE", ("CP" + std::to_string(codePage)).c_str());
+    iconv_t back = iconv_open("UTF-16LE", name);
     if (back != reinterpret_cast<iconv_t>(-1))
         decoder_ = back;
     // Only a code page that keeps ASCII in single bytes can stand in BIFF5 text.
@@ -102,21 +165,29 @@ std::u16string TXLSAnsiCodePage::ToWide(std::string_view text) const
     char* in = const_cast<char*>(text.data());
     std::size_t inLeft = text.size();
     char out[512];
+    // What the converter holds back (a base letter that waits for a combining mark) comes out when
+    // it is flushed: before a byte it cannot read and at the end.
+    const auto flush = [&] {
+        char* outPtr = out;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        AppendUnits(r, out, outPtr);
+    };
     while (inLeft > 0) {
         char* outPtr = out;
         std::size_t outLeft = sizeof out;
         const bool failed = iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
-        for (const char* p = out; p + 1 < outPtr; p += 2)
-            r.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                              static_cast<unsigned char>(p[1]) << 8));
+        const int error = failed ? errno : 0;
+        AppendUnits(r, out, outPtr);
         // a byte without a character, or a lead byte cut off at the end
-        if (failed && outPtr == out && inLeft > 0) {
+        if (failed && error != E2BIG && inLeft > 0) {
+            flush();
             r.push_back(u'\uFFFD');
             ++in;
             --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    flush();
     return r;
 }
 
@@ -142,7 +213,10 @@ std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxB
             char* outPtr = out;
             std::size_t inLeft = 2 * units, outLeft = sizeof out;
             auto cd = static_cast<iconv_t>(converter_);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft) {
+            const bool failed =
+                iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft;
+            // flushed after every character, so that nothing it holds back is lost
+            if (failed || iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 replaced_ = true;
                 r.push_back('?');
@@ -156,6 +230,14 @@ std::string TXLSAnsiCodePage::Convert(std::u16string_view text, std::size_t maxB
         }
         i += units - 1;
     }
+    return r;
+}
+
+std::vector<std::uint16_t> MappedCodePages()
+{
+    std::vector<std::uint16_t> r;
+    for (const MappedCodePage& m : mappedCodePages)
+        r.push_back(m.codePage);
     return r;
 }
 

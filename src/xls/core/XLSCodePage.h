@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The library's 8-bit code page is Windows-1252, or the code page of the TXLSAnsiCodePage alive on
 // this thread; wide text is UTF-16. Bytes that another code page does not decode become U+FFFD.
@@ -15,6 +16,10 @@ std::u16string Latin1ToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);
 // The same, cut to at most maxBytes between characters (a double-byte character is never split).
 std::string WideToAnsi(std::u16string_view text, std::size_t maxBytes);
+
+// The code pages besides Windows-1252 that a TXLSAnsiCodePage converts in, where the system has a
+// converter for them.
+std::vector<std::uint16_t> MappedCodePages();
 
 // While one lives on a thread, WideToAnsi writes its code page and notes when a text had
 // characters that the code page cannot hold, and AnsiToWide reads it.

@@ -80,6 +80,12 @@ void TXLSCustomHyperlink::SetAddress(const std::u16string& text)
     kind = KindOf(text);
 }
 
+const TXLSCustomHyperlink::KeptMoniker* TXLSCustomHyperlink::KeptFileMoniker() const
+{
+    return kind == linkLocalFile && fileMoniker_ && fileMoniker_->address == address_ ? &*fileMoniker_
+                                                                                      : nullptr;
+}
+
 void TXLSCustomHyperlink::SetSubAddress(const std::u16string& text)
 {
     kind = KindOf(address_);
@@ -280,6 +286,7 @@ void TXLSCustomHyperlinks::CopyCells(TXLSCustomHyperlinks& target, std::int32_t 
         link.text_ = from.text_;
         link.address_ = from.address_;
         link.location_ = from.location_;
+        link.fileMoniker_ = from.fileMoniker_;
     }
 }
 
@@ -307,7 +314,10 @@ int TXLSCustomHyperlinks::WriteRecords(TXLSBlobList& list, std::int32_t& total) 
         if (!l->targetFrame.empty())
             flags |= hasFrame;
         const bool upLevel = startsWith(l->address_, u"..");
-        if (l->kind == linkUrl || l->kind == linkLocalFile)
+        const TXLSCustomHyperlink::KeptMoniker* kept = l->KeptFileMoniker();
+        if (kept)
+            flags |= kept->absolute ? hasMoniker | isAbsolute : hasMoniker;
+        else if (l->kind == linkUrl || l->kind == linkLocalFile)
             flags |= upLevel ? hasMoniker : hasMoniker | isAbsolute;
         else if (l->kind == linkNetworkPath)
             flags |= monikerAsText | hasMoniker | isAbsolute;
@@ -330,6 +340,10 @@ int TXLSCustomHyperlinks::WriteRecords(TXLSBlobList& list, std::int32_t& total) 
             break;
         case linkLocalFile: {
             addGuid(*r, fileMonikerGuid);
+            if (kept) {
+                r->AddBytes(kept->bytes.data(), static_cast<std::uint32_t>(kept->bytes.size()));
+                break;
+            }
             r->AddWord(0);
             // The 8-bit form of the path stands in for a short path name.
             const std::string ansi = WideToAnsi(l->address_);
@@ -425,6 +439,7 @@ int TXLSCustomHyperlinks::ReadHLINK(const TXLSBlob& d)
                 link.address_ = url;
             } else if (guidAt(d, at, fileMonikerGuid)) {
                 at += 16;
+                const std::uint32_t monikerStart = at;
                 const std::uint16_t upLevels = d.GetWord(at);
                 at += 2;
                 const std::uint32_t ansiCount = d.GetDWord(at);
@@ -442,6 +457,14 @@ int TXLSCustomHyperlinks::ReadHLINK(const TXLSBlob& d)
                     path = u"..\\" + path;
                 link.kind = linkLocalFile;
                 link.address_ = path;
+                if (at <= d.GetLength()) {
+                    TXLSCustomHyperlink::KeptMoniker kept;
+                    for (std::uint32_t i = monikerStart; i < at; ++i)
+                        kept.bytes.push_back(d.GetByte(i));
+                    kept.absolute = flags & isAbsolute;
+                    kept.address = path;
+                    link.fileMoniker_ = std::move(kept);
+                }
             } else {
                 return -1;
             }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ private:
     TXLSCustomHyperlinks* owner_;
     int index_;
     std::u16string text_, address_, location_;
+    // A file moniker read: its bytes after the class id (up-level count and paths), the absolute
+    // flag of its record and the address it gave; written back as it stands while the link keeps
+    // that address.
+    struct KeptMoniker {
+        std::vector<std::uint8_t> bytes;
+        bool absolute = false;
+        std::u16string address;
+    };
+    std::optional<KeptMoniker> fileMoniker_;
+    const KeptMoniker* KeptFileMoniker() const;
 };
 
 // The hyperlinks of one sheet; indexes are 1-based in list order. They follow the rows and columns

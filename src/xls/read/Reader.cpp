@@ -936,8 +936,9 @@ int TXLSReader::SheetRecord(std::uint16_t id, Pieces& pieces)
         sheet_->SetStandardWidth(WidthUnitsToChars(Word(body, 0)));
         break;
     case idDefaultRowHeight:
-        if (Word(body, 2) != 0)
-            sheet_->SetStandardHeight(TwipsToPoints(Word(body, 2)));
+        // in twips as it stands, with its flags: rows without a ROW record keep it
+        if (size >= 4)
+            sheet_->RowInfo().SetDefaultRowHeight(Word(body, 0), Word(body, 2));
         break;
     case idWindow2:
         Window2(body);

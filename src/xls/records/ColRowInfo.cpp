@@ -299,6 +299,7 @@ void TXLSRowInfoList::SetRowHeight(int row, double points)
 
 void TXLSRowInfoList::SetStandardHeight(double points)
 {
+    defaultOptions_ = static_cast<std::uint16_t>(defaultOptions_ & ~2u); // empty rows shown
     default_.hidden = 0;
     default_.height = PointsToTwips(points);
     default_.customHeight = 1;
@@ -380,6 +381,7 @@ void TXLSRowInfoList::CopyRowInfo(int row, const TXLSRowInfo* source)
         e->hidden = from.hidden;
         e->height = from.height;
         e->customHeight = from.customHeight;
+        e->heightUnsynced = from.heightUnsynced;
         e->level = from.level;
         return;
     }
@@ -452,10 +454,17 @@ void TXLSRowInfoList::SetRowInfo(int row, std::uint16_t height, bool heightUnsyn
     e->customHeight = customHeight ? 1 : 0;
 }
 
+void TXLSRowInfoList::SetDefaultRowHeight(std::uint16_t options, std::uint16_t height)
+{
+    defaultOptions_ = options;
+    default_.height = height;
+    default_.customHeight = 1;
+}
+
 std::unique_ptr<TXLSBlob> TXLSRowInfoList::BuildDefaultRowHeight() const
 {
     return biff::words(rid::DEFAULTROWHEIGHT,
-                       {0, default_.customHeight ? default_.height : defaultRowHeight});
+                       {defaultOptions_, default_.customHeight ? default_.height : defaultRowHeight});
 }
 
 int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out, const std::uint32_t* columns)
@@ -483,7 +492,7 @@ int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out, const std
             }
             if (e->hidden)
                 options |= 0x0020;
-            if (e->customHeight && e->heightUnsynced && !e->hidden)
+            if (e->customHeight && e->heightUnsynced)
                 options |= 0x0040;
             options |= e->level & 7;
             const std::uint8_t nextLevel = next ? next->level : 0;
@@ -501,7 +510,8 @@ int TXLSRowInfoList::BuildRows(int first, int last, std::uint8_t* out, const std
                 biff::put16(p + 6, e->FirstColumn >= 0 ? static_cast<std::uint16_t>(e->FirstColumn) : 0);
                 biff::put16(p + 8, e->LastColumn >= 0 ? static_cast<std::uint16_t>(e->LastColumn + 1) : 0);
             }
-            biff::put16(p + 10, e->customHeight ? e->height : 0x80FF);
+            // a height of the row's own, or the default it was given, marked as such
+            biff::put16(p + 10, e->customHeight ? e->height : static_cast<std::uint16_t>(e->height | 0x8000));
             biff::put16(p + 12, 0);
             biff::put16(p + 14, 0);
             biff::put16(p + 16, options);

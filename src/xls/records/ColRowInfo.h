@@ -131,6 +131,9 @@ public:
     // For the reader.
     void SetRowInfo(int row, std::uint16_t height, bool heightUnsynced, int level, bool hidden,
                     bool hasFormat, std::int32_t xf, bool customHeight);
+    // The DEFAULTROWHEIGHT read: its options (bit 0 height unsynced, bit 1 empty rows hidden) and
+    // height in twips, kept as they are for the rows without a ROW record.
+    void SetDefaultRowHeight(std::uint16_t options, std::uint16_t height);
 
     std::unique_ptr<TXLSBlob> BuildDefaultRowHeight() const;
     // Writes the ROW records (20 bytes each) of the rows first..last that have an entry at out, or
@@ -156,4 +159,5 @@ private:
     std::int32_t count_ = 0;
     std::uint8_t highestLevel_ = 0;
     TXLSRowInfo default_;
+    std::uint16_t defaultOptions_ = 0; // of the DEFAULTROWHEIGHT read; bit 1: empty rows hidden
 };

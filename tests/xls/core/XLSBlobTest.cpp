@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 TEST(Blob, PutsGrowCapacityAddsRaiseLength)
 {
     TXLSBlob b;
@@ -287,6 +289,75 @@ TEST(CodePage, TextsAreReadInTheCodePageOfTheThread)
         EXPECT_EQ(page.CodePage(), 1252) << unusable;
         EXPECT_EQ(AnsiToWide("\x80z"), u"\u20ACz") << unusable;
     }
+}
+
+// Every code page converts a text that ends in a letter whole, both ways: the last letter is not
+// held back for a combining mark that never comes (1255 and 1258 combine), and it is flushed before
+// a byte without a character too.
+TEST(CodePage, EveryCodePageConvertsTheLastLetterBothWays)
+{
+    const std::map<std::uint16_t, std::pair<std::u16string, const char*>> samples = {
+        {367, {u"Format", "46 6f 72 6d 61 74"}},
+        {437, {u"Caf\u00E9", "43 61 66 82"}},
+        {737, {u"\u0391\u03B8\u03AE\u03BD\u03B1", "80 9f e3 a4 98"}},
+        {775, {u"R\u012Bg\u0105", "52 8c 67 d0"}},
+        {850, {u"Caf\u00E9", "43 61 66 82"}},
+        {852, {u"\u0141\u00F3d\u017A", "9d a2 64 ab"}},
+        {855, {u"\u041C\u043E\u0441\u043A\u0432\u0430", "d3 d6 e3 c6 eb a0"}},
+        {857, {u"Ka\u015F", "4b 61 9f"}},
+        {858, {u"Caf\u00E9", "43 61 66 82"}},
+        {860, {u"S\u00E3o Tom\u00E9", "53 84 6f 20 54 6f 6d 82"}},
+        {861, {u"\u00DE\u00F3r\u00F0", "8d a2 72 8c"}},
+        {862, {u"\u05E9\u05DC\u05D5\u05DD", "99 8c 85 8d"}},
+        {863, {u"Caf\u00E9", "43 61 66 82"}},
+        {864, {u"\uFEB3\uFE8E", "d3 a8"}},
+        {865, {u"\u00C6r\u00F8", "92 72 9b"}},
+        {866, {u"\u041C\u043E\u0441\u043A\u0432\u0430", "8c ae e1 aa a2 a0"}},
+        {869, {u"\u0391\u03B8\u03AE\u03BD\u03B1", "a4 e2 9e e7 d6"}},
+        {874, {u"\u0E44\u0E17\u0E22", "e4 b7 c2"}},
+        {932, {u"\u65E5\u672C", "93 fa 96 7b"}},
+        {936, {u"\u4E2D\u6587", "d6 d0 ce c4"}},
+        {949, {u"\uD55C\uAD6D", "c7 d1 b1 b9"}},
+        {950, {u"\u4E2D\u6587", "a4 a4 a4 e5"}},
+        {1250, {u"\u0141\u00F3d\u017A", "a3 f3 64 9f"}},
+        {1251, {u"\u041C\u043E\u0441\u043A\u0432\u0430", "cc ee f1 ea e2 e0"}},
+        {1253, {u"\u0391\u03B8\u03AE\u03BD\u03B1", "c1 e8 de ed e1"}},
+        {1254, {u"Ka\u015F", "4b 61 fe"}},
+        {1255, {u"\u05E9\u05DC\u05D5\u05DD", "f9 ec e5 ed"}},
+        {1256, {u"\u0633\u0644\u0627\u0645", "d3 e1 c7 e3"}},
+        {1257, {u"R\u012Bg\u0105", "52 ee 67 e0"}},
+        // a letter the code page writes as a base letter and a combining mark
+        {1258, {u"Ti\u1EBFng Vi\u1EC7t", "54 69 ea ec 6e 67 20 56 69 ea f2 74"}},
+        {1361, {u"\uD55C\uAD6D", "d0 65 8a 82"}},
+        {10000, {u"\u00E4\u00F8", "8a bf"}},
+        {10007, {u"\u041C\u043E\u0441\u043A\u0432\u0430", "8c ee f1 ea e2 e0"}},
+        {10017, {u"\u041C\u043E\u0441\u043A\u0432\u0430", "8c ee f1 ea e2 e0"}},
+        {10029, {u"\u0141\u00F3d\u017A", "fc 97 64 90"}},
+        {32768, {u"\u00E4\u00F8", "8a bf"}},
+    };
+    const auto bytes = [](const char* hex) {
+        const std::vector<std::uint8_t> b = HexBytes(hex);
+        return std::string(b.begin(), b.end());
+    };
+    for (const std::uint16_t codePage : MappedCodePages()) {
+        SCOPED_TRACE(codePage);
+        TXLSAnsiCodePage page(codePage);
+        ASSERT_EQ(page.CodePage(), codePage) << "the system converts it";
+        for (const char* word : {"Format", "Implied", "SSF", "h:mm", "Dofmt"}) {
+            EXPECT_EQ(WideToAnsi(Utf8ToWide(word)), word);
+            EXPECT_EQ(WideToUtf8(AnsiToWide(word)), word);
+        }
+        const auto sample = samples.find(codePage);
+        ASSERT_NE(sample, samples.end()) << "a sample in the code page's own letters";
+        const auto& [text, hex] = sample->second;
+        EXPECT_EQ(WideToAnsi(text), bytes(hex));
+        EXPECT_EQ(AnsiToWide(bytes(hex)), text);
+        EXPECT_FALSE(page.Replaced());
+    }
+    TXLSAnsiCodePage vietnamese(1258);
+    EXPECT_EQ(AnsiToWide("Tha\xEC\x81z"), u"Th\u00E1\uFFFDz")
+        << "a letter held back before a byte without a character";
+    EXPECT_EQ(WideToAnsi(u"Vi\u1EC7t", 3), "Vi") << "a letter and its mark are not cut apart";
 }
 
 TEST(Results, CodesHaveNames)

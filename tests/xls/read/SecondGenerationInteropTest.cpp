@@ -8,6 +8,7 @@
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
 #include "DrawingBooks.h"
+#include "KeptAsReadBooks.h"
 #include "KeptNamesBooks.h"
 #include "ReadBack.h"
 #include "TestSupport.h"
@@ -243,6 +244,87 @@ TEST(SecondGenerationInterop, BookOfPoi)
     Shell("java -cp " + Quote(dir.path()) + ":" + jars + " PoiResaveBook " + Quote(book));
     ASSERT_TRUE(fs::exists(book));
     ExpectSecondGenerationIsTheFirst(book);
+}
+
+// What xlrd, LibreOffice (from its flat document) or gnumeric (from its own file) finds of a file's
+// texts, row heights and links (kept_as_read.py).
+std::string KeptAsRead(const std::string& reader, const fs::path& file)
+{
+    return Shell(Script("tests/xls/read/kept_as_read.py") + " " + reader + " " + Quote(file));
+}
+
+// Hand-made books of texts in the code pages 1258 and Mac Roman (BIFF5), of rows of the default, 0
+// and 1026 twips and rows hidden by default, and of file links in LibreOffice's form (an absolute
+// path behind three up-levels): both generations keep them as they stand, and xlrd, LibreOffice and
+// gnumeric find in the second what they find in the original.
+TEST(SecondGenerationInterop, CodePagesRowHeightsAndFileLinks)
+{
+    testsupport::TempDir dir;
+    struct Book {
+        std::string name;
+        bool biff8;
+        Records records;
+    };
+    const std::vector<Book> books = {{"cp1258", false, keptasread::Vietnamese().Book()},
+                                     {"mac", false, keptasread::MacRoman().Book()},
+                                     {"rows", true, keptasread::RowHeights()},
+                                     {"links", true, keptasread::FileLinks()}};
+    std::map<std::string, fs::path> second;
+    for (const Book& book : books) {
+        const fs::path original = dir / (book.name + ".xls");
+        ASSERT_NO_FATAL_FAILURE(macrocalls::WriteBook(original, book.biff8, book.records));
+        second[book.name] = ExpectSecondGenerationIsTheFirst(original);
+        EXPECT_EQ(KeptAsRead("xlrd", second[book.name]), KeptAsRead("xlrd", original)) << book.name;
+    }
+    const auto has = [](const std::string& all, const std::string& part) {
+        return all.find(part) != std::string::npos;
+    };
+    // the texts whole, each in its own code page
+    const std::string vietnamese = KeptAsRead("xlrd", second["cp1258"]);
+    for (const char* text : {"names ['Dofmt']", "sheet Implied", "sheet SSF", "cell 0 0 'Format'", "'h:mm'",
+                             "'Ti\u00EA\u0301ng Vi\u00EA\u0323t'"})
+        EXPECT_TRUE(has(vietnamese, text)) << text << " in\n" << vietnamese;
+    const std::string mac = KeptAsRead("xlrd", second["mac"]);
+    for (const char* text : {"names ['Ærø']", "sheet Größe", "sheet Maß", "'äø'", "'0.0\" kø\"'", "'Blåbær'"})
+        EXPECT_TRUE(has(mac, text)) << text << " in\n" << mac;
+    // rows without a ROW record at the default height, 0 and 1026 twips, rows hidden by default
+    const std::string rows = KeptAsRead("xlrd", second["rows"]);
+    for (const char* row : {"row 0 300 0", "row 1 0 1", "row 2 0 0", "row 3 1026 0", "row 4 300 0",
+                            "row 5 300 0", "row 6 1026 0", "row 7 300 0", "row 8 0 0", "sheet Hidden\n"})
+        EXPECT_TRUE(has(rows, row)) << row << " in\n" << rows;
+    EXPECT_TRUE(has(
+        rows, "sheet Hidden\ncell 0 0 1.0 'General'\ncell 1 0 2.0 'General'\ncell 2 0 3.0 'General'\n"
+              "cell 3 0 4.0 'General'\nrow 0 255 0\nrow 1 255 0\nrow 2 255 0\nrow 3 400 0\nrow 4 255 1\n"))
+        << rows;
+    // the path as LibreOffice wrote it, not behind the up-levels
+    const std::string links = KeptAsRead("xlrd", second["links"]);
+    EXPECT_TRUE(has(links, "link 0 0 local file 'C:/Data/Reports/report.xls' 'up'")) << links;
+    EXPECT_TRUE(has(links, "link 2 0 local file 'other/book.xls' 'rel'")) << links;
+    if (Have("ssconvert")) {
+        for (const char* name : {"links", "links.g1.g2"}) {
+            const fs::path gnumeric = dir / (std::string(name) + ".gnumeric");
+            const std::string said =
+                Shell("ssconvert -T Gnumeric_XmlIO:sax " + Quote(dir / (std::string(name) + ".xls")) + " " +
+                      Quote(gnumeric) + " 2>&1");
+            EXPECT_FALSE(has(said, "corrupt")) << name << ": " << said;
+        }
+        EXPECT_EQ(KeptAsRead("gnumeric", dir / "links.g1.g2.gnumeric"),
+                  KeptAsRead("gnumeric", dir / "links.gnumeric"));
+    }
+    if (!Have("soffice"))
+        return;
+    std::string files;
+    for (const Book& book : books)
+        files += " " + Quote(dir / (book.name + ".xls")) + " " + Quote(second[book.name]);
+    Shell("soffice -env:UserInstallation=file://" + dir.path().string() +
+          "/profile --headless --convert-to fods --outdir " + Quote(dir / "lo") + files);
+    for (const Book& book : books) {
+        const std::string original = KeptAsRead("fods", dir / "lo" / (book.name + ".fods"));
+        EXPECT_NE(original, "") << book.name;
+        EXPECT_EQ(KeptAsRead("fods", dir / "lo" / (book.name + ".g1.g2.fods")), original) << book.name;
+    }
+    EXPECT_TRUE(has(KeptAsRead("fods", dir / "lo" / "mac.g1.g2.fods"), "cell 0 0 'äø'"));
+    EXPECT_TRUE(has(KeptAsRead("fods", dir / "lo" / "cp1258.g1.g2.fods"), "cell 0 0 'Format'"));
 }
 
 // Pictures whose corners lie on cell edges: Apache POI's book of drawings (pictures on cell edges and
