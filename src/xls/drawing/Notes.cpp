@@ -140,6 +140,21 @@ bool TXLSComments::Move(int row, int column, int toRow, int toColumn)
     return true;
 }
 
+bool TXLSComments::CanFollow(const TXLSStructureChange& change) const
+{
+    if (change.shift.count <= 0 || !change.LinesOf(static_cast<std::int32_t>(drawing_.SheetId())))
+        return true;
+    const TXLSStructureShift& shift = change.shift;
+    const int edge = shift.Limit() - shift.count + 1;
+    for (const auto& note : comments_) {
+        const int along = shift.rows ? note->Row() : note->Column();
+        const int across = shift.rows ? note->Column() : note->Row();
+        if (along >= shift.first && along >= edge && across >= shift.bandFirst && across <= shift.bandLast)
+            return false;
+    }
+    return true;
+}
+
 void TXLSComments::Follow(const TXLSStructureChange& change)
 {
     if (comments_.empty() || !change.LinesOf(static_cast<std::int32_t>(drawing_.SheetId())))
@@ -165,8 +180,6 @@ void TXLSComments::Follow(const TXLSStructureChange& change)
         if (shift.first + n <= limit)
             move(shift.first + n, -n);
     } else {
-        // notes an insert pushes past the sheet's end go
-        remove(limit - n + 1, limit);
         move(shift.first, n);
     }
 }

@@ -66,6 +66,8 @@ public:
     explicit TXLSComments(TMsoDrawing& drawing) : drawing_(drawing) {}
     ~TXLSComments() override;
 
+    // An insert that would push a note off the sheet is refused.
+    bool CanFollow(const TXLSStructureChange& change) const override;
     void Follow(const TXLSStructureChange& change) override;
 
     int Count() const { return static_cast<int>(comments_.size()); }

@@ -227,7 +227,7 @@ struct TXLSFormula::Emitter {
         }
         bool valid;
         if (!modeB) {
-            valid = row >= 0 && row <= (biff8() ? 65535 : 16383) && column >= 0 && column <= 255;
+            valid = row >= 0 && row <= BiffLastRow(f.version_) && column >= 0 && column <= BiffLastColumn(f.version_);
         } else {
             const std::int32_t rowLimit = biff8() ? 32767 : 8191;
             valid = row >= -rowLimit - 1 && row <= rowLimit && column >= -128 && column <= 127;
@@ -249,8 +249,8 @@ struct TXLSFormula::Emitter {
     {
         std::int32_t row2 = r.row2;
         // Whole columns reach the last row the version has.
-        if (!biff8() && !r.offsetForm && r.row1 == 0 && r.row2 == TXLSRangeItem::lastRow)
-            row2 = 16383;
+        if (!r.offsetForm && r.row1 == 0 && r.row2 == TXLSRangeItem::lastRow)
+            row2 = BiffLastRow(f.version_);
         std::uint16_t r1, c1, r2 = 0, c2 = 0;
         bool valid = EncodeCell(r.row1, r.col1, r.row1Absolute, r.col1Absolute, r.offsetForm, r1, c1);
         if (area)

@@ -35,56 +35,80 @@ TXLSFormulatArray& TXLSFormulatArrays::Add(TXLSFormulatArray array)
     return arrays_.back();
 }
 
+// One array constant from the reader: its counts, then its items, kept in array when one is given
+// (else passed over); false when the data ends inside it or an item is of an unknown kind.
+bool TXLSFormulatArrays::ReadArray(TXLSFormulaBytes& in, BiffVersion version, TXLSFormulatArray* array)
+{
+    const bool biff8 = version == BiffVersion::Biff8;
+    std::int32_t columns = in.U8();
+    std::int32_t rows = in.U16();
+    if (biff8) {
+        ++columns;
+        ++rows;
+    } else if (columns == 0) {
+        columns = 256;
+    }
+    if (!in.Ok())
+        return false;
+    if (array)
+        *array = TXLSFormulatArray(rows, columns);
+    // Items are added as the data holds them, so a header alone allocates nothing.
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    for (std::size_t i = 0; i < count; ++i) {
+        TXLSFormulatArrayItem item;
+        item.kind = in.U8();
+        switch (item.kind) {
+        case arrayItemEmpty:
+            in.Skip(8);
+            item.value = Variant::null();
+            break;
+        case arrayItemNumber:
+            item.value = Variant(in.F64());
+            break;
+        case arrayItemString: {
+            const std::size_t n = biff8 ? in.U16() : in.U8();
+            if (array)
+                item.value = Variant(in.Text(n, version));
+            else if (biff8)
+                in.Skip(n * ((in.U8() & 1) ? 2 : 1)); // an option byte: bit 0, two bytes a character
+            else
+                in.Skip(n);
+            break;
+        }
+        case arrayItemBoolean:
+            item.value = Variant(in.U8() != 0);
+            in.Skip(7);
+            break;
+        case arrayItemError:
+            item.value = Variant(static_cast<int>(in.U8()));
+            in.Skip(7);
+            break;
+        default:
+            return false;
+        }
+        if (!in.Ok())
+            return false;
+        if (array)
+            array->items_.push_back(std::move(item));
+    }
+    return true;
+}
+
+std::size_t TXLSFormulatArrays::ValuesSize(std::span<const std::uint8_t> data, std::size_t at,
+                                           BiffVersion version)
+{
+    TXLSFormulaBytes in(data, at, data.size());
+    return ReadArray(in, version, nullptr) ? in.Position() - at : 0;
+}
+
 int TXLSFormulatArrays::Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version,
                              std::size_t limit)
 {
-    const bool biff8 = version == BiffVersion::Biff8;
     TXLSFormulaBytes in(data, position, data.size());
     for (std::size_t read = 0; read < limit && !in.AtEnd(); ++read) {
-        std::int32_t columns = in.U8();
-        std::int32_t rows = in.U16();
-        if (biff8) {
-            ++columns;
-            ++rows;
-        } else if (columns == 0) {
-            columns = 256;
-        }
-        if (!in.Ok())
+        TXLSFormulatArray array;
+        if (!ReadArray(in, version, &array))
             return xlsFail;
-        TXLSFormulatArray array(rows, columns);
-        // Items are added as the data holds them, so a header alone allocates nothing.
-        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-        for (std::size_t i = 0; i < count; ++i) {
-            TXLSFormulatArrayItem item;
-            item.kind = in.U8();
-            switch (item.kind) {
-            case arrayItemEmpty:
-                in.Skip(8);
-                item.value = Variant::null();
-                break;
-            case arrayItemNumber:
-                item.value = Variant(in.F64());
-                break;
-            case arrayItemString: {
-                const std::size_t n = biff8 ? in.U16() : in.U8();
-                item.value = Variant(in.Text(n, version));
-                break;
-            }
-            case arrayItemBoolean:
-                item.value = Variant(in.U8() != 0);
-                in.Skip(7);
-                break;
-            case arrayItemError:
-                item.value = Variant(static_cast<int>(in.U8()));
-                in.Skip(7);
-                break;
-            default:
-                break;
-            }
-            if (!in.Ok())
-                return xlsFail;
-            array.items_.push_back(std::move(item));
-        }
         arrays_.push_back(std::move(array));
     }
     position = in.Position();

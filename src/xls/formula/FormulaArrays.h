@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+class TXLSFormulaBytes;
+
 // Kinds of an array constant's item.
 enum : std::uint8_t {
     arrayItemEmpty = 0,
@@ -51,14 +53,23 @@ public:
     TXLSFormulatArray& Add(TXLSFormulatArray array);
 
     // Reads arrays from the position, at most limit of them, up to the end of the data; 1, or -1
-    // when the data ends inside an array (what was read before stays).
+    // when the data ends inside an array or an item is of an unknown kind (what was read before
+    // stays).
     int Read(std::span<const std::uint8_t> data, std::size_t& position, BiffVersion version,
              std::size_t limit = SIZE_MAX);
     // Appends the values of every array.
     void Write(std::vector<std::uint8_t>& out, BiffVersion version) const;
     // Bytes Write appends.
     std::size_t Size(BiffVersion version) const;
+    // The size of the values of one array constant at `at` (its column and row counts, then its
+    // items), as Read reads them; 0 when they run past the end of the data or hold an item of a
+    // kind arrays do not have.
+    static std::size_t ValuesSize(std::span<const std::uint8_t> data, std::size_t at, BiffVersion version);
 
 private:
+    // One array's values from the reader, kept in array when one is given, else passed over; false
+    // when the data ends inside them or an item is of an unknown kind.
+    static bool ReadArray(TXLSFormulaBytes& in, BiffVersion version, TXLSFormulatArray* array);
+
     std::vector<TXLSFormulatArray> arrays_;
 };

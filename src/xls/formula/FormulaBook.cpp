@@ -446,8 +446,8 @@ void addArea(TXLSBlob& r, BiffVersion version, std::uint16_t position, std::int3
              {static_cast<std::uint16_t>(-index), std::uint16_t{0}, std::uint16_t{0}, std::uint16_t{0x1087},
               biff5Flags, static_cast<std::uint16_t>(position - 1), static_cast<std::uint16_t>(position - 1)})
             r.AddWord(w);
-        r.AddWord(static_cast<std::uint16_t>(std::min(a.firstRow, 16383)));
-        r.AddWord(static_cast<std::uint16_t>(std::min(a.lastRow, 16383)));
+        r.AddWord(static_cast<std::uint16_t>(std::min(a.firstRow, BiffLastRow(version))));
+        r.AddWord(static_cast<std::uint16_t>(std::min(a.lastRow, BiffLastRow(version))));
         r.AddByte(static_cast<std::uint8_t>(a.firstColumn));
         r.AddByte(static_cast<std::uint8_t>(a.lastColumn));
     } else {
@@ -531,7 +531,7 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSFormulaBook::NameRecords(BiffVersion 
 
 bool TXLSFormulaBook::SheetNameRecords(BiffVersion version, std::vector<std::unique_ptr<TXLSBlob>>& records)
 {
-    const int lastRow = version == BiffVersion::Biff5 ? 0x3FFF : 0xFFFF;
+    const int lastRow = BiffLastRow(version);
     // The sheet's position and EXTERNSHEET index or BIFF5 entry; false when BIFF8 has no index for it.
     auto locate = [&](const PrintSheet& sheet, std::uint16_t& position, std::int32_t& index) {
         position = sheet.ranges.index;

@@ -16,6 +16,11 @@ struct TXLSFormula::Decoder {
     std::span<const std::uint8_t> tokens;
     TXLSFormulaBytes in{{}, 0, 0}; // the bytes of the token being read, after its token byte
     std::vector<std::unique_ptr<TXLSSyntaxItem>> stack;
+    std::size_t tokenAt = 0;  // the token being read
+    TXLSTokenFields fields{}; // where its fields stand
+
+    // A 16-bit field of the token being read; the walk gives whole tokens only.
+    std::uint16_t Field(int offset) const { return TokenWord(tokens, tokenAt + std::size_t(offset)); }
 
     bool biff8() const { return version == BiffVersion::Biff8; }
 
@@ -75,22 +80,16 @@ struct TXLSFormula::Decoder {
     {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeTable);
         TXLSRangeItem& r = node->EnsureRange();
-        r.row1 = r.row2 = in.U16();
-        r.col1 = r.col2 = in.U16();
+        r.row1 = r.row2 = Field(fields.anchor);
+        r.col1 = r.col2 = Field(fields.anchor + 2);
         r.row1Absolute = r.row2Absolute = r.col1Absolute = r.col2Absolute = true;
-        return in.Ok() && r.col1 <= TXLSRangeItem::lastColumn && Push(std::move(node));
+        return r.col1 <= TXLSRangeItem::lastColumn && Push(std::move(node));
     }
 
     // Row and column fields of a cell or an area in the version's layout.
-    void Fields(TXLSRangeItem& r, bool area)
+    void CellFields(TXLSRangeItem& r)
     {
-        const std::size_t size = biff8() ? (area ? 8 : 4) : (area ? 6 : 3);
-        if (in.Left() < size) {
-            in.Skip(size);
-            return;
-        }
-        ReadReferenceFields(in.Data().subspan(in.Position(), size), area, version, r);
-        in.Skip(size);
+        ReadReferenceFields(tokens.subspan(tokenAt + std::size_t(fields.cell)), fields.area, version, r);
     }
 
     bool Reference(std::uint8_t token)
@@ -104,11 +103,10 @@ struct TXLSFormula::Decoder {
             // A reference that was deleted: its fields carry nothing.
             r.kind = (area ? refArea : refCell) + refInvalid;
             r.row1Absolute = r.row2Absolute = r.col1Absolute = r.col2Absolute = true;
-            in.Skip(biff8() ? (area ? 8 : 4) : (area ? 6 : 3));
         } else {
             r.kind = area ? refArea : refCell;
             r.offsetForm = (token & 0x08) != 0;
-            Fields(r, area);
+            CellFields(r);
         }
         return Push(std::move(node));
     }
@@ -125,23 +123,20 @@ struct TXLSFormula::Decoder {
         std::int32_t supBook, first, last;
         // a reference to a deleted sheet stands for #REF! and keeps its entry
         if (biff8()) {
-            r.externItem = Item(in.U16());
-            if (!in.Ok() || (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1 &&
-                             !f.extern_->IsDeletedSheet(r.externItem)))
+            r.externItem = Item(Field(fields.entry));
+            if (f.extern_->GetSheetRange(r.externItem, supBook, first, last) != 1 &&
+                !f.extern_->IsDeletedSheet(r.externItem))
                 return false;
         } else {
-            const auto index = static_cast<std::int16_t>(in.U16());
-            in.Skip(8);
-            const std::uint16_t firstSheet = in.U16();
-            const std::uint16_t lastSheet = in.U16();
+            const auto index = static_cast<std::int16_t>(Field(fields.entry));
             // another workbook
-            if (!in.Ok() || index > 0)
+            if (index > 0)
                 return false;
-            r.externItem = f.extern_->FileSheetsItem(firstSheet, lastSheet);
+            r.externItem = f.extern_->FileSheetsItem(Field(fields.firstSheet), Field(fields.lastSheet));
             if (r.externItem < 1)
                 return false;
         }
-        Fields(r, area);
+        CellFields(r);
         r.kind = area ? refArea3D : refCell3D;
         if (base >= 0x1C)
             r.kind += refInvalid;
@@ -163,8 +158,7 @@ struct TXLSFormula::Decoder {
 
     bool Name()
     {
-        const std::uint16_t index = in.U16();
-        in.Skip(biff8() ? 2 : 12);
+        const std::uint16_t index = Field(fields.name);
         auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
         node->SetInteger(NameId(index));
         node->EnsureRange().externItem = 0;
@@ -178,13 +172,10 @@ struct TXLSFormula::Decoder {
         auto node = std::make_unique<TXLSSyntaxItem>(nodeName);
         TXLSRangeItem& r = node->EnsureRange();
         if (biff8()) {
-            r.externItem = Item(in.U16());
+            r.externItem = Item(Field(fields.entry));
             std::int32_t supBook, first, last;
             const bool sheets = f.extern_->GetSheetRange(r.externItem, supBook, first, last) == 1;
-            const std::uint16_t index = in.U16();
-            in.Skip(2);
-            if (!in.Ok())
-                return false;
+            const std::uint16_t index = Field(fields.name);
             if (!sheets) {
                 // the own workbook as a whole (0xFFFE) or a deleted sheet: the name by its index,
                 // written back through the same entry; through an unknown entry by its index alone
@@ -203,12 +194,8 @@ struct TXLSFormula::Decoder {
             }
             node->SetInteger(NameId(index));
         } else {
-            const std::uint16_t index = in.U16();
-            in.Skip(8);
-            const std::uint16_t name = in.U16();
-            in.Skip(12);
-            if (!in.Ok())
-                return false;
+            const std::uint16_t index = Field(fields.entry);
+            const std::uint16_t name = Field(fields.name);
             if (!(index & 0x8000)) {
                 // a function of the add-in entry: its EXTERNNAME, by a negative index
                 if (!f.extern_->IsReaderAddIn(index))
@@ -256,7 +243,7 @@ struct TXLSFormula::Decoder {
             const std::size_t from = walk.Position();
             if (size > tokens.size() - from || depth >= formulaMaxNesting)
                 return false;
-            Decoder nested{f, version, numbering, tokens.subspan(from, size), {{}, 0, 0}, {}};
+            Decoder nested{f, version, numbering, tokens.subspan(from, size), {{}, 0, 0}, {}, 0, {}};
             auto child = nested.Run(depth + 1);
             if (!child)
                 return false;
@@ -412,6 +399,8 @@ struct TXLSFormula::Decoder {
         TXLSStreamToken token;
         while (walk.Next(token)) {
             in = TXLSFormulaBytes(tokens, token.at + 1, token.at + token.size);
+            tokenAt = token.at;
+            fields = walk.Fields(token);
             if (!Step(token.token, walk, depth))
                 return nullptr;
         }
@@ -430,7 +419,7 @@ std::unique_ptr<TXLSSyntaxItem> TXLSFormula::Decode(std::span<const std::uint8_t
 {
     if (position > data.size() || size > data.size() - position)
         return nullptr;
-    Decoder decoder{*this, version, numbering, data.subspan(position, size), {{}, 0, 0}, {}};
+    Decoder decoder{*this, version, numbering, data.subspan(position, size), {{}, 0, 0}, {}, 0, {}};
     auto tree = decoder.Run(0);
     if (tree)
         position += size;

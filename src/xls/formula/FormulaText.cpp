@@ -303,7 +303,8 @@ std::u16string AreaText(const TXLSRangeItem& a)
         const std::u16string last = rowText(a.row2, a.row2Absolute);
         return first.empty() || last.empty() ? std::u16string() : first + u":" + last;
     }
-    if (a.row1 != 0 || (a.row2 != 0xFFFF && a.row2 != 0x3FFF)) {
+    // whole columns of either version
+    if (a.row1 != 0 || (a.row2 != BiffLastRow(BiffVersion::Biff8) && a.row2 != BiffLastRow(BiffVersion::Biff5))) {
         const std::u16string first = CellText(a.row1, a.col1, a.row1Absolute, a.col1Absolute);
         const std::u16string last = CellText(a.row2, a.col2, a.row2Absolute, a.col2Absolute);
         return first.empty() || last.empty() ? std::u16string() : first + u":" + last;

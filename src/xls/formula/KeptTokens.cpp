@@ -35,9 +35,9 @@ TXLSRenumber RenumberTokens(std::vector<std::uint8_t>& stream, BiffVersion versi
     };
     // BIFF5: a 3-D reference's EXTERNSHEET index and sheets; one into a sheet the write does not
     // hold refers to a deleted sheet through the own workbook's entry
-    auto renumberSheets = [&](std::size_t at) {
-        const auto entry = static_cast<std::int16_t>(TokenWord(stream, at));
-        const std::uint16_t first = TokenWord(stream, at + 10), last = TokenWord(stream, at + 12);
+    auto renumberSheets = [&](std::size_t at, const TXLSTokenFields& f) {
+        const auto entry = static_cast<std::int16_t>(TokenWord(stream, at + f.entry));
+        const std::uint16_t first = TokenWord(stream, at + f.firstSheet), last = TokenWord(stream, at + f.lastSheet);
         if (entry > 0 || numbers.ownEntry < 1) {
             fail();
             return;
@@ -46,44 +46,45 @@ TXLSRenumber RenumberTokens(std::vector<std::uint8_t>& stream, BiffVersion versi
         const std::int32_t newLast = last == 0xFFFF || !numbers.sheet ? -1 : numbers.sheet(last);
         const std::int32_t newEntry = newFirst >= 0 && numbers.sheetEntry ? numbers.sheetEntry(newFirst) : 0;
         if (newFirst < 0 || newLast < 0 || newEntry < 1) {
-            PutTokenWord(out, at, -numbers.ownEntry);
-            PutTokenWord(out, at + 10, 0xFFFF);
-            PutTokenWord(out, at + 12, 0xFFFF);
+            PutTokenWord(out, at + f.entry, -numbers.ownEntry);
+            PutTokenWord(out, at + f.firstSheet, 0xFFFF);
+            PutTokenWord(out, at + f.lastSheet, 0xFFFF);
             return;
         }
-        PutTokenWord(out, at, -newEntry);
-        PutTokenWord(out, at + 10, newFirst);
-        PutTokenWord(out, at + 12, newLast);
+        PutTokenWord(out, at + f.entry, -newEntry);
+        PutTokenWord(out, at + f.firstSheet, newFirst);
+        PutTokenWord(out, at + f.lastSheet, newLast);
     };
     const std::span<const std::uint8_t> tokens(stream.data() + 2, end - 2);
     TXLSTokenWalk walk(tokens, version);
     TXLSStreamToken token;
     while (walk.Next(token)) {
         const std::size_t at = 2 + token.at;
+        const TXLSTokenFields f = walk.Fields(token);
         switch (token.base) {
         case ptg::name:
-            renumberName(at + 1);
+            renumberName(at + f.name);
             break;
         case ptg::nameX:
             if (biff8) {
                 // the entry, then the name: this workbook's by its NAME record, another book's by
                 // its EXTERNNAME, which is written as read
-                const std::int32_t entry = TokenWord(stream, at + 1) + 1;
-                renumberEntry(at + 1);
+                const std::int32_t entry = TokenWord(stream, at + f.entry) + 1;
+                renumberEntry(at + f.entry);
                 if (numbers.ownBook && numbers.ownBook(entry))
-                    renumberName(at + 3);
-            } else if (TokenWord(stream, at + 1) & 0x8000) {
+                    renumberName(at + f.name);
+            } else if (TokenWord(stream, at + f.entry) & 0x8000) {
                 // the own workbook's name
                 if (numbers.ownEntry < 1)
                     fail();
                 else
-                    PutTokenWord(out, at + 1, -numbers.ownEntry);
-                renumberName(at + 11);
+                    PutTokenWord(out, at + f.entry, -numbers.ownEntry);
+                renumberName(at + f.name);
             } else if (numbers.addInEntry < 1) {
                 // an add-in function by its EXTERNNAME
                 fail();
             } else {
-                PutTokenWord(out, at + 1, numbers.addInEntry);
+                PutTokenWord(out, at + f.entry, numbers.addInEntry);
             }
             break;
         case ptg::ref3d:
@@ -91,9 +92,9 @@ TXLSRenumber RenumberTokens(std::vector<std::uint8_t>& stream, BiffVersion versi
         case ptg::refErr3d:
         case ptg::areaErr3d:
             if (biff8)
-                renumberEntry(at + 1);
+                renumberEntry(at + f.entry);
             else
-                renumberSheets(at + 1);
+                renumberSheets(at, f);
             break;
         default:
             break;

@@ -334,8 +334,9 @@ public:
     void ToErrorForm(std::span<std::uint8_t> token)
     {
         const std::uint8_t base = TokenBase(token[0]);
-        bool area = false;
-        const int fieldsAt = ReferenceFieldsAt(base, version_, area);
+        const TXLSTokenFields fields = TXLSTokenWalk::TokenFields(base, version_);
+        const bool area = fields.area;
+        const int fieldsAt = fields.cell;
         std::uint8_t errorBase;
         switch (base) {
         case ptg::ref3d:
@@ -355,36 +356,86 @@ public:
 
 private:
     // A tMemArea keeps the areas its sub-expression gave when it was written; once references
-    // moved they are no longer sound, so it becomes a tMemNoMem without them.
+    // moved they are no longer sound. It becomes a tMemFunc, which holds no areas and which every
+    // reader takes: 4 bytes shorter, so the sizes of the sub-expressions around it, the jumps of
+    // IF, CHOOSE and skips over it, and the size word follow, and its areas leave the data after
+    // the tokens.
     bool DropAreaCaches(std::span<const std::uint8_t> tokens)
     {
-        std::vector<std::size_t> caches;
+        constexpr std::size_t cut = 4; // the bytes a tMemArea holds before its sub-expression's size
+        std::vector<TXLSStreamToken> walked;
+        std::vector<std::size_t> caches; // where the cut bytes start
         TXLSTokenWalk walk(tokens, version_);
         TXLSStreamToken token;
-        while (walk.Next(token))
+        while (walk.Next(token)) {
+            walked.push_back(token);
             if (token.base == ptg::memArea)
-                caches.push_back(token.at);
+                caches.push_back(token.at + 1);
+        }
         if (caches.empty())
             return true;
         const std::size_t end = 2 + tokens.size();
         std::vector<TXLSTrailingPart> parts;
         if (!TrailingParts(tokens, std::span(stream_).subspan(end), version_, parts))
             return false;
-        for (std::size_t at : caches)
-            out_[2 + at] = static_cast<std::uint8_t>((out_[2 + at] & 0x60) | (ptg::memNoMem & 0x1F));
-        std::vector<std::uint8_t> trailing;
+        // an offset within the old tokens to the new
+        auto moved = [&](std::size_t at) {
+            std::size_t gone = 0;
+            for (std::size_t c : caches)
+                if (c < at)
+                    gone += std::min(cut, at - c);
+            return at - gone;
+        };
+        std::vector<std::uint8_t> out(out_.begin(), out_.begin() + 2);
+        for (const TXLSStreamToken& t : walked) {
+            const std::uint8_t* bytes = out_.data() + 2 + t.at;
+            const std::size_t at = out.size() - 2; // the token's new offset
+            const std::size_t size = t.base == ptg::memArea ? t.size - cut : t.size;
+            if (t.base == ptg::memArea) {
+                out.push_back(static_cast<std::uint8_t>((bytes[0] & 0x60) | (ptg::memFunc & 0x1F)));
+                out.insert(out.end(), bytes + 1 + cut, bytes + t.size);
+            } else {
+                out.insert(out.end(), bytes, bytes + t.size);
+            }
+            std::span<std::uint8_t> mine(out.data() + 2 + at, size);
+            // a sub-expression's size: the tokens after this one that it covers
+            const bool memLong = t.base == ptg::memErr || t.base == ptg::memNoMem;
+            const bool memShort = t.base == ptg::memArea || t.base == ptg::memFunc ||
+                                  t.base == ptg::memAreaN || t.base == ptg::memNoMemN;
+            if (memLong || memShort) {
+                const std::size_t sizeAt = memLong ? 1 + cut : 1;
+                const std::size_t from = t.at + t.size, to = from + TokenWord(mine, sizeAt);
+                if (to > tokens.size())
+                    return false;
+                PutTokenWord(mine, sizeAt, static_cast<std::int32_t>(moved(to) - moved(from)));
+            } else if (t.token == ptg::attr) {
+                // jumps, counted from the end of the token's first 4 bytes
+                const std::size_t base = t.at + 4;
+                auto jump = [&](std::size_t fieldAt) {
+                    PutTokenWord(mine, fieldAt,
+                                 static_cast<std::int32_t>(moved(base + TokenWord(mine, fieldAt)) - moved(base)));
+                };
+                if (mine[1] & ptg::attrChoose) {
+                    for (std::size_t i = 0; i <= TokenWord(mine, 2); ++i)
+                        jump(4 + 2 * i);
+                } else if (mine[1] & (ptg::attrIf | ptg::attrSkip)) {
+                    jump(2);
+                }
+            }
+        }
+        PutTokenWord(out, 0, static_cast<std::int32_t>(out.size() - 2));
+        // the data after the tokens without the areas
         std::size_t done = end;
         for (const TXLSTrailingPart& part : parts) {
             const std::size_t from = end + part.at;
             if (part.base == ptg::memArea) {
-                trailing.insert(trailing.end(), out_.begin() + static_cast<std::ptrdiff_t>(done),
-                                out_.begin() + static_cast<std::ptrdiff_t>(from));
+                out.insert(out.end(), out_.begin() + static_cast<std::ptrdiff_t>(done),
+                           out_.begin() + static_cast<std::ptrdiff_t>(from));
                 done = from + part.size;
             }
         }
-        trailing.insert(trailing.end(), out_.begin() + static_cast<std::ptrdiff_t>(done), out_.end());
-        out_.resize(end);
-        out_.insert(out_.end(), trailing.begin(), trailing.end());
+        out.insert(out.end(), out_.begin() + static_cast<std::ptrdiff_t>(done), out_.end());
+        out_ = std::move(out);
         return true;
     }
 
@@ -399,14 +450,15 @@ private:
 bool readReference(std::span<const std::uint8_t> token, BiffVersion version, TXLSRangeItem& item,
                    std::size_t& fieldsAt)
 {
-    bool area = false;
     const std::uint8_t base = TokenBase(token[0]);
     if (base != ptg::ref && base != ptg::area && base != ptg::ref3d && base != ptg::area3d)
         return false;
-    fieldsAt = static_cast<std::size_t>(ReferenceFieldsAt(base, version, area));
+    const TXLSTokenFields fields = TXLSTokenWalk::TokenFields(base, version);
+    fieldsAt = static_cast<std::size_t>(fields.cell);
     item = TXLSRangeItem();
-    item.kind = base == ptg::ref3d ? refCell3D : base == ptg::area3d ? refArea3D : area ? refArea : refCell;
-    ReadReferenceFields(token.subspan(fieldsAt), area, version, item);
+    item.kind =
+        base == ptg::ref3d ? refCell3D : base == ptg::area3d ? refArea3D : fields.area ? refArea : refCell;
+    ReadReferenceFields(token.subspan(fieldsAt), fields.area, version, item);
     return true;
 }
 
@@ -414,8 +466,7 @@ bool readReference(std::span<const std::uint8_t> token, BiffVersion version, TXL
 void writeReference(StreamEdit& edit, std::span<std::uint8_t> token, std::size_t fieldsAt,
                     const TXLSRangeItem& item)
 {
-    bool area = false;
-    ReferenceFieldsAt(TokenBase(token[0]), edit.Version(), area);
+    const bool area = TXLSTokenWalk::TokenFields(TokenBase(token[0]), edit.Version()).area;
     if (item.kind >= refInvalid || !WriteReferenceFields(token.subspan(fieldsAt), area, edit.Version(), item))
         edit.ToErrorForm(token);
     else
@@ -425,13 +476,14 @@ void writeReference(StreamEdit& edit, std::span<std::uint8_t> token, std::size_t
 // Where a 3-D token's sheets are.
 TXLSTokenSheets tokenSheets(std::span<const std::uint8_t> token, BiffVersion version)
 {
+    const TXLSTokenFields f = TXLSTokenWalk::TokenFields(TokenBase(token[0]), version);
     TXLSTokenSheets sheets;
     if (version == BiffVersion::Biff8) {
-        sheets.entry = TokenWord(token, 1) + 1;
+        sheets.entry = TokenWord(token, std::size_t(f.entry)) + 1;
     } else {
-        sheets.entry = static_cast<std::int16_t>(TokenWord(token, 1));
-        sheets.firstSheet = TokenWord(token, 11);
-        sheets.lastSheet = TokenWord(token, 13);
+        sheets.entry = static_cast<std::int16_t>(TokenWord(token, std::size_t(f.entry)));
+        sheets.firstSheet = TokenWord(token, std::size_t(f.firstSheet));
+        sheets.lastSheet = TokenWord(token, std::size_t(f.lastSheet));
     }
     return sheets;
 }
@@ -443,24 +495,27 @@ TXLSTokenEdit ShiftTokens(std::vector<std::uint8_t>& stream, BiffVersion version
 {
     if (shift.count == 0)
         return TXLSTokenEdit::unchanged;
-    const bool biff5 = version == BiffVersion::Biff5;
+    // references reach the version's last row: a BIFF5 whole column stays one, and one reaching
+    // row 16383 keeps reaching it
+    const TXLSStructureShift inVersion = shift.InVersion(version);
     StreamEdit edit(stream, version);
     return edit.Run([&](const TXLSStreamToken& token, std::span<std::uint8_t> bytes) {
         if (token.token == ptg::tbl || token.token == ptg::exp) {
             // the first cell of a data table or of a shared or array formula, on the same sheet
             if (!scope.ownSheet)
                 return;
+            const auto at = static_cast<std::size_t>(TXLSTokenWalk::TokenFields(token.base, version).anchor);
             TXLSRangeItem cell;
-            cell.row1 = cell.row2 = TokenWord(bytes, 1);
-            cell.col1 = cell.col2 = TokenWord(bytes, 3);
-            if (!ShiftReference(cell, shift))
+            cell.row1 = cell.row2 = TokenWord(bytes, at);
+            cell.col1 = cell.col2 = TokenWord(bytes, at + 2);
+            if (!ShiftReference(cell, inVersion))
                 return;
             if (cell.kind >= refInvalid) {
                 edit.Lost();
                 return;
             }
-            PutTokenWord(bytes, 1, static_cast<std::uint32_t>(cell.row1));
-            PutTokenWord(bytes, 3, static_cast<std::uint32_t>(cell.col1));
+            PutTokenWord(bytes, at, static_cast<std::uint32_t>(cell.row1));
+            PutTokenWord(bytes, at + 2, static_cast<std::uint32_t>(cell.col1));
             edit.Changed();
             return;
         }
@@ -473,11 +528,7 @@ TXLSTokenEdit ShiftTokens(std::vector<std::uint8_t>& stream, BiffVersion version
         const bool threeD = item.kind == refCell3D || item.kind == refArea3D;
         if (threeD ? !(scope.threeD && scope.threeD(tokenSheets(bytes, version))) : !scope.ownSheet)
             return;
-        // BIFF5 holds whole columns as rows 0-16383
-        const bool area = item.kind == refArea || item.kind == refArea3D;
-        if (biff5 && area && item.row1 == 0 && item.row2 == 0x3FFF)
-            item.row2 = TXLSRangeItem::lastRow;
-        if (ShiftReference(item, shift))
+        if (ShiftReference(item, inVersion))
             writeReference(edit, bytes, fieldsAt, item);
     });
 }

@@ -15,9 +15,19 @@ struct TXLSStructureShift {
     int first = 0;
     int count = 0;
     int bandFirst = 0, bandLast = 0;
+    // The sheet's last row as the references that follow see it: a file version's (BIFF5 16383)
+    // for their bytes kept as read.
+    int lastRow = TXLSRangeItem::lastRow;
 
-    int Limit() const { return rows ? TXLSRangeItem::lastRow : TXLSRangeItem::lastColumn; }
-    int BandLimit() const { return rows ? TXLSRangeItem::lastColumn : TXLSRangeItem::lastRow; }
+    int Limit() const { return rows ? lastRow : TXLSRangeItem::lastColumn; }
+    int BandLimit() const { return rows ? TXLSRangeItem::lastColumn : lastRow; }
+    // The same shift over references of a version's bytes.
+    TXLSStructureShift InVersion(BiffVersion version) const
+    {
+        TXLSStructureShift s = *this;
+        s.lastRow = BiffLastRow(version);
+        return s;
+    }
 };
 
 // Puts the corners of a reference in order along both axes, with their absolute marks.
@@ -92,7 +102,7 @@ enum class TXLSTokenEdit {
 // Follows rows or columns inserted into or deleted from a sheet, as ShiftReference does for a
 // tree: a reference left with nothing becomes its error form of the same size (tRef to tRefErr,
 // tArea to tAreaErr, tRef3d to tRefErr3d, tArea3d to tAreaErr3d); references in offset form stay.
-// Cached areas of a tMemArea are dropped (it becomes a tMemNoMem) when anything changed.
+// A tMemArea becomes a tMemFunc without its cached areas when anything changed.
 TXLSTokenEdit ShiftTokens(std::vector<std::uint8_t>& stream, BiffVersion version,
                           const TXLSStructureShift& shift, const TXLSShiftScope& scope);
 

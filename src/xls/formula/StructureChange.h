@@ -99,7 +99,7 @@ template <class Blocks> void FollowCellBlocks(const TXLSStructureChange& change,
 
 // Anything that holds a reference into the workbook. The workbook asks every holder whether it
 // can follow a change before any of them follows it, so a refused change leaves everything as it
-// was.
+// was. Holders are listed in one place, TXLSWorkbook::ReferenceHolders; a new kind joins there.
 class IXLSReferenceHolder {
 public:
     virtual ~IXLSReferenceHolder() = default;

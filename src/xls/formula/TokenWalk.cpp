@@ -1,5 +1,7 @@
 #include "xls/formula/TokenWalk.h"
 
+#include "xls/formula/FormulaArrays.h"
+
 namespace {
 
 // The extended tokens of natural-language labels: all six bytes long; those of a label of several
@@ -168,8 +170,7 @@ TXLSTokenFields TXLSTokenWalk::TokenFields(std::uint8_t base, BiffVersion versio
             f.firstSheet = 11;
             f.lastSheet = 13;
         }
-        if (base == ptg::ref3d || base == ptg::area3d)
-            f.cell = biff8 ? 3 : 15;
+        f.cell = biff8 ? 3 : 15;
         f.area = base == ptg::area3d || base == ptg::areaErr3d;
         break;
     case ptg::ref:
@@ -196,54 +197,6 @@ TXLSWalkEnd WalkTokens(std::span<const std::uint8_t> tokens, BiffVersion version
     return walk.End();
 }
 
-namespace {
-
-// The size of an array constant's values at `at`; 0 when they do not fit.
-std::size_t arrayValuesSize(std::span<const std::uint8_t> data, std::size_t at, bool biff8)
-{
-    const std::size_t end = data.size();
-    if (at + 3 > end)
-        return 0;
-    std::size_t columns = data[at], rows = TokenWord(data, at + 1);
-    if (biff8) {
-        ++columns;
-        ++rows;
-    } else if (columns == 0) {
-        columns = 256;
-    }
-    std::size_t p = at + 3;
-    for (std::size_t i = 0; i < rows * columns; ++i) {
-        if (p >= end)
-            return 0;
-        switch (data[p]) {
-        case 0x00: // empty, number, Boolean, error: 8 bytes
-        case 0x01:
-        case 0x04:
-        case 0x10:
-            p += 9;
-            break;
-        case 0x02:
-            if (biff8) {
-                if (p + 4 > end)
-                    return 0;
-                p += 4 + std::size_t(TokenWord(data, p + 1)) * ((data[p + 3] & 1) ? 2 : 1);
-            } else {
-                if (p + 2 > end)
-                    return 0;
-                p += 2 + data[p + 1];
-            }
-            break;
-        default:
-            return 0;
-        }
-        if (p > end)
-            return 0;
-    }
-    return p - at;
-}
-
-} // namespace
-
 bool TrailingParts(std::span<const std::uint8_t> tokens, std::span<const std::uint8_t> trailing,
                    BiffVersion version, std::vector<TXLSTrailingPart>& parts)
 {
@@ -255,7 +208,7 @@ bool TrailingParts(std::span<const std::uint8_t> tokens, std::span<const std::ui
     while (walk.Next(token)) {
         std::size_t size = 0;
         if (token.base == ptg::array) {
-            size = arrayValuesSize(trailing, at, biff8);
+            size = TXLSFormulatArrays::ValuesSize(trailing, at, version);
             if (size == 0)
                 return false;
         } else if (token.base == ptg::memArea) {
@@ -347,7 +300,7 @@ bool WriteReferenceFields(std::span<std::uint8_t> fields, bool area, BiffVersion
             rowField = static_cast<std::uint16_t>(row);
             columnField = static_cast<std::uint16_t>((column & 0xFF) | marks);
         } else {
-            if (rowOffset ? (row < -8192 || row > 8191) : (row < 0 || row > 0x3FFF))
+            if (rowOffset ? (row < -8192 || row > 8191) : (row < 0 || row > BiffLastRow(version)))
                 return false;
             rowField = static_cast<std::uint16_t>((row & 0x3FFF) | marks);
             columnField = static_cast<std::uint16_t>(column & 0xFF);
@@ -373,11 +326,4 @@ bool WriteReferenceFields(std::span<std::uint8_t> fields, bool area, BiffVersion
             fields[columnsAt + 1] = static_cast<std::uint8_t>(c2);
     }
     return true;
-}
-
-int ReferenceFieldsAt(std::uint8_t base, BiffVersion version, bool& area)
-{
-    const TXLSTokenFields fields = TXLSTokenWalk::TokenFields(base, version);
-    area = fields.area;
-    return fields.cell;
 }

@@ -42,7 +42,9 @@ constexpr std::uint8_t area3d = 0x3B;
 constexpr std::uint8_t refErr3d = 0x3C;
 constexpr std::uint8_t areaErr3d = 0x3D;
 // attribute flags (the byte after 0x19)
+constexpr std::uint8_t attrIf = 0x02;
 constexpr std::uint8_t attrChoose = 0x04;
+constexpr std::uint8_t attrSkip = 0x08;
 } // namespace ptg
 
 // Little-endian 16-bit fields of token bytes.
@@ -74,8 +76,8 @@ struct TXLSStreamToken {
 // Where the fields of a token stand, as offsets from its token byte; -1 for a field it lacks. The
 // walk hands out only tokens that are whole, so every field given lies inside the token.
 struct TXLSTokenFields {
-    int cell = -1;     // the row and column fields of a reference (tRef, tArea and their offset and
-                       // 3-D forms; error forms carry none): see ReadReferenceFields
+    int cell = -1;     // the row and column fields of a reference (tRef, tArea, their offset and
+                       // 3-D forms; zeros in the 3-D error forms): see ReadReferenceFields
     bool area = false; // the cell fields are an area's
     int anchor = -1;   // tExp and tTbl: the row word and column word of the first cell they name
     int entry = -1;    // a 3-D reference's or tNameX's EXTERNSHEET index (BIFF5: signed, negative
@@ -150,7 +152,3 @@ void ReadReferenceFields(std::span<const std::uint8_t> fields, bool area, BiffVe
 // fields are left as they were.
 bool WriteReferenceFields(std::span<std::uint8_t> fields, bool area, BiffVersion version,
                           const TXLSRangeItem& item);
-
-// Where a reference token's cell or area fields start within it, and whether it is an area; -1
-// for a token without such fields (error forms included).
-int ReferenceFieldsAt(std::uint8_t base, BiffVersion version, bool& area);

@@ -414,8 +414,33 @@ bool TXLSCellHeap::CanFollow(const TXLSStructureChange& change) const
 {
     if (!change.LinesOf(static_cast<std::int32_t>(sheet_->SheetId())) || change.shift.count <= 0)
         return true;
-    // Nothing that would push cells off the sheet.
-    return lastUsed(*sheet_, change.shift.rows) + change.shift.count <= change.shift.Limit();
+    // An insert pushes the last lines off the sheet: it goes ahead unless a cell or a merged area
+    // of the band lies there. Row and column entries are cut at the edge. Lines as many as the
+    // sheet has never fit.
+    const TXLSStructureShift& shift = change.shift;
+    const int limit = shift.Limit();
+    const int edge = limit - shift.count + 1; // the first line pushed off
+    if (edge <= 0)
+        return false;
+    const bool rows = shift.rows;
+    if (rowCount_ > 0 && (rows ? maxRow_ : maxColumn_) >= edge) {
+        bool held = false;
+        if (rows)
+            ForEachCell(edge, shift.bandFirst, limit, shift.bandLast, [&](int, int) { held = true; });
+        else
+            ForEachCell(shift.bandFirst, edge, shift.bandLast, limit, [&](int, int) { held = true; });
+        if (held)
+            return false;
+    }
+    for (const auto& [key, m] : masters_) {
+        const int a1 = rows ? m.MasterRow : m.MasterColumn;
+        const int a2 = a1 + (rows ? m.MergeRows : m.MergeColumns) - 1;
+        const int b1 = rows ? m.MasterColumn : m.MasterRow;
+        const int b2 = b1 + (rows ? m.MergeColumns : m.MergeRows) - 1;
+        if (a1 >= shift.first && a2 >= edge && b1 >= shift.bandFirst && b2 <= shift.bandLast)
+            return false;
+    }
+    return true;
 }
 
 void TXLSCellHeap::Follow(const TXLSStructureChange& change)
@@ -440,18 +465,16 @@ bool TXLSRange::Delete(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, false, whole);
-    sheet_->Workbook()->FollowChange(
+    return sheet_->Workbook()->FollowChange(
         TXLSStructureChange::Lines(static_cast<std::int32_t>(sheet_->SheetId()), s, whole));
-    return true;
 }
 
 bool TXLSRange::Insert(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, true, whole);
-    sheet_->Workbook()->FollowChange(
+    return sheet_->Workbook()->FollowChange(
         TXLSStructureChange::Lines(static_cast<std::int32_t>(sheet_->SheetId()), s, whole));
-    return true;
 }
 
 void TXLSRange::CopyFrom(const TXLSRange& source, int options, bool keepSource)

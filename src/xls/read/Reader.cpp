@@ -1472,8 +1472,9 @@ void TXLSReader::Selection(const TXLSBlob& body)
     const int firstRow = Word(body, at), firstColumn = body.GetByte(at + 4);
     int lastRow = Word(body, at + 2);
     const int lastColumn = body.GetByte(at + 5);
-    if (!Biff8() && firstRow == 0 && lastRow == 0x3FFF)
-        lastRow = 65535;
+    // a whole column of the file's version
+    if (firstRow == 0 && lastRow == BiffLastRow(Biff8() ? BiffVersion::Biff8 : BiffVersion::Biff5))
+        lastRow = BiffLastRow(BiffVersion::Biff8);
     if (firstRow <= lastRow && firstColumn <= lastColumn)
         sheet_->SetSelection(firstRow, firstColumn, lastRow, lastColumn);
 }

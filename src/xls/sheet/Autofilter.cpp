@@ -294,8 +294,8 @@ std::unique_ptr<TXLSBlob> FilterDatabaseName(const TXLSAutofilter& filter, std::
               std::uint16_t{0x8005}, static_cast<std::uint16_t>(position - 1),
               static_cast<std::uint16_t>(position - 1)})
             r->AddWord(w);
-        r->AddWord(std::min<std::uint16_t>(row1, 16383));
-        r->AddWord(std::min<std::uint16_t>(row2, 16383));
+        r->AddWord(static_cast<std::uint16_t>(std::min<int>(row1, BiffLastRow(BiffVersion::Biff5))));
+        r->AddWord(static_cast<std::uint16_t>(std::min<int>(row2, BiffLastRow(BiffVersion::Biff5))));
         r->AddByte(static_cast<std::uint8_t>(filter.FirstColumn() - 1));
         r->AddByte(static_cast<std::uint8_t>(filter.LastColumn() - 1));
     } else {

@@ -23,8 +23,8 @@
 TXLSBiffLimits TXLSBiffLimits::For(BiffVersion version)
 {
     if (version == BiffVersion::Biff5)
-        return {BiffVersion::Biff5, biff5MaxRecordData, 0x0500, u"Book", 0x3FFF};
-    return {BiffVersion::Biff8, biff8MaxRecordData, 0x0600, u"Workbook", 0xFFFF};
+        return {BiffVersion::Biff5, biff5MaxRecordData, 0x0500, u"Book", BiffLastRow(BiffVersion::Biff5)};
+    return {BiffVersion::Biff8, biff8MaxRecordData, 0x0600, u"Workbook", BiffLastRow(BiffVersion::Biff8)};
 }
 
 void TXLSWriteContext::Prepare(TXLSWorkbook& book, BiffVersion version)

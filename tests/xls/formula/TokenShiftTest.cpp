@@ -47,17 +47,17 @@ std::string Expected(const char* result, const std::string& hex)
     return std::string(result) + ": " + ToHex(HexBytes(hex));
 }
 
-TXLSStructureShift Rows(int first, int count)
+// Whole rows (or columns) inserted (count > 0) or deleted from first on.
+TXLSStructureShift Lines(bool rows, int first, int count)
 {
     TXLSStructureShift s;
-    s.rows = true;
+    s.rows = rows;
     s.first = first;
     s.count = count;
     s.bandFirst = 0;
-    s.bandLast = TXLSRangeItem::lastColumn;
+    s.bandLast = s.BandLimit();
     return s;
 }
-
 // The formula lies on the changed sheet; a 3-D reference points into it through BIFF8 entry 1
 // (EXTERNSHEET index 0) or BIFF5 sheet number 1.
 TXLSShiftScope OnSheet(bool own = true)
@@ -87,7 +87,7 @@ TEST(TokenShift, StreamsFollowInsertedAndDeletedRows)
         const char* result;
         const char* after; // tokens and trailing data
     };
-    const TXLSStructureShift insert = Rows(5, 2), remove = Rows(5, -2);
+    const TXLSStructureShift insert = Lines(true, 5, 2), remove = Lines(true, 5, -2);
     const Case cases[] = {
         // A10 and A1:B10 move, A1 and the offset form stay
         {b8, insert, true, "44 0900 00C0 25 0000 0900 0000 0100 24 0000 0000 2C 0900 00C0 03", "", "changed",
@@ -109,15 +109,37 @@ TEST(TokenShift, StreamsFollowInsertedAndDeletedRows)
         {b8, insert, true, "18 02 0900 0000", "", "unfollowed", "18 02 0900 0000"},
         {b8, insert, false, "18 02 0900 0000", "", "unchanged", "18 02 0900 0000"},
         {b8, insert, true, "44 0900 00C0 22 01", "", "damaged", "44 0900 00C0 22 01"},
-        // the areas a tMemArea kept go once its references moved; array values stay
+        // a tMemArea becomes a tMemFunc once its references moved, without the areas it kept;
+        // array values stay
         {b8, insert, true, "60 00000000000000 26 00000000 0500 44 0900 00C0 03",
          "00 0000 01 000000000000F03F 0100 0900 0900 0000 0000", "changed",
-         "60 00000000000000 28 00000000 0500 44 0B00 00C0 03 00 0000 01 000000000000F03F"},
+         "60 00000000000000 29 0500 44 0B00 00C0 03 00 0000 01 000000000000F03F"},
+        // IF(A10>0,SUM(A10:A11 as a tMemArea),0): IF's jump over the shorter tMemFunc shrinks with
+        // it, the skip after it and the sub-expression's size stay
+        {b8, insert, true,
+         "44 0900 00C0 1E 0000 0D 19 02 1800 26 00000000 0900 25 0900 0A00 00C0 00C0 42 01 0400 "
+         "19 08 0A00 1E 0000 19 08 0300 42 03 0100",
+         "0100 0900 0A00 0000 0000", "changed",
+         "44 0B00 00C0 1E 0000 0D 19 02 1400 29 0900 25 0B00 0C00 00C0 00C0 42 01 0400 "
+         "19 08 0A00 1E 0000 19 08 0300 42 03 0100"},
+        // CHOOSE(1,A10:A11 as a tMemArea within a tMemFunc,2): the outer size and the jumps past
+        // it shrink, the jump before it stays
+        {b8, insert, true,
+         "1E 0100 19 04 0200 0600 1D00 2400 29 1000 26 00000000 0900 25 0900 0A00 00C0 00C0 19 08 0A00 "
+         "1E 0200 19 08 0300 42 03 6400",
+         "0100 0900 0A00 0000 0000", "changed",
+         "1E 0100 19 04 0200 0600 1900 2000 29 0C00 29 0900 25 0B00 0C00 00C0 00C0 19 08 0A00 "
+         "1E 0200 19 08 0300 42 03 6400"},
         // BIFF5: relative marks in the row word; 3-D references by their sheet numbers; whole
         // columns are rows 0-16383 and stay; a row pushed past 16383 has no place
         {b5, insert, true, "44 09C0 00 3A FFFF 0000000000000000 0100 0100 0900 00 25 0000 FF3F 00 00", "",
          "changed", "44 0BC0 00 3A FFFF 0000000000000000 0100 0100 0B00 00 25 0000 FF3F 00 00"},
         {b5, insert, true, "44 FF3F 00", "", "changed", "4A 0000 00"},
+        // BIFF5: an area reaching row 16383, the version's last row, keeps reaching it
+        {b5, insert, true, "25 0500 FF3F 00 00", "", "changed", "25 0700 FF3F 00 00"},
+        // a whole column moves with an inserted column
+        {b5, Lines(false, 0, 1), true, "25 0000 FF3F 00 00 25 0000 FF3F 02 03", "", "changed",
+         "25 0000 FF3F 01 01 25 0000 FF3F 03 04"},
         {b5, remove, true, "3B FFFF 0000000000000000 0100 0100 0500 0600 00 00", "", "changed",
          "3D FFFF 0000000000000000 0100 0100 0000 0000 00 00"},
     };

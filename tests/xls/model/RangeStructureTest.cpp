@@ -396,6 +396,73 @@ TEST(RangeStructure, InsertsBeyondTheUsedAreaOrPastTheSheetChangeNothing)
     EXPECT_EQ(b.sheet->UsedRange(), "A1:A5");
 }
 
+// Column and row entries that reach the sheet's edge (as LibreOffice and gnumeric write them in
+// every file, and Excel for formatted sheets) hold only widths, heights and formats: they are cut
+// at the edge and the insert goes ahead. Only cells, merged areas and notes that would be pushed
+// off the sheet refuse it; a refused insert says false and changes nothing.
+TEST(RangeStructure, InsertsCutEntriesAtTheEdgeAndRefuseToPushCellsOff)
+{
+    struct Shift {
+        const char* name;
+        std::function<void(Book&)> blocker; // what lies where the insert would push it off
+        std::function<bool(Book&)> insert;
+        bool done;
+        std::map<std::string, std::string> cells;
+        std::u16string spot; // the name that refers to B1
+        double widthOfC;     // B is 20 wide, the other columns 12
+    };
+    auto none = [](Book&) {};
+    auto column = [](Book& b) { return b.R("B1")->EntireColumn()->Insert(Variant()); };
+    auto right = [](Book& b) { return b.R("A1")->Insert(Variant(xlShiftToRight)); };
+    auto row = [](Book& b) { return b.R("A1")->EntireRow()->Insert(Variant()); };
+    const std::map<std::string, std::string> moved = {{"B1", ""}, {"C1", "2"}, {"D1", "=A1+C1"}};
+    const std::map<std::string, std::string> shifted = {{"A1", ""}, {"B1", "1"}, {"C1", "2"}, {"D1", "=B1+C1"}};
+    const std::map<std::string, std::string> same = {{"A1", "1"}, {"B1", "2"}, {"C1", "=A1+B1"}};
+    const Shift shifts[] = {
+        {"a column before B", none, column, true, moved, u"'Sheet1'!$C$1", 20},
+        {"cells of row 1 to the right", none, right, true, shifted, u"'Sheet1'!$C$1", 12},
+        {"beside a cell in row 2 of the last column", [](Book& b) { b.Put("IV2", Variant(9)); }, right, true,
+         shifted, u"'Sheet1'!$C$1", 12},
+        {"a row before 1", none, row, true, {{"A2", "1"}, {"C2", "=A2+B2"}}, u"'Sheet1'!$B$2", 12},
+        {"a cell in the last column", [](Book& b) { b.Put("IV5", Variant(9)); }, column, false, same,
+         u"'Sheet1'!$B$1", 12},
+        {"a cell at the end of row 1", [](Book& b) { b.Put("IV1", Variant(9)); }, right, false, same,
+         u"'Sheet1'!$B$1", 12},
+        {"a merged area at the edge", [](Book& b) { b.R("IU3", "IV3")->MergeAll(); }, column, false, same,
+         u"'Sheet1'!$B$1", 12},
+        {"a note in the last column", [](Book& b) { b.Note("IV9", u"edge"); }, column, false, same,
+         u"'Sheet1'!$B$1", 12},
+        {"a cell in the last row", [](Book& b) { b.Put("C65536", Variant(9)); }, row, false, same,
+         u"'Sheet1'!$B$1", 12},
+    };
+    for (const Shift& shift : shifts) {
+        SCOPED_TRACE(shift.name);
+        Book b;
+        b.Put("A1", Variant(1));
+        b.Put("B1", Variant(2));
+        b.Put("C1", Variant(u"=A1+B1"));
+        for (int c = 0; c <= 255; ++c)
+            b.sheet->ColumnInfo().SetColumnWidth(c, c == 1 ? 20.0 : 12.0);
+        b.sheet->RowInfo().SetRowHeight(65535, 30.0);
+        TXLSCustomName* spot = b.workbook.Formulas().Names().AddName(u"Spot", u"=Sheet1!$B$1", true);
+        ASSERT_TRUE(spot);
+        shift.blocker(b);
+        const std::string used = b.sheet->UsedRange();
+
+        EXPECT_EQ(shift.insert(b), shift.done);
+        for (const auto& [cell, shown] : shift.cells)
+            EXPECT_EQ(b.Show(cell.c_str()), shown) << cell;
+        std::u16string named;
+        b.workbook.Formulas().FormulaText(*spot->formula, 0, 0, named);
+        EXPECT_EQ(named, shift.spot);
+        EXPECT_EQ(b.sheet->ColumnInfo().GetColumnWidth(2), shift.widthOfC);
+        EXPECT_EQ(b.sheet->ColumnInfo().GetColumnWidth(255), 12.0);
+        if (!shift.done) {
+            EXPECT_EQ(b.sheet->UsedRange(), used);
+        }
+    }
+}
+
 // Rows and columns inserted or deleted past the last used ones move no cell, but the references
 // into the shifted lines follow: from other sheets, from names and from a picture's link.
 TEST(RangeStructure, ReferencesFollowShiftsBeyondTheUsedArea)
@@ -542,18 +609,20 @@ TEST(RangeStructure, OutlineLevels)
 
 TEST(RangeStructure, NotesAtTheSheetsEdgesAndOnOtherSheets)
 {
-    // Notes need no cell: they move with the rows around them, and an insert pushing one past the
-    // last row drops it instead of piling it onto the note before it.
+    // Notes need no cell: they move with the rows around them, and an insert that would push one
+    // past the last row is refused and changes nothing. A block of cells beside it moves.
     Book b;
     b.Put("A1", Variant(1));
     b.Note("A100", u"hundred");
     b.Note("B65536", u"last");
-    b.Note("B65535", u"second last");
-    b.R("A1")->EntireRow()->Insert(Variant());
-    std::map<std::string, std::string> notes = b.Notes();
-    EXPECT_EQ(notes, (std::map<std::string, std::string>{{"A101", "hundred"}, {"B65536", "second last"}}));
-    b.R("A1", "A2")->EntireRow()->Delete(Variant());
-    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{{"A99", "hundred"}, {"B65534", "second last"}}));
+    EXPECT_FALSE(b.R("A1")->EntireRow()->Insert(Variant()));
+    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{{"A100", "hundred"}, {"B65536", "last"}}));
+    EXPECT_EQ(b.Show("A1"), "1");
+    EXPECT_TRUE(b.R("A1")->Insert(Variant(xlShiftDown)));
+    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{{"A101", "hundred"}, {"B65536", "last"}}));
+    EXPECT_EQ(b.Show("A2"), "1");
+    EXPECT_TRUE(b.R("A1", "A2")->EntireRow()->Delete(Variant()));
+    EXPECT_EQ(b.Notes(), (std::map<std::string, std::string>{{"A99", "hundred"}, {"B65534", "last"}}));
 
     // A copy into another workbook carries the text and the author; the target sheet had no
     // drawing before.

@@ -2,9 +2,9 @@
 // AND over a range, SUMPRODUCT, 3-D references, names (one of gnumeric's the library does not
 // decode) and a data table, and a workbook of hand-made records with forms a re-encoding loses:
 // saved again, every FORMULA and NAME record holds the tokens it was read with and LibreOffice
-// shows the same formulas and values; edited through the workbook's members (rows inserted, a
-// sheet inserted, a name deleted), every reference lies where LibreOffice's own edit of the
-// original puts it.
+// shows the same formulas and values; edited through the workbook's members (rows and a column
+// inserted, a sheet inserted, a name deleted), every reference lies where LibreOffice's own edit
+// of the original puts it.
 #include "../formula/BiffWalk.h"
 #include "InteropBooks.h"
 #include "KeptCellsBook.h"
@@ -108,10 +108,9 @@ std::string LibreOfficeValues(const testsupport::TempDir& dir, const fs::path& f
     return testsupport::readFile(out / (file.stem().string() + ".csv"));
 }
 
-// The edits both make: rows 2:3 inserted into Data, a sheet New put first, the name Aaa, which no
-// formula uses, deleted (the names after it take other NAME record numbers). (A column is not
-// inserted: the column formats both programs write reach the sheet's last column, so the library
-// refuses to push them off.)
+// The edits both make: rows 2:3 inserted into Data, then a column before A (the column formats both
+// programs write reach the sheet's last column: they are cut at the edge), a sheet New put first,
+// the name Aaa, which no formula uses, deleted (the names after it take other NAME record numbers).
 const char* const editMacro = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
 <script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
@@ -123,6 +122,7 @@ Sub Edit(path As String, target As String)
   doc = StarDesktop.loadComponentFromURL(ConvertToURL(path), &quot;_blank&quot;, 0, args())
   data = doc.Sheets.getByName(&quot;Data&quot;)
   data.Rows.insertByIndex(1, 2)
+  data.Columns.insertByIndex(0, 1)
   doc.Sheets.insertNewByName(&quot;New&quot;, 0)
   doc.NamedRanges.removeByName(&quot;Aaa&quot;)
   Dim store(0) As New com.sun.star.beans.PropertyValue
@@ -160,7 +160,9 @@ std::string OurEdit(const testsupport::TempDir& dir, const fs::path& file)
     IXLSWorksheet* data = book.Worksheets().Item(book.Worksheets().IndexOfId(static_cast<std::uint32_t>(id)));
     if (!data)
         return "no sheet Data";
-    data->Range("A2", "A3")->EntireRow()->Insert(Variant());
+    if (!data->Range("A2", "A3")->EntireRow()->Insert(Variant()) ||
+        !data->Range("A1", "A1")->EntireColumn()->Insert(Variant()))
+        return "an insert refused";
     book.Worksheets().Insert(1)->SetName(u"New");
     if (IXLSName name = book.Names()->Item(Variant(u"Aaa")))
         name->Delete();

@@ -4,6 +4,7 @@
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"
 #include "../formula/BiffWalk.h"
+#include "Biff5Books.h"
 #include "KeptNamesBooks.h"
 #include "ReadBack.h"
 #include "xls/core/RecordIds.h"
@@ -102,6 +103,24 @@ TEST(KeptNames, NamesWithoutAFormulaOrWithOneThatDoesNotDecodeAreKept)
     const char* const indexes[] = {"01 00", "05 00", "04 00"};
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(FormulaTokens(again, 1, row, 0).substr(3, 5), indexes[row]) << row;
+}
+
+// A BIFF5 name whose tokens do not decode and end in a one-byte token (1, then + without its
+// second operand): while its bytes are looked at for names of other books nothing is read past
+// the record. It is kept and goes back as read.
+TEST(KeptNames, ABiff5NameEndingInAOneByteTokenIsReadWithinItsRecord)
+{
+    using namespace biff5books;
+    const std::vector<BookSheet> sheets = {{"S1"}};
+    Records r = Globals(sheets, {Name(0, "Odd", 0, 0, "1e0100 03")});
+    Sheet(r, sheets, false, {{0x0203, NumberCell(0, 0, 1)}});
+    HandMade file;
+    ASSERT_NO_FATAL_FAILURE(file.Open(r, false));
+    const TXLSCustomName* odd = file.book.Formulas().Names().FindByText(u"Odd");
+    ASSERT_TRUE(odd);
+    EXPECT_TRUE(odd->keptTokens);
+    ASSERT_EQ(file.book.SaveAsType(file.again, xlsSaveBiff5), xlsOK);
+    EXPECT_EQ(NameRecords(file.again), std::vector<std::string>{"Odd 0 0"});
 }
 
 // Built-in print names are read through their references: the first print area and print titles

@@ -139,9 +139,6 @@ struct Known {
 
 const Known knownDifferences[] = {
     // Faults being mended. Whoever mends one removes its entries.
-    {"*", "column-inserted", "*", "column inserts do nothing: the column entries reach the last column"},
-    {"gnumeric BIFF5", "column-deleted", "+ Data name Excel_BuiltIn_Print_Titles = ([#REF!];[$Data.$1:.$2])",
-     "BIFF5 whole columns (print title columns A1:B16384) become #REF! when column A is deleted"},
     {"LibreOffice", "*", "? Data chart *", "chart series do not follow row and column edits"},
     {"gnumeric BIFF8", "*", "- Data chart *", "chart series do not follow row and column edits"},
     {"*", "row*", "? Data!H*", "array formulas: the cells move, the array stays"},
@@ -152,10 +149,6 @@ const Known knownDifferences[] = {
     {"*", "name-deleted", "? Data!G5 *", "deleting a name turns the formulas that call it into values"},
     {"*", "name-deleted", "? Data!G6 *", "deleting a name turns the formulas that call it into values"},
     {"*", "name-deleted", "? workbook name Both = *", "deleting a name drops the names that call it"},
-    {"gnumeric BIFF5", "column-deleted", "+ Other!D5 of:=SUM([#REF!]) = #REF!",
-     "BIFF5 whole columns (D1:D16384) become #REF!"},
-    {"gnumeric BIFF5", "column-deleted", "- Other!D5 of:=SUM([$Data.C$1:.C65536]) = 1400",
-     "BIFF5 whole columns (D1:D16384) become #REF!"},
 
     // Found by this test, in no item yet.
     {"gnumeric BIFF8", "*", "- Data chart *",
