@@ -273,7 +273,8 @@ public:
     void Select();
     void ClearContents();
     void Clear();
-    // Shift: the xlShift constants; other values choose by the range's kind. Always true.
+    // Shift: the xlShift constants; other values choose by the range's kind. False, and nothing
+    // changed, when the edit would cut through an array formula or push a shape off the sheet.
     bool Delete(const Variant& shift);
     bool Insert(const Variant& shift);
     // This range is the destination. Options: the cellPart bits of Cells.h and 4 for column widths.

@@ -268,6 +268,9 @@ void followShift(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool who
 {
     sheet.Workbook()->Formulas().ShiftReferences(static_cast<std::int32_t>(sheet.SheetId()), shift);
     followNotes(sheet, shift);
+    sheet.ArraysFollow(shift);
+    if (TMsoDrawing* drawing = sheet.DrawingIfAny())
+        drawing->Follow(shift);
     TXLSSheetParts* parts = sheet.PartsIfAny();
     if (!parts)
         return;
@@ -287,6 +290,14 @@ void followShift(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool who
     } else {
         parts->MoveCells(b1, shift.first, n, 0, -1, b2);
     }
+}
+
+// Whether the sheet's arrays and shapes can follow the change: no array cut through, no shape
+// pushed off the sheet.
+bool canFollow(const IXLSWorksheet& sheet, const TXLSStructureShift& shift)
+{
+    const TMsoDrawing* drawing = sheet.DrawingIfAny();
+    return sheet.ArraysCanFollow(shift) && (!drawing || drawing->CanFollow(shift));
 }
 
 int shiftValue(const Variant& shift)
@@ -483,6 +494,8 @@ bool TXLSRange::Delete(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, false, whole);
+    if (!canFollow(*sheet_, s))
+        return false;
     ApplyShift(s, whole);
     return true;
 }
@@ -491,6 +504,8 @@ bool TXLSRange::Insert(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, true, whole);
+    if (!canFollow(*sheet_, s))
+        return false;
     // Nothing that would push cells off the sheet.
     const int end = lastUsed(*sheet_, s.rows);
     if (end + s.count > s.Limit())

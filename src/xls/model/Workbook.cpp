@@ -2,6 +2,7 @@
 
 #include "xls/calc/Calculator.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
@@ -67,6 +68,8 @@ public:
         sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) { visit(formula); });
         if (TMsoDrawing* drawing = sheet->DrawingIfAny())
             drawing->ForEachFormula(visit);
+        if (TXLSCustomChart* chart = sheet->Chart())
+            chart->ForEachFormula(visit);
     }
     void FormulasChanged() override { book_.NextCalcId(); }
     bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) override
