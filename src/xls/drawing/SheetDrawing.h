@@ -4,7 +4,7 @@
 #include "xls/drawing/Notes.h"
 #include "xls/drawing/Shapes.h"
 #include "xls/drawing/SheetGeometry.h"
-#include "xls/formula/ReferenceShift.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +18,12 @@ class TXLSCustomChart;
 
 // The drawing layer of one worksheet: its shapes (notes, pictures, charts, controls) with their
 // drawing records, and the writer and reader of the sheet's MSODRAWING, OBJ, TXO, CONTINUE and NOTE
-// records.
-class TMsoDrawing {
+// records. Its shapes follow the rows and columns of the sheet by their anchors.
+class TMsoDrawing : public IXLSReferenceHolder {
 public:
     TMsoDrawing(TMSODrawingGroup& group, std::uint32_t sheetId,
                 TXLSDrawingGeometry geometry = TXLSDrawingGeometry::Default());
-    ~TMsoDrawing();
+    ~TMsoDrawing() override;
     TMsoDrawing(const TMsoDrawing&) = delete;
     TMsoDrawing& operator=(const TMsoDrawing&) = delete;
 
@@ -67,10 +67,10 @@ public:
     // cells moves with the cell of its top-left corner, both corners alike, to the first line after
     // a deleted block when that cell goes; where lines come or go under it, it keeps its size.
     // Notes follow their cells through the notes, the autofilter's arrows their filter, and shapes
-    // anchored not to move with cells stay. The geometry must be the sheet's after the change.
-    void Follow(const TXLSStructureShift& shift);
+    // anchored not to move with cells stay. The sheet's geometry is taken as the change leaves it.
+    void Follow(const TXLSStructureChange& change) override;
     // False when an insert would push a shape that moves with the cells past the sheet's edge.
-    bool CanFollow(const TXLSStructureShift& shift) const;
+    bool CanFollow(const TXLSStructureChange& change) const override;
 
     // Reading, record by record as the sheet's records come. Each gives 1, or -1 for malformed data:
     // the shape being read is dropped and the drawing's walk starts afresh at the next MSODRAWING.
@@ -95,6 +95,9 @@ private:
     std::uint16_t NextObjectId() { return ++objectCounter_; }
     TMsoShapeContainer* Append(std::unique_ptr<TMsoShapeContainer> shape);
     void Place(TMsoShapeContainer& shape) const;
+    // Whether the shape's anchor still gives its size: neither the shape nor the cells under it
+    // changed since it was read or placed, and it is written as it stands.
+    bool AnchorHolds(const TMsoShapeContainer& shape) const;
     void OnHeader(const TMSOHeader& header, bool& skip, bool isContainer);
     void OnRecord(const TMSOHeader& header, const TXLSBlob& body);
     void OnRecordEnd(const TMSOHeader& header);

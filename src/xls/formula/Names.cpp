@@ -159,7 +159,8 @@ bool TXLSCustomNames::GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea
 
 void TXLSCustomNames::Delete(int position)
 {
-    if (!Item(position))
+    const TXLSCustomName* deleted = Item(position);
+    if (!deleted || !book_.Sheets().FollowChange(TXLSStructureChange::NameDeleted(deleted->id)))
         return;
     std::unique_ptr<TXLSCustomName> name = std::move(names_[position - 1]);
     names_.erase(names_.begin() + (position - 1));
