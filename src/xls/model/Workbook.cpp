@@ -199,6 +199,11 @@ std::vector<IXLSReferenceHolder*> TXLSWorkbook::ReferenceHolders()
             holders.push_back(&drawing->Comments());
             holders.push_back(drawing);
         }
+        // the print area and titles; the autofilter after the drawing, as it puts its arrows on
+        // its first row itself
+        holders.push_back(&sheet->PageSetup());
+        if (TXLSSheetParts* parts = sheet->PartsIfAny())
+            holders.push_back(&parts->Autofilter());
     }
     return holders;
 }
