@@ -1,6 +1,7 @@
 #include "xls/drawing/Chart.h"
 
 #include "xls/drawing/MsoRecords.h"
+#include "xls/formula/CompiledFormula.h"
 #include "xls/formula/FormulaBook.h"
 #include "xls/core/BiffWrite.h"
 #include "xls/records/Fonts.h"
@@ -110,4 +111,12 @@ void TXLSCustomChart::AddFontRefs(std::vector<std::int32_t>& fonts) const
         for (const auto& ref : item->fonts)
             if (ref.font >= 0)
                 fonts.push_back(ref.font);
+}
+
+void TXLSCustomChart::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    for (const auto& item : items_)
+        if (item->id == rid::BRAI)
+            if (const auto& formula = static_cast<TXLSChartAreaItem&>(*item).formula)
+                visit(*formula);
 }

@@ -67,6 +67,9 @@ public:
     void WriteRecords(TXLSBlobList& pieces, BiffVersion version, std::uint16_t maxData) const;
     // The font list's indexes of the fonts the chart names, added to the list.
     void AddFontRefs(std::vector<std::int32_t>& fonts) const;
+    // The formulas of the series links (values, categories, titles), so that they follow edits of
+    // the cells they name.
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
 
 private:
     TXLSFormulaBook* formulas_;

@@ -342,6 +342,13 @@ void TMSOShapeChart::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) c
     }
 }
 
+void TMSOShapeChart::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    TMsoShapeContainer::ForEachFormula(visit);
+    if (chart)
+        chart->ForEachFormula(visit);
+}
+
 void TMSOShapeCheckBox::WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const
 {
     WriteSimpleObj(pieces, objectOptions, -1, -1);

@@ -159,6 +159,8 @@ public:
     ~TMSOShapeChart() override;
     TMsoShapeKind Kind() const override { return TMsoShapeKind::Chart; }
     void WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const override;
+    // The chart's series links besides the OBJ record's formula.
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit) override;
 
     std::unique_ptr<TXLSCustomChart> chart;
 };

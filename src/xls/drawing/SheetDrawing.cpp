@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -469,6 +470,84 @@ void TMsoDrawing::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>
 {
     for (const auto& shape : shapes_)
         shape->ForEachFormula(visit);
+}
+
+namespace {
+
+// Whether the shape's anchor moves with the cells under it (the anchor's "do not move" bit clear);
+// notes and the autofilter's arrows are placed by what they belong to.
+bool movesWithCells(const TMsoShapeContainer& shape)
+{
+    const TMsoFbtClientAnchor* anchor = shape.AnchorIfAny();
+    if (!anchor || (anchor->flags & 1) || shape.Kind() == TMsoShapeKind::Note)
+        return false;
+    return shape.Kind() != TMsoShapeKind::ComboBox || !static_cast<const TMSOShapeComboBox&>(shape).autofilter;
+}
+
+// The corners of an anchor along the shift's axis (top-left, bottom-right) and the top-left's line
+// across it.
+struct AnchorLines {
+    int first, last, across;
+};
+
+AnchorLines linesOf(const TMsoFbtClientAnchor& a, const TXLSStructureShift& shift)
+{
+    return shift.rows ? AnchorLines{a.row1, a.row2, a.col1} : AnchorLines{a.col1, a.col2, a.row1};
+}
+
+} // namespace
+
+bool TMsoDrawing::CanFollow(const TXLSStructureChange& change) const
+{
+    const TXLSStructureShift& shift = change.shift;
+    if (!change.LinesOf(static_cast<std::int32_t>(sheetId_)) || shift.count <= 0)
+        return true;
+    for (const auto& shape : shapes_) {
+        if (!movesWithCells(*shape))
+            continue;
+        const AnchorLines l = linesOf(*shape->AnchorIfAny(), shift);
+        if (l.across >= shift.bandFirst && l.across <= shift.bandLast && l.first >= shift.first &&
+            l.last + shift.count > shift.Limit())
+            return false;
+    }
+    return true;
+}
+
+void TMsoDrawing::Follow(const TXLSStructureChange& change)
+{
+    if (!change.LinesOf(static_cast<std::int32_t>(sheetId_)))
+        return;
+    const TXLSStructureShift& shift = change.shift;
+    const int n = std::abs(shift.count);
+    for (const auto& shape : shapes_) {
+        if (!movesWithCells(*shape))
+            continue;
+        TMsoFbtClientAnchor& anchor = shape->Anchor();
+        const AnchorLines l = linesOf(anchor, shift);
+        if (l.across < shift.bandFirst || l.across > shift.bandLast || l.last < shift.first)
+            continue;
+        int first = l.first, last = l.last;
+        bool resized = false;
+        if (shift.count > 0 && first >= shift.first) {
+            first += n;
+            last += n;
+        } else if (shift.count < 0 && first >= shift.first + n) {
+            first -= n;
+            last -= n;
+        } else if (shift.count < 0 && first >= shift.first) {
+            // its cell is deleted: it moves to the line that takes the deleted block's place
+            first = shift.first;
+            (shift.rows ? anchor.dy1 : anchor.dx1) = 0;
+            resized = true;
+        } else {
+            resized = true; // lines inserted or deleted under it
+        }
+        const auto line = [&](int v) { return static_cast<std::uint16_t>(std::clamp(v, 0, shift.Limit())); };
+        (shift.rows ? anchor.row1 : anchor.col1) = line(first);
+        (shift.rows ? anchor.row2 : anchor.col2) = line(last);
+        if (resized)
+            geometry_.SizeToAnchor(anchor, shape->width, shape->height);
+    }
 }
 
 int TMsoDrawing::ReadDrawing(const TXLSBlobList& pieces)

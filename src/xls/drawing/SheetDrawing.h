@@ -4,6 +4,7 @@
 #include "xls/drawing/Notes.h"
 #include "xls/drawing/Shapes.h"
 #include "xls/drawing/SheetGeometry.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,12 @@ class TXLSCustomChart;
 
 // The drawing layer of one worksheet: its shapes (notes, pictures, charts, controls) with their
 // drawing records, and the writer and reader of the sheet's MSODRAWING, OBJ, TXO, CONTINUE and NOTE
-// records.
-class TMsoDrawing {
+// records. Its shapes follow the rows and columns of the sheet by their anchors.
+class TMsoDrawing : public IXLSReferenceHolder {
 public:
     TMsoDrawing(TMSODrawingGroup& group, std::uint32_t sheetId,
                 TXLSDrawingGeometry geometry = TXLSDrawingGeometry::Default());
-    ~TMsoDrawing();
+    ~TMsoDrawing() override;
     TMsoDrawing(const TMsoDrawing&) = delete;
     TMsoDrawing& operator=(const TMsoDrawing&) = delete;
 
@@ -61,6 +62,15 @@ public:
     TXLSFormulaBook* formulas = nullptr;
     // Every formula of the drawing's objects.
     void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
+
+    // Rows or columns inserted into or deleted from the sheet. A shape whose anchor moves with the
+    // cells moves with the cell of its top-left corner, both corners alike, to the first line after
+    // a deleted block when that cell goes; where lines come or go under it, it keeps its size.
+    // Notes follow their cells through the notes, the autofilter's arrows their filter, and shapes
+    // anchored not to move with cells stay. The sheet's geometry is taken as the change leaves it.
+    void Follow(const TXLSStructureChange& change) override;
+    // False when an insert would push a shape that moves with the cells past the sheet's edge.
+    bool CanFollow(const TXLSStructureChange& change) const override;
 
     // Reading, record by record as the sheet's records come. Each gives 1, or -1 for malformed data:
     // the shape being read is dropped and the drawing's walk starts afresh at the next MSODRAWING.

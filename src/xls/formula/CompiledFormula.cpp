@@ -62,3 +62,29 @@ std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::Clone() const
     }
     return copy;
 }
+
+TXLSArrayFormula::Edit TXLSArrayFormula::Meets(const TXLSStructureShift& shift) const
+{
+    const int a1 = shift.rows ? firstRow : firstColumn, a2 = shift.rows ? lastRow : lastColumn;
+    const int b1 = shift.rows ? firstColumn : firstRow, b2 = shift.rows ? lastColumn : lastRow;
+    if (shift.count == 0 || b2 < shift.bandFirst || b1 > shift.bandLast || a2 < shift.first)
+        return Edit::stays;
+    const bool inBand = b1 >= shift.bandFirst && b2 <= shift.bandLast;
+    // the first line the change moves: the insertion's, or the one after the deleted block
+    const int moved = shift.count > 0 ? shift.first : shift.first - shift.count;
+    if (a1 >= moved)
+        return inBand ? Edit::moves : Edit::cut;
+    if (shift.count < 0 && a1 >= shift.first && a2 < moved)
+        return inBand ? Edit::deleted : Edit::cut;
+    return Edit::cut;
+}
+
+void TXLSArrayFormula::Move(const TXLSStructureShift& shift)
+{
+    std::int32_t& first = shift.rows ? firstRow : firstColumn;
+    std::int32_t& last = shift.rows ? lastRow : lastColumn;
+    std::int32_t& masterLine = shift.rows ? masterRow : masterColumn;
+    first += shift.count;
+    last += shift.count;
+    masterLine += shift.count;
+}

@@ -20,6 +20,14 @@ struct TXLSArrayFormula {
     std::int32_t masterRow = 0, masterColumn = 0;
     std::uint8_t master = 0;
     const TXLSCompiledFormula* formula = nullptr; // the master's, not owned
+
+    // How the array meets rows or columns inserted into or deleted from its sheet: its cells stay,
+    // move all alike, are all deleted, or the change cuts through it (moves or deletes some of its
+    // cells and not the others).
+    enum class Edit { stays, moves, deleted, cut };
+    Edit Meets(const TXLSStructureShift& shift) const;
+    // The rectangle and the master cell move with the cells (for an array the change moves).
+    void Move(const TXLSStructureShift& shift);
 };
 
 // Makes the tree of a formula kept as the bytes it was read with (the formula book does).

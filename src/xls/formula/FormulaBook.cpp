@@ -320,6 +320,61 @@ void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureS
         shiftNames(names_->SheetNames(sheets_.SheetIdAt(i)));
 }
 
+namespace {
+
+bool treeCalls(const TXLSSyntaxItem& node, std::int32_t id)
+{
+    if (node.Kind() == nodeName && node.Integer() == id)
+        return true;
+    for (int i = 1; i <= node.Count(); ++i)
+        if (treeCalls(*node.GetItem(i), id))
+            return true;
+    return false;
+}
+
+// Kept bytes name the names of the workbook by the NAME record they were read with, their id.
+bool bytesCall(const std::vector<std::uint8_t>& stream, BiffVersion version, std::int32_t id)
+{
+    if (stream.size() < 2)
+        return false;
+    const auto tokens = std::span(stream).subspan(2, std::min<std::size_t>(TokenWord(stream, 0), stream.size() - 2));
+    TXLSTokenWalk walk(tokens, version);
+    TXLSStreamToken token;
+    while (walk.Next(token))
+        if (token.base == ptg::name && TokenWord(tokens, token.at + 1) == id)
+            return true;
+    return false;
+}
+
+bool formulaCalls(const TXLSCompiledFormula& formula, std::int32_t id)
+{
+    if (formula.HasKept())
+        return bytesCall(formula.Kept(), formula.KeptVersion(), id);
+    const TXLSSyntaxItem* tree = formula.Tree();
+    return tree && treeCalls(*tree, id);
+}
+
+} // namespace
+
+bool TXLSFormulaBook::NameCalled(std::int32_t id)
+{
+    bool called = false;
+    auto visit = [&](TXLSCompiledFormula& formula) { called = called || formulaCalls(formula, id); };
+    for (int i = 1; i <= sheets_.SheetCount() && !called; ++i)
+        sheets_.ForEachFormula(i, visit);
+    auto namesCall = [&](const TXLSCustomNames* names) {
+        for (int i = 1; names && i <= names->Count() && !called; ++i) {
+            const TXLSCustomName& name = *names->Item(i);
+            called = (name.formula && formulaCalls(*name.formula, id)) ||
+                     (!name.formula && name.keptTokens && bytesCall(*name.keptTokens, name.keptVersion, id));
+        }
+    };
+    namesCall(names_.get());
+    for (int i = 1; i <= sheets_.SheetCount() && !called; ++i)
+        namesCall(names_->SheetNames(sheets_.SheetIdAt(i)));
+    return called;
+}
+
 bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream, BiffVersion version) const
 {
     if (version != BiffVersion::Biff5 || stream.size() < 2)

@@ -97,6 +97,9 @@ public:
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.
     void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);
+    // Whether a formula of the workbook (a cell's, a drawing object's, a chart's) or a defined name
+    // calls the name with this id.
+    bool NameCalled(std::int32_t id);
     // The ids of the sheets that write the built-in name of the code from their settings
     // (builtInPrintArea, builtInPrintTitles, builtInFilterDatabase), in the order of the sheets'
     // names (UTF-16 code units), which is the order of those NAME records.

@@ -41,7 +41,7 @@ public:
     // The position of the sheet with this id; -1 when there is none.
     virtual std::int32_t PositionOfId(std::int32_t id) const = 0;
     virtual PrintRanges PrintRangesAt(int position) const = 0;
-    // Every formula of the sheet at position: its cells' and its drawing objects'.
+    // Every formula of the sheet at position: its cells', its drawing objects' and its charts' series.
     virtual void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) = 0;
     // Names changed: formulas over them are calculated again.
     virtual void FormulasChanged() = 0;

@@ -77,13 +77,24 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
     if (!formula)
         return nullptr;
     TXLSCustomNames& root = Root();
-    auto name = std::make_unique<TXLSCustomName>();
-    name->id = ++root.idCounter_;
-    name->text = text;
+    std::unique_ptr<TXLSCustomName> name;
+    // a deleted name that formulas still call is defined again, and they call it
+    const auto undefined = std::find_if(undefined_.begin(), undefined_.end(),
+                                        [&](const auto& n) { return n->text == text; });
+    if (undefined != undefined_.end()) {
+        name = std::move(*undefined);
+        undefined_.erase(undefined);
+        name->undefined = false;
+        book_.Sheets().FormulasChanged();
+    } else {
+        name = std::make_unique<TXLSCustomName>();
+        name->id = ++root.idCounter_;
+        name->text = text;
+        name->owner = this;
+        root.byId_[name->id] = name.get();
+    }
     name->formula = std::move(formula);
     name->hidden = !visible;
-    name->owner = this;
-    root.byId_[name->id] = name.get();
     names_.push_back(std::move(name));
     return names_.back().get();
 }
@@ -127,7 +138,8 @@ int TXLSCustomNames::SetRefersTo(TXLSCustomName* name, const std::u16string& for
 
 void TXLSCustomNames::Rename(TXLSCustomName* name, const std::u16string& newText)
 {
-    if (!name || name->text == newText || IsValidName(newText) != 1 || FindByText(newText))
+    if (!name || name->text == newText || IsValidName(newText) != 1 || FindByText(newText) ||
+        FindUndefined(newText))
         return;
     name->text = newText;
 }
@@ -147,12 +159,41 @@ bool TXLSCustomNames::GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea
 
 void TXLSCustomNames::Delete(int position)
 {
-    TXLSCustomName* name = Item(position);
-    if (!name || !book_.Sheets().FollowChange(TXLSStructureChange::NameDeleted(name->id)))
+    const TXLSCustomName* deleted = Item(position);
+    if (!deleted || !book_.Sheets().FollowChange(TXLSStructureChange::NameDeleted(deleted->id)))
         return;
-    Root().byId_.erase(name->id);
+    std::unique_ptr<TXLSCustomName> name = std::move(names_[position - 1]);
     names_.erase(names_.begin() + (position - 1));
+    // a built-in name goes with what its sheet holds
+    if (!(name->keptOptions & 0x0020) && book_.NameCalled(name->id)) {
+        auto error = std::make_unique<TXLSSyntaxItem>(nodeError);
+        error->SetInteger(errorName);
+        name->formula = std::make_unique<TXLSCompiledFormula>(std::move(error));
+        name->keptTokens.reset();
+        name->undefined = true;
+        undefined_.push_back(std::move(name));
+    } else {
+        Root().byId_.erase(name->id);
+    }
     book_.Sheets().FormulasChanged();
+}
+
+TXLSCustomName* TXLSCustomNames::FindUndefined(const std::u16string& text) const
+{
+    for (const auto& n : undefined_)
+        if (n->text == text)
+            return n.get();
+    return nullptr;
+}
+
+std::vector<TXLSCustomName*> TXLSCustomNames::Written() const
+{
+    std::vector<TXLSCustomName*> names;
+    names.reserve(names_.size() + undefined_.size());
+    for (const auto* list : {&names_, &undefined_})
+        for (const auto& name : *list)
+            names.push_back(name.get());
+    return names;
 }
 
 TXLSCustomNames* TXLSCustomNames::SheetNames(std::int32_t sheetId) const
@@ -299,6 +340,10 @@ std::unique_ptr<TXLSBlob> TXLSCustomNames::BuildRecord(const TXLSCustomName& nam
 bool TXLSCustomNames::NameTokens(const TXLSCustomName& name, BiffVersion version,
                                  std::vector<std::uint8_t>& tokens)
 {
+    if (name.undefined) {
+        tokens.assign(2, 0);
+        return true;
+    }
     if (name.formula) {
         const TXLSCompiledFormula& formula = *name.formula;
         if (formula.HasKept() &&
@@ -334,13 +379,13 @@ void TXLSCustomNames::NumberRecords(BiffVersion version, const std::vector<Sheet
     // names written as their sheets' records, with the place of that record
     std::vector<std::pair<TXLSCustomName*, std::size_t>> bySheet;
     for (TXLSCustomNames* scope : Scopes()) {
-        for (auto& name : scope->names_) {
+        for (TXLSCustomName* name : scope->Written()) {
             name->recordIndex = -1;
             name->writtenBySheet = false;
             if (const int place = sheetRecord(scope->scope_, *name); place >= 0)
-                bySheet.emplace_back(name.get(), static_cast<std::size_t>(place));
+                bySheet.emplace_back(name, static_cast<std::size_t>(place));
             else if (!name->takenBySheet)
-                candidates.push_back(name.get());
+                candidates.push_back(name);
         }
     }
     std::stable_partition(candidates.begin(), candidates.end(),
@@ -386,7 +431,7 @@ std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion
     std::vector<std::uint8_t> tokens;
     std::vector<std::unique_ptr<TXLSBlob>> records;
     for (TXLSCustomNames* scope : Scopes()) {
-        for (auto& name : scope->names_) {
+        for (TXLSCustomName* name : scope->Written()) {
             if (name->besideSheet == beside && name->recordIndex >= 1 && !name->writtenBySheet &&
                 NameTokens(*name, version, tokens))
                 records.push_back(scope->BuildRecord(*name, tokens, version));

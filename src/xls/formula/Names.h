@@ -58,6 +58,8 @@ struct TXLSCustomName {
     bool takenBySheet = false;
     // In the last write the name's record was the one its sheet wrote from its own settings.
     bool writtenBySheet = false;
+    // Deleted while formulas call it: its formula is the error #NAME?, its record has none.
+    bool undefined = false;
     TXLSCustomNames* owner = nullptr;
 
     // Keeps a formula as read that does not decode: a size word, the tokens and what follows them
@@ -105,13 +107,18 @@ public:
                                   bool hidden, std::unique_ptr<TXLSCompiledFormula> formula);
     // A new formula from a text that begins with "="; the old one stays when the text is refused.
     int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);
-    // Renames when the new text is valid and free in this scope.
+    // Renames when the new text is valid and free in this scope (a deleted name that formulas still
+    // call holds its text).
     void Rename(TXLSCustomName* name, const std::u16string& newText);
     // "=" and the formula's text; empty without a formula.
     std::u16string GetRefersTo(const TXLSCustomName* name) const;
     // The area the formula refers to, for the scope's sheet (the workbook level: the active
     // sheet); false unless it is exactly one area of one sheet.
     bool GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea& area) const;
+    // Removes the name at the position. A name that formulas or other names still call stays
+    // behind them without a formula, under its id and text, as a file holds a name no longer
+    // defined: they keep their text, calculate #NAME? and are written calling it. A name added
+    // later with its text takes its place, and they call the new one.
     void Delete(int position);
 
     TXLSCustomNames* SheetNames(std::int32_t sheetId) const;
@@ -154,10 +161,16 @@ private:
     // cannot be built.
     bool NameTokens(const TXLSCustomName& name, BiffVersion version, std::vector<std::uint8_t>& tokens);
 
+    // The deleted names of the scope that formulas still call, left without a formula.
+    TXLSCustomName* FindUndefined(const std::u16string& text) const;
+    // The names of the scope a write numbers: the defined ones, then the undefined ones.
+    std::vector<TXLSCustomName*> Written() const;
+
     TXLSCustomNames* parent_;
     TXLSFormulaBook& book_;
     std::int32_t scope_;
     std::vector<std::unique_ptr<TXLSCustomName>> names_;
+    std::vector<std::unique_ptr<TXLSCustomName>> undefined_;
     // Workbook level only.
     std::int32_t idCounter_ = 0;
     std::map<std::int32_t, std::unique_ptr<TXLSCustomNames>> sheets_;

@@ -275,8 +275,9 @@ public:
     void Clear();
     // Shift: the xlShift constants; other values choose by the range's kind. Everything that holds
     // a reference follows (TXLSWorkbook::FollowChange). false, with nothing changed, when something
-    // cannot: an insert that would push cells, merged areas or notes off the sheet. An insert beyond
-    // the used area moves no cell and is no failure: references into the lines still follow.
+    // cannot: an insert that would push cells, merged areas, notes or shapes off the sheet, or an
+    // edit that would cut through an array formula. An insert beyond the used area moves no cell and
+    // is no failure: references into the lines still follow.
     bool Delete(const Variant& shift);
     bool Insert(const Variant& shift);
     // This range is the destination. Options: the cellPart bits of Cells.h and 4 for column widths.

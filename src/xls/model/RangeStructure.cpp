@@ -412,7 +412,12 @@ TXLSStructureShift planShift(const TXLSRange& range, const Variant& shift, bool 
 
 bool TXLSCellHeap::CanFollow(const TXLSStructureChange& change) const
 {
-    if (!change.LinesOf(static_cast<std::int32_t>(sheet_->SheetId())) || change.shift.count <= 0)
+    if (!change.LinesOf(static_cast<std::int32_t>(sheet_->SheetId())))
+        return true;
+    // Nothing that cuts through an array formula.
+    if (!sheet_->ArraysCanFollow(change.shift))
+        return false;
+    if (change.shift.count <= 0)
         return true;
     // An insert pushes the last lines off the sheet: it goes ahead unless a cell or a merged area
     // of the band lies there. Row and column entries are cut at the edge. Lines as many as the
@@ -459,6 +464,8 @@ void TXLSCellHeap::Follow(const TXLSStructureChange& change)
             UnmergeCrossing(shift.bandFirst, shift.bandLast, shift.first, lastColumn);
     }
     moveCells(*sheet_, shift, change.wholeLines);
+    // the array formulas' rectangles with their cells
+    sheet_->ArraysFollow(shift);
 }
 
 bool TXLSRange::Delete(const Variant& shift)

@@ -2,6 +2,7 @@
 
 #include "xls/calc/Calculator.h"
 #include "xls/core/XLSResult.h"
+#include "xls/drawing/Chart.h"
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
@@ -68,6 +69,8 @@ public:
         sheet->ForEachFormula([&](int, int, TXLSCompiledFormula& formula) { visit(formula); });
         if (TMsoDrawing* drawing = sheet->DrawingIfAny())
             drawing->ForEachFormula(visit);
+        if (TXLSCustomChart* chart = sheet->Chart())
+            chart->ForEachFormula(visit);
     }
     void FormulasChanged() override { book_.NextCalcId(); }
     bool FollowChange(const TXLSStructureChange& change) override { return book_.FollowChange(change); }
@@ -191,9 +194,11 @@ std::vector<IXLSReferenceHolder*> TXLSWorkbook::ReferenceHolders()
             holders.push_back(&parts->Validations());
             holders.push_back(&parts->Hyperlinks());
         }
-        // the notes
-        if (TMsoDrawing* drawing = sheet->DrawingIfAny())
+        // the notes, and the other shapes by their anchors
+        if (TMsoDrawing* drawing = sheet->DrawingIfAny()) {
             holders.push_back(&drawing->Comments());
+            holders.push_back(drawing);
+        }
         // the print area and titles; the autofilter after the drawing, as it puts its arrows on
         // its first row itself
         holders.push_back(&sheet->PageSetup());

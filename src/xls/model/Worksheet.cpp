@@ -74,6 +74,7 @@ void IXLSWorksheet::SetCellFormula(int row, int column, std::unique_ptr<TXLSComp
 {
     if (!formula)
         return;
+    arrays_ = arrays_ || formula->arrayLink;
     if (TXLSCellRef* cell = EmptiedCell(row, column))
         cell->FormulaSlot = formulas_.Add(std::move(formula));
 }
@@ -157,6 +158,33 @@ void IXLSWorksheet::ForgetArrayMaster(const TXLSCompiledFormula& master)
                 member->formula = nullptr;
         }
     }
+}
+
+void IXLSWorksheet::ForEachArrayLink(bool mastersOnly, const std::function<void(TXLSArrayFormula&)>& visit) const
+{
+    if (!arrays_)
+        return;
+    cells_.ForEachCell(0, 0, 65535, 255, [&](int row, int column) {
+        const TXLSCellRef* cell = cells_.GetCell(row, column);
+        const TXLSCompiledFormula* own = cell->CellType == cellFormula ? formulas_.Own(cell->FormulaSlot) : nullptr;
+        if (own && own->arrayLink && (own->arrayLink->master || !mastersOnly))
+            visit(*own->arrayLink);
+    });
+}
+
+bool IXLSWorksheet::ArraysCanFollow(const TXLSStructureShift& shift) const
+{
+    bool cut = false;
+    ForEachArrayLink(true, [&](TXLSArrayFormula& link) { cut = cut || link.Meets(shift) == TXLSArrayFormula::Edit::cut; });
+    return !cut;
+}
+
+void IXLSWorksheet::ArraysFollow(const TXLSStructureShift& shift)
+{
+    ForEachArrayLink(false, [&](TXLSArrayFormula& link) {
+        if (link.Meets(shift) == TXLSArrayFormula::Edit::moves)
+            link.Move(shift);
+    });
 }
 
 void IXLSWorksheet::MoveCellFormula(int sourceRow, int sourceColumn, int targetRow, int targetColumn)

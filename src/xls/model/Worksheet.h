@@ -1,6 +1,8 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/ReferenceShift.h"
 #include "xls/model/CellFormulas.h"
 #include "xls/model/Cells.h"
 #include "xls/model/PageSetup.h"
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -180,6 +183,13 @@ public:
                 visit(row, column, *formula);
     }
 
+    // Array formulas move whole with rows or columns inserted or deleted: false when the change
+    // would cut through one (move or delete some of its cells and not the others), as a program
+    // refuses to change part of an array.
+    bool ArraysCanFollow(const TXLSStructureShift& shift) const;
+    // Their rectangles and master cells follow the change (their cells move with the cell store).
+    void ArraysFollow(const TXLSStructureShift& shift);
+
     // The drawing layer (notes by cell, pictures, controls), created on first use; nullptr for a
     // sheet without a workbook.
     TMsoDrawing* Drawing();
@@ -188,10 +198,14 @@ public:
     // A chart sheet's chart, kept as read; nullptr for a worksheet.
     void SetChart(std::unique_ptr<TXLSCustomChart> chart);
     const TXLSCustomChart* Chart() const { return chart_.get(); }
+    TXLSCustomChart* Chart() { return chart_.get(); }
 
 private:
     // The cells of an array whose master formula goes lose their link to it.
     void ForgetArrayMaster(const TXLSCompiledFormula& master);
+    // The array links of the sheet's cells (masters only, or all), without making cells of shared
+    // formulas their own formulas.
+    void ForEachArrayLink(bool mastersOnly, const std::function<void(TXLSArrayFormula&)>& visit) const;
     // The entry of a formula cell; nullptr for another cell.
     const TXLSCellRef* FormulaCell(int row, int column) const;
     // The record of a cell made a formula cell whose formula entry is still to be given;
@@ -226,4 +240,6 @@ private:
     std::uint8_t frozen_ = 0;
     std::uint8_t selected_ = 0;
     std::uint8_t visible_ = 0;
+    // A cell got an array formula once (its cells need a look when the sheet's structure changes).
+    bool arrays_ = false;
 };

@@ -2,6 +2,7 @@
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -12,6 +13,8 @@
 #include "DrawingRecords.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -171,4 +174,104 @@ TEST(Chart, FontNumbersFollowTheFontTable)
                                   "50 10 0E 00 03 00 00 00 00 00 02 00 05 00 05 00 06 00 "
                                   "26 10 02 00 04 00 "
                                   "26 10 02 00 09 00");
+}
+
+namespace {
+
+// The cells a written series link names, as A1 text of its 3-D reference ("#REF!" for an error
+// form); what else it holds, as hex.
+std::string LinkCells(const BiffRecord& link)
+{
+    if (link.data.size() < 9)
+        return "(none)";
+    auto cell = [&](std::size_t rowAt, std::size_t columnAt) {
+        const int column = link.u16(columnAt) & 0xFF;
+        std::string name;
+        for (int c = column + 1; c > 0; c = (c - 1) / 26)
+            name.insert(name.begin(), char('A' + (c - 1) % 26));
+        return name + std::to_string(link.u16(rowAt) + 1);
+    };
+    switch ((link.data[8] & 0x1F) | 0x20) {
+    case 0x3A:
+        return cell(11, 13);
+    case 0x3B:
+        return cell(11, 15) + ":" + cell(13, 17);
+    case 0x3C:
+    case 0x3D:
+        return "#REF!";
+    default:
+        return ToHex(std::vector<std::uint8_t>(link.data.begin() + 6, link.data.end()));
+    }
+}
+
+} // namespace
+
+// The series links of a chart (title, values, categories) name the cells of another sheet; they
+// follow rows and columns inserted into and deleted from it, as the cells do, for a chart in a
+// sheet's drawing and for a chart sheet.
+TEST(Chart, SeriesLinksFollowRowAndColumnEdits)
+{
+    struct Case {
+        const char* edit;
+        std::function<void(IXLSWorksheet&)> apply;
+        const char *title, *values, *categories;
+    };
+    const Case cases[] = {
+        {"2 rows inserted above row 3", [](IXLSWorksheet& s) { s.Range("A3", "A4")->EntireRow()->Insert(Variant()); },
+         "D1", "D1:D12", "C1:C12"},
+        {"2 rows inserted above row 1", [](IXLSWorksheet& s) { s.Range("A1", "A2")->EntireRow()->Insert(Variant()); },
+         "D3", "D3:D12", "C3:C12"},
+        {"row 2 deleted", [](IXLSWorksheet& s) { s.Range("A2", "A2")->EntireRow()->Delete(Variant()); },
+         "D1", "D1:D9", "C1:C9"},
+        {"column inserted before B", [](IXLSWorksheet& s) { s.Range("B1", "B1")->EntireColumn()->Insert(Variant()); },
+         "E1", "E1:E10", "D1:D10"},
+        {"column A deleted", [](IXLSWorksheet& s) { s.Range("A1", "A1")->EntireColumn()->Delete(Variant()); },
+         "C1", "C1:C10", "B1:B10"},
+        {"the categories' column deleted", [](IXLSWorksheet& s) { s.Range("C1", "C1")->EntireColumn()->Delete(Variant()); },
+         "C1", "C1:C10", "#REF!"},
+        {"rows below the series inserted", [](IXLSWorksheet& s) { s.Range("A11", "A12")->EntireRow()->Insert(Variant()); },
+         "D1", "D1:D10", "C1:C10"},
+    };
+    const char* const links[] = {"00 02 00 00 00 00", "01 02 00 00 00 00", "02 02 00 00 00 00"};
+    for (const bool chartSheet : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.edit) + (chartSheet ? ", chart sheet" : ", embedded chart"));
+            TXLSWorkbook wb;
+            IXLSWorksheet& first = *wb.Worksheets().Add();
+            IXLSWorksheet& data = *wb.Worksheets().Add();
+            data.SetName(u"Data");
+            for (int r = 0; r < 10; ++r) {
+                data.SetValue(r, 2, Variant(double(r)));
+                data.SetValue(r, 3, Variant(double(r * r)));
+            }
+            TXLSFormulaBook& formulas = wb.Formulas();
+            const char16_t* const texts[] = {u"Data!$D$1", u"Data!$D$1:$D$10", u"Data!$C$1:$C$10"};
+            int next = 0;
+            auto chart = std::make_unique<TXLSCustomChart>(&formulas, 0x0600, [&](const TXLSBlob&, std::uint16_t) {
+                return formulas.CompileFormula(texts[next++], 0);
+            });
+            Add(*chart, 0x0809, "00 06 20 00 AF 18 CD 07 C9 80 00 00 06 01 00 00");
+            for (const char* link : links)
+                Add(*chart, 0x1051, std::string(link) + " 07 00 3B 00 00 00 00 02 00 00 00");
+            if (chartSheet) {
+                first.SetChart(std::move(chart));
+            } else {
+                auto records = HostControlRecords();
+                records[1].data[4] = 5; // ot chart
+                for (int r : Replay(*first.Drawing(), records))
+                    ASSERT_EQ(r, 1);
+                ASSERT_EQ(first.Drawing()->AttachChart(std::move(chart)), 1);
+            }
+
+            c.apply(data);
+
+            int result = 0;
+            const BiffStream stream = SaveAndRead(wb, xlsSaveBiff8, &result);
+            ASSERT_EQ(result, 1);
+            std::vector<std::string> found;
+            for (int i = stream.Find(0x1051); i >= 0; i = stream.Find(0x1051, i + 1))
+                found.push_back(LinkCells(stream.records[i]));
+            EXPECT_EQ(found, (std::vector<std::string>{c.title, c.values, c.categories}));
+        }
+    }
 }

@@ -825,3 +825,94 @@ TEST(RangeStructure, ShiftsMoveEveryCellOfASparseSheet)
         }
     }
 }
+
+// Pictures, charts and controls that move with their cells (their anchor's "do not move" bit
+// clear) move with the cell of their top-left corner and keep their size; where rows or columns
+// come or go under them, only their far corner moves; a deleted top-left cell takes them to the
+// line after the deleted block. Shapes anchored not to move stay where they are.
+TEST(RangeStructure, ShapesMoveWithTheCellOfTheirCorner)
+{
+    struct Corner {
+        int row, dy, column, dx;
+        bool operator==(const Corner&) const = default;
+    };
+    struct Case {
+        const char* edit;
+        std::function<bool(Book&)> apply;
+        Corner topLeft;
+        int rowsMoved, columnsMoved; // the far corner's cell, from where it was
+    };
+    // the picture at D5, half a row and half a column in
+    const Case cases[] = {
+        {"2 rows inserted above row 3", [](Book& b) { return b.R("A3", "A4")->EntireRow()->Insert(Variant()); },
+         {6, 128, 3, 512}, 2, 0},
+        {"row 2 deleted", [](Book& b) { return b.R("A2")->EntireRow()->Delete(Variant()); }, {3, 128, 3, 512}, -1, 0},
+        {"a column inserted before B", [](Book& b) { return b.R("B1")->EntireColumn()->Insert(Variant()); },
+         {4, 128, 4, 512}, 0, 1},
+        {"column A deleted", [](Book& b) { return b.R("A1")->EntireColumn()->Delete(Variant()); },
+         {4, 128, 2, 512}, 0, -1},
+        {"rows inserted under it keep its size", [](Book& b) { return b.R("A7", "A8")->EntireRow()->Insert(Variant()); },
+         {4, 128, 3, 512}, 0, 0},
+        {"its top row deleted: it starts at the row after", [](Book& b) { return b.R("A4", "A5")->EntireRow()->Delete(Variant()); },
+         {3, 0, 3, 512}, -2, 0},
+        {"cells shifted down in its column move it",
+         [](Book& b) { return b.R("D2", "D3")->Insert(Variant(xlShiftDown)); }, {6, 128, 3, 512}, 2, 0},
+        {"cells shifted down beside it leave it", [](Book& b) { return b.R("A2", "B3")->Insert(Variant(xlShiftDown)); },
+         {4, 128, 3, 512}, 0, 0},
+        {"rows below it", [](Book& b) { return b.R("A20", "A30")->EntireRow()->Delete(Variant()); },
+         {4, 128, 3, 512}, 0, 0},
+    };
+    const std::uint8_t png[] = {1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Book b;
+        for (int r = 1; r <= 12; ++r)
+            b.Put(("A" + std::to_string(r)).c_str(), Variant(r));
+        TMsoDrawing& drawing = *b.sheet->Drawing();
+        TMsoShapeContainer* moving = drawing.AddPictureFrame(4, 3, msoPictureJPEG, png, 1, 150, 60);
+        TMsoShapeContainer* fixed = drawing.AddPictureFrame(4, 3, msoPictureJPEG, png, 1, 150, 60);
+        for (TMsoShapeContainer* shape : {moving, fixed}) {
+            TMsoFbtClientAnchor& a = shape->Anchor();
+            a.dy1 = 128;
+            a.dx1 = 512;
+            drawing.Geometry().SizeToAnchor(a, shape->width, shape->height);
+        }
+        fixed->Anchor().flags = 3; // neither moves nor sizes with the cells
+        const TMsoFbtClientAnchor before = fixed->Anchor();
+
+        EXPECT_TRUE(c.apply(b));
+        const TMsoFbtClientAnchor& a = moving->Anchor();
+        EXPECT_EQ((Corner{a.row1, a.dy1, a.col1, a.dx1}), c.topLeft);
+        EXPECT_EQ(a.row2, before.row2 + c.rowsMoved);
+        EXPECT_EQ(a.col2, before.col2 + c.columnsMoved);
+        double width = 0, height = 0;
+        drawing.Geometry().AnchorToSize(a, width, height);
+        EXPECT_NEAR(width, 150, 1);
+        EXPECT_NEAR(height, 60, 1);
+        const TMsoFbtClientAnchor& f = fixed->Anchor();
+        EXPECT_TRUE(f.row1 == before.row1 && f.dy1 == before.dy1 && f.col1 == before.col1 && f.dx1 == before.dx1 &&
+                    f.row2 == before.row2 && f.col2 == before.col2)
+            << "the shape that does not move stays";
+    }
+}
+
+// An insert that would push a shape moving with its cells off the sheet changes nothing and says
+// so; one that would push a shape that stays goes ahead.
+TEST(RangeStructure, InsertPushingAShapeOffTheSheetIsRefused)
+{
+    const std::uint8_t png[] = {1};
+    for (const bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "the shape stays" : "the shape moves");
+        Book b;
+        b.Put("A1", Variant(1));
+        TMsoShapeContainer* shape = b.sheet->Drawing()->AddPictureFrame(65530, 3, msoPictureJPEG, png, 1, 30, 30);
+        b.sheet->Drawing()->Geometry().SizeToAnchor(shape->Anchor(), shape->width, shape->height);
+        if (stays)
+            shape->Anchor().flags = 3;
+        EXPECT_EQ(b.R("A1", "A10")->EntireRow()->Insert(Variant()), stays);
+        EXPECT_EQ(b.Show(stays ? "A11" : "A1"), "1");
+        EXPECT_EQ(shape->Anchor().row1, 65530);
+        EXPECT_TRUE(b.R("A1", "A2")->EntireRow()->Insert(Variant())) << "two rows still fit";
+        EXPECT_EQ(shape->Anchor().row1, stays ? 65530 : 65532);
+    }
+}

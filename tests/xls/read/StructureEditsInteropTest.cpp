@@ -139,16 +139,6 @@ struct Known {
 
 const Known knownDifferences[] = {
     // Faults being mended. Whoever mends one removes its entries.
-    {"LibreOffice", "*", "? Data chart *", "chart series do not follow row and column edits"},
-    {"gnumeric BIFF8", "*", "- Data chart *", "chart series do not follow row and column edits"},
-    {"*", "row*", "? Data!H*", "array formulas: the cells move, the array stays"},
-    {"*", "column-deleted", "+ Data!H*", "array formulas: the cells move, the array stays"},
-    {"*", "column-deleted", "- Data!G5 *", "array formulas: the cells move, the array stays"},
-    {"*", "column-deleted", "- Data!G? = *", "array formulas: the cells move, the array stays"},
-    {"*", "column-deleted", "- Data!G10 = *", "array formulas: the cells move, the array stays"},
-    {"*", "name-deleted", "? Data!G5 *", "deleting a name turns the formulas that call it into values"},
-    {"*", "name-deleted", "? Data!G6 *", "deleting a name turns the formulas that call it into values"},
-    {"*", "name-deleted", "? workbook name Both = *", "deleting a name drops the names that call it"},
 
     // Found by this test, in no item yet.
     {"gnumeric BIFF8", "*", "- Data chart *",
@@ -163,6 +153,15 @@ const Known knownDifferences[] = {
     {"*", "column-deleted", "- Data!B1? of:=MULTIPLE.OPERATIONS([.B$12];[#REF!];*",
      "a data table's input deleted"},
     {"*", "column-deleted", "+ Data!B1? = *", "a data table's input deleted"},
+    // LibreOffice's own delete of a name turns a cell's call of it into the name's text as a
+    // string, and drops the call from a name that calls it; we keep the calls, as Excel does, with
+    // a NAME record without a formula, which LibreOffice reads as #NAME?.
+    {"*", "name-deleted", "- Data!G5 of:=\"gone\"*2 = #VALUE!", "a call of a deleted name"},
+    {"*", "name-deleted", "+ Data!G5 of:=#NAME?*2 = #NAME?", "a call of a deleted name"},
+    {"*", "name-deleted", "- Data!G6 of:=Both = Err:520", "a call of a deleted name"},
+    {"*", "name-deleted", "+ Data!G6 of:=Both = #NAME?", "a call of a deleted name"},
+    {"*", "name-deleted", "- workbook name Both = +1", "a call of a deleted name"},
+    {"*", "name-deleted", "+ workbook name Both = #NAME?+1", "a call of a deleted name"},
     // gnumeric's print area of #REF! on Other: LibreOffice saves it as =NA(); we keep its tokens.
     {"gnumeric*", "*", "- Other name Excel_BuiltIn_Print_Area = NA()", "gnumeric's print area of #REF!"},
     {"gnumeric*", "*", "+ Other name Excel_BuiltIn_Print_Area = (nothing)", "gnumeric's print area of #REF!"},
@@ -206,13 +205,9 @@ bool Matches(const Known& known, const std::string& books, const std::string& ed
 
 // Our saves whose save again writes other records, with the fault.
 const std::pair<const char*, const char*> knownSecondSaves[] = {
-    {"*.rows-inserted.ours",
-     "array formulas: the members point to the array's old place, a save again drops them"},
-    {"*.row-deleted.ours",
-     "array formulas: the members point to the array's old place, a save again drops them"},
     {"*.column-deleted.ours",
-     "array formulas: the members point to the array's old place, a save again drops them"},
-    {"*.name-deleted.ours", "deleting a name turns the formulas that call it into values"},
+     "a data table whose input is deleted keeps its values: the first save writes them as NUMBER, "
+     "the second as RK"},
     {"*.sheet-inserted.ours",
      "a sheet inserted at the front: read again, its WINDOW2 says selected, and WINDOW1 counts "
      "two selected sheets"},
