@@ -9,6 +9,7 @@
 #include "workspace/OptForm.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
