@@ -114,8 +114,10 @@ bool TResultWorkbookExport::WriteResultWorkbook(bool withSolution, bool html, co
     input.date = toolkit::ShortDateText(now.date()).toStdString();
     input.time = toolkit::LongTimeText(now.time()).toStdString();
     input.title = Program.Title.toStdString();
-    if (::WriteResultWorkbook(input, withSolution, html, fileName) == 1)
+    ResultWorkbookMessage message;
+    if (::WriteResultWorkbook(input, withSolution, html, fileName, &message) == 1)
         return true;
-    ShowMessageDialog(ResultWorkbookWriteError(html), DialogKind::Error, toolkit::mbOK);
+    ShowMessageDialog(QString::fromStdString(message.text), message.written ? DialogKind::Warning : DialogKind::Error,
+                      toolkit::mbOK);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "workspace/OptForm.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -175,6 +176,29 @@ TEST_F(WorkbookExport, MenuAsksForTheFileName)
                         : "Choose MS Excel file name to export task & solution");
         EXPECT_EQ(Read("export/solved.xls").find("SOLUTION") != std::string::npos, !stale);
     }
+}
+
+// The longest title the title edit takes is one character more than a cell holds once the Task
+// sheet puts its blank before it: the file is written with that text cut, and a warning says what
+// was left out.
+TEST_F(WorkbookExport, WhatTheFileCannotHoldIsTold)
+{
+    program.Settings.Ini.ExportFileName = "export/tempo.lay";
+    Pieces({{"400", "2", "", "A"}});
+    Stock({{"1000", "3", "", "5"}});
+    form->TitleEdit->setText(QString(40000, 'T'));
+    ASSERT_EQ(form->TitleEdit->text().size(), 32767);
+    dialogs.clear();
+    dialogs.setNextFileName(home.path + "/export/long.xls");
+    Item("FileSolutExcel")->trigger();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"MS Excel file written without what it cannot hold:\r"
+                          "1 text cut to the 32767 characters a cell holds."});
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[1].kind, toolkit::DialogKind::Warning);
+    EXPECT_EQ(dialogs.shown()[1].buttons, toolkit::mbOK);
+    EXPECT_EQ(program.Settings.Ini.ExportFileName, "export/long.xls");
+    EXPECT_NE(Read("export/long.xls").find("Task B2 | TTT"), std::string::npos);
 }
 
 TEST_F(WorkbookExport, FileInUseGivesTheMessageAndStaysAsItWas)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/cfb/CompoundFile.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Workbook.h"
 
 #include <cstdint>
@@ -53,7 +54,8 @@ struct BiffStream {
     }
 };
 
-// Saves the workbook into memory in the given version and reads its workbook stream back.
+// Saves the workbook into memory in the given version and reads its workbook stream back (also
+// one saved with '?' for characters or without what the file cannot hold).
 inline BiffStream SaveAndRead(TXLSWorkbook& workbook, int type, int* result = nullptr)
 {
     BiffStream out;
@@ -61,7 +63,7 @@ inline BiffStream SaveAndRead(TXLSWorkbook& workbook, int type, int* result = nu
     const int r = workbook.SaveToStreamType(file, type);
     if (result)
         *result = r;
-    if (r != 1)
+    if (r != xlsOK && r != xlsTextReplaced && r != xlsRecordsLeftOut)
         return out;
     xls::cfb::Storage root;
     xls::cfb::Stream stream;

@@ -5,6 +5,7 @@
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
+#include "xls/records/SST.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -326,12 +327,41 @@ std::unique_ptr<TXLSWorkbook> BuildResultWorkbook(const ResultWorkbookInput& inp
     return workbook;
 }
 
+namespace {
+
+// "1 text", "2 texts".
+std::string Counted(int count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// What a save left out of an .xls file, a line for each kind.
+std::string LeftOutText(const TXLSLeftOut& leftOut)
+{
+    std::string text = "MS Excel file written without what it cannot hold:";
+    if (leftOut.texts > 0)
+        text += "\r" + Counted(leftOut.texts, "text") + " cut to the " +
+                std::to_string(cellTextMaxChars) + " characters a cell holds";
+    if (leftOut.formulas > 0)
+        text += "\r" + Counted(leftOut.formulas, "formula") + " written as " +
+                (leftOut.formulas == 1 ? "its value" : "their values");
+    if (leftOut.records > 0)
+        text += "\r" + Counted(leftOut.records, "record") + " too long for the file left out";
+    return text + ".";
+}
+
+} // namespace
+
 int WriteResultWorkbook(const ResultWorkbookInput& input, bool withSolution, bool html,
-                        const std::string& fileName)
+                        const std::string& fileName, ResultWorkbookMessage* message)
 {
     std::unique_ptr<TXLSWorkbook> workbook = BuildResultWorkbook(input, withSolution);
     const std::filesystem::path name(fileName);
     const int result = html ? workbook->SaveAsType(name, xlsSaveHTML) : workbook->SaveAs(name);
+    if (message && result != xlsOK) {
+        message->written = result == xlsRecordsLeftOut;
+        message->text = message->written ? LeftOutText(workbook->LastSaveLeftOut()) : ResultWorkbookWriteError(html);
+    }
     workbook->Close();
     return result;
 }

@@ -26,10 +26,19 @@ struct ResultWorkbookInput {
 // on, the sequence; without, those sheets keep their head rows.
 std::unique_ptr<TXLSWorkbook> BuildResultWorkbook(const ResultWorkbookInput& input, bool withSolution);
 
+// What the export tells the user after a save whose result is not 1.
+struct ResultWorkbookMessage {
+    std::string text;
+    // The file was written without what it cannot hold (a warning); otherwise the save failed.
+    bool written = false;
+};
+
 // Builds the workbook and saves it under fileName (UTF-8) as HTML pages or as BIFF8. The save's
-// result: 1 when written; anything else leaves an existing file as it was.
+// result: 1 when written whole; xlsRecordsLeftOut when written without what the file cannot hold
+// (a cell text longer than a cell holds is cut); anything else leaves an existing file as it was.
+// For a result other than 1, message (when given) gets what to tell the user.
 int WriteResultWorkbook(const ResultWorkbookInput& input, bool withSolution, bool html,
-                        const std::string& fileName);
+                        const std::string& fileName, ResultWorkbookMessage* message = nullptr);
 
 // The message for a save that failed.
 const char* ResultWorkbookWriteError(bool html);

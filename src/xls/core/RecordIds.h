@@ -29,6 +29,7 @@ constexpr std::uint16_t PROTECT = 0x0012;
 constexpr std::uint16_t PASSWORD = 0x0013;
 constexpr std::uint16_t BOOKBOOL = 0x00DA;
 constexpr std::uint16_t PALETTE = 0x0092;
+constexpr std::uint16_t USESELFS = 0x0160;
 constexpr std::uint16_t COUNTRY = 0x008C;
 constexpr std::uint16_t RECALCID = 0x01C1;
 constexpr std::uint16_t SUPBOOK = 0x01AE;

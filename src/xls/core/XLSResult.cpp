@@ -10,7 +10,7 @@ const char* XLSResultText(int code)
     case xlsTextReplaced:
         return "saved; characters the code page cannot hold were written as '?'";
     case xlsRecordsLeftOut:
-        return "saved; records too long for the file version were left out";
+        return "saved without what the file cannot hold: records, formulas or the ends of texts";
     case xlsFail:
         return "failure";
     case xlsCannotCreateFile:

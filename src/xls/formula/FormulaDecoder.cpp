@@ -357,13 +357,14 @@ struct TXLSFormula::Decoder {
             const std::uint16_t number = in.U16();
             if (!in.Ok() || !Function(number, count))
                 return false;
-            // A function of an add-in or of a macro: the name its first operand gives.
+            // A function of an add-in or of a macro: the name its first operand gives; a call
+            // through a name the workbook does not have names no function.
             TXLSSyntaxItem& call = *stack.back();
             if (IsAddInCall(call))
                 call.SetText(call.GetItem(1)->Text());
             else if (IsCallByName(call) && f.extern_)
                 call.SetText(f.extern_->GetNameText(call.GetItem(1)->Integer()));
-            return true;
+            return !IsCallByName(call) || !call.Text().empty();
         }
         case 0x03:
             return Name();

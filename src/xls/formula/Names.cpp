@@ -117,6 +117,7 @@ TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, const std::u16st
     name->text = text;
     name->formula = std::move(formula);
     name->hidden = hidden;
+    name->asRead = true;
     name->owner = this;
     root.idCounter_ = std::max(root.idCounter_, id);
     root.byId_[id] = name.get();
@@ -388,6 +389,11 @@ void TXLSCustomNames::NumberRecords(BiffVersion version, const std::vector<Sheet
                 candidates.push_back(name);
         }
     }
+    // Names as read keep the file's order, whatever their scopes: a reader may take a name's
+    // reference to a name of a sheet only from a record it has read before.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const TXLSCustomName* a, const TXLSCustomName* b) {
+        return a->asRead != b->asRead ? a->asRead : a->asRead && a->id < b->id;
+    });
     std::stable_partition(candidates.begin(), candidates.end(),
                           [](const TXLSCustomName* name) { return !name->besideSheet; });
     // Every name gets its index, so that names may refer to later names; a candidate whose tokens
@@ -428,15 +434,19 @@ void TXLSCustomNames::NumberRecords(BiffVersion version, const std::vector<Sheet
 
 std::vector<std::unique_ptr<TXLSBlob>> TXLSCustomNames::BuildRecords(BiffVersion version, bool beside)
 {
+    // in the order NumberRecords gave them
+    std::vector<TXLSCustomName*> numbered;
+    for (TXLSCustomNames* scope : Scopes())
+        for (TXLSCustomName* name : scope->Written())
+            if (name->besideSheet == beside && name->recordIndex >= 1 && !name->writtenBySheet)
+                numbered.push_back(name);
+    std::sort(numbered.begin(), numbered.end(),
+              [](const TXLSCustomName* a, const TXLSCustomName* b) { return a->recordIndex < b->recordIndex; });
     std::vector<std::uint8_t> tokens;
     std::vector<std::unique_ptr<TXLSBlob>> records;
-    for (TXLSCustomNames* scope : Scopes()) {
-        for (TXLSCustomName* name : scope->Written()) {
-            if (name->besideSheet == beside && name->recordIndex >= 1 && !name->writtenBySheet &&
-                NameTokens(*name, version, tokens))
-                records.push_back(scope->BuildRecord(*name, tokens, version));
-        }
-    }
+    for (TXLSCustomName* name : numbered)
+        if (NameTokens(*name, version, tokens))
+            records.push_back(name->owner->BuildRecord(*name, tokens, version));
     return records;
 }
 

@@ -38,6 +38,9 @@ struct TXLSCustomName {
     // 1-based index of its NAME record in the last write; -1 when it was not written.
     std::int32_t recordIndex = -1;
     bool hidden = false;
+    // A name as a file holds it (AddScopedName): its id is its NAME record's number in the file,
+    // and the records of such names keep that order in every write.
+    bool asRead = false;
     // Option bits of the NAME record read other than hidden, written back as read: a function or
     // command name (as "_xlfn." names of newer functions are) and its group, a built-in name.
     std::uint16_t keptOptions = 0;
@@ -139,7 +142,8 @@ public:
         char16_t code;
     };
     // Before a write: each name that yields a record gets its NAME record index, counting through
-    // all scopes (workbook first, then the sheets in their order); a name whose tokens cannot be
+    // all scopes: the names as read in the file's order, then the others (workbook first, then the
+    // sheets in their order); a name whose tokens cannot be
     // built, or that calls a name left out, gets -1. `sheetRecords` are the built-in names the
     // workbook writes from its sheets, in their order: the first `printRecords` of them follow
     // the names, then come the built-in names read beside the ones their sheets took, then the

@@ -129,6 +129,7 @@ void TXLSWorkbook::Clear()
     keptControls_.reset();
     keptVersion_.reset();
     codeName_.clear();
+    labelsInFormulas_ = 0;
     refModeA1_ = 1;
     readCalcId_ = 0;
 }

@@ -119,15 +119,22 @@ public:
     void SetDate1904(bool on) { date1904_ = on ? 1 : 0; }
     std::int32_t GetRefModeA1() const { return refModeA1_; }
     void SetRefModeA1(bool on) { refModeA1_ = on ? 1 : 0; }
+    // Formulas may name cells by the labels over their rows and columns (BIFF8 USESELFS): readers
+    // resolve the label tokens of such formulas only when the workbook says so. Kept as read.
+    bool GetLabelsInFormulas() const { return labelsInFormulas_ != 0; }
+    void SetLabelsInFormulas(bool on) { labelsInFormulas_ = on ? 1 : 0; }
     std::uint16_t FirstVisibleTab() const { return firstVisibleTab_; }
     void SetFirstVisibleTab(std::uint16_t tab) { firstVisibleTab_ = tab; }
 
     // Saving, by the save dispatcher (the xls target, above the writers and the exports). Results:
     // xlsOK; xlsTextReplaced, saved with '?' for BIFF5 characters the code page cannot hold;
-    // xlsRecordsLeftOut, saved without records too long for the file version; xlsFail
+    // xlsRecordsLeftOut, saved without what the file cannot hold (LastSaveLeftOut); xlsFail
     // for an empty file name or a failed write; xlsCannotCreateFile; xlsCannotCreateMemory;
     // xlsNoFileOrVersion for Save without a remembered file. A failed save leaves an existing file
     // as it was.
+    // What the last save left out of the file: records too long for the file version, formulas
+    // written as their values, the ends of texts too long for a cell; nothing after any other save.
+    const TXLSLeftOut& LastSaveLeftOut() const { return lastLeftOut_; }
     int SaveAs(const std::filesystem::path& fileName)
     {
         return SaveDispatch(fileName, nullptr, defaultSaveType_);
@@ -208,12 +215,14 @@ private:
     std::uint16_t codePage_ = 1252;
     std::uint16_t firstVisibleTab_ = 0;
     std::uint8_t date1904_ = 0;
+    std::uint8_t labelsInFormulas_ = 0;
     std::uint8_t skipDrawings_ = 0;
     std::int32_t refModeA1_ = 1;
     int defaultSaveType_ = xlsSaveBiff8;
     int version_ = 0;
     std::int32_t calcId_ = 1;
     std::int32_t readCalcId_ = 0;
+    TXLSLeftOut lastLeftOut_;
     // Last, so it goes before the formula book it reads.
     std::unique_ptr<TXLSCalculator> calculator_;
 };

@@ -342,6 +342,18 @@ void TXLSReader::EndOfGlobals()
     if (fontCounter_ > 5)
         fonts.SetFixedCount(fontCounter_);
     KeepReadNumbering();
+    for (TXLSCustomName* name : undecodedNames_) {
+        const std::vector<std::uint8_t>& data = *name->keptTokens;
+        if (auto formula = workbook_.Formulas().DecodeFormula(data, BiffVersion::Biff8)) {
+            // without texts after it the formula keeps its bytes, as when it decodes at once
+            if (name->keptTexts == std::array<std::uint8_t, 4>{})
+                formula->Keep(data, BiffVersion::Biff8, &workbook_.Formulas());
+            name->formula = std::move(formula);
+            name->keptTokens.reset();
+            name->keptUnsound = false;
+        }
+    }
+    undecodedNames_.clear();
     for (const auto& [index, body] : keptNames_) {
         try {
             AddName(body, index);
@@ -426,6 +438,10 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case idCodeName:
         if (size > 3)
             workbook_.SetCodeName(CodeName(body));
+        break;
+    case rid::USESELFS:
+        if (size >= 2)
+            workbook_.SetLabelsInFormulas(Word(body, 0) & 1);
         break;
     case idName:
         // a long name goes on in CONTINUE records, cut anywhere in its formula
@@ -588,6 +604,8 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         if ((code == 6 || code == 7) && !taken)
             keptPrintNames_.push_back({name, code, sheet});
         if (!decoded) {
+            if (size > 0 && Biff8())
+                undecodedNames_.push_back(name);
             name->keptUnsound = !book.ReadBooksWritable(data, version);
             name->KeepTokens(std::move(data), version,
                              {body.GetByte(10), body.GetByte(11), body.GetByte(12), body.GetByte(13)});

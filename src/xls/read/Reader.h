@@ -150,6 +150,9 @@ private:
         int code, sheet;
     };
     std::vector<KeptPrintName> keptPrintNames_;
+    // BIFF8 names whose formula did not decode as they were read: one may call a function name
+    // read after it, so each is decoded again at the end of the globals.
+    std::vector<TXLSCustomName*> undecodedNames_;
     // Of the current sheet: WINDOW2's frozen panes, WSBOOL's fit to pages.
     bool frozen_ = false, fitToPage_ = false;
     // The current sheet's drawing was given records; its last BIFF5 note, for the text that follows:

@@ -212,6 +212,12 @@ std::u16string TXLSStringTable::GetString(std::int32_t id) const
     return e ? std::u16string(Text(*e)) : std::u16string();
 }
 
+std::uint32_t TXLSStringTable::GetLength(std::int32_t id) const
+{
+    const Entry* e = At(id);
+    return e ? e->length : 0;
+}
+
 std::int32_t TXLSStringTable::GetRefCount(std::int32_t id) const
 {
     const Entry* e = At(id);
@@ -248,10 +254,11 @@ bool IsHighSurrogate(char16_t c)
     return c >= 0xD800 && c < 0xDC00;
 }
 
-// A cell text holds at most 32767 characters; longer texts are cut, never inside a surrogate pair.
+// A cell text holds at most cellTextMaxChars characters; longer texts are cut, never inside a
+// surrogate pair.
 std::uint32_t WrittenLength(std::u16string_view s)
 {
-    constexpr std::uint32_t most = 32767;
+    constexpr std::uint32_t most = cellTextMaxChars;
     if (s.size() <= most)
         return static_cast<std::uint32_t>(s.size());
     return IsHighSurrogate(s[most - 1]) ? most - 1 : most;

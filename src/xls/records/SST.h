@@ -15,6 +15,9 @@
 std::uint32_t UnitsThatFit(std::u16string_view text, std::uint32_t len, std::uint32_t from,
                            std::uint32_t room);
 
+// The most characters a cell text holds in the file; longer texts are cut when written.
+constexpr std::uint32_t cellTextMaxChars = 32767;
+
 // The shared string table: every distinct text of the string cells once, with a reference count,
 // under a stable 1-based string id.
 class TXLSStringTable {
@@ -30,6 +33,8 @@ public:
     void Release(std::int32_t id);
     void Reassign(std::int32_t oldId, std::int32_t newId);
     std::u16string GetString(std::int32_t id) const;
+    // Its length in UTF-16 units; 0 for ids not in use.
+    std::uint32_t GetLength(std::int32_t id) const;
     std::int32_t GetRefCount(std::int32_t id) const;
     // 0-based SST index, -1 for ids not in use or not written (valid after BuildWriteIndex).
     std::int32_t GetWriteIndex(std::int32_t id) const;

@@ -108,6 +108,7 @@ int TXLSWorkbook::SaveAsRTFToStream(std::vector<std::uint8_t>& stream)
 int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vector<std::uint8_t>* stream,
                                int type)
 {
+    lastLeftOut_ = TXLSLeftOut();
     if (type == xlsSaveHTML) // always to the file name, also when a stream is given
         return blankName(fileName) ? xlsFail : SaveAsHTML(fileName);
     if (type >= xlsSaveCSV && type <= xlsSaveUnicodeTabText)
@@ -144,5 +145,7 @@ int TXLSWorkbook::SaveDispatch(const std::filesystem::path& fileName, std::vecto
     root.release();
     if (written && result != xlsFail && !stream)
         fileName_ = fileName;
+    if (result == xlsRecordsLeftOut)
+        lastLeftOut_ = writer.LeftOut();
     return result;
 }

@@ -230,6 +230,8 @@ int TXLSWorkbookWriter::BuildGlobals()
     for (int entry = 8; entry < 64; ++entry)
         palette->AddDWord(workbook_.Palette().Entry(entry) & 0xFFFFFF);
     add(first_, finish(std::move(palette)));
+    if (version == BiffVersion::Biff8 && workbook_.GetLabelsInFormulas())
+        add(first_, words(rid::USESELFS, {1}));
     if (version == BiffVersion::Biff8) {
         add(first_, words(rid::COUNTRY, {1, 1}));
         auto recalc = record(rid::RECALCID, 8);
@@ -309,14 +311,18 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
     r = first_.WriteToStream(stream);
     if (r == xlsOK)
         r = second_.WriteToStream(stream);
-    std::int32_t leftOut = first_.RecordsLeftOut() + second_.RecordsLeftOut();
+    leftOut_ = TXLSLeftOut();
+    leftOut_.records = first_.RecordsLeftOut() + second_.RecordsLeftOut();
     for (auto& sheet : sheets_) {
         if (r != xlsOK)
             break;
         r = sheet->Write(stream);
-        leftOut += sheet->RecordsLeftOut();
+        const TXLSLeftOut sheetLeftOut = sheet->LeftOut();
+        leftOut_.records += sheetLeftOut.records;
+        leftOut_.formulas += sheetLeftOut.formulas;
+        leftOut_.texts += sheetLeftOut.texts;
     }
-    if (r == xlsOK && leftOut > 0)
+    if (r == xlsOK && leftOut_.Any())
         return xlsRecordsLeftOut;
     return r == xlsOK && ansi.Replaced() ? xlsTextReplaced : r;
 }

@@ -2,6 +2,7 @@
 
 #include "xls/core/BiffVersion.h"
 #include "xls/core/XLSBlob.h"
+#include "xls/core/XLSResult.h"
 #include "xls/write/WorksheetWriter.h"
 
 #include <cstdint>
@@ -23,10 +24,12 @@ public:
 
     // Writes the stream "Book" or "Workbook", padded to a multiple of 512 bytes, into root;
     // 1, xlsTextReplaced (BIFF5 texts the code page cannot hold were written with '?'),
-    // xlsRecordsLeftOut (records too long for the version were left out) or a negative result.
+    // xlsRecordsLeftOut (what the file cannot hold was left out: LeftOut) or a negative result.
     int WriteBiff(xls::cfb::Storage& root);
     // The stream's records alone, without padding.
     int WriteBiff(TXLSWriteStream& stream);
+    // What the last write left out of the file.
+    const TXLSLeftOut& LeftOut() const { return leftOut_; }
 
     static void AddRecord(TXLSBlobList& list, std::unique_ptr<TXLSBlob> record, std::uint16_t maxData)
     {
@@ -45,4 +48,5 @@ private:
     std::uint32_t streamSize_ = 0;
     std::uint16_t selectedCount_ = 0;
     std::uint16_t codePage_ = 1252;
+    TXLSLeftOut leftOut_;
 };

@@ -130,9 +130,13 @@ TXLSSheetWriter::TXLSSheetWriter(const TXLSWriteContext& context, IXLSWorksheet&
         list->SetRecordLimit(context.limits.maxData);
 }
 
-std::int32_t TXLSSheetWriter::RecordsLeftOut() const
+TXLSLeftOut TXLSSheetWriter::LeftOut() const
 {
-    return a_.RecordsLeftOut() + b_.RecordsLeftOut() + d_.RecordsLeftOut() + e_.RecordsLeftOut();
+    TXLSLeftOut leftOut;
+    leftOut.records = a_.RecordsLeftOut() + b_.RecordsLeftOut() + d_.RecordsLeftOut() + e_.RecordsLeftOut();
+    leftOut.formulas = formulasAsValues_;
+    leftOut.texts = textsCut_;
+    return leftOut;
 }
 
 // Counts list C and learns what lists A and B need of it.
@@ -335,8 +339,11 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
                                   std::int32_t stringId)
 {
     if (version_ == BiffVersion::Biff8) {
-        if (out.Counting())
+        if (out.Counting()) {
             context_.CountStringUse(stringId);
+            if (sheet_.Strings().GetLength(stringId) > cellTextMaxChars)
+                ++textsCut_;
+        }
         const std::int32_t index = sheet_.Strings().GetWriteIndex(stringId);
         if (index < 0 && !out.Counting()) {
             // a text the shared strings did not number: the sizes measured no longer hold
@@ -351,13 +358,20 @@ void TXLSSheetWriter::WriteString(TXLSCellOutput& out, int row, int column, std:
     }
 }
 
-// LABEL: BIFF5 carries at most 255 bytes in a cell, cut between characters; BIFF8 the UTF-16
-// characters one record holds. Line breaks stay line feeds, as the text holds them.
+// LABEL: the whole text as far as one record holds it (BIFF5 8-bit characters, cut between
+// characters; BIFF8 UTF-16), also a BIFF5 text longer than the 255 characters Excel 95 types, which
+// other programs read. Line breaks stay line feeds, as the text holds them.
 void TXLSSheetWriter::WriteLabel(TXLSCellOutput& out, int row, int column, std::uint16_t xf,
                                  const std::u16string& text)
 {
     if (version_ == BiffVersion::Biff5) {
-        const std::string s = WideToAnsi(text, 255);
+        const std::size_t room = context_.limits.maxData - 8u;
+        std::string s = WideToAnsi(text);
+        if (s.size() > room) {
+            s = WideToAnsi(text, room);
+            if (out.Counting())
+                ++textsCut_;
+        }
         const auto size = static_cast<std::uint32_t>(12 + s.size());
         std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
         biff::put16(p + 10, static_cast<std::uint32_t>(s.size()));
@@ -365,6 +379,8 @@ void TXLSSheetWriter::WriteLabel(TXLSCellOutput& out, int row, int column, std::
         out.Commit(size);
     } else {
         const std::u16string t = SoundUtf16(text, (context_.limits.maxData - 9) / 2);
+        if (t.size() < text.size() && out.Counting())
+            ++textsCut_;
         const auto size = static_cast<std::uint32_t>(13 + 2 * t.size());
         std::uint8_t* p = beginCell(out, rid::LABEL, size, row, column, xf);
         biff::put16(p + 10, static_cast<std::uint32_t>(t.size()));
@@ -548,6 +564,8 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     if (writable)
         writable = 20 + tokens.size() <= context_.limits.maxData && array.size() <= context_.limits.maxData;
     if (!writable) {
+        if (out.Counting())
+            ++formulasAsValues_;
         WriteConstant(out, row, column, xf, value);
         return;
     }
@@ -607,12 +625,12 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
         WriteStringRecord(out, text);
 }
 
-// STRING: BIFF5 8-bit text of at most 255 characters; BIFF8 the whole cell text (up to 32767
+// STRING: BIFF5 8-bit text as far as the record holds it; BIFF8 the whole cell text (up to 32767
 // characters) in UTF-16, continued in CONTINUE records that each start with their option byte.
 void TXLSSheetWriter::WriteStringRecord(TXLSCellOutput& out, const std::u16string& text)
 {
     if (version_ == BiffVersion::Biff5) {
-        const std::string s = biff::shortAnsi(text);
+        const std::string s = WideToAnsi(text, context_.limits.maxData - 2u);
         const auto n = static_cast<std::uint32_t>(s.size());
         std::uint8_t* q = out.Reserve(6 + n);
         biff::put16(q, rid::STRING);

@@ -144,9 +144,10 @@ public:
     int Write(TXLSWriteStream& stream);
     // A chart sheet whose chart was read in the version written: its records are the sheet.
     bool WritesChart() const;
-    // Records of lists A, B, D and E too long for the version that could not go on in CONTINUE
-    // records and were left out.
-    std::int32_t RecordsLeftOut() const;
+    // What the sheet leaves out of the file: records of lists A, B, D and E too long for the
+    // version that could not go on in CONTINUE records, formula cells written as their values and
+    // cell texts cut (counted by Measure).
+    TXLSLeftOut LeftOut() const;
 
 private:
     struct Run {
@@ -237,4 +238,7 @@ private:
     // the low 16 bits, one past the last in the high 16 bits; learnt by the measuring pass.
     std::vector<std::uint32_t> rowColumns_;
     int rowColumnsBase_ = 0;
+    // Formula cells written as their values and cell texts cut, counted by the measuring pass.
+    int formulasAsValues_ = 0;
+    int textsCut_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "SolvedTask.h"
 #include "TestSupport.h"
 #include "output/core/LayoutList.h"
+#include "xls/core/XLSResult.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,42 @@ TEST_F(Workbook, FileInUseIsLeftAsItWas)
     }
     EXPECT_STREQ(ResultWorkbookWriteError(false), "MS Excel file write error,\rthe file may be in use.");
     EXPECT_STREQ(ResultWorkbookWriteError(true), "HTML file write error,\rthe file may be in use.");
+}
+
+// A title of 32767 characters, the most the main window's edit takes, goes into its cell after the
+// blank the Task sheet puts before it: one character more than a cell holds. The file is written
+// with the text cut, and the message says what was left out; a failed save keeps its message.
+TEST_F(Workbook, ATextLongerThanACellHoldsIsCutAndTheMessageSaysSo)
+{
+    ResultWorkbookInput in = DoorWorkbook();
+    in.task.title = std::string(32767, 'T');
+    const fs::path file = dir / "long.xls";
+    ResultWorkbookMessage message;
+    EXPECT_EQ(WriteResultWorkbook(in, true, false, file.string(), &message), xlsRecordsLeftOut);
+    EXPECT_TRUE(message.written);
+    EXPECT_EQ(message.text,
+              "MS Excel file written without what it cannot hold:\r1 text cut to the 32767 characters a cell holds.");
+    int status = -1;
+    const std::string title =
+        Shell("/usr/bin/python3 -c \"import sys, xlrd\n"
+              "v = xlrd.open_workbook(sys.argv[1]).sheet_by_name('Task').cell_value(1, 1)\n"
+              "print(len(v), v[:3], v[-1])\" " +
+                  Quote(file),
+              &status);
+    EXPECT_EQ(status, 0) << title;
+    EXPECT_EQ(title, "32767  TT T\n");
+
+    // fits: no message
+    in.task.title.pop_back();
+    message = {};
+    EXPECT_EQ(WriteResultWorkbook(in, true, false, file.string(), &message), 1);
+    EXPECT_EQ(message.text, "");
+    {
+        HeldFile held(file);
+        EXPECT_NE(WriteResultWorkbook(in, true, false, file.string(), &message), 1);
+    }
+    EXPECT_FALSE(message.written);
+    EXPECT_EQ(message.text, ResultWorkbookWriteError(false));
 }
 
 // Every file below a folder with its bytes.

@@ -146,8 +146,7 @@ const Check checks[] = {
     {"=ISBLANK(Data!A4)"},
     {"=\"\""},
     {"=LEFT(\"abc\";0)"},
-    {"=Data!I1&Data!I1", nullptr, nullptr, everywhere & ~inBiff5},
-    {"=Data!I1&Data!I1", "x*255", "x*400", inBiff5}, // BIFF5 holds 255 characters
+    {"=Data!I1&Data!I1", nullptr, nullptr, everywhere},
     // Logic.
     {"=IF(1>2;1/0;\"no\")"},
     {"=IF(Data!A1;\"yes\")"},

@@ -330,6 +330,7 @@ TEST(FormulaDecoder, MalformedStreamsFail)
         "3A 63 00 00 00",             // 3-D reference to an unknown EXTERNSHEET index
         "1E 05 00 1E 03 00 03 1E 01", // number cut short
         "29 05 00 1E 01 00",          // sub-expression longer than the stream
+        "43 30 00 00 00 42 01 FF 00", // a call through a name the workbook does not have
     };
     Book book;
     book.Prepare(BiffVersion::Biff8);

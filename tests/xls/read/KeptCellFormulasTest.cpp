@@ -104,7 +104,9 @@ TEST(KeptCellFormulas, CellsOfASharedFormulaFollowAnInsertedRow)
         EXPECT_EQ(WideToUtf8(sheet.RangeRC(row, 4, 4, row)->GetFormula().asString()),
                   "=A" + std::to_string(row) + "+$B$2")
             << "D" << row;
-    ASSERT_EQ(file.book.SaveAs(file.again), xlsOK);
+    // the natural-language formula's labels cannot follow: it keeps its value, and the save says so
+    ASSERT_EQ(file.book.SaveAs(file.again), xlsRecordsLeftOut);
+    EXPECT_EQ(file.book.LastSaveLeftOut(), (TXLSLeftOut{0, 1, 0}));
     const auto after = FormulaTokens(file.again);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(after.at({row, 3}), Hex("0b00 24" + macrocalls::Word(row) + "00c0 44 0100 0100 03"))

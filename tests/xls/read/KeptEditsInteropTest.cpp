@@ -54,7 +54,9 @@ std::map<std::string, std::string> SavesAsCsv(const testsupport::TempDir& dir, c
         TXLSWorkbook book;
         EXPECT_EQ(book.Open(original), xlsOK);
         edit(book);
-        EXPECT_EQ(book.SaveAsType(dir / (name + ".xls"), xlsSaveBiff8), xlsOK) << name;
+        // written, also where cells of a table the edit broke keep their values
+        const int saved = book.SaveAsType(dir / (name + ".xls"), xlsSaveBiff8);
+        EXPECT_TRUE(saved == xlsOK || saved == xlsRecordsLeftOut) << name << " " << saved;
         files += " " + Quote(dir / (name + ".xls"));
     }
     const std::string log = Shell(
@@ -183,9 +185,10 @@ TEST(KeptEditsInterop, JudgesReadKeptNamesAfterEdits)
         TXLSWorkbook book;
         ASSERT_EQ(book.Open(original), xlsOK) << c.file;
         c.edit(book);
-        ASSERT_EQ(book.SaveAsType(dir / (std::string(c.file) + ".xls"), c.biff8 ? xlsSaveBiff8 : xlsSaveBiff5),
-                  xlsOK)
-            << c.file;
+        // written, also where a cell that calls a name left out keeps its value
+        const int saved =
+            book.SaveAsType(dir / (std::string(c.file) + ".xls"), c.biff8 ? xlsSaveBiff8 : xlsSaveBiff5);
+        ASSERT_TRUE(saved == xlsOK || saved == xlsRecordsLeftOut) << c.file << " " << saved;
         files += " " + Quote(dir / (std::string(c.file) + ".xls"));
     }
     const std::string profile = " -env:UserInstallation=file://" + (dir / "profile").string() + " --headless ";

@@ -180,7 +180,10 @@ TEST(KeptEdits, DataTableFollowsRowsAndColumns)
         Book b;
         ASSERT_NO_FATAL_FAILURE(b.Open(keptedits::DataTableBook()));
         c.run(b);
-        ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8), xlsOK) << c.edit;
+        // a table the edit broke leaves its two cells their values, which the save reports
+        const bool broken = c.kind == rid::NUMBER;
+        ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8), broken ? xlsRecordsLeftOut : xlsOK) << c.edit;
+        EXPECT_EQ(b.book.LastSaveLeftOut().formulas, broken ? 2 : 0) << c.edit;
         const SheetRecords s = FirstSheet(b.saved);
         if (*c.table) {
             ASSERT_EQ(s.tables.size(), 1u) << c.edit;
@@ -212,7 +215,8 @@ TEST(KeptEdits, NamesKeptAsBytesFollowInsertedRows)
     ASSERT_NO_FATAL_FAILURE(b.Open(keptedits::NamesBook()));
     b.book.Worksheets().Item(1)->Range("A2", "A3")->EntireRow()->Insert(Variant());
     EXPECT_EQ(WideToUtf8(b.book.Formulas().Names().FindByText(u"Ok")->GetRefersTo()), "='Sheet1'!$A$7");
-    ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8), xlsOK);
+    ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8), xlsRecordsLeftOut);
+    EXPECT_EQ(b.book.LastSaveLeftOut(), (TXLSLeftOut{0, 1, 0})); // =Kept+0
     const std::string a7 = "3A 00 00 06 00 00 00";
     EXPECT_EQ(FindName(b.saved, "Ok").tokens, a7);
     EXPECT_EQ(FindName(b.saved, "Ev").tokens, a7 + " 41 01 01");
@@ -241,7 +245,9 @@ TEST(KeptEdits, BytesTheWalkCannotReadAreLeftOutOnceNamesAreRenumbered)
         ASSERT_NO_FATAL_FAILURE(b.Open(keptedits::NamesBook()));
         if (c.deleteFirst)
             b.book.Formulas().Names().FindByText(u"First")->Delete();
-        ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8), xlsOK);
+        // the caller of a name left out keeps its value, which the save reports
+        ASSERT_EQ(b.book.SaveAsType(b.saved, xlsSaveBiff8),
+                  c.callerKind == rid::NUMBER ? xlsRecordsLeftOut : xlsOK);
         const NameRecord kept = FindName(b.saved, "Kept");
         EXPECT_EQ(kept.found, c.keptFound) << c.deleteFirst;
         if (kept.found) {

@@ -96,8 +96,8 @@ inline Records DeletedSheetBook()
 
 // Sheet1; EXTERNSHEET entries 0 Sheet1, 1 the whole book. Names in the file's order: 1 age and 2
 // crapName without a formula; 3 Loop, which names itself through the whole book's entry; 4 Fine =
-// 7; 5 Local on Sheet1 = 3; 6 Odd = Local followed by a token the library does not decode. A save
-// writes the sheet's name Local last. Sheet1: A1 =age, A2 =Odd*2, A3 =Fine.
+// 7; 5 Local on Sheet1 = 3; 6 Odd = Local followed by a token the library does not decode.
+// Sheet1: A1 =age, A2 =Odd*2, A3 =Fine.
 inline Records NamesBook()
 {
     Records r = Globals({"Sheet1"}, {"0000 0000 0000", "0000 feff feff"});
@@ -148,6 +148,57 @@ inline Records MacroSheetBook()
     Sheet(r, {{0x0203, "0000 0000 0f00" + Number(1)}}, true);
     Sheet(r, {{0x0203, "0000 0000 0f00" + Number(4)},
               {0x0006, Formula(0, 1, Number(8), "5a 0100 0000 00c0 1e 0200 05")}});
+    return r;
+}
+
+// Text and number cells (first format).
+inline std::pair<std::uint16_t, std::string> Label(int row, int column, const std::string& text)
+{
+    return {0x0204, Word(row) + Word(column) + "0f00" + Word(int(text.size())) + " 00 " + Chars(text)};
+}
+inline std::pair<std::uint16_t, std::string> NumberCell(int row, int column, double value)
+{
+    return {0x0203, Word(row) + Word(column) + "0f00" + Number(value)};
+}
+
+// The sheets One, Two and Three, each with a table whose labels are Nov and Dec over its columns
+// B and C, and Sales and Profit before its rows 2 and 3; EXTERNSHEET entries 0 One, 1 Two, 2
+// Three. Its formulas name cells by those labels (USESELFS). Names in the order Excel sorts them,
+// sheet-level names among the workbook's: 1 Annual = One!$B$2:$C$3; 2 LocalRange of One, 3
+// localRange of Two, 4 Localrange of Three, each its sheet's $B$2:$C$2; 5 Profit = One!$B$3:$C$3;
+// 6 Total = One!LocalRange,Three!Localrange and 7 TwoSales = Two!localRange, both through the
+// sheets' entries (tNameX). One: E1 the old natural-language formula Dec Profit (the label Dec
+// at C1 over C2:C3 in a subexpression, intersected with the name Profit) 4321, E2 =SUM(Total)
+// 390, E3 =SUM(TwoSales) 60.
+inline Records LabelsBook()
+{
+    Records r = Globals({"One", "Two", "Three"}, {"0000 0000 0000", "0000 0100 0100", "0000 0200 0200"});
+    r.insert(r.end() - 2, {0x0160, "0100"}); // USESELFS, before the sheets' supporting book
+    r.push_back({0x0018, Name(0, "Annual", 0, "3b 0000 0100 0200 0100 0200")});
+    r.push_back({0x0018, Name(0, "LocalRange", 1, "3b 0000 0100 0100 0100 0200")});
+    r.push_back({0x0018, Name(0, "localRange", 2, "3b 0100 0100 0100 0100 0200")});
+    r.push_back({0x0018, Name(0, "Localrange", 3, "3b 0200 0100 0100 0100 0200")});
+    r.push_back({0x0018, Name(0, "Profit", 0, "3b 0000 0200 0200 0100 0200")});
+    r.push_back({0x0018, Name(0, "Total", 0, "39 0000 0200 0000 39 0200 0400 0000 10")});
+    r.push_back({0x0018, Name(0, "TwoSales", 0, "39 0100 0300 0000")});
+    r.push_back({0x000A, ""});
+    // the label at C1 and the area it names, the name, their intersection
+    const std::string labelArea = "18 0a 0000 0200 25 0100 0200 0200 0200";
+    const std::string dimensions = "00000000 03000000 0000 0500 0000";
+    Sheet(r, {{0x0200, dimensions},
+              Label(0, 1, "Nov"),
+              Label(0, 2, "Dec"),
+              {0x0006, Formula(0, 4, Number(4321), "29 0f00 " + labelArea + " 23 0500 0000 0f")},
+              Label(1, 0, "Sales"),
+              NumberCell(1, 1, 100),
+              NumberCell(1, 2, 200),
+              {0x0006, Formula(1, 4, Number(390), "23 0600 0000 42 01 0400")},
+              Label(2, 0, "Profit"),
+              NumberCell(2, 1, 1234),
+              NumberCell(2, 2, 4321),
+              {0x0006, Formula(2, 4, Number(60), "23 0700 0000 42 01 0400")}});
+    for (int sheet = 2; sheet <= 3; ++sheet)
+        Sheet(r, {{0x0200, dimensions}, NumberCell(1, 1, 10 * sheet), NumberCell(1, 2, 20 * sheet)});
     return r;
 }
 

@@ -99,8 +99,8 @@ TEST(KeptNames, NamesWithoutAFormulaOrWithOneThatDoesNotDecodeAreKept)
 
     ASSERT_EQ(book.SaveAsType(again, xlsSaveBiff8), xlsOK);
     EXPECT_EQ(Differences(original, again), "same\n");
-    // each calls its name by the index of a NAME record written: age 1, Odd 5 (before Local), Fine 4
-    const char* const indexes[] = {"01 00", "05 00", "04 00"};
+    // each calls its name by the index of its NAME record, in the file's order: age 1, Odd 6, Fine 4
+    const char* const indexes[] = {"01 00", "06 00", "04 00"};
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(FormulaTokens(again, 1, row, 0).substr(3, 5), indexes[row]) << row;
 }
@@ -170,4 +170,52 @@ TEST(KeptNames, SheetsAfterAMacroSheetKeepTheirReferences)
         ")\" ";
     EXPECT_EQ(Shell(xlrd + Quote(file.again)), Shell(xlrd + Quote(file.original)));
     EXPECT_EQ(Shell(xlrd + Quote(file.again)), "['Data!$A$1']\n");
+}
+
+// The NAME records keep the file's order, the sheets' names among the workbook's: a reader takes
+// a name's reference to another sheet's name (tNameX) only from a record it has read before, and
+// every formula keeps the index of the name it calls. A name added since follows them. The
+// workbook keeps saying that its formulas name cells by their labels (USESELFS), without which
+// readers do not resolve the label tokens.
+TEST(KeptNames, NamesKeepTheFileOrderAndFormulasTheirLabels)
+{
+    HandMade file;
+    ASSERT_NO_FATAL_FAILURE(file.Open(keptnames::LabelsBook()));
+    TXLSWorkbook& book = file.book;
+    EXPECT_TRUE(book.GetLabelsInFormulas());
+    EXPECT_EQ(RefersTo(book, u"Total"), "='One'!LocalRange,'Three'!Localrange");
+    const auto usesLabels = [](const std::filesystem::path& f) {
+        int count = 0;
+        for (const WalkedRecord& r : WalkWorkbook(f))
+            count += r.id == rid::USESELFS && r.u16(0) == 1;
+        return count;
+    };
+    const std::vector<std::string> read = {"Annual 0 0", "LocalRange 0 1", "localRange 0 2", "Localrange 0 3",
+                                           "Profit 0 0",  "Total 0 0",      "TwoSales 0 0"};
+    ASSERT_EQ(NameRecords(file.original), read);
+
+    ASSERT_EQ(book.SaveAsType(file.again, xlsSaveBiff8), xlsOK);
+    EXPECT_EQ(NameRecords(file.again), read);
+    EXPECT_EQ(usesLabels(file.again), 1);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(FormulaTokens(file.again, 1, row, 4), FormulaTokens(file.original, 1, row, 4)) << row;
+    EXPECT_EQ(Differences(file.original, file.again), "same\n");
+
+    ASSERT_TRUE(book.Formulas().Names().AddName(u"Added", u"=One!$A$1", true));
+    const std::filesystem::path added = file.dir / "added.xls";
+    ASSERT_EQ(book.SaveAsType(added, xlsSaveBiff8), xlsOK);
+    std::vector<std::string> more = read;
+    more.push_back("Added 0 0");
+    EXPECT_EQ(NameRecords(added), more);
+    EXPECT_EQ(FormulaTokens(added, 1, 1, 4), FormulaTokens(file.original, 1, 1, 4));
+
+    // A workbook read again keeps saying so. BIFF5 has no such record, nor label tokens: the
+    // formula with the label is written as its value, and the save says so.
+    TXLSWorkbook reread;
+    ASSERT_EQ(reread.Open(added), xlsOK);
+    EXPECT_TRUE(reread.GetLabelsInFormulas());
+    const std::filesystem::path biff5 = file.dir / "biff5.xls";
+    ASSERT_EQ(book.SaveAsType(biff5, xlsSaveBiff5), xlsRecordsLeftOut);
+    EXPECT_EQ(book.LastSaveLeftOut(), (TXLSLeftOut{0, 1, 0}));
+    EXPECT_EQ(usesLabels(biff5), 0);
 }

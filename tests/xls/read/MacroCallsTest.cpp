@@ -1,7 +1,8 @@
 // Workbooks that call macro and add-in functions through defined names (a NAME with the function
 // bits and no formula; tName, its arguments, tFuncVar 255), made of hand-written records in both
 // versions, read and saved again: the names and the calls are kept, and a formula that cannot be
-// written again leaves its cached value in the cell. xlrd judges the saved files.
+// written again leaves its cached value in the cell, which the save reports. xlrd judges the saved
+// files.
 #include "../BiffRecords.h"
 #include "../ExternalTools.h"
 #include "MacroCallsBook.h"
@@ -65,7 +66,11 @@ TEST(MacroCalls, NamesAndCallsSurviveAResaveAndOtherFormulasKeepTheirValues)
         const TXLSCustomName* square = book.Formulas().Names().FindByText(u"Square");
         EXPECT_TRUE(square && !square->formula);
         EXPECT_TRUE(book.Formulas().Names().FindByText(u"COB_To_Clipboard"));
-        ASSERT_EQ(book.SaveAsType(again, biff8 ? xlsSaveBiff8 : xlsSaveBiff5), xlsOK);
+        // the calls of a name the file does not have give no text: their cells and the array
+        // over them keep their values, and the save says so
+        EXPECT_EQ(FormulaText(book, 0, 3), "(none)");
+        ASSERT_EQ(book.SaveAsType(again, biff8 ? xlsSaveBiff8 : xlsSaveBiff5), xlsRecordsLeftOut);
+        EXPECT_EQ(book.LastSaveLeftOut(), (TXLSLeftOut{0, 6, 0}));
 
         // xlrd finds every cell and name of the original again
         const std::string c2 = biff8 ? " C2 2 4.0" : "";
@@ -101,17 +106,13 @@ TEST(MacroCalls, NamesAndCallsSurviveAResaveAndOtherFormulasKeepTheirValues)
 
 namespace {
 
-// A BIFF8 book whose name 1 "MYFN" is a function without formula; A1 =MYFN(5) through tName, A2
-// =SUM({1,2,3}) with the array's values after the tokens, A3 =MYFN(A1)&"x".
-macrocalls::Records FunctionCallBook()
+using macrocalls::Chars;
+using macrocalls::Number;
+using macrocalls::Word;
+
+// The globals of a BIFF8 book of one sheet, Sheet1, up to its names.
+macrocalls::Records OneSheetGlobals()
 {
-    using macrocalls::Chars;
-    using macrocalls::Number;
-    using macrocalls::Word;
-    const auto formula = [](int row, const std::string& tokens, const std::string& after) {
-        return Word(row) + "0000 0f00" + Number(0) + "0000 00000000" + Word(int(HexBytes(tokens).size())) +
-               tokens + after;
-    };
     macrocalls::Records r;
     r.push_back({0x0809, "0006 0500 0000 0000 0000 0000 0006 0000"});
     r.push_back({0x0042, "b004"});
@@ -119,13 +120,28 @@ macrocalls::Records FunctionCallBook()
         r.push_back({0x00E0, std::string("0000 0000 ") + (xf < 15 ? "f5ff" : "0100") +
                                  " 20 00 00 00 00000000 00000000 c020"});
     r.push_back({0x0085, "00000000 0000 06 00 536865657431"});
+    return r;
+}
+
+// A FORMULA record in column A with its cached number, its tokens and what follows them.
+std::string FormulaInA(int row, const std::string& tokens, const std::string& after = "", double cached = 0)
+{
+    return Word(row) + "0000 0f00" + Number(cached) + "0000 00000000" + Word(int(HexBytes(tokens).size())) +
+           tokens + after;
+}
+
+// A BIFF8 book whose name 1 "MYFN" is a function without formula; A1 =MYFN(5) through tName, A2
+// =SUM({1,2,3}) with the array's values after the tokens, A3 =MYFN(A1)&"x".
+macrocalls::Records FunctionCallBook()
+{
+    macrocalls::Records r = OneSheetGlobals();
     r.push_back({0x0018, "0e00 00 04 0000 0000 0000 00000000 00 " + Chars("MYFN")});
     r.push_back({0x000A, ""});
     r.push_back({0x0809, "0006 1000 0000 0000 0000 0000 0006 0000"});
-    r.push_back({0x0006, formula(0, "23 0100 0000 1E 0500 42 02 FF00", "")});
-    r.push_back({0x0006, formula(1, "60 00000000000000 42 01 0400",
-                                 "02 0000 01" + Number(1) + "01" + Number(2) + "01" + Number(3))});
-    r.push_back({0x0006, formula(2, "23 0100 0000 24 0000 00C0 42 02 FF00 17 0100 78 08", "")});
+    r.push_back({0x0006, FormulaInA(0, "23 0100 0000 1E 0500 42 02 FF00")});
+    r.push_back({0x0006, FormulaInA(1, "60 00000000000000 42 01 0400",
+                                    "02 0000 01" + Number(1) + "01" + Number(2) + "01" + Number(3))});
+    r.push_back({0x0006, FormulaInA(2, "23 0100 0000 24 0000 00C0 42 02 FF00 17 0100 78 08")});
     r.push_back({0x000A, ""});
     return r;
 }
@@ -157,4 +173,40 @@ TEST(MacroCalls, RangeFormulaTextIsTheFormulaBooksText)
         const Variant shown = sheet->Range(cell, cell)->GetFormula();
         EXPECT_EQ(shown.isNull() ? "(none)" : WideToUtf8(shown.asString()), std::string("=") + c.text);
     }
+}
+
+// A name may call a function name read after it: its formula decodes once every name is read, and
+// a save keeps the call. A cell that calls a name the file does not have has no formula text; the
+// save writes its value and says so.
+TEST(MacroCalls, NamesCallFunctionNamesReadAfterThem)
+{
+    const auto name = [](int options, const std::string& text, const std::string& tokens) {
+        return Word(options) + " 00 " + ToHex({std::uint8_t(text.size())}) + Word(int(HexBytes(tokens).size())) +
+               "0000 0000 00000000 00 " + Chars(text) + tokens;
+    };
+    macrocalls::Records r = OneSheetGlobals();
+    r.push_back({0x0018, name(0, "Calls", "23 0200 0000 1E 0500 42 02 FF00")}); // MYFN(5)
+    r.push_back({0x0018, name(0x000E, "MYFN", "")});
+    r.push_back({0x000A, ""});
+    r.push_back({0x0809, "0006 1000 0000 0000 0000 0000 0006 0000"});
+    // A1 =Calls; A2 a call through the name 48, which the file does not have
+    r.push_back({0x0006, FormulaInA(0, "23 0100 0000")});
+    r.push_back({0x0006, FormulaInA(1, "43 3000 0000 42 01 FF00", "", 7)});
+    r.push_back({0x000A, ""});
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "calls.xls", again = dir / "again.xls";
+    ASSERT_NO_FATAL_FAILURE(WriteBook(file, true, r));
+    TXLSWorkbook book, back;
+    ASSERT_EQ(book.Open(file), xlsOK);
+    EXPECT_EQ(FormulaText(book, 1, 0), "(none)");
+    ASSERT_EQ(book.SaveAsType(again, xlsSaveBiff8), xlsRecordsLeftOut);
+    EXPECT_EQ(book.LastSaveLeftOut(), (TXLSLeftOut{0, 1, 0}));
+    ASSERT_EQ(back.Open(again), xlsOK);
+    for (TXLSWorkbook* b : {&book, &back}) {
+        const TXLSCustomName* calls = b->Formulas().Names().FindByText(u"Calls");
+        ASSERT_TRUE(calls);
+        EXPECT_EQ(WideToUtf8(calls->GetRefersTo()), "=MYFN(5)");
+        EXPECT_EQ(FormulaText(*b, 0, 0), "Calls");
+    }
+    EXPECT_EQ(back.Worksheets().Item(1)->GetValue(1, 0), Variant(7.0));
 }

@@ -427,7 +427,8 @@ TEST(Reader, DataTablesKeepTheirCellsAndTableRecord)
     EXPECT_EQ(SaveAndRead(book, xlsSaveBiff8, &result).Count(0x0006), 2);
     s.SetValue(3, 1, Variant(1.0));
     const BiffStream plain = SaveAndRead(book, xlsSaveBiff8, &result);
-    ASSERT_EQ(result, xlsOK);
+    ASSERT_EQ(result, xlsRecordsLeftOut);
+    EXPECT_EQ(book.LastSaveLeftOut(), (TXLSLeftOut{0, 2, 0}));
     EXPECT_EQ(plain.Count(0x0006), 0);
     EXPECT_EQ(plain.Count(0x0236), 0);
     EXPECT_EQ(plain.Count(0x0204), 0); // the value 9a goes through the shared strings, not LABEL

@@ -178,8 +178,9 @@ TEST(ResaveInterop, LongBiff5TextsOfGnumericReadWhole)
     EXPECT_NE(read.find("\"B1\": {\"t\": \"text\", \"v\": \"" + fields[1] + "\""), std::string::npos) << read;
 }
 
-// BIFF5 texts go out in the workbook's code page: one cut at 255 bytes ends between characters of a
-// double-byte code page (cells, fonts, formats and styles), and line feeds stay line feeds.
+// BIFF5 texts go out in the workbook's code page: one cut at 255 bytes (fonts, formats and styles)
+// or at the 2072 bytes of a LABEL record (cells, which the save reports) ends between characters
+// of a double-byte code page, and line feeds stay line feeds.
 TEST(ResaveInterop, Biff5TextsAreCutBetweenCharactersAndKeepLineFeeds)
 {
     testsupport::TempDir dir;
@@ -188,19 +189,21 @@ TEST(ResaveInterop, Biff5TextsAreCutBetweenCharactersAndKeepLineFeeds)
     IXLSWorksheet& sheet = *book.Worksheets().Add();
     // 200 characters of two bytes each: byte 255 is the first byte of the 128th
     const std::u16string japanese(200, u'\u65E5');
-    sheet.SetValue(0, 0, Variant(u"'" + japanese));
+    // byte 2072 is the first byte of the 1037th
+    sheet.SetValue(0, 0, Variant(u"'" + std::u16string(1100, u'\u65E5')));
     sheet.SetValue(1, 0, Variant(u"'two\nlines\r\nand a third"));
     const std::int32_t font = book.XFList().SetFontName(sheet.GetCellXF(0, 0), japanese, false);
     sheet.SetCellXF(0, 0, book.XFList().SetNumberFormat(font, u"0\"" + japanese + u"\"", false));
     const auto file = dir / "cp932.xls";
-    ASSERT_EQ(book.SaveAsType(file, xlsSaveBiff5), xlsOK);
+    ASSERT_EQ(book.SaveAsType(file, xlsSaveBiff5), xlsRecordsLeftOut);
+    EXPECT_EQ(book.LastSaveLeftOut(), (TXLSLeftOut{0, 0, 1}));
     const std::string out = Shell("/usr/bin/python3 -c \"import xlrd,sys\n"
                                   "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
                                   "s = b.sheet_by_index(0)\n"
                                   "print(b.encoding, len(s.cell_value(0, 0)), repr(s.cell_value(1, 0)))\n"
                                   "print(max(len(f.name) for f in b.font_list))\" " +
                                   Quote(file));
-    EXPECT_EQ(out, "cp932 127 'two\\nlines\\r\\nand a third'\n127\n");
+    EXPECT_EQ(out, "cp932 1036 'two\\nlines\\r\\nand a third'\n127\n");
 }
 
 // Numbers that are not finite (a bare BIFF8 stream with NUMBER records of infinity, minus infinity

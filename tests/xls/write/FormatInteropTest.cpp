@@ -1,5 +1,6 @@
 #include "../ExternalTools.h"
 #include "TestSupport.h"
+#include "xls/core/XLSResult.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 #include "xls/model/Worksheets.h"
@@ -72,7 +73,8 @@ struct Files {
         TXLSWorkbook wb;
         Build(wb);
         EXPECT_EQ(wb.SaveAsType(biff8, 2), 1);
-        EXPECT_EQ(wb.SaveAsType(biff5, 1), 1);
+        // the text of 5000 characters is cut to what one BIFF5 LABEL record holds
+        EXPECT_EQ(wb.SaveAsType(biff5, 1), xlsRecordsLeftOut);
     }
 };
 
@@ -95,9 +97,9 @@ TEST(FormatInterop, XlrdSeesTheFormatsAndTexts)
         EXPECT_EQ(status, 0) << out;
         std::string expected = expectedXlrd;
         if (file == Books().biff5) {
-            // BIFF5 keeps 8-bit texts of at most 255 characters in LABEL records.
+            // BIFF5 keeps 8-bit texts in LABEL records of at most 2080 bytes.
             std::size_t at = expected.find("value=5000 chars");
-            expected.replace(at, 16, "value=255 chars");
+            expected.replace(at, 16, "value=2072 chars");
         }
         EXPECT_EQ(out, expected) << file;
     }

@@ -258,17 +258,33 @@ TEST(SheetRecords, DatesShiftInThe1904System)
     EXPECT_EQ(b.sheet->GetValue(0, 0), Variant::date(40001));
 }
 
-TEST(SheetRecords, Biff5TextIsCutTo255Characters)
+// BIFF5 writes a text whole as far as one LABEL record holds it, also past the 255 characters
+// Excel 95 types (other programs read them); a longer one is cut there, and the save says so.
+TEST(SheetRecords, Biff5TextsGoWholeAsFarAsOneRecordHoldsThem)
 {
     Book b;
     b.sheet->SetValue(0, 0, Variant(std::u16string(300, u'x')));
     b.sheet->SetValue(0, 1, Variant(u"line1\r\nline2\nline3"));
-    const auto cells = CellRecords(SaveAndRead(b.workbook, 1));
+    int saved = 0;
+    auto cells = CellRecords(SaveAndRead(b.workbook, 1, &saved));
+    EXPECT_EQ(saved, xlsOK);
     ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::LABEL, rid::LABEL, rid::DBCELL}));
-    EXPECT_EQ(cells[1].u16(6), 255);
-    EXPECT_EQ(cells[1].data.size(), 8u + 255u);
+    EXPECT_EQ(cells[1].u16(6), 300);
+    EXPECT_EQ(cells[1].data.size(), 8u + 300u);
     const std::string text(cells[2].data.begin() + 8, cells[2].data.end());
     EXPECT_EQ(text, "line1\r\nline2\nline3"); // line breaks as the text holds them
+
+    b.sheet->SetValue(1, 0, Variant(std::u16string(2072, u'y')));
+    b.sheet->SetValue(2, 0, Variant(std::u16string(2073, u'z')));
+    cells = CellRecords(SaveAndRead(b.workbook, 1, &saved));
+    EXPECT_EQ(saved, xlsRecordsLeftOut);
+    EXPECT_EQ(b.workbook.LastSaveLeftOut(), (TXLSLeftOut{0, 0, 1}));
+    ASSERT_EQ(Ids(cells), (std::vector<std::uint16_t>{rid::ROW, rid::ROW, rid::ROW, rid::LABEL, rid::LABEL,
+                                                      rid::LABEL, rid::LABEL, rid::DBCELL}));
+    for (int i : {5, 6}) {
+        EXPECT_EQ(cells[i].u16(6), 2072);
+        EXPECT_EQ(cells[i].data.size(), 2080u); // the most a BIFF5 record holds
+    }
 }
 
 TEST(SheetRecords, RowBlocksOf32WithDbcellsAndIndex)
@@ -407,7 +423,8 @@ TEST(SheetRecords, FormulaResultsAreCalculatedWhenWritten)
             b.sheet->SetValue(0, 5, Variant(u"=SQRT(-1)"));
             int saved = 0;
             const BiffStream stream = SaveAndRead(b.workbook, type, &saved);
-            ASSERT_EQ(saved, 1);
+            // BIFF5 cuts the text cell A2 to what one LABEL record holds
+            ASSERT_EQ(saved, type == xlsSaveBiff5 ? xlsRecordsLeftOut : xlsOK);
             const auto groups = FormulaGroups(stream);
             ASSERT_EQ(groups.size(), 6u);
             for (const auto& g : groups)
@@ -420,8 +437,9 @@ TEST(SheetRecords, FormulaResultsAreCalculatedWhenWritten)
             ASSERT_GE(text.size(), 2u);
             EXPECT_EQ(text[1].id, rid::STRING);
             if (type == xlsSaveBiff5) {
+                // as much of it as one record holds
                 ASSERT_EQ(text.size(), 2u);
-                EXPECT_EQ(text[1].u16(0), 255);
+                EXPECT_EQ(text[1].u16(0), 2078);
             } else {
                 EXPECT_EQ(text[1].u16(0), 9000);
                 std::u16string got;

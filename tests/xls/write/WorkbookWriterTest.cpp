@@ -81,11 +81,8 @@ std::vector<Expected> BuildWorkbook(TXLSWorkbook& wb, int version)
     for (const auto& text : samples) {
         texts.SetValue(row, 0, Variant(text));
         std::u16string kept = text;
-        if (version == 1) {
-            kept = AnsiToWide(WideToAnsi(text)); // line feeds stay line feeds
-            if (kept.size() > 255)
-                kept.resize(255);
-        }
+        if (version == 1)
+            kept = AnsiToWide(WideToAnsi(text)); // line feeds stay line feeds; whole past 255 characters
         cells.push_back({1, row, 0, 1, 0, kept, {}});
         texts.SetValue(row, 2, Variant(row * 10));
         cells.push_back({1, row, 2, 2, static_cast<double>(row * 10), {}, {}});

@@ -384,7 +384,7 @@ TEST(WriterEdges, XlrdReadsTheFormulaResultsWithoutRecalculating)
         const std::string dump = XlrdDump(b.Save(type), &status);
         ASSERT_EQ(status, 0) << dump;
         EXPECT_TRUE(Has(dump, "0 0 2 3.0")) << dump;
-        const std::string text(type == xlsSaveBiff8 ? 400 : 255, 'x');
+        const std::string text(400, 'x');
         EXPECT_TRUE(Has(dump, "0 1 1 '" + text + "'")) << dump;
         EXPECT_TRUE(Has(dump, "0 2 1 ''")) << dump;
         EXPECT_TRUE(Has(dump, "0 3 1 '!'")) << dump;
@@ -392,8 +392,9 @@ TEST(WriterEdges, XlrdReadsTheFormulaResultsWithoutRecalculating)
 }
 
 // Formulas whose tokens pass the file's limit of 1,800 bytes cannot be written as formulas: the
-// cells keep their values, calculated at the save when nothing calculated them before.
-TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValues)
+// cells keep their values, calculated at the save when nothing calculated them before, and the save
+// reports each formula it wrote as its value. A formula's text value goes whole into the cell.
+TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValuesAndAreReported)
 {
     // "=" and count terms joined by op
     const auto joined = [](const std::string& term, int count, const std::string& op) {
@@ -409,9 +410,13 @@ TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValues)
         b.sheet->SetValue(0, 1, Variant(joined("$B$2", 400, "+")));
         b.sheet->SetValue(0, 2, Variant(u"=1/0+" + joined("1", 190, "+").substr(1)));
         b.sheet->SetValue(0, 3, Variant(joined("$B$2", 400, "&")));
+        b.sheet->Range("E1", "E1")->SetValue(Variant(joined("A1", 450, "+")));
         b.sheet->SetValue(1, 1, 0.5); // B2, set after the formula over it
+        // one that fits stays a formula
+        b.sheet->SetValue(1, 0, Variant(joined("A1", 300, "+")));
         int status = 0;
-        const std::string dump = XlrdDump(b.Save(type), &status);
+        const std::string dump = XlrdDump(b.Save(type, xlsRecordsLeftOut), &status);
+        EXPECT_EQ(b.workbook.LastSaveLeftOut(), (TXLSLeftOut{0, 5, 0}));
         ASSERT_EQ(status, 0) << dump;
         EXPECT_TRUE(Has(dump, "0 0 2 190.0")) << dump;
         EXPECT_TRUE(Has(dump, "0 1 2 200.0")) << dump;
@@ -419,8 +424,43 @@ TEST(WriterEdges, FormulasTooLongForTheFileKeepTheirValues)
         std::string text;
         for (int i = 0; i < 400; ++i)
             text += "0.5";
-        text.resize(type == xlsSaveBiff8 ? 1200 : 255); // BIFF5 texts are cut to 255 characters
         EXPECT_TRUE(Has(dump, "0 3 1 '" + text + "'")) << dump;
+        EXPECT_TRUE(Has(dump, "0 4 2 85500.0")) << dump;
+        const BiffStream s = SaveAndRead(b.workbook, type);
+        int formulas = 0;
+        for (const BiffRecord& r : s.records)
+            formulas += r.id == rid::FORMULA;
+        EXPECT_EQ(formulas, 1); // A2
+    }
+}
+
+// A cell text longer than the file holds is cut to what it holds (BIFF8 32767 characters in the
+// shared strings; BIFF5 one LABEL record's 2072 bytes), and the save reports each text it cut.
+// Texts that fit go whole, in BIFF5 also those past Excel 95's 255 characters.
+TEST(WriterEdges, TextsLongerThanACellHoldsAreCutAndReported)
+{
+    const struct {
+        int type;
+        std::size_t length, written;
+        int result;
+    } cases[] = {
+        {xlsSaveBiff8, 32767, 32767, xlsOK},
+        {xlsSaveBiff8, 40000, 32767, xlsRecordsLeftOut},
+        {xlsSaveBiff5, 300, 300, xlsOK},
+        {xlsSaveBiff5, 2072, 2072, xlsOK},
+        {xlsSaveBiff5, 5000, 2072, xlsRecordsLeftOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.length));
+        Book b;
+        b.sheet->SetValue(0, 0, Variant(std::u16string(c.length, u'x')));
+        b.sheet->SetValue(0, 1, Variant(u"short"));
+        int status = 0;
+        const std::string dump = XlrdDump(b.Save(c.type, c.result), &status);
+        EXPECT_EQ(b.workbook.LastSaveLeftOut(), (TXLSLeftOut{0, 0, c.result == xlsOK ? 0 : 1}));
+        ASSERT_EQ(status, 0) << dump.substr(0, 200);
+        EXPECT_TRUE(Has(dump, "0 0 1 '" + std::string(c.written, 'x') + "'")) << dump.substr(0, 200);
+        EXPECT_TRUE(Has(dump, "0 1 1 'short'")) << dump.substr(0, 200);
     }
 }
 
@@ -447,7 +487,7 @@ TEST(WriterEdges, TextValuesOfFormulasGoThroughTheSharedStrings)
     for (int i = 0; i < 400; ++i)
         want += "abcdefghijkl";
     int status = 0;
-    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8), &status);
+    const std::string dump = XlrdDump(b.Save(xlsSaveBiff8, xlsRecordsLeftOut), &status);
     ASSERT_EQ(status, 0) << dump;
     EXPECT_TRUE(Has(dump, "0 4 1 '" + want + "'")) << dump.substr(0, 300);
 }
