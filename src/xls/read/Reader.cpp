@@ -184,8 +184,10 @@ int TXLSReader::Read()
                 dropContinue = true;
                 continue;
             }
-            pieces.clear();
-            pieces.emplace_back().AddBytes(data, length);
+            // the first piece's buffer is used again, so a record costs no allocation
+            pieces.resize(1);
+            pieces[0].Reset();
+            pieces[0].AddBytes(data, length);
             gathered = id;
             have = true;
             // FILEPASS must take effect before the next body is read.
