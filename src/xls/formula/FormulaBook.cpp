@@ -358,10 +358,10 @@ bool TXLSFormulaBook::ReadNumbersHold(BiffVersion version) const
     return true;
 }
 
-TXLSRenumber TXLSFormulaBook::KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+TXLSRenumber TXLSFormulaBook::KeptForWrite(std::span<const std::uint8_t> stream, BiffVersion keptVersion,
                                            BiffVersion version, std::vector<std::uint8_t>& out)
 {
-    out = stream;
+    out.assign(stream.begin(), stream.end());
     if (keptVersion != version)
         return TXLSRenumber::notFound;
     TXLSTokenNumbers numbers;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -164,6 +165,12 @@ public:
     // A cell of a group without a formula of its own: its group and its value, without making it
     // one; nullptr for any other cell.
     const TXLSSharedFormula* SharedFormulaOf(int row, int column, Variant* value = nullptr) const;
+    // A formula read from a BIFF8 file, kept as its bytes (the size word, the tokens and the
+    // values after them) with the value read; it gets a compiled formula when first asked for.
+    void SetCellKeptFormula(int row, int column, std::span<const std::uint8_t> bytes, const Variant& value);
+    // The bytes of such a cell that has no compiled formula yet, and its value; empty for any
+    // other cell.
+    std::span<const std::uint8_t> KeptFormulaOf(int row, int column, Variant* value = nullptr) const;
     // The last value of a formula cell, kept without making a cell of a group its own formula.
     void SetCellFormulaValue(int row, int column, const Variant& value);
     // Every formula of the sheet's formula cells, with its 0-based position; cells of shared

@@ -1163,6 +1163,11 @@ void TXLSReader::Formula(const TXLSBlob& body)
             if (!formula->Tree() && !formula->HasKept())
                 return;
         }
+    } else if (Biff8() && body.GetLength() >= 22 && (body.GetLength() == 22 || body.GetByte(22) != 0x02)) {
+        // kept as its bytes, and made a compiled formula when something first asks for it
+        sheet_->SetCellKeptFormula(row, column, std::span(body.GetData() + 20, body.GetLength() - 20), cached);
+        sheet_->SetCellXF(row, column, xf);
+        return;
     } else {
         formula = Keep(body, 20);
         // a later cell of a data table takes the inputs the first cell has from the TABLE record
