@@ -401,8 +401,7 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case rid::CRN:
         for (std::size_t i = 0; Biff8() && i < pieces.size(); ++i)
             workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(
-                i == 0 ? id : rid::CONTINUE,
-                {pieces[i].GetData(), pieces[i].GetData() + pieces[i].GetLength()});
+                i == 0 ? id : rid::CONTINUE, std::span(pieces[i].GetData(), pieces[i].GetLength()));
         break;
     case idExternName:
         if (Biff8())
@@ -573,7 +572,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         formula = book.DecodeFormula(data, version);
     // a formula without texts after it keeps its bytes, written back while nobody sets it anew
     if (formula && !body.GetByte(10) && !body.GetByte(11) && !body.GetByte(12) && !body.GetByte(13))
-        formula->Keep(data, version, &book);
+        formula->Keep(std::move(data), version, &book); // (data is wanted below only when undecoded)
     // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
@@ -583,7 +582,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // that refer to it.
     const bool decoded = formula != nullptr;
     if (TXLSCustomName* name =
-            book.Names().AddScopedName(index, text, scope, options & 1, std::move(formula))) {
+            book.Names().AddScopedName(index, std::move(text), scope, options & 1, std::move(formula))) {
         name->recordIndex = index;
         name->keptOptions = options & 0x1FFE;
         name->takenBySheet = taken;
