@@ -222,7 +222,9 @@ std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::u
     // with tMemFunc.
     std::vector<TXLSTrailingPart> parts;
     const auto trailing = data.subspan(at);
-    if (TrailingParts(data.subspan(position, size), trailing, version, parts) && !parts.empty()) {
+    // (nothing after the tokens: no array or area can have its values there)
+    if (!trailing.empty() && TrailingParts(data.subspan(position, size), trailing, version, parts) &&
+        !parts.empty()) {
         auto values = std::make_unique<TXLSFormulatArrays>();
         bool read = true;
         for (const TXLSTrailingPart& part : parts) {
