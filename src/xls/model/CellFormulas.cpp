@@ -59,7 +59,7 @@ std::uint32_t TXLSCellFormulas::AddKept(std::span<const std::uint8_t> bytes, con
     std::copy_n(bytes.data(), size, chunks_.back().get() + chunkUsed_);
     const std::uint32_t slot = NewSlot();
     Slot& s = slots_[slot];
-    s.keptAt = static_cast<std::uint32_t>(chunks_.size() - 1) << 16 | chunkUsed_;
+    s.group = static_cast<std::uint32_t>(chunks_.size() - 1) << 16 | chunkUsed_;
     s.keptSize = static_cast<std::uint16_t>(size);
     chunkUsed_ += size;
     SetMemberValue(slot, value);
@@ -71,7 +71,7 @@ std::span<const std::uint8_t> TXLSCellFormulas::KeptOf(std::uint32_t slot) const
     if (slot >= slots_.size() || slots_[slot].formula || slots_[slot].keptSize == 0)
         return {};
     const Slot& s = slots_[slot];
-    return {chunks_[s.keptAt >> 16].get() + (s.keptAt & 0xFFFF), s.keptSize};
+    return {chunks_[s.group >> 16].get() + (s.group & 0xFFFF), s.keptSize};
 }
 
 void TXLSCellFormulas::Remove(std::uint32_t slot)
@@ -91,7 +91,7 @@ TXLSCompiledFormula* TXLSCellFormulas::Own(std::uint32_t slot) const
 
 std::uint32_t TXLSCellFormulas::GroupOf(std::uint32_t slot) const
 {
-    return slot < slots_.size() && !slots_[slot].formula ? slots_[slot].group : 0;
+    return slot < slots_.size() && !slots_[slot].formula && slots_[slot].keptSize == 0 ? slots_[slot].group : 0;
 }
 
 Variant TXLSCellFormulas::MemberValue(std::uint32_t slot) const

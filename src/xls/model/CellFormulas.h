@@ -68,9 +68,9 @@ private:
     struct Slot {
         std::unique_ptr<TXLSCompiledFormula> formula;
         double number = 0;
+        // a cell of a group: the group; kept bytes: where they start in the byte store
         std::uint32_t group = 0;
-        std::uint32_t keptAt = 0;   // kept bytes: where they start in the byte store
-        std::uint16_t keptSize = 0; // and how many there are (0: none)
+        std::uint16_t keptSize = 0; // kept bytes: how many (0: none)
         std::uint8_t valueType = valueEmpty;
         bool used = false;
     };
