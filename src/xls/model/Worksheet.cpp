@@ -135,6 +135,26 @@ TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
                                                      *group->formula, group->firstRow, group->firstColumn, row, column));
 }
 
+const TXLSCompiledFormula* IXLSWorksheet::ViewCellFormula(int row, int column,
+                                                          std::unique_ptr<TXLSCompiledFormula>& made)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return nullptr;
+    if (const TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        return own;
+    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(cell->FormulaSlot); !kept.empty()) {
+        made = workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8);
+    } else {
+        const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+        if (!group)
+            return nullptr;
+        made = workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn, row, column);
+    }
+    made->lastValue = formulas_.MemberValue(cell->FormulaSlot);
+    return made.get();
+}
+
 const TXLSSharedFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const
 {
     const TXLSCellRef* cell = FormulaCell(row, column);

@@ -154,6 +154,11 @@ public:
     // of a shared formula read from a file gets its own compiled formula when first asked for.
     void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
     TXLSCompiledFormula* GetCellFormula(int row, int column);
+    // The compiled formula of a formula cell to look at once (its text, its value read): the
+    // cell's own; for a cell that holds only bytes or a shared formula's number, one made into
+    // `made` with the value read and not given to the cell, so that a walk over many cells keeps no
+    // compiled formula for each. nullptr where there is none.
+    const TXLSCompiledFormula* ViewCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula>& made);
     void RemoveCellFormula(int row, int column);
     // The formula of a cell record that moved (the record carries its formula); a cell of a shared
     // formula gets its own, as it stood where it came from.

@@ -79,8 +79,8 @@ TEST(KeptCellFormulas, FormulasNobodyChangedGoBackAsRead)
 }
 
 // A formula a BIFF8 file gives a cell of its own is held as its bytes with the value read, and gets
-// a compiled formula only when something asks for it (its text here): a save writes it from the
-// bytes and leaves it as it is.
+// a compiled formula only when something asks for that: a save writes it from the bytes, and its
+// text is made without keeping one, as it is for a cell of a shared formula.
 TEST(KeptCellFormulas, AFormulaIsHeldAsItsBytesUntilAskedFor)
 {
     Opened file;
@@ -109,7 +109,18 @@ TEST(KeptCellFormulas, AFormulaIsHeldAsItsBytesUntilAskedFor)
     EXPECT_FALSE(held(1).empty());
 
     EXPECT_EQ(WideToUtf8(sheet.RangeRC(2, 3, 3, 2)->GetFormula().asString()), "=AND(B7:B9)");
-    EXPECT_TRUE(held(1).empty());
+    EXPECT_EQ(WideToUtf8(sheet.RangeRC(2, 4, 4, 2)->GetFormula().asString()), "=A2+$B$1");
+    EXPECT_FALSE(held(1).empty());
+    EXPECT_NE(sheet.SharedFormulaOf(1, 3), nullptr);
+
+    std::unique_ptr<TXLSCompiledFormula> made;
+    const TXLSCompiledFormula* viewed = sheet.ViewCellFormula(1, 2, made);
+    ASSERT_NE(viewed, nullptr);
+    EXPECT_EQ(viewed, made.get());
+    EXPECT_TRUE(viewed->lastValue.asBoolean());
+    EXPECT_FALSE(held(1).empty());
+
+    EXPECT_TRUE(sheet.GetCellFormula(1, 2) != nullptr && held(1).empty());
     const TXLSCompiledFormula* formula = sheet.GetCellFormula(1, 2);
     ASSERT_NE(formula, nullptr);
     EXPECT_TRUE(formula->lastValue.asBoolean());
