@@ -13,11 +13,6 @@
 
 namespace {
 
-std::u16string ascii(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
-
 // The text of a number as printf's %.15G gives it in the "C" locale, whatever locale the program
 // runs in.
 std::u16string numberText(double v)
