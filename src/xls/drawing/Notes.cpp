@@ -3,6 +3,7 @@
 #include "xls/drawing/SheetDrawing.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 bool TXLSShape::GetVisible() const
 {
@@ -137,6 +138,37 @@ bool TXLSComments::Move(int row, int column, int toRow, int toColumn)
         return true;
     MoveInRect(row, column, toColumn - column, toRow - row, column, row);
     return true;
+}
+
+void TXLSComments::Follow(const TXLSStructureChange& change)
+{
+    if (comments_.empty() || !change.LinesOf(static_cast<std::int32_t>(drawing_.SheetId())))
+        return;
+    const TXLSStructureShift& shift = change.shift;
+    const int n = std::abs(shift.count);
+    const int limit = shift.Limit();
+    // The block of lines a1..a2 across the band.
+    auto remove = [&](int a1, int a2) {
+        if (shift.rows)
+            DeleteInRect(a1, shift.bandFirst, shift.bandLast, a2);
+        else
+            DeleteInRect(shift.bandFirst, a1, a2, shift.bandLast);
+    };
+    auto move = [&](int a1, int delta) {
+        if (shift.rows)
+            MoveInRect(a1, shift.bandFirst, 0, delta, shift.bandLast, limit);
+        else
+            MoveInRect(shift.bandFirst, a1, delta, 0, limit, shift.bandLast);
+    };
+    if (shift.count < 0) {
+        remove(shift.first, std::min(shift.first + n - 1, limit));
+        if (shift.first + n <= limit)
+            move(shift.first + n, -n);
+    } else {
+        // notes an insert pushes past the sheet's end go
+        remove(limit - n + 1, limit);
+        move(shift.first, n);
+    }
 }
 
 void TXLSComments::DeleteInRect(int topRow, int leftColumn, int rightColumn, int bottomRow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xls/formula/StructureChange.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,10 +59,14 @@ private:
 };
 
 // The notes of one sheet, at most one per cell, in creation order. Rows and columns are 0-based.
-class TXLSComments {
+// They follow the rows and columns of their sheet: notes of deleted cells go, the others move with
+// their cells.
+class TXLSComments : public IXLSReferenceHolder {
 public:
     explicit TXLSComments(TMsoDrawing& drawing) : drawing_(drawing) {}
-    ~TXLSComments();
+    ~TXLSComments() override;
+
+    void Follow(const TXLSStructureChange& change) override;
 
     int Count() const { return static_cast<int>(comments_.size()); }
     // 1-based; nullptr outside 1..Count.

@@ -250,6 +250,12 @@ int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, in
     return FormulaToText(formula, &externSheet_, row, column, text);
 }
 
+void TXLSFormulaBook::Follow(const TXLSStructureChange& change)
+{
+    if (change.kind == TXLSStructureChange::Kind::lines)
+        ShiftReferences(change.sheetId, change.shift);
+}
+
 void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)
 {
     // Plain references point into the formula's own sheet (none for a name), 3-D ones into the
@@ -321,9 +327,11 @@ bool TXLSFormulaBook::ReadBooksWritable(const std::vector<std::uint8_t>& stream,
     TXLSTokenWalk walk(tokens, version);
     TXLSStreamToken token;
     while (walk.Next(token)) {
+        if (token.base != ptg::nameX)
+            continue;
         // a name of another book: BIFF5 writes only the add-in functions'
-        const auto entry = static_cast<std::int16_t>(TokenWord(tokens, token.at + 1));
-        if (token.base == ptg::nameX && entry > 0 && !externSheet_.IsReaderAddIn(entry))
+        const auto entry = static_cast<std::int16_t>(TokenWord(tokens, token.at + walk.Fields(token).entry));
+        if (entry > 0 && !externSheet_.IsReaderAddIn(entry))
             return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "xls/formula/KeptTokens.h"
 #include "xls/formula/Names.h"
 #include "xls/formula/ReferenceShift.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,9 @@ struct TXLSReadNumbering {
 
 // The formula side of a workbook: its 3-D reference table, compiler and defined names. It reaches
 // the workbook's sheets through the lookup the workbook gives it, and makes the trees of formulas
-// kept as read.
-class TXLSFormulaBook : public IXLSKeptDecoder {
+// kept as read. As a holder of references it follows a change with every cell formula, defined
+// name and data table of the workbook.
+class TXLSFormulaBook : public IXLSKeptDecoder, public IXLSReferenceHolder {
 public:
     explicit TXLSFormulaBook(IXLSFormulaSheets& sheets);
     ~TXLSFormulaBook() override;
@@ -87,6 +89,7 @@ public:
                                                          TXLSNumbering numbering = TXLSNumbering::written);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
+    void Follow(const TXLSStructureChange& change) override;
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.
     void ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift);

@@ -5,6 +5,7 @@
 #include <string>
 
 struct TXLSCompiledFormula;
+struct TXLSStructureChange;
 
 // One rectangle of one sheet: the sheet's 1-based position, 0-based rows and columns.
 struct TXLSSheetArea {
@@ -44,6 +45,9 @@ public:
     virtual void ForEachFormula(int position, const std::function<void(TXLSCompiledFormula&)>& visit) = 0;
     // Names changed: formulas over them are calculated again.
     virtual void FormulasChanged() = 0;
+    // Every holder of a reference in the workbook follows the change; false, with nothing changed,
+    // when one of them cannot.
+    virtual bool FollowChange(const TXLSStructureChange& change) = 0;
     // The formula evaluated as a reference for the sheet with this id (0: the active sheet);
     // true when it is exactly one area.
     virtual bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) = 0;

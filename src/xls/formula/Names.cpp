@@ -148,7 +148,7 @@ bool TXLSCustomNames::GetRefersToRange(const TXLSCustomName* name, TXLSSheetArea
 void TXLSCustomNames::Delete(int position)
 {
     TXLSCustomName* name = Item(position);
-    if (!name)
+    if (!name || !book_.Sheets().FollowChange(TXLSStructureChange::NameDeleted(name->id)))
         return;
     Root().byId_.erase(name->id);
     names_.erase(names_.begin() + (position - 1));

@@ -143,6 +143,50 @@ bool TXLSTokenWalk::Next(TXLSStreamToken& token)
     return true;
 }
 
+TXLSTokenFields TXLSTokenWalk::TokenFields(std::uint8_t base, BiffVersion version)
+{
+    const bool biff8 = version == BiffVersion::Biff8;
+    TXLSTokenFields f;
+    switch (base) {
+    case ptg::exp:
+    case ptg::tbl:
+        f.anchor = 1;
+        break;
+    case ptg::name:
+        f.name = 1;
+        break;
+    case ptg::nameX:
+        f.entry = 1;
+        f.name = biff8 ? 3 : 11;
+        break;
+    case ptg::ref3d:
+    case ptg::area3d:
+    case ptg::refErr3d:
+    case ptg::areaErr3d:
+        f.entry = 1;
+        if (!biff8) {
+            f.firstSheet = 11;
+            f.lastSheet = 13;
+        }
+        if (base == ptg::ref3d || base == ptg::area3d)
+            f.cell = biff8 ? 3 : 15;
+        f.area = base == ptg::area3d || base == ptg::areaErr3d;
+        break;
+    case ptg::ref:
+    case ptg::refN:
+        f.cell = 1;
+        break;
+    case ptg::area:
+    case ptg::areaN:
+        f.cell = 1;
+        f.area = true;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
 TXLSWalkEnd WalkTokens(std::span<const std::uint8_t> tokens, BiffVersion version)
 {
     TXLSTokenWalk walk(tokens, version);
@@ -333,23 +377,7 @@ bool WriteReferenceFields(std::span<std::uint8_t> fields, bool area, BiffVersion
 
 int ReferenceFieldsAt(std::uint8_t base, BiffVersion version, bool& area)
 {
-    const bool biff8 = version == BiffVersion::Biff8;
-    switch (base) {
-    case ptg::ref:
-    case ptg::refN:
-        area = false;
-        return 1;
-    case ptg::area:
-    case ptg::areaN:
-        area = true;
-        return 1;
-    case ptg::ref3d:
-        area = false;
-        return biff8 ? 3 : 15;
-    case ptg::area3d:
-        area = true;
-        return biff8 ? 3 : 15;
-    default:
-        return -1;
-    }
+    const TXLSTokenFields fields = TXLSTokenWalk::TokenFields(base, version);
+    area = fields.area;
+    return fields.cell;
 }

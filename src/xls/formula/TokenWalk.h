@@ -71,6 +71,19 @@ struct TXLSStreamToken {
     std::uint8_t base = 0; // TokenBase(token)
 };
 
+// Where the fields of a token stand, as offsets from its token byte; -1 for a field it lacks. The
+// walk hands out only tokens that are whole, so every field given lies inside the token.
+struct TXLSTokenFields {
+    int cell = -1;     // the row and column fields of a reference (tRef, tArea and their offset and
+                       // 3-D forms; error forms carry none): see ReadReferenceFields
+    bool area = false; // the cell fields are an area's
+    int anchor = -1;   // tExp and tTbl: the row word and column word of the first cell they name
+    int entry = -1;    // a 3-D reference's or tNameX's EXTERNSHEET index (BIFF5: signed, negative
+                       // for the own workbook)
+    int firstSheet = -1, lastSheet = -1; // BIFF5 3-D references: their first and last sheet numbers
+    int name = -1;     // tName's and tNameX's NAME (or EXTERNNAME) index
+};
+
 // Why a walk stopped.
 enum class TXLSWalkEnd {
     complete, // the last token ends exactly where the tokens end
@@ -96,6 +109,9 @@ public:
     std::size_t Position() const { return at_; }
     // Continues at an offset within the tokens (past a sub-expression read apart).
     void SkipTo(std::size_t at) { at_ = at; }
+    // The fields of a token the walk gave.
+    TXLSTokenFields Fields(const TXLSStreamToken& token) const { return TokenFields(token.base, version_); }
+    static TXLSTokenFields TokenFields(std::uint8_t base, BiffVersion version);
 
 private:
     std::span<const std::uint8_t> tokens_;

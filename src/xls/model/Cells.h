@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/formula/StructureChange.h"
 
 #include <algorithm>
 #include <array>
@@ -52,8 +53,9 @@ struct TXLSMergeArea {
 // column, each holding the cells of a run of columns. A segment is sized to the columns the sheet
 // uses when it is made and never moves, so a pointer to a record stays valid until the record is
 // removed; a segment left without cells leaves its chain and is used again for the next one made.
-// Rows 0..65535, columns 0..255.
-class TXLSCellHeap {
+// Rows 0..65535, columns 0..255. The cells follow the rows and columns of their sheet, with their
+// merged areas and, for whole rows or columns, the row and column entries.
+class TXLSCellHeap : public IXLSReferenceHolder {
 public:
     struct Segment {
         Segment* next;
@@ -70,7 +72,7 @@ public:
     };
 
     explicit TXLSCellHeap(IXLSWorksheet* sheet) : sheet_(sheet) {}
-    ~TXLSCellHeap();
+    ~TXLSCellHeap() override;
     TXLSCellHeap(const TXLSCellHeap&) = delete;
     TXLSCellHeap& operator=(const TXLSCellHeap&) = delete;
 
@@ -170,6 +172,12 @@ public:
     const TXLSMergeArea* MergeMasterOf(int row, int column) const;
     bool IsMergeMaster(int row, int column) const { return MergeAreaOf(row, column) != nullptr; }
     const std::unordered_map<std::uint32_t, TXLSMergeArea>& MergeAreas() const { return masters_; }
+    // Dissolves the merged areas that cross the border of rows r1..r2, columns c1..c2 (0-based).
+    void UnmergeCrossing(int r1, int r2, int c1, int c2);
+
+    // Structure changes (RangeStructure.cpp).
+    bool CanFollow(const TXLSStructureChange& change) const override;
+    void Follow(const TXLSStructureChange& change) override;
 
     static std::uint32_t Key(int row, int column) { return static_cast<std::uint32_t>(row) << 8 | column; }
 

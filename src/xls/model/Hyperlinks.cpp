@@ -236,6 +236,12 @@ void TXLSCustomHyperlinks::DeleteCells(std::int32_t row1, std::int32_t col1, std
     Renumber();
 }
 
+void TXLSCustomHyperlinks::Follow(const TXLSStructureChange& change)
+{
+    if (change.LinesOf(static_cast<std::int32_t>(sheet_.SheetId())))
+        FollowCellBlocks(change, *this);
+}
+
 void TXLSCustomHyperlinks::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol,
                                      std::int32_t dRow, std::int32_t col2, std::int32_t row2)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/StructureChange.h"
 #include "xls/model/Range.h"
 
 #include <cstdint>
@@ -56,10 +57,13 @@ private:
     std::u16string text_, address_, location_;
 };
 
-// The hyperlinks of one sheet; indexes are 1-based in list order.
-class TXLSCustomHyperlinks {
+// The hyperlinks of one sheet; indexes are 1-based in list order. They follow the rows and columns
+// of their sheet.
+class TXLSCustomHyperlinks : public IXLSReferenceHolder {
 public:
     explicit TXLSCustomHyperlinks(IXLSWorksheet& sheet) : sheet_(sheet) {}
+
+    void Follow(const TXLSStructureChange& change) override;
 
     IXLSWorksheet& Sheet() const { return sheet_; }
     int Count() const { return static_cast<int>(links_.size()); }

@@ -335,7 +335,6 @@ public:
     void SetBordersWeight(std::int32_t weight);
 
 private:
-    void ApplyShift(const TXLSStructureShift& shift, bool whole);
     enum class EdgeValue { Color, LineStyle, Weight };
     TXLSXFList& XFList() const;
     std::int32_t TopLeftXF() const;

@@ -229,66 +229,6 @@ void moveCells(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool whole
     }
 }
 
-// Notes of deleted cells go, notes beyond the change move with their cells, and notes an insert
-// pushes past the sheet's end go.
-void followNotes(IXLSWorksheet& sheet, const TXLSStructureShift& shift)
-{
-    TMsoDrawing* drawing = sheet.DrawingIfAny();
-    if (!drawing || drawing->Comments().Count() == 0)
-        return;
-    TXLSComments& notes = drawing->Comments();
-    const int n = std::abs(shift.count);
-    const int limit = shift.Limit();
-    // The block of lines a1..a2 across the band, as a rectangle of the notes' calls.
-    auto remove = [&](int a1, int a2) {
-        if (shift.rows)
-            notes.DeleteInRect(a1, shift.bandFirst, shift.bandLast, a2);
-        else
-            notes.DeleteInRect(shift.bandFirst, a1, a2, shift.bandLast);
-    };
-    auto move = [&](int a1, int delta) {
-        if (shift.rows)
-            notes.MoveInRect(a1, shift.bandFirst, 0, delta, shift.bandLast, limit);
-        else
-            notes.MoveInRect(shift.bandFirst, a1, delta, 0, limit, shift.bandLast);
-    };
-    if (shift.count < 0) {
-        remove(shift.first, std::min(shift.first + n - 1, limit));
-        if (shift.first + n <= limit)
-            move(shift.first + n, -n);
-    } else {
-        remove(limit - n + 1, limit);
-        move(shift.first, n);
-    }
-}
-
-// Everything that follows the change besides the cells: references in formulas and names, the
-// notes, and the conditional formats, validations and hyperlinks of the sheet.
-void followShift(IXLSWorksheet& sheet, const TXLSStructureShift& shift, bool wholeLines)
-{
-    sheet.Workbook()->Formulas().ShiftReferences(static_cast<std::int32_t>(sheet.SheetId()), shift);
-    followNotes(sheet, shift);
-    TXLSSheetParts* parts = sheet.PartsIfAny();
-    if (!parts)
-        return;
-    const int b1 = wholeLines ? -1 : shift.bandFirst;
-    const int b2 = wholeLines ? -1 : shift.bandLast;
-    const int n = std::abs(shift.count);
-    if (shift.rows) {
-        if (shift.count < 0) {
-            parts->DeleteCells(shift.first, b1, b2, shift.first + n - 1);
-            parts->MoveCells(shift.first + n, b1, 0, -n, b2, -1);
-        } else {
-            parts->MoveCells(shift.first, b1, 0, n, b2, -1);
-        }
-    } else if (shift.count < 0) {
-        parts->DeleteCells(b1, shift.first, shift.first + n - 1, b2);
-        parts->MoveCells(b1, shift.first + n, -n, 0, -1, b2);
-    } else {
-        parts->MoveCells(b1, shift.first, n, 0, -1, b2);
-    }
-}
-
 int shiftValue(const Variant& shift)
 {
     return shift.type() == Variant::Type::Integer ? shift.asInteger() : 0;
@@ -343,9 +283,13 @@ void TXLSRange::UnMerge()
 
 void TXLSRange::UnmergeCrossing(int r1, int r2, int c1, int c2)
 {
-    TXLSCellHeap& heap = sheet_->CellHeap();
+    sheet_->CellHeap().UnmergeCrossing(r1, r2, c1, c2);
+}
+
+void TXLSCellHeap::UnmergeCrossing(int r1, int r2, int c1, int c2)
+{
     std::vector<std::pair<int, int>> masters;
-    for (const auto& [key, m] : heap.MergeAreas()) {
+    for (const auto& [key, m] : masters_) {
         const int mr2 = m.MasterRow + m.MergeRows - 1;
         const int mc2 = m.MasterColumn + m.MergeColumns - 1;
         const bool meets = m.MasterRow <= r2 && mr2 >= r1 && m.MasterColumn <= c2 && mc2 >= c1;
@@ -354,7 +298,7 @@ void TXLSRange::UnmergeCrossing(int r1, int r2, int c1, int c2)
             masters.emplace_back(m.MasterRow, m.MasterColumn);
     }
     for (auto [r, c] : masters)
-        heap.Unmerge(r, c);
+        Unmerge(r, c);
 }
 
 bool TXLSRange::GetMergeCells() const
@@ -466,24 +410,38 @@ TXLSStructureShift planShift(const TXLSRange& range, const Variant& shift, bool 
 
 } // namespace
 
-void TXLSRange::ApplyShift(const TXLSStructureShift& shift, bool whole)
+bool TXLSCellHeap::CanFollow(const TXLSStructureChange& change) const
 {
+    if (!change.LinesOf(static_cast<std::int32_t>(sheet_->SheetId())) || change.shift.count <= 0)
+        return true;
+    // Nothing that would push cells off the sheet.
+    return lastUsed(*sheet_, change.shift.rows) + change.shift.count <= change.shift.Limit();
+}
+
+void TXLSCellHeap::Follow(const TXLSStructureChange& change)
+{
+    if (!change.LinesOf(static_cast<std::int32_t>(sheet_->SheetId())))
+        return;
+    const TXLSStructureShift& shift = change.shift;
+    // Beyond the used area no cell moves.
+    if (shift.count > 0 && shift.first > lastUsed(*sheet_, shift.rows) + 1)
+        return;
     // Merged areas reaching into a moving block of cells from outside dissolve.
-    if (!whole) {
+    if (!change.wholeLines) {
         if (shift.rows)
-            UnmergeCrossing(firstRow_, lastRow, firstColumn_, lastColumn_);
+            UnmergeCrossing(shift.first, lastRow, shift.bandFirst, shift.bandLast);
         else
-            UnmergeCrossing(firstRow_, lastRow_, firstColumn_, lastColumn);
+            UnmergeCrossing(shift.bandFirst, shift.bandLast, shift.first, lastColumn);
     }
-    moveCells(*sheet_, shift, whole);
-    followShift(*sheet_, shift, whole);
+    moveCells(*sheet_, shift, change.wholeLines);
 }
 
 bool TXLSRange::Delete(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, false, whole);
-    ApplyShift(s, whole);
+    sheet_->Workbook()->FollowChange(
+        TXLSStructureChange::Lines(static_cast<std::int32_t>(sheet_->SheetId()), s, whole));
     return true;
 }
 
@@ -491,15 +449,8 @@ bool TXLSRange::Insert(const Variant& shift)
 {
     bool whole = false;
     const TXLSStructureShift s = planShift(*this, shift, true, whole);
-    // Nothing that would push cells off the sheet.
-    const int end = lastUsed(*sheet_, s.rows);
-    if (end + s.count > s.Limit())
-        return true;
-    // Beyond the used area no cell moves, but references into the shifted lines still follow.
-    if (s.first > end + 1)
-        followShift(*sheet_, s, whole);
-    else
-        ApplyShift(s, whole);
+    sheet_->Workbook()->FollowChange(
+        TXLSStructureChange::Lines(static_cast<std::int32_t>(sheet_->SheetId()), s, whole));
     return true;
 }
 

@@ -4,25 +4,10 @@
 #include "xls/model/Worksheet.h"
 
 TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
-    : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas()), validations_(sheet.Workbook()->Formulas()),
-      hyperlinks_(sheet)
+    : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())),
+      validations_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())), hyperlinks_(sheet)
 {
     autofilter_.SetDrawing([&sheet] { return sheet.Drawing(); });
-}
-
-void TXLSSheetParts::DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2)
-{
-    condFormats_.DeleteCells(row1, col1, col2, row2);
-    validations_.DeleteCells(row1, col1, col2, row2);
-    hyperlinks_.DeleteCells(row1, col1, col2, row2);
-}
-
-void TXLSSheetParts::MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                               std::int32_t col2, std::int32_t row2)
-{
-    condFormats_.MoveCells(row1, col1, dCol, dRow, col2, row2);
-    validations_.MoveCells(row1, col1, dCol, dRow, col2, row2);
-    hyperlinks_.MoveCells(row1, col1, dCol, dRow, col2, row2);
 }
 
 void TXLSSheetParts::Clear(int row1, int col1, int row2, int col2)

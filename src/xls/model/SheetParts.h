@@ -24,10 +24,6 @@ public:
     const TXLSAutofilter& Autofilter() const { return autofilter_; }
     bool HasAutofilter() const { return autofilter_.IsActive(); }
 
-    // Cells of a block (0-based, a negative bound open) were deleted, or moved by (dRow, dCol).
-    void DeleteCells(std::int32_t row1, std::int32_t col1, std::int32_t col2, std::int32_t row2);
-    void MoveCells(std::int32_t row1, std::int32_t col1, std::int32_t dCol, std::int32_t dRow,
-                   std::int32_t col2, std::int32_t row2);
     // A range was cleared of contents and formats: what lies inside it goes.
     void Clear(int row1, int col1, int row2, int col2);
 

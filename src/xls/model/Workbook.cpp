@@ -5,6 +5,7 @@
 #include "xls/drawing/DrawingGroup.h"
 #include "xls/drawing/SheetDrawing.h"
 #include "xls/formula/FormulaBook.h"
+#include "xls/formula/StructureChange.h"
 #include "xls/model/FileItems.h"
 #include "xls/model/NameViews.h"
 #include "xls/model/SheetParts.h"
@@ -69,6 +70,7 @@ public:
             drawing->ForEachFormula(visit);
     }
     void FormulasChanged() override { book_.NextCalcId(); }
+    bool FollowChange(const TXLSStructureChange& change) override { return book_.FollowChange(change); }
     bool ReferenceArea(TXLSCompiledFormula& formula, std::int32_t sheetId, TXLSSheetArea& area) override
     {
         const IXLSWorksheet* active = book_.ActiveSheet();
@@ -167,6 +169,45 @@ Variant TXLSWorkbook::Evaluate(const std::u16string& formulaText)
     Variant value;
     CalculateFormula(sheet ? sheet->Index() : -1, 0, 0, *formula, value);
     return value;
+}
+
+std::vector<IXLSReferenceHolder*> TXLSWorkbook::ReferenceHolders()
+{
+    // Everything in the workbook that holds a reference is listed here, and a new kind of holder
+    // joins this list. Each holder is given every change and picks what concerns it (its sheet,
+    // rows or columns, names). The cells move first, so that the other holders see them in place.
+    std::vector<IXLSReferenceHolder*> holders;
+    const int count = sheets_->Count();
+    // the cells with their merged areas and row and column entries
+    for (int i = 1; i <= count; ++i)
+        holders.push_back(&sheets_->Item(i)->CellHeap());
+    // cell formulas, defined names and data tables
+    holders.push_back(formulas_.get());
+    for (int i = 1; i <= count; ++i) {
+        IXLSWorksheet* sheet = sheets_->Item(i);
+        // the cell blocks of conditional formats and validations, the hyperlinks
+        if (TXLSSheetParts* parts = sheet->PartsIfAny()) {
+            holders.push_back(&parts->CondFormats());
+            holders.push_back(&parts->Validations());
+            holders.push_back(&parts->Hyperlinks());
+        }
+        // the notes
+        if (TMsoDrawing* drawing = sheet->DrawingIfAny())
+            holders.push_back(&drawing->Comments());
+    }
+    return holders;
+}
+
+bool TXLSWorkbook::FollowChange(const TXLSStructureChange& change)
+{
+    const std::vector<IXLSReferenceHolder*> holders = ReferenceHolders();
+    for (const IXLSReferenceHolder* holder : holders) {
+        if (!holder->CanFollow(change))
+            return false;
+    }
+    for (IXLSReferenceHolder* holder : holders)
+        holder->Follow(change);
+    return true;
 }
 
 std::shared_ptr<TXLSNames> TXLSWorkbook::Names()

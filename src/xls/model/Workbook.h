@@ -15,12 +15,14 @@
 #include <vector>
 
 class IXLSFormulaSheets;
+class IXLSReferenceHolder;
 class IXLSWorkSheets;
 class TXLSFileItem;
 class IXLSWorksheet;
 class TMSODrawingGroup;
 class TXLSCalculator;
 struct TXLSCompiledFormula;
+struct TXLSStructureChange;
 class TXLSFormulaBook;
 class TXLSNames;
 class TXLSStringTable;
@@ -60,6 +62,11 @@ public:
     std::shared_ptr<TXLSNames> Names();
     // What the sheets' drawings share: shape ids and the picture store.
     TMSODrawingGroup& DrawingGroup() { return *drawingGroup_; }
+
+    // A change of the structure (rows or columns inserted or deleted, a sheet inserted, a name
+    // deleted) that every holder of a reference follows: each is asked whether it can, and only
+    // when all can does each follow it. false, with nothing changed, when one cannot.
+    bool FollowChange(const TXLSStructureChange& change);
 
     // The formula calculator, made on first use.
     TXLSCalculator& Calculator();
@@ -179,6 +186,8 @@ public:
     int DefaultSaveType() const { return defaultSaveType_; }
 
 private:
+    // Every holder of a reference, in the order they follow a change.
+    std::vector<IXLSReferenceHolder*> ReferenceHolders();
     // One of the file and the stream.
     int OpenFrom(const std::filesystem::path* fileName, std::istream* stream,
                  const std::optional<std::u16string>& password);

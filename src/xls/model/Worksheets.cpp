@@ -1,6 +1,7 @@
 #include "xls/model/Worksheets.h"
 
 #include "xls/core/XLSCodePage.h"
+#include "xls/formula/StructureChange.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
 
@@ -22,8 +23,17 @@ IXLSWorksheet* IXLSWorkSheets::Insert(int position)
     sheet->AssignName(name);
     IXLSWorksheet* result = sheet.get();
     items_.insert(items_.begin() + (position - 1), std::move(sheet));
-    for (int i = position - 1; i < Count(); ++i)
-        items_[i]->SetIndex(static_cast<std::uint16_t>(i + 1));
+    auto renumber = [this](int from) {
+        for (int i = from; i < Count(); ++i)
+            items_[i]->SetIndex(static_cast<std::uint16_t>(i + 1));
+    };
+    renumber(position - 1);
+    if (!workbook_->FollowChange(
+            TXLSStructureChange::SheetInserted(static_cast<std::int32_t>(result->SheetId()), position))) {
+        items_.erase(items_.begin() + (position - 1));
+        renumber(position - 1);
+        return nullptr;
+    }
     if (Count() == 1)
         result->Activate();
     return result;

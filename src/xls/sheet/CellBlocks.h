@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,10 +58,18 @@ private:
 };
 using TDVRangeList = TCondRangeList;
 
-// Owned items that keep their cells in a range list `ranges` (conditional formats, validations):
-// cutting or moving a block reaches every item, and items left without ranges go.
-template <class T> class TRangedItems {
+// Owned items that keep their cells in a range list `ranges` (conditional formats, validations) on
+// the sheet with id sheetId: cutting or moving a block reaches every item, and items left without
+// ranges go. Their ranges follow the rows and columns of their sheet.
+template <class T> class TRangedItems : public IXLSReferenceHolder {
 public:
+    explicit TRangedItems(std::int32_t sheetId) : sheetId_(sheetId) {}
+
+    void Follow(const TXLSStructureChange& change) override
+    {
+        if (change.LinesOf(sheetId_))
+            FollowCellBlocks(change, *this);
+    }
     int Count() const { return static_cast<int>(items_.size()); }
     T& Item(int i) { return *items_.at(static_cast<std::size_t>(i)); }
     T& Add()
@@ -90,4 +99,5 @@ protected:
     }
 
     std::vector<std::unique_ptr<T>> items_;
+    std::int32_t sheetId_;
 };

@@ -34,7 +34,7 @@ struct TCondFormat {
 // The conditional formats of one sheet.
 class TCondFormatter : public TRangedItems<TCondFormat> {
 public:
-    explicit TCondFormatter(TXLSFormulaBook& formulas) : formulas_(formulas) {}
+    TCondFormatter(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(sheetId), formulas_(formulas) {}
 
     // CONDFMT starts a format, each CF after it adds a rule (one that does not read is dropped); 1,
     // or -1 for another id, a CF without a format or a CONDFMT that does not read. A record that

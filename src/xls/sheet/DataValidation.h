@@ -31,7 +31,7 @@ struct TDataValidation {
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
 class TDataValidator : public TRangedItems<TDataValidation> {
 public:
-    explicit TDataValidator(TXLSFormulaBook& formulas) : formulas_(formulas) {}
+    TDataValidator(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(sheetId), formulas_(formulas) {}
 
     // DVAL keeps its option word and prompt position; DV adds a validation, -1 when it does not
     // read. A record that came with CONTINUE records is passed over. Another id gives -1.
