@@ -46,6 +46,13 @@ inline std::string Xlsbench()
     return Quote(XlsbenchPath());
 }
 
+// The class path of Apache POI's HSSF as Debian installs it (libapache-poi-java).
+inline const char* PoiClassPath()
+{
+    return "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:"
+           "/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar";
+}
+
 // Whether a program is on the PATH.
 inline bool Have(const char* tool)
 {

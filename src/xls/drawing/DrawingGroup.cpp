@@ -12,6 +12,18 @@ bool IsMetafile(std::uint8_t type)
     return type == msoPictureEMF || type == msoPictureWMF;
 }
 
+// Blips whose data follow a metafile header, and those whose data follow one byte.
+bool HasMetafileHeader(std::uint16_t kind)
+{
+    return kind == msoPictureEMF || kind == msoPictureWMF || kind == msoPicturePICT;
+}
+
+bool IsBitmap(std::uint16_t kind)
+{
+    constexpr std::uint16_t tiff = 17;
+    return (kind >= msoPictureJPEG && kind <= msoPictureDIB) || kind == tiff;
+}
+
 std::uint16_t BlipInstance(std::uint8_t type)
 {
     switch (type) {
@@ -130,6 +142,8 @@ std::u16string TMSOPicture::IdText() const
 std::uint32_t TMSOPicture::EntrySize() const
 {
     std::uint32_t size = 8 + 36;
+    if (readFixed)
+        return size + (readBlip ? readBlip->GetLength() : 0);
     if (type == msoPictureNone)
         return size;
     return size + 8 + 16 + (IsMetafile(type) ? 34 : 1) + DataLength();
@@ -138,13 +152,31 @@ std::uint32_t TMSOPicture::EntrySize() const
 void TMSOPicture::WriteTo(TXLSBlob& blob) const
 {
     WriteHeadTo(blob);
-    if (type != msoPictureNone && data)
-        blob.AppendBlob(*data);
+    if (const TXLSBlob* tail = Tail())
+        blob.AppendBlob(*tail);
+}
+
+const TXLSBlob* TMSOPicture::Tail() const
+{
+    if (readFixed)
+        return readBlip.get();
+    return type != msoPictureNone ? data.get() : nullptr;
 }
 
 void TMSOPicture::WriteHeadTo(TXLSBlob& blob) const
 {
     const std::uint32_t size = EntrySize();
+    if (readFixed) {
+        // the fixed bytes as read, with the blip's size, the references and no name
+        WriteMsoHeader(blob, 2, readInstance, size - 8, fbt::BSE);
+        blob.AppendBlobPart(*readFixed, 0, 20);
+        blob.AddDWord(size - 44);
+        blob.AddDWord(refCount);
+        blob.AppendBlobPart(*readFixed, 28, 5);
+        blob.AddByte(0);
+        blob.AppendBlobPart(*readFixed, 34, 2);
+        return;
+    }
     WriteMsoHeader(blob, 2, type, size - 8, fbt::BSE);
     blob.AddByte(type);
     blob.AddByte(type == msoPictureEMF ? std::uint8_t{msoPicturePICT} : type);
@@ -194,28 +226,35 @@ int TMSOPicture::ReadFrom(const TMSOHeader& header, const TXLSBlobList& pieces, 
         name = entry->GetWideString(at, cbName & ~1u);
         at += cbName;
     }
-    if (type == msoPictureNone)
-        return xlsOK;
+    readInstance = header.Instance();
+    readFixed = std::make_unique<TXLSBlob>(36);
+    readFixed->AppendBlobPart(*entry, 0, 36);
     if (at + 8 > length)
-        return xlsFail;
+        return type == msoPictureNone ? xlsOK : xlsFail;
+    // The blip is kept whatever its kind, also where the entry names another (a Mac's PICT in an
+    // entry that says WMF for Windows).
     const std::uint32_t word = entry->GetDWord(at);
     const std::uint16_t blipType = static_cast<std::uint16_t>(word >> 16);
     const std::uint16_t instance = static_cast<std::uint16_t>((word >> 4) & 0xFFF);
     const std::uint32_t blipLength = entry->GetDWord(at + 4);
+    if (blipType < fbt::BlipFirst || blipType > fbt::BlipLast)
+        return xlsFail;
+    if (blipLength > length - at - 8 || size != blipLength + 8 || blipLength < 16)
+        return xlsFail;
+    const std::uint16_t kind = static_cast<std::uint16_t>(blipType - fbt::BlipFirst);
+    readBlip = std::make_unique<TXLSBlob>(8 + blipLength);
+    readBlip->AppendBlobPart(*entry, at, 8 + blipLength);
     at += 8;
-    if (blipType != fbt::BlipFirst + type || blipType > fbt::BlipLast)
-        return xlsFail;
-    if (blipLength > length - at || size != blipLength + 8 || blipLength < 16)
-        return xlsFail;
     const std::uint32_t blipEnd = at + blipLength;
     for (int i = 0; i < 16; ++i)
         id[i] = entry->GetByte(at + i);
     emfId = id;
+    type = static_cast<std::uint8_t>(kind);
     at += 16;
     // An odd instance carries a second identifier.
     if (instance & 1)
         at += 16;
-    if (IsMetafile(type)) {
+    if (HasMetafileHeader(kind)) {
         if (at + 34 > blipEnd)
             return xlsFail;
         uncompressedSize = entry->GetDWord(at);
@@ -229,7 +268,7 @@ int TMSOPicture::ReadFrom(const TMSOHeader& header, const TXLSBlobList& pieces, 
         compression = entry->GetByte(at + 32);
         filter = entry->GetByte(at + 33);
         at += 34;
-    } else if (type >= msoPictureJPEG && type <= msoPictureDIB) {
+    } else if (IsBitmap(kind)) {
         if (at + 1 > blipEnd)
             return xlsFail;
         at += 1;
@@ -364,10 +403,10 @@ int TMSODrawingGroup::WriteRecords(TXLSBlobList& pieces, std::uint16_t maximum) 
         for (int i = 0; i < pictures_.Count(); ++i) {
             const TMSOPicture& picture = *pictures_.Get(i);
             picture.WriteHeadTo(blob);
-            if (picture.type != msoPictureNone && picture.data) {
+            if (const TXLSBlob* tail = picture.Tail()) {
                 writer.Append(&blob);
                 blob.Reset();
-                writer.Append(picture.data.get());
+                writer.Append(tail);
             }
         }
     }

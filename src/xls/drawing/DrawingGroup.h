@@ -56,9 +56,11 @@ enum : std::uint8_t {
     msoPictureDIB = 7,
 };
 
-// One picture store entry: its type, data and MD4 identifier, and for metafiles their header.
+// One picture store entry: its type, data and MD4 identifier, and for metafiles their header. An entry
+// read keeps its fixed bytes and its blip as they were, of whatever kind, and is written back with
+// them.
 struct TMSOPicture {
-    std::uint8_t type = msoPictureNone;
+    std::uint8_t type = msoPictureNone; // of the data: the blip's kind, for an entry read
     std::uint32_t refCount = 0;
     std::int32_t position = -1; // in the store read, else -1
     std::u16string name;
@@ -70,14 +72,19 @@ struct TMSOPicture {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::uint32_t sizeX = 0, sizeY = 0, savedSize = 0;
     std::uint8_t compression = 0xFE, filter = 0xFE;
+    // As read: the entry's instance and 36 fixed bytes, and its blip record, header included.
+    std::uint16_t readInstance = 0;
+    std::unique_ptr<TXLSBlob> readFixed, readBlip;
 
     std::uint32_t DataLength() const { return data ? data->GetLength() : 0; }
     std::u16string IdText() const;
     // Bytes of the BSE record with its blip.
     std::uint32_t EntrySize() const;
     void WriteTo(TXLSBlob& blob) const;
-    // The entry without its data bytes.
+    // The entry without its Tail.
     void WriteHeadTo(TXLSBlob& blob) const;
+    // The bytes that end the entry: the blip as read, or the data; nullptr when there are none.
+    const TXLSBlob* Tail() const;
     // The BSE whose header is read; 1, or -1 and the entry is unusable.
     int ReadFrom(const TMSOHeader& header, const TXLSBlobList& pieces, std::uint32_t offset);
 };

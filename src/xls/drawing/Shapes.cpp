@@ -379,6 +379,17 @@ int TMSOShapeListControl::ReadObj(const TXLSBlob& body)
     return r;
 }
 
+std::uint8_t TMSOShapeListControl::ListClass() const
+{
+    // the list data: the formula's size and the formula, the line count, the selection, a byte of
+    // flags, then the kind
+    const TXLSBlob* body = lbsData ? lbsData->body.get() : nullptr;
+    if (!body || body->GetLength() < 2)
+        return 0;
+    const std::uint32_t at = 2u + body->GetWord(0) + 5;
+    return at < body->GetLength() ? body->GetByte(at) : 0;
+}
+
 void TMSOShapeListControl::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
 {
     TMsoShapeContainer::ForEachFormula(visit);

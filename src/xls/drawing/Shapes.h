@@ -29,6 +29,9 @@ enum : std::uint16_t {
     objNote = 25,
 };
 
+// The kind of list (in an OBJ record's list data) of an autofilter's drop-down arrow.
+constexpr std::uint8_t listAutofilter = 3;
+
 enum class TMsoShapeKind { Note, PictureFrame, HostControl, Chart, CheckBox, Picture, ComboBox, ListBox };
 
 // A formula sub-record of an OBJ record (a picture's link, a control's linked cell or its list's
@@ -123,6 +126,9 @@ public:
     // The box keeps the anchor a file gave it inside the sheet; a new note is placed beside its cell
     // when written.
     bool keepsAnchor = false;
+    // A NOTE record ties the box to its cell. A box read without one is kept as a shape only, as
+    // read: no cell's note, no NOTE record written.
+    bool cellNote = true;
 };
 
 // A picture placed at a cell; the store entry it shows.
@@ -186,6 +192,8 @@ public:
     int ReadObj(const TXLSBlob& body) override;
     void WriteObjects(TXLSBlobList& pieces, std::uint16_t maxData) const override;
     void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit) override;
+    // The kind of list the list data names (3 an autofilter's drop-down); 0 when it names none.
+    std::uint8_t ListClass() const;
 
     std::unique_ptr<TXLSBlob> sbs;
     std::unique_ptr<TObjFormula> sbsFormula, lbsData;

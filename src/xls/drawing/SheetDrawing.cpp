@@ -7,6 +7,7 @@
 #include "xls/drawing/DrawingGroup.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -175,6 +176,7 @@ TMSOShapePictureFrame* TMsoDrawing::AddPictureFrame(int row, int column, std::ui
     anchor.flags = 2;
     anchor.row1 = static_cast<std::uint16_t>(row);
     anchor.col1 = static_cast<std::uint16_t>(column);
+    geometry_.SizeToAnchor(anchor, frame->width, frame->height);
     auto* added = static_cast<TMSOShapePictureFrame*>(Append(std::move(frame)));
     pictures_.Add(added);
     return added;
@@ -224,7 +226,7 @@ void TMsoDrawing::Place(TMsoShapeContainer& shape) const
     switch (shape.Kind()) {
     case TMsoShapeKind::Note: {
         const auto& box = static_cast<const TMSOShapeTextBox&>(shape);
-        if (!box.keepsAnchor)
+        if (!box.keepsAnchor && box.cellNote)
             geometry_.PlaceNote(anchor, box.row, box.column, box.width, box.height);
         break;
     }
@@ -238,19 +240,43 @@ void TMsoDrawing::Place(TMsoShapeContainer& shape) const
             anchor.dx1 = anchor.dy1 = anchor.dx2 = anchor.dy2 = 0;
             break;
         }
-        geometry_.SizeToAnchor(anchor, shape.width, shape.height);
+        if (!AnchorHolds(shape))
+            geometry_.SizeToAnchor(anchor, shape.width, shape.height);
         break;
     }
     default:
-        geometry_.SizeToAnchor(anchor, shape.width, shape.height);
+        if (!AnchorHolds(shape))
+            geometry_.SizeToAnchor(anchor, shape.width, shape.height);
         break;
     }
+}
+
+bool TMsoDrawing::AnchorHolds(const TMsoShapeContainer& shape) const
+{
+    const TMsoFbtClientAnchor* anchor = shape.AnchorIfAny();
+    if (!anchor)
+        return false;
+    double width = 0, height = 0;
+    geometry_.AnchorToSize(*anchor, width, height);
+    constexpr double tolerance = 1e-9;
+    return std::abs(width - shape.width) < tolerance && std::abs(height - shape.height) < tolerance;
 }
 
 void TMsoDrawing::WriteRecords(TXLSBlobList& pieces, std::uint16_t maxData)
 {
     if (shapes_.empty())
         return;
+    // The picture a frame shows is named by its position in the store as written; the property's
+    // size counts in the containers' lengths.
+    for (auto& shape : shapes_) {
+        if (shape->Kind() != TMsoShapeKind::PictureFrame)
+            continue;
+        const int index = group_.Pictures().IndexOf(static_cast<const TMSOShapePictureFrame&>(*shape).picture);
+        if (index >= 0)
+            shape->Opt().SetItem(0x0104, static_cast<std::uint32_t>(index + 1), true);
+        else
+            shape->Opt().Remove(0x0104);
+    }
     std::uint32_t total = 80;
     for (const auto& shape : shapes_)
         total += shape->GetSize();
@@ -268,15 +294,6 @@ void TMsoDrawing::WriteRecords(TXLSBlobList& pieces, std::uint16_t maxData)
     patriarch.shapeId = patriarchId_;
     patriarch.WriteTo(*record);
     for (auto& shape : shapes_) {
-        // The picture a frame shows is named by its position in the store as written.
-        if (shape->Kind() == TMsoShapeKind::PictureFrame) {
-            const auto& frame = static_cast<const TMSOShapePictureFrame&>(*shape);
-            const int index = group_.Pictures().IndexOf(frame.picture);
-            if (index >= 0)
-                shape->Opt().SetItem(0x0104, static_cast<std::uint32_t>(index + 1), true);
-            else
-                shape->Opt().Remove(0x0104);
-        }
         Place(*shape);
         if (!record)
             record = std::make_unique<TXLSRecord>(rid::MSODRAWING, shape->GetSize());
@@ -294,6 +311,8 @@ void TMsoDrawing::WriteNotes(TXLSBlobList& pieces, std::uint16_t bofVersion) con
         if (shape->Kind() != TMsoShapeKind::Note)
             continue;
         const auto& box = static_cast<const TMSOShapeTextBox&>(*shape);
+        if (!box.cellNote)
+            continue;
         if (bofVersion < 0x0600) {
             WriteBiff5Note(pieces, box);
             continue;
@@ -407,7 +426,9 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
         } else if (sp.shapeType == msoShapeHostControl) {
             pending_ = std::make_unique<TMSOShapeHostControl>(this, sp);
         } else if (sp.shapeType == msoShapeTextBox) {
-            pending_ = std::make_unique<TMSOShapeTextBox>(this, sp);
+            auto box = std::make_unique<TMSOShapeTextBox>(this, sp);
+            box->cellNote = false;
+            pending_ = std::move(box);
         }
         if (sp.shapeId >= 1024)
             lastShapeId_ = std::max(lastShapeId_, sp.shapeId);
@@ -488,7 +509,11 @@ int TMsoDrawing::ReadObj(const TXLSBlobList& pieces)
             if (kind) {
                 kind->TakeRecords(*shape);
                 kind->ReadObj(*body);
-                if (kind->Kind() == TMsoShapeKind::ComboBox && (kind->objectOptions & 0x0100)) {
+                // An autofilter's arrow is marked in its options or, where a writer leaves that
+                // out, by the kind of its list.
+                if (kind->Kind() == TMsoShapeKind::ComboBox &&
+                    ((kind->objectOptions & 0x0100) ||
+                     static_cast<TMSOShapeComboBox&>(*kind).ListClass() == listAutofilter)) {
                     auto& combo = static_cast<TMSOShapeComboBox&>(*kind);
                     combo.autofilter = true;
                     combo.row = combo.Anchor().row1;
@@ -572,6 +597,7 @@ int TMsoDrawing::ReadNote(std::uint16_t objectId, std::uint16_t row, std::uint16
     box->column = std::min<std::uint16_t>(column, 255);
     box->author = author;
     box->noteOptions = options;
+    box->cellNote = true;
     return xlsOK;
 }
 
@@ -604,11 +630,11 @@ void TMsoDrawing::FinishRead()
         if (shape->Kind() == TMsoShapeKind::Note) {
             auto* box = static_cast<TMSOShapeTextBox*>(shape.get());
             // a box outside the sheet is placed beside its cell as a new note's
-            if (box->keepsAnchor)
+            if (box->keepsAnchor || !box->cellNote)
                 geometry_.AnchorToSize(shape->Anchor(), shape->width, shape->height);
             else
                 box->width = noteWidth, box->height = noteHeight;
-            if (comments_.Find(box->row, box->column) == nullptr)
+            if (box->cellNote && comments_.Find(box->row, box->column) == nullptr)
                 comments_.Add(box);
             continue;
         }

@@ -85,6 +85,9 @@ private:
     std::uint16_t NextObjectId() { return ++objectCounter_; }
     TMsoShapeContainer* Append(std::unique_ptr<TMsoShapeContainer> shape);
     void Place(TMsoShapeContainer& shape) const;
+    // Whether the shape's anchor still gives its size: neither the shape nor the cells under it
+    // changed since it was read or placed, and it is written as it stands.
+    bool AnchorHolds(const TMsoShapeContainer& shape) const;
     void OnHeader(const TMSOHeader& header, bool& skip, bool isContainer);
     void OnRecord(const TMSOHeader& header, const TXLSBlob& body);
     void OnRecordEnd(const TMSOHeader& header);

@@ -77,6 +77,14 @@ struct Axis {
     {
         return static_cast<std::uint16_t>(std::clamp<long>(std::lround(o), 0, units - 1));
     }
+
+    // A corner on a cell's far edge is the start of the next cell, but at the sheet's edge.
+    Pos Corner(Pos p) const
+    {
+        if (std::lround(p.offset) >= units && p.index < last)
+            return {p.index + 1, 0};
+        return p;
+    }
 };
 
 } // namespace
@@ -124,6 +132,8 @@ void TXLSDrawingGeometry::SizeToAnchor(TMsoFbtClientAnchor& anchor, double width
         c2 = {255, 1023};
     if (!rows.Forward({anchor.row1, std::min<double>(anchor.dy1, 255)}, std::max(height, 0.0), r2))
         r2 = {65535, 255};
+    c2 = cols.Corner(c2);
+    r2 = rows.Corner(r2);
     anchor.col2 = static_cast<std::uint16_t>(c2.index);
     anchor.dx2 = cols.Offset(c2.offset);
     anchor.row2 = static_cast<std::uint16_t>(r2.index);

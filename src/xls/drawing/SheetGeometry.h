@@ -16,7 +16,8 @@ struct TXLSDrawingGeometry {
     // A note's box beside its cell: right of it where there is room, else left; above the cell's row
     // where there is room, else below.
     void PlaceNote(TMsoFbtClientAnchor& anchor, int row, int column, double width, double height) const;
-    // The bottom-right corner from the top-left one and the size; clamped at the sheet's edge.
+    // The bottom-right corner from the top-left one and the size; clamped at the sheet's edge. A corner
+    // on a cell edge starts the next cell.
     void SizeToAnchor(TMsoFbtClientAnchor& anchor, double width, double height) const;
     // The size of the anchored area over the visible columns and rows; 10 by 10 points for an
     // anchor whose corners are out of order.

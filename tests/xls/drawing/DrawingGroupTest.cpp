@@ -220,3 +220,114 @@ TEST(DrawingGroup, MalformedGroupsFailWithoutThrowing)
         EXPECT_EQ(group.ReadRecords(pieces), c.result) << c.name;
     }
 }
+
+namespace {
+
+void Add16(std::vector<std::uint8_t>& d, std::uint32_t v)
+{
+    d.push_back(static_cast<std::uint8_t>(v));
+    d.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Add32(std::vector<std::uint8_t>& d, std::uint32_t v)
+{
+    Add16(d, v & 0xFFFF);
+    Add16(d, v >> 16);
+}
+
+// A store entry: BSE with the Windows and Mac types, then a blip of the record type and instance whose
+// body is `blip`.
+std::vector<std::uint8_t> Entry(std::uint8_t win32, std::uint8_t mac, std::uint16_t blipType,
+                                std::uint16_t blipInstance, const std::vector<std::uint8_t>& blip)
+{
+    std::vector<std::uint8_t> d;
+    Add16(d, 2 | win32 << 4);
+    Add16(d, 0xF007);
+    Add32(d, static_cast<std::uint32_t>(36 + 8 + blip.size()));
+    d.push_back(win32);
+    d.push_back(mac);
+    for (std::uint8_t i = 0; i < 16; ++i)
+        d.push_back(static_cast<std::uint8_t>(0xA0 + i)); // the identifier
+    Add16(d, 0x00FF);
+    Add32(d, static_cast<std::uint32_t>(8 + blip.size()));
+    Add32(d, 1);    // references
+    Add32(d, 0);    // delay
+    Add32(d, 0);    // usage, no name, two reserved bytes
+    Add16(d, blipInstance << 4);
+    Add16(d, blipType);
+    Add32(d, static_cast<std::uint32_t>(blip.size()));
+    d.insert(d.end(), blip.begin(), blip.end());
+    return d;
+}
+
+std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> d;
+    for (const auto& p : parts)
+        d.insert(d.end(), p.begin(), p.end());
+    return d;
+}
+
+} // namespace
+
+// Entries of every blip kind come back byte for byte, also a PICT blip in an entry that says WMF or
+// EMF for Windows (a picture made on a Mac), blips with a second identifier and kinds the library does
+// not make; the data of the metafile and bitmap kinds is read.
+TEST(PictureStore, BlipsOfEveryKindComeBackAsRead)
+{
+    const auto uid = Data(16, 9), uid2 = Data(16, 40);
+    const auto header = Data(34, 70); // a metafile header
+    const auto pict = Data(20, 3), jpeg = Data(12, 5), tiff = Data(9, 6);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> entry;
+        std::uint8_t type;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {"PICT in a WMF entry", Entry(msoPictureWMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})),
+         msoPicturePICT, pict},
+        {"PICT in an EMF entry", Entry(msoPictureEMF, msoPicturePICT, 0xF01C, 0x542, Concat({uid, header, pict})),
+         msoPicturePICT, pict},
+        {"PICT with a second identifier",
+         Entry(msoPicturePICT, msoPicturePICT, 0xF01C, 0x543, Concat({uid, uid2, header, pict})), msoPicturePICT,
+         pict},
+        {"JPEG with a second identifier",
+         Entry(msoPictureJPEG, msoPictureJPEG, 0xF01D, 0x46B, Concat({uid, uid2, {0xFF}, jpeg})), msoPictureJPEG,
+         jpeg},
+        {"TIFF", Entry(17, 17, 0xF029, 0x6E4, Concat({uid, {0xFF}, tiff})), 17, tiff},
+    };
+    std::vector<std::uint8_t> store;
+    for (const auto& c : cases)
+        store.insert(store.end(), c.entry.begin(), c.entry.end());
+    std::vector<std::uint8_t> body;
+    Add16(body, 0xF);
+    Add16(body, 0xF000);
+    Add32(body, static_cast<std::uint32_t>(8 + store.size() + 8 + 24));
+    Add16(body, static_cast<std::uint32_t>(0xF | std::size(cases) << 4));
+    Add16(body, 0xF001);
+    Add32(body, static_cast<std::uint32_t>(store.size()));
+    body.insert(body.end(), store.begin(), store.end());
+    const auto rest = HexBytes("03 00 0B F0 00 00 00 00 "                       // empty OPT
+                               "40 00 1E F1 10 00 00 00 0D 00 00 08 0C 00 00 08 " // SplitMenuColors
+                               "17 00 00 08 F7 00 00 10");
+    body.insert(body.end(), rest.begin(), rest.end());
+
+    TXLSBlobList pieces;
+    auto blob = std::make_unique<TXLSBlob>();
+    blob->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
+    pieces.AddPiece(std::move(blob));
+    TMSODrawingGroup group;
+    ASSERT_EQ(group.ReadRecords(pieces), 1);
+    ASSERT_EQ(group.Pictures().Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < group.Pictures().Count(); ++i) {
+        const TMSOPicture& p = *group.Pictures().Get(i);
+        EXPECT_EQ(p.type, cases[i].type) << cases[i].name;
+        ASSERT_NE(p.data, nullptr) << cases[i].name;
+        EXPECT_EQ(p.data->Bytes(), cases[i].data) << cases[i].name;
+    }
+    TXLSBlobList written;
+    group.WriteRecords(written, 8224);
+    const auto bytes = written.Bytes();
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(ToHex({bytes.begin() + 4, bytes.end()}), ToHex(body));
+}

@@ -97,8 +97,8 @@ TEST(Pictures, PlacedAtTheirCellWithTheirSize)
     const TMsoFbtClientAnchor& a = frame->Anchor();
     EXPECT_EQ(a.col2, 3);
     EXPECT_NEAR(a.dx2, 1024 * (96 - 2 * 47.42) / 47.42, 1);
-    EXPECT_EQ(a.row2, 3) << "two rows exactly: the end of the second";
-    EXPECT_EQ(a.dy2, 255);
+    EXPECT_EQ(a.row2, 4) << "two rows exactly: the start of the next";
+    EXPECT_EQ(a.dy2, 0);
     double w = 0, h = 0;
     s.drawing.Geometry().AnchorToSize(a, w, h);
     EXPECT_NEAR(w, 96, 0.1);

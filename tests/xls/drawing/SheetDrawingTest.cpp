@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -449,4 +451,193 @@ TEST(SheetDrawing, NotesReadKeepTheirBoxes)
     const TMsoFbtClientAnchor placed = again.Comments().Find(0, 0)->Box()->Anchor();
     EXPECT_EQ(placed.col1, 1) << "right of A1";
     EXPECT_GT(placed.col2, placed.col1);
+}
+
+namespace {
+
+// Gives the client anchors of the records, in order, the values col1, dx1, row1, dy1, col2, dx2,
+// row2, dy2.
+void SetAnchors(std::vector<DrawingRecord>& records, const std::vector<std::array<int, 8>>& anchors)
+{
+    const std::vector<std::uint8_t> header = HexBytes("00 00 10 F0 12 00 00 00");
+    std::size_t next = 0;
+    for (DrawingRecord& r : records) {
+        if (r.id != 0x00EC)
+            continue;
+        for (auto at = r.data.begin(); next < anchors.size();) {
+            at = std::search(at, r.data.end(), header.begin(), header.end());
+            if (at == r.data.end())
+                break;
+            const auto body = static_cast<std::size_t>(at - r.data.begin()) + 8;
+            for (std::size_t i = 0; i < 8; ++i) {
+                r.data.at(body + 2 + 2 * i) = static_cast<std::uint8_t>(anchors[next][i]);
+                r.data.at(body + 3 + 2 * i) = static_cast<std::uint8_t>(anchors[next][i] >> 8);
+            }
+            ++next;
+            at += 26;
+        }
+    }
+    ASSERT_EQ(next, anchors.size());
+}
+
+} // namespace
+
+// Anchors come back as read, also where a corner lies on a cell edge or at an offset of a whole cell
+// (1024 or 256), as long as neither the shape nor the columns and rows under it change; pictures,
+// check boxes and charts alike. A shape made bigger, or over a column made wider, is placed again
+// from its top-left corner and its size.
+TEST(SheetDrawing, AnchorsComeBackAsReadUnlessTheShapeOrItsCellsChange)
+{
+    const std::vector<std::array<int, 8>> file = {
+        {7, 0, 1, 0, 9, 0, 5, 0},           // every corner on a cell edge
+        {7, 0, 1, 0, 8, 1024, 4, 256},      // the same corners as the far edges of cells
+        {1, 100, 14, 50, 3, 1023, 17, 255}, // just before an edge
+        {5, 512, 14, 128, 7, 512, 18, 128}, // inside cells
+        {3, 0, 5, 0, 1, 0, 2, 0},           // corners out of order
+        {1, 0, 20, 0, 4, 0, 30, 0},         // a check box on cell edges
+        {1, 0, 31, 0, 4, 0, 41, 0},         // a chart on cell edges
+    };
+    auto widths = std::make_shared<std::vector<double>>(256, TXLSDrawingGeometry::Default().columnPoints(0));
+    TXLSDrawingGeometry geometry = TXLSDrawingGeometry::Default();
+    geometry.columnPoints = [widths](int column) { return (*widths)[static_cast<std::size_t>(column)]; };
+
+    std::vector<DrawingRecord> records = HostControlRecords(static_cast<int>(file.size()));
+    ASSERT_EQ(records.size(), 2 * file.size());
+    records[11].data.at(4) = objCheckBox;
+    records[13].data.at(4) = objChart;
+    SetAnchors(records, file);
+    TMSODrawingGroup group;
+    TMsoDrawing read(group, 1, geometry);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    ASSERT_EQ(read.ShapeCount(), static_cast<int>(file.size()));
+    EXPECT_EQ(read.Shape(5)->Kind(), TMsoShapeKind::CheckBox);
+    EXPECT_EQ(read.Shape(6)->Kind(), TMsoShapeKind::Chart);
+    EXPECT_EQ(AnchorsOf(Write(read)), file);
+    EXPECT_EQ(AnchorsOf(Write(read)), file) << "the second save";
+
+    read.Shape(3)->width += 20;
+    (*widths)[8] *= 1.5; // under the first two
+    const auto changed = AnchorsOf(Write(read));
+    ASSERT_EQ(changed.size(), file.size());
+    for (std::size_t i : {0u, 1u, 3u}) {
+        EXPECT_NE(changed[i], file[i]) << i;
+        EXPECT_EQ(std::vector<int>(changed[i].begin(), changed[i].begin() + 4),
+                  std::vector<int>(file[i].begin(), file[i].begin() + 4))
+            << i << ": the top-left corner stays";
+    }
+    EXPECT_EQ(changed[0][4], 8) << "the picture's right edge inside the wider column";
+    for (std::size_t i : {2u, 4u, 5u, 6u})
+        EXPECT_EQ(changed[i], file[i]) << i;
+}
+
+// A new picture that fills whole columns and rows ends at the start of the next cell.
+TEST(SheetDrawing, NewPictureOnCellEdgesEndsAtTheNextCell)
+{
+    const double column = TXLSDrawingGeometry::Default().columnPoints(0);
+    TMSODrawingGroup group;
+    TMsoDrawing drawing(group, 1);
+    const auto png = Png(3);
+    ASSERT_NE(drawing.AddPictureFrame(1, 7, msoPicturePNG, png.data(), 64, 2 * column, 4 * 12.75), nullptr);
+    ASSERT_NE(drawing.AddPictureFrame(0, 254, msoPicturePNG, png.data(), 64, 2 * column, 12.75), nullptr);
+    const std::vector<std::array<int, 8>> expected = {{7, 0, 1, 0, 9, 0, 5, 0}, {254, 0, 0, 0, 255, 1023, 1, 0}};
+    EXPECT_EQ(AnchorsOf(Write(drawing)), expected) << "the last column ends inside it";
+}
+
+// An autofilter's arrow is known by its options or, as POI writes them without that bit, by the kind
+// of its list; the sheet is told of each. A combo box of a plain list stays a combo box.
+TEST(SheetDrawing, AutofilterArrowsAreKnownByTheirOptionsOrTheirList)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    source.AddComboBox(0, 0);
+    source.AddComboBox(0, 3);
+    const auto written = Write(source);
+    ASSERT_EQ(Ids(written), (std::vector<std::uint16_t>{0xEC, 0x5D, 0xEC, 0x5D}));
+    const struct {
+        const char* name;
+        std::uint16_t options;
+        std::uint8_t list;
+        bool arrow;
+    } cases[] = {
+        {"as Excel writes them", 0x0121, 3, true},
+        {"as POI writes them", 0x2001, 3, true},
+        {"a plain drop-down list", 0x2001, 1, false},
+    };
+    for (const auto& c : cases) {
+        auto records = written;
+        for (std::size_t obj : {1u, 3u}) {
+            std::vector<std::uint8_t>& d = records[obj].data;
+            d.at(8) = static_cast<std::uint8_t>(c.options);
+            d.at(9) = static_cast<std::uint8_t>(c.options >> 8);
+            const std::vector<std::uint8_t> lbs = HexBytes("13 00 EE 1F");
+            const auto at = std::search(d.begin(), d.end(), lbs.begin(), lbs.end());
+            ASSERT_NE(at, d.end());
+            *(at + 4 + 7) = c.list;
+        }
+        TMsoDrawing read(group, 2);
+        std::vector<int> told;
+        read.onDropDown = [&](TMSOShapeComboBox& box) { told.push_back(box.column); };
+        for (int r : Replay(read, records))
+            EXPECT_EQ(r, 1) << c.name;
+        ASSERT_EQ(read.ShapeCount(), 2) << c.name;
+        EXPECT_EQ(static_cast<const TMSOShapeComboBox*>(read.Shape(1))->autofilter, c.arrow) << c.name;
+        EXPECT_EQ(told, (c.arrow ? std::vector<int>{0, 3} : std::vector<int>{})) << c.name;
+    }
+}
+
+// A picture frame whose picture the store lacks loses the property that names it, and gains it when it
+// shows a picture again: the lengths of the drawing's containers count the properties written.
+TEST(SheetDrawing, ContainerLengthsCountThePicturePropertiesWritten)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    const auto png = Png(4);
+    ASSERT_NE(source.AddPictureFrame(1, 1, msoPicturePNG, png.data(), 64), nullptr);
+    source.AddNoteBox(3, 4)->text = u"between";
+    ASSERT_NE(source.AddPictureFrame(8, 1, msoPicturePNG, png.data(), 64), nullptr);
+    const auto records = Write(source);
+    ASSERT_EQ(ContainerLengthsMismatch(records), "");
+
+    TMSODrawingGroup empty;
+    TMsoDrawing read(empty, 1);
+    Replay(read, records);
+    ASSERT_EQ(read.Pictures().Count(), 2);
+    EXPECT_EQ(read.Pictures().Get(1)->Picture(), nullptr);
+    const auto without = Write(read);
+    EXPECT_EQ(ContainerLengthsMismatch(without), "");
+    EXPECT_EQ(DrawingBytes(without).size() + 2 * 6, DrawingBytes(records).size());
+
+    TMSOPicture* picture = empty.AddPicture(msoPicturePNG, png.data(), 64);
+    for (int i = 1; i <= 2; ++i)
+        read.Pictures().Get(i)->Frame()->picture = picture;
+    const auto with = Write(read);
+    EXPECT_EQ(ContainerLengthsMismatch(with), "");
+    EXPECT_EQ(DrawingBytes(with).size(), DrawingBytes(records).size());
+}
+
+// A note's shape that no NOTE record ties to a cell is kept as a shape, as read: no cell gets a note
+// and no NOTE record is written for it.
+TEST(SheetDrawing, NoteShapeWithoutNoteRecordStaysAShapeOnly)
+{
+    TMSODrawingGroup group;
+    TMsoDrawing source(group, 1);
+    source.AddNoteBox(3, 1)->text = u"without NOTE";
+    source.AddNoteBox(5, 2)->text = u"with NOTE";
+    auto records = Write(source);
+    ASSERT_EQ(records.back().id, 0x001C);
+    ASSERT_EQ(records[records.size() - 2].id, 0x001C);
+    records.erase(records.end() - 2);
+
+    TMsoDrawing read(group, 2);
+    for (int r : Replay(read, records))
+        EXPECT_EQ(r, 1);
+    EXPECT_EQ(read.ShapeCount(), 2);
+    ASSERT_EQ(read.Comments().Count(), 1);
+    EXPECT_EQ(read.Comments().Get(1)->GetText(), u"with NOTE");
+    EXPECT_EQ(read.Comments().Find(0, 0), nullptr);
+    const auto again = Write(read);
+    ASSERT_EQ(Ids(again), Ids(records));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(ToHex(again[i].data), ToHex(records[i].data)) << "record " << i;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "../HexBytes.h"
 #include "xls/cfb/CompoundFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 // The records of the workbook stream of an .xls file, for tests that pull records out of files
@@ -79,4 +83,41 @@ inline std::vector<WalkedRecord> WalkRecordsAsWritten(const std::filesystem::pat
         at += 4 + length;
     }
     return records;
+}
+
+// The start of a record's bytes in hex.
+inline std::string RecordHex(const std::vector<std::uint8_t>& data)
+{
+    const std::size_t shown = std::min<std::size_t>(data.size(), 48);
+    return ToHex({data.begin(), data.begin() + long(shown)}) + (shown < data.size() ? " ..." : "");
+}
+
+// Empty when both files hold the same records; otherwise the first record that differs, with its
+// position in each stream and the start of its bytes. A record that says where others lie
+// (BOUNDSHEET, INDEX, DBCELL) differs when a record after it differs in size: such a difference is
+// the one reported only when no other record differs.
+inline std::string FirstDifference(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    const std::vector<WalkedRecord> a = WalkRecordsAsWritten(first), b = WalkRecordsAsWritten(second);
+    std::size_t offset = 0;
+    std::string positions;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i].id != b[i].id || a[i].data != b[i].data) {
+            std::ostringstream out;
+            out << "record " << i << " at offset " << offset << ": id 0x" << std::hex << a[i].id << " vs 0x"
+                << b[i].id << std::dec << ", " << a[i].data.size() << " vs " << b[i].data.size()
+                << " bytes\n  first:  " << RecordHex(a[i].data) << "\n  second: " << RecordHex(b[i].data);
+            const bool position =
+                a[i].id == b[i].id && (a[i].id == 0x0085 || a[i].id == 0x020B || a[i].id == 0x00D7);
+            if (!position)
+                return out.str();
+            if (positions.empty())
+                positions = out.str();
+        }
+        offset += 4 + a[i].data.size();
+    }
+    if (a.size() != b.size())
+        return "the first holds " + std::to_string(a.size()) + " records, the second " +
+               std::to_string(b.size());
+    return a.empty() ? "no records" : positions;
 }

@@ -1,7 +1,8 @@
 // Prints what Apache POI's HSSF reads of a workbook: one line per defined name (its name, the
 // index of its sheet or -1, and its formula, or "!" and POI's message where POI cannot read it),
-// then one line per formula cell (sheet, cell, formula or "!" and the message).
-// java -cp poi.jar:... PoiNames FILE
+// then one line per formula cell (sheet, cell, formula or "!" and the message). Of several files,
+// each after a line "== FILE", with a line "!" and POI's message for a file it cannot open.
+// java -cp poi.jar:... PoiNames FILE...
 
 import java.io.FileInputStream;
 import org.apache.poi.hssf.usermodel.HSSFName;
@@ -13,7 +14,22 @@ import org.apache.poi.ss.usermodel.Sheet;
 
 public class PoiNames {
     public static void main(String[] args) throws Exception {
-        try (FileInputStream in = new FileInputStream(args[0]); HSSFWorkbook book = new HSSFWorkbook(in)) {
+        if (args.length == 1) {
+            print(args[0]);
+            return;
+        }
+        for (String file : args) {
+            System.out.println("== " + file);
+            try {
+                print(file);
+            } catch (Exception e) {
+                System.out.println("!\t" + e);
+            }
+        }
+    }
+
+    static void print(String file) throws Exception {
+        try (FileInputStream in = new FileInputStream(file); HSSFWorkbook book = new HSSFWorkbook(in)) {
             for (int i = 0; i < book.getNumberOfNames(); ++i) {
                 HSSFName name = book.getNameAt(i);
                 String formula;

@@ -2,10 +2,12 @@
 // LibreOffice, gnumeric (BIFF8 and BIFF5), Apache POI and hand-made records are saved by
 // `xlsbench resave` (the first generation), that file is saved the same way (the second), and the
 // two streams hold the same records up to the zero padding after the last. The sources come from
-// generation_books.py, drawing_books.py, PoiResaveBook.java and the hand-made records below.
+// generation_books.py, drawing_books.py, PoiResaveBook.java, PoiDrawings.java and the hand-made
+// records below.
 #include "../ExternalTools.h"
 #include "../HexBytes.h"
 #include "../formula/BiffWalk.h"
+#include "DrawingBooks.h"
 #include "KeptNamesBooks.h"
 #include "ReadBack.h"
 #include "TestSupport.h"
@@ -43,33 +45,6 @@ fs::path Resave(const fs::path& from, const std::string& generation)
     const std::string said = Shell(Xlsbench() + " resave " + Quote(from) + " " + Quote(to), &status);
     EXPECT_EQ(status, 0) << from.filename() << ": " << said;
     return to;
-}
-
-std::string Hex(const std::vector<std::uint8_t>& data)
-{
-    const std::size_t shown = std::min<std::size_t>(data.size(), 48);
-    return ToHex({data.begin(), data.begin() + long(shown)}) + (shown < data.size() ? " ..." : "");
-}
-
-// Empty when both files hold the same records; otherwise the first record that differs, with its
-// position in each stream and the start of its bytes.
-std::string FirstDifference(const fs::path& first, const fs::path& second)
-{
-    const std::vector<WalkedRecord> a = WalkRecordsAsWritten(first), b = WalkRecordsAsWritten(second);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        if (a[i].id != b[i].id || a[i].data != b[i].data) {
-            std::ostringstream out;
-            out << "record " << i << " at offset " << offset << ": id 0x" << std::hex << a[i].id << " vs 0x"
-                << b[i].id << std::dec << ", " << a[i].data.size() << " vs " << b[i].data.size()
-                << " bytes\n  first:  " << Hex(a[i].data) << "\n  second: " << Hex(b[i].data);
-            return out.str();
-        }
-        offset += 4 + a[i].data.size();
-    }
-    if (a.size() != b.size())
-        return "the first holds " + std::to_string(a.size()) + " records, the second " + std::to_string(b.size());
-    return a.empty() ? "no records" : "";
 }
 
 // What xlrd reads of a file, cells, merged areas, column widths and row heights (xlrd_dump.py).
@@ -263,6 +238,34 @@ TEST(SecondGenerationInterop, BookOfPoi)
     Shell("java -cp " + Quote(dir.path()) + ":" + jars + " PoiResaveBook " + Quote(book));
     ASSERT_TRUE(fs::exists(book));
     ExpectSecondGenerationIsTheFirst(book);
+}
+
+// Pictures whose corners lie on cell edges: Apache POI's book of drawings (pictures on cell edges and
+// just before them, a Mac's pictures, an autofilter's arrows, a note) with its patched copies (a
+// corner at the far edges of cells, a Mac's pictures, a store entry that cannot be read, a note shape
+// without its NOTE record), and LibreOffice's pictures and chart on cell edges. The first generation
+// keeps the anchors of the original as well.
+TEST(SecondGenerationInterop, PicturesOnCellEdges)
+{
+    testsupport::TempDir dir;
+    std::string log;
+    std::vector<std::string> names;
+    if (drawingbooks::HavePoi())
+        names = drawingbooks::MakePoiBooks(dir.path(), log);
+    if (Have("soffice")) {
+        const fs::path png = testsupport::sourceDir() / "tests/data/xls/drawing/blue.png";
+        log += Shell(drawingbooks::Script() + " fods edges " + Quote(png) + " " + Quote(dir / "edges.fods"));
+        LibreOfficeBooks(dir, {"edges"});
+        names.push_back("edges");
+    }
+    if (names.empty())
+        GTEST_SKIP() << "Apache POI (libapache-poi-java) with a JDK, or LibreOffice, is needed";
+    for (const std::string& name : names) {
+        ASSERT_TRUE(fs::exists(dir / (name + ".xls"))) << name << ": " << log;
+        ExpectSecondGenerationIsTheFirst(dir / (name + ".xls"));
+        EXPECT_EQ(drawingbooks::Anchors(dir / (name + ".g1.xls")), drawingbooks::Anchors(dir / (name + ".xls")))
+            << name;
+    }
 }
 
 } // namespace

@@ -7,10 +7,19 @@ Usage:
       charts       two charts of the same numbers
       group        a note, a group of two pictures, then a picture and a chart
       notes        notes at K14 (the columns right of it, L and M, 31.5 and 10 mm wide), B3 and IV1
+      edges        columns of 2 cm and rows of 5 mm, two pictures and a chart whose corners lie on
+                   cell edges (LibreOffice writes some of them as the ends of the cells before)
   drawing_books.py patch KIND IN OUT   copies a .xls file with its workbook stream changed:
       continue     the MSODRAWING record right after the EOF of the first chart in a sheet becomes
                    a CONTINUE record
       dg-version0  the sheet drawing's container (DgContainer) gets the version 0 in its header
+      mac-pict     every picture store entry whose blip is a WMF gets a PICT blip, as a Mac writes
+                   them: the entry says WMF for Windows and PICT for the Mac
+      edge-1024    the picture anchored from (col 7, dx 0, row 1, dy 0) to (9, 0, 5, 0) ends at
+                   (8, 1024, 4, 256) instead, the same corner
+      bad-blip     the first picture store entry's size is one more than its blip's
+      drop-note    the last NOTE record leaves the stream (the sheet's note shape stays); zero
+                   bytes at the end keep the stream's size
   drawing_books.py shapes ODS          what an OpenDocument spreadsheet holds: a line per sheet with its
       charts, pictures (frames outside groups), groups and notes, then a line per chart with the font
       size and weight of its title and axes."""
@@ -123,13 +132,86 @@ def fods(kind, png):
         rows[13] = ('<table:table-row><table:table-cell table:number-columns-repeated="10"/>%s'
                     '</table:table-row>' % cell(14, "beside unequal columns"))
         return document(table("Notes", "", "".join(rows), columns), styles)
+    if kind == "edges":
+        styles = ('<style:style style:name="co" style:family="table-column"><style:table-column-properties '
+                  'style:column-width="2cm"/></style:style><style:style style:name="ro" style:family="table-row">'
+                  '<style:table-row-properties style:row-height="0.5cm" style:use-optimal-row-height="false"/>'
+                  '</style:style>')
+        frames = "".join('<draw:frame svg:width="4cm" svg:height="2cm" svg:x="%s" svg:y="%s"><draw:image>'
+                         '<office:binary-data>%s</office:binary-data></draw:image></draw:frame>' % (x, y, png)
+                         for x, y in (("14cm", "0.5cm"), ("2cm", "4cm")))
+        columns = '<table:table-column table:style-name="co" table:number-columns-repeated="20"/>'
+        rows = "".join('<table:table-row table:style-name="ro"><table:table-cell office:value-type="float" '
+                       'office:value="%d"/></table:table-row>' % (i + 1) for i in range(30))
+        return document(table("Data", frames + chart("bar", "2cm", "6cm"), rows, columns), styles)
     raise SystemExit("unknown kind " + kind)
+
+
+def records(data):
+    """(id, offset of the body, length) of every record of a workbook stream."""
+    at, out = 0, []
+    while at + 4 <= len(data):
+        rid, length = struct.unpack_from("<HH", data, at)
+        out.append((rid, at + 4, length))
+        at += 4 + length
+    return out
+
+
+def escher(data, at, end):
+    """(version and instance word, type, offset of the body, length) of the drawing records from at
+    to end, containers entered."""
+    out = []
+    while at + 8 <= end:
+        word, kind, length = struct.unpack_from("<HHI", data, at)
+        out.append((word, kind, at + 8, length))
+        at += 8 + (0 if word & 0xF == 0xF else length)
+    return out
+
+
+def patch_pictures(kind, data):
+    for rid, body, length in records(data):
+        if rid == 0x00EC and kind == "edge-1024":
+            for _, fbt, at, size in escher(data, body, body + length):
+                if fbt == 0xF010 and size == 18 and struct.unpack_from("<8H", data, at + 2) == (7, 0, 1, 0, 9, 0, 5, 0):
+                    struct.pack_into("<4H", data, at + 10, 8, 1024, 4, 256)
+                    return True
+        if rid != 0x00EB or kind == "edge-1024":
+            continue
+        entries = [(at, size) for _, fbt, at, size in escher(data, body, body + length) if fbt == 0xF007]
+        if kind == "bad-blip" and entries:
+            at = entries[0][0]
+            struct.pack_into("<I", data, at + 20, struct.unpack_from("<I", data, at + 20)[0] + 1)
+            return True
+        done = False
+        for at, size in entries:
+            blip = at + 36 + data[at + 33]
+            if kind == "mac-pict" and struct.unpack_from("<H", data, blip + 2)[0] == 0xF01B:
+                struct.pack_into("<HH", data, blip, 0x5420, 0xF01C)
+                data[at + 1] = 4
+                done = True
+        return done
+    return False
+
+
+def drop_note(data):
+    notes = [(body, length) for rid, body, length in records(data) if rid == 0x001C]
+    if not notes:
+        return False
+    body, length = notes[-1]
+    data[body - 4:] = data[body + length:] + bytes(4 + length)
+    return True
 
 
 def patch(kind, src, dst):
     shutil.copy(src, dst)
     ole = olefile.OleFileIO(dst, write_mode=True)
     data = bytearray(ole.openstream("Workbook").read())
+    if kind in ("mac-pict", "edge-1024", "bad-blip", "drop-note"):
+        if not (drop_note(data) if kind == "drop-note" else patch_pictures(kind, data)):
+            raise SystemExit("nothing to patch in " + src)
+        ole.write_stream("Workbook", bytes(data))
+        ole.close()
+        return
     at, in_chart, after_chart, done = 0, False, False, False
     while at + 4 <= len(data) and not done:
         rid, length = struct.unpack_from("<HH", data, at)
