@@ -250,6 +250,18 @@ int TXLSFormulaBook::FormulaText(const TXLSCompiledFormula& formula, int row, in
     return FormulaToText(formula, &externSheet_, row, column, text);
 }
 
+bool TXLSFormulaBook::PointsInto(const TXLSRangeItem& item, std::int32_t formulaSheet,
+                                 std::int32_t sheetId) const
+{
+    if (item.kind == refCell || item.kind == refArea)
+        return formulaSheet == sheetId;
+    if (item.kind != refCell3D && item.kind != refArea3D)
+        return false;
+    std::int32_t supBook, first, last;
+    return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
+           !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
+}
+
 void TXLSFormulaBook::Follow(const TXLSStructureChange& change)
 {
     if (change.kind == TXLSStructureChange::Kind::lines)
@@ -258,16 +270,8 @@ void TXLSFormulaBook::Follow(const TXLSStructureChange& change)
 
 void TXLSFormulaBook::ShiftReferences(std::int32_t sheetId, const TXLSStructureShift& shift)
 {
-    // Plain references point into the formula's own sheet (none for a name), 3-D ones into the
-    // sheets of their item.
     auto pointsInto = [&](const TXLSRangeItem& item, std::int32_t formulaSheet) {
-        if (item.kind == refCell || item.kind == refArea)
-            return formulaSheet == sheetId;
-        if (item.kind != refCell3D && item.kind != refArea3D)
-            return false;
-        std::int32_t supBook, first, last;
-        return externSheet_.GetEntry(item.externItem, supBook, first, last) == 1 &&
-               !externSheet_.IsOtherBook(item.externItem) && first == sheetId && last == sheetId;
+        return PointsInto(item, formulaSheet, sheetId);
     };
     // A formula kept as read follows the shift in its bytes; one whose bytes cannot follow it
     // keeps the value it has, as a cell does when its formula cannot be written.

@@ -89,6 +89,10 @@ public:
                                                          TXLSNumbering numbering = TXLSNumbering::written);
     // The text of a formula without "=" for the cell (0-based); 1, or -1 with an empty text.
     int FormulaText(const TXLSCompiledFormula& formula, int row, int column, std::u16string& text);
+    // Whether a reference of a formula on the sheet formulaSheet (0 for a defined name) points into
+    // the sheet sheetId: a plain reference when the formula lies on it, a 3-D one when its item
+    // names that one sheet of this workbook.
+    bool PointsInto(const TXLSRangeItem& item, std::int32_t formulaSheet, std::int32_t sheetId) const;
     void Follow(const TXLSStructureChange& change) override;
     // References into the sheet with this id follow inserted or deleted rows or columns: those of
     // every cell formula of the workbook and of every defined name.

@@ -153,6 +153,89 @@ void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta)
     forEachReference(tree, visit);
 }
 
+bool PlaceBefore(const TXLSStructureShift& shift, TXLSCellPlace& place)
+{
+    int& along = shift.rows ? place.row : place.column;
+    const int across = shift.rows ? place.column : place.row;
+    if (shift.count == 0 || across < shift.bandFirst || across > shift.bandLast || along < shift.first)
+        return true;
+    if (shift.count < 0) {
+        along -= shift.count;
+        return true;
+    }
+    if (along < shift.first + shift.count)
+        return false;
+    along -= shift.count;
+    return true;
+}
+
+namespace {
+
+// The relative parts of an item in offset form seen from the cell (delta 1), or positions seen
+// from it turned back into offsets (delta -1). Positions wrap round the sheet as the calculator
+// reads them; offsets stay within what a token holds.
+void moveRelativeParts(TXLSRangeItem& r, TXLSCellPlace cell, int delta)
+{
+    auto move = [&](int& value, bool absolute, int by, int size) {
+        if (absolute)
+            return;
+        value += delta * by;
+        if (delta > 0)
+            value = ((value % size) + size) % size;
+        else if (value >= size / 2)
+            value -= size;
+        else if (value < -size / 2)
+            value += size;
+    };
+    move(r.row1, r.row1Absolute, cell.row, TXLSRangeItem::lastRow + 1);
+    move(r.row2, r.row2Absolute, cell.row, TXLSRangeItem::lastRow + 1);
+    move(r.col1, r.col1Absolute, cell.column, TXLSRangeItem::lastColumn + 1);
+    move(r.col2, r.col2Absolute, cell.column, TXLSRangeItem::lastColumn + 1);
+}
+
+bool sameReference(const TXLSRangeItem& a, const TXLSRangeItem& b)
+{
+    return a.row1 == b.row1 && a.row2 == b.row2 && a.col1 == b.col1 && a.col2 == b.col2 &&
+           a.row1Absolute == b.row1Absolute && a.row2Absolute == b.row2Absolute &&
+           a.col1Absolute == b.col1Absolute && a.col2Absolute == b.col2Absolute && a.kind == b.kind;
+}
+
+} // namespace
+
+int ShiftAnchoredTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,
+                      const std::function<bool(const TXLSRangeItem&)>& onSheet, TXLSCellPlace before,
+                      TXLSCellPlace seenFrom, TXLSCellPlace after)
+{
+    int changed = 0;
+    auto visit = [&](TXLSRangeItem& item) {
+        if (item.kind >= refInvalid)
+            return;
+        const bool follows = onSheet(item);
+        const TXLSRangeItem old = item;
+        const bool offsets = item.offsetForm;
+        if (offsets) {
+            if (item.kind == refCell) {
+                item.row2 = item.row1;
+                item.col2 = item.col1;
+            }
+            moveRelativeParts(item, seenFrom, 1);
+            item.offsetForm = false;
+        } else {
+            offsetReference(item, seenFrom.row - before.row, seenFrom.column - before.column);
+        }
+        if (follows)
+            ShiftReference(item, shift);
+        if (offsets) {
+            moveRelativeParts(item, after, -1);
+            item.offsetForm = true;
+        }
+        if (!sameReference(item, old))
+            ++changed;
+    };
+    forEachReference(tree, visit);
+    return changed;
+}
+
 std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::CloneOffset(int rowDelta, int columnDelta) const
 {
     auto copy = Clone();

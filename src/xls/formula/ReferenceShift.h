@@ -34,6 +34,26 @@ bool ShiftReference(TXLSRangeItem& item, const TXLSStructureShift& shift);
 int ShiftTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,
               const std::function<bool(const TXLSRangeItem&)>& onSheet);
 
+// A cell, 0-based.
+struct TXLSCellPlace {
+    int row = 0, column = 0;
+};
+
+// Where the cell that stands at `place` after the shift stood before it; false for a cell the
+// shift inserted.
+bool PlaceBefore(const TXLSStructureShift& shift, TXLSCellPlace& place);
+
+// Follows the shift with the tree of a formula seen from an anchor cell that itself moves with the
+// edit (the first cell of a conditional format's or validation's ranges): relative parts of
+// references in offset form are offsets from the anchor, those of the others positions as the
+// anchor sees them. The anchor stood at `before`; `seenFrom` is where the cell stood that is the
+// anchor afterwards, at `after` (a first cell deleted hands the part on to the next one). Each
+// reference is seen from seenFrom, shifted as ShiftReference does where onSheet accepts it, and
+// seen from after again. The number of references changed.
+int ShiftAnchoredTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,
+                      const std::function<bool(const TXLSRangeItem&)>& onSheet, TXLSCellPlace before,
+                      TXLSCellPlace seenFrom, TXLSCellPlace after);
+
 // Moves the relative parts of every reference by the distance (a formula copied to another cell);
 // a reference pushed off the sheet becomes invalid.
 void OffsetTree(TXLSSyntaxItem& tree, int rowDelta, int columnDelta);

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Print settings of a sheet, as the sheet writer puts them into its records.
-struct TXLSPageSetup {
+// Print settings of a sheet, as the sheet writer puts them into its records. The print area and
+// the title rows and columns follow the rows and columns of the sheet as references to them do;
+// one left with nothing is cleared.
+struct TXLSPageSetup : IXLSReferenceHolder {
+    std::int32_t sheetId = 0; // the sheet whose rows and columns the print ranges follow
     std::int32_t printAreaFirstRow = -1, printAreaLastRow = -1;
     std::int32_t printAreaFirstColumn = -1, printAreaLastColumn = -1;
     std::uint8_t portrait = 1;
@@ -27,6 +31,7 @@ struct TXLSPageSetup {
     std::int32_t printTitleFirstRow = 0, printTitleLastRow = 0;
 
     bool HasPrintTitles() const { return printTitleFirstColumn > 0 || printTitleFirstRow > 0; }
+    void Follow(const TXLSStructureChange& change) override;
 };
 
 // The automation view of a sheet's print settings. Getters give Variants where a setting can be

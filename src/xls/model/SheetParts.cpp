@@ -5,7 +5,8 @@
 
 TXLSSheetParts::TXLSSheetParts(IXLSWorksheet& sheet)
     : sheet_(sheet), condFormats_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())),
-      validations_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())), hyperlinks_(sheet)
+      validations_(sheet.Workbook()->Formulas(), static_cast<std::int32_t>(sheet.SheetId())), hyperlinks_(sheet),
+      autofilter_(static_cast<std::int32_t>(sheet.SheetId()))
 {
     autofilter_.SetDrawing([&sheet] { return sheet.Drawing(); });
 }

@@ -194,6 +194,11 @@ std::vector<IXLSReferenceHolder*> TXLSWorkbook::ReferenceHolders()
         // the notes
         if (TMsoDrawing* drawing = sheet->DrawingIfAny())
             holders.push_back(&drawing->Comments());
+        // the print area and titles; the autofilter after the drawing, as it puts its arrows on
+        // its first row itself
+        holders.push_back(&sheet->PageSetup());
+        if (TXLSSheetParts* parts = sheet->PartsIfAny())
+            holders.push_back(&parts->Autofilter());
     }
     return holders;
 }

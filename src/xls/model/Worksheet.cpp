@@ -18,6 +18,7 @@ IXLSWorksheet::IXLSWorksheet(TXLSWorkbook* workbook, std::uint32_t sheetId)
     : workbook_(workbook), sheetId_(sheetId), cells_(this), rows_(workbook ? &workbook->XFList() : nullptr),
       columns_(workbook ? &workbook->XFList() : nullptr)
 {
+    pageSetup_.sheetId = static_cast<std::int32_t>(sheetId);
 }
 
 IXLSWorksheet::~IXLSWorksheet() = default;

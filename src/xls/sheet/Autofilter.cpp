@@ -178,6 +178,60 @@ void TXLSAutofilter::AttachDropDown(int row, int column, TMSOShapeComboBox* drop
     item->dropDown = dropDown;
 }
 
+void TXLSAutofilter::Follow(const TXLSStructureChange& change)
+{
+    if (!change.LinesOf(sheetId_) || !IsActive())
+        return;
+    const TXLSStructureShift& shift = change.shift;
+    TXLSRangeItem area;
+    area.kind = refArea;
+    area.row1Absolute = area.row2Absolute = area.col1Absolute = area.col2Absolute = true;
+    area.row1 = firstRow_ - 1;
+    area.row2 = lastRow_ - 1;
+    area.col1 = firstColumn_ - 1;
+    area.col2 = lastColumn_ - 1;
+    if (!ShiftReference(area, shift))
+        return;
+    if (area.kind >= refInvalid) {
+        Clear();
+        firstRow_ = firstColumn_ = lastRow_ = lastColumn_ = -1;
+        return;
+    }
+    const int oldFirstColumn = firstColumn_;
+    firstRow_ = area.row1 + 1;
+    lastRow_ = area.row2 + 1;
+    firstColumn_ = area.col1 + 1;
+    lastColumn_ = area.col2 + 1;
+    TMsoDrawing* drawing = drawing_ ? drawing_() : nullptr;
+    // Each column's item goes to where its column went; columns that came in get new ones.
+    std::vector<std::unique_ptr<TXLSAutofilterItem>> items(static_cast<std::size_t>(lastColumn_ - firstColumn_ + 1));
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        int column = oldFirstColumn - 1 + static_cast<int>(i);
+        if (!shift.rows && column >= shift.first) {
+            column += shift.count;
+            if (shift.count < 0 && column < shift.first)
+                column = -1; // deleted
+        }
+        const int at = column - (firstColumn_ - 1);
+        if (column >= 0 && at >= 0 && at < static_cast<int>(items.size()))
+            items[static_cast<std::size_t>(at)] = std::move(items_[i]);
+        else
+            RemoveDropDown(*items_[i]);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int row = firstRow_ - 1, column = firstColumn_ - 1 + static_cast<int>(i);
+        if (!items[i]) {
+            items[i] = std::make_unique<TXLSAutofilterItem>();
+            if (drawing)
+                items[i]->dropDown = drawing->AddComboBox(row, column);
+        } else if (items[i]->dropDown) {
+            items[i]->dropDown->row = static_cast<std::uint16_t>(row);
+            items[i]->dropDown->column = static_cast<std::uint16_t>(column);
+        }
+    }
+    items_ = std::move(items);
+}
+
 int TXLSAutofilter::ReadColumnFilter(const TXLSBlob& data, std::uint16_t bofVersion)
 {
     try {

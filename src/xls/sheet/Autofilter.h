@@ -3,6 +3,7 @@
 #include "xls/core/BiffVersion.h"
 #include "xls/core/Variant.h"
 #include "xls/core/XLSBlob.h"
+#include "xls/formula/StructureChange.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,9 +38,16 @@ struct TXLSAutofilterItem {
     void Read(const TXLSBlob& data, std::uint16_t bofVersion);
 };
 
-// A sheet's autofilter: a rectangle (1-based; first row -1 when none) and one item per column.
-class TXLSAutofilter {
+// A sheet's autofilter: a rectangle (1-based; first row -1 when none) and one item per column. It
+// follows the rows and columns of its sheet: the rectangle as an area reference does, columns
+// inserted inside it getting items and arrows of their own and deleted ones taking theirs with
+// them; a filter left with nothing goes, and the arrows stay on the first row.
+class TXLSAutofilter : public IXLSReferenceHolder {
 public:
+    explicit TXLSAutofilter(std::int32_t sheetId = 0) : sheetId_(sheetId) {}
+
+    void Follow(const TXLSStructureChange& change) override;
+
     std::int32_t ColumnCount() const { return static_cast<std::int32_t>(items_.size()); }
     std::int32_t FirstRow() const { return firstRow_; }
     std::int32_t FirstColumn() const { return firstColumn_; }
@@ -73,6 +81,7 @@ public:
 private:
     static void RemoveDropDown(TXLSAutofilterItem& item);
 
+    std::int32_t sheetId_;
     std::function<TMsoDrawing*()> drawing_;
     std::int32_t firstRow_ = -1, firstColumn_ = -1, lastRow_ = -1, lastColumn_ = -1;
     std::vector<std::unique_ptr<TXLSAutofilterItem>> items_;

@@ -1,5 +1,8 @@
 #include "xls/sheet/CellBlocks.h"
 
+#include "xls/formula/CompiledFormula.h"
+#include "xls/formula/FormulaBook.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -147,4 +150,71 @@ void TCondRangeList::Rebuild(std::int32_t r1, std::int32_t c1, std::int32_t c2, 
     }
     ranges_ = std::move(result);
     RecalcBounds();
+}
+
+void TCondRangeList::Follow(const TXLSStructureShift& shift)
+{
+    std::vector<TCondRange> result;
+    for (const TCondRange& range : ranges_) {
+        const std::int32_t across1 = shift.rows ? range.firstColumn : range.firstRow;
+        const std::int32_t across2 = shift.rows ? range.lastColumn : range.lastRow;
+        const std::int32_t in1 = std::max(across1, shift.bandFirst), in2 = std::min(across2, shift.bandLast);
+        // A range across the band's edge: the parts beside it stay.
+        auto piece = [&](std::int32_t b1, std::int32_t b2) {
+            TCondRange p = range;
+            (shift.rows ? p.firstColumn : p.firstRow) = b1;
+            (shift.rows ? p.lastColumn : p.lastRow) = b2;
+            return p;
+        };
+        if (in1 > in2) {
+            result.push_back(range);
+            continue;
+        }
+        if (across1 < in1)
+            result.push_back(piece(across1, in1 - 1));
+        TXLSRangeItem item;
+        item.kind = refArea;
+        item.row1Absolute = item.row2Absolute = item.col1Absolute = item.col2Absolute = true;
+        const TCondRange inside = piece(in1, in2);
+        item.row1 = inside.firstRow;
+        item.row2 = inside.lastRow;
+        item.col1 = inside.firstColumn;
+        item.col2 = inside.lastColumn;
+        ShiftReference(item, shift);
+        if (item.kind < refInvalid)
+            result.emplace_back(item.row1, item.col1, item.row2, item.col2);
+        if (in2 < across2)
+            result.push_back(piece(in2 + 1, across2));
+    }
+    ranges_ = std::move(result);
+    RecalcBounds();
+}
+
+bool FollowRangedItem(TXLSFormulaBook& book, TCondRangeList& ranges, const TRangedFormulas& formulas,
+                      std::int32_t ownSheet, std::int32_t changedSheet, const TXLSStructureShift& shift)
+{
+    const bool own = ownSheet == changedSheet;
+    TXLSCellPlace before, seenFrom, after;
+    if (own) {
+        if (ranges.IsEmpty())
+            return false;
+        before = {ranges.Bounds()->firstRow, ranges.Bounds()->firstColumn};
+        ranges.Follow(shift);
+        if (ranges.IsEmpty())
+            return false;
+        after = seenFrom = {ranges.Bounds()->firstRow, ranges.Bounds()->firstColumn};
+        if (!PlaceBefore(shift, seenFrom))
+            seenFrom = before;
+    }
+    const auto onSheet = [&](const TXLSRangeItem& item) { return book.PointsInto(item, ownSheet, changedSheet); };
+    formulas([&](TXLSCompiledFormula& formula) {
+        TXLSSyntaxItem* tree = formula.EditTree();
+        if (!tree)
+            return;
+        if (own)
+            ShiftAnchoredTree(*tree, shift, onSheet, before, seenFrom, after);
+        else
+            ShiftTree(*tree, shift, onSheet);
+    });
+    return true;
 }

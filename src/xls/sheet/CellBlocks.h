@@ -4,9 +4,13 @@
 #include "xls/formula/StructureChange.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class TXLSFormulaBook;
+struct TXLSCompiledFormula;
 
 // A rectangle of cells of a conditional format or a validation: 0-based bounds, first <= last.
 struct TCondRange {
@@ -48,6 +52,10 @@ public:
     // Moves the part of every range inside the block by (dRow, dCol); the rest stays.
     void MoveBlock(std::int32_t r1, std::int32_t c1, std::int32_t dCol, std::int32_t dRow, std::int32_t c2,
                    std::int32_t r2);
+    // Rows or columns inserted or deleted: the part of each range inside the shift's band follows
+    // them as an area reference does (lines inserted inside it widen it, lines deleted narrow it,
+    // a range left with nothing goes), the parts beside the band stay.
+    void Follow(const TXLSStructureShift& shift);
 
 private:
     void Rebuild(std::int32_t r1, std::int32_t c1, std::int32_t c2, std::int32_t r2, bool move,
@@ -58,17 +66,33 @@ private:
 };
 using TDVRangeList = TCondRangeList;
 
-// Owned items that keep their cells in a range list `ranges` (conditional formats, validations) on
-// the sheet with id sheetId: cutting or moving a block reaches every item, and items left without
-// ranges go. Their ranges follow the rows and columns of their sheet.
+// Every formula of an item that keeps its cells in a range list.
+using TRangedFormulas = std::function<void(const std::function<void(TXLSCompiledFormula&)>&)>;
+
+// Rows or columns inserted into or deleted from the sheet changedSheet, followed by the ranges and
+// formulas of an item on the sheet ownSheet: on its own sheet the ranges follow and the formulas'
+// relative references stay relative to the ranges' first cell; elsewhere only references into the
+// changed sheet move. False when the item has no range left.
+bool FollowRangedItem(TXLSFormulaBook& book, TCondRangeList& ranges, const TRangedFormulas& formulas,
+                      std::int32_t ownSheet, std::int32_t changedSheet, const TXLSStructureShift& shift);
+
+// Owned items that keep their cells in a range list `ranges` and give their formulas through
+// ForEachFormula (conditional formats, validations) on the sheet with id sheetId: cutting or moving
+// a block reaches every item, and items left without ranges go. Their ranges and formulas follow
+// the workbook's structure changes (FollowRangedItem).
 template <class T> class TRangedItems : public IXLSReferenceHolder {
 public:
-    explicit TRangedItems(std::int32_t sheetId) : sheetId_(sheetId) {}
+    TRangedItems(TXLSFormulaBook& formulas, std::int32_t sheetId) : formulas_(formulas), sheetId_(sheetId) {}
 
     void Follow(const TXLSStructureChange& change) override
     {
-        if (change.LinesOf(sheetId_))
-            FollowCellBlocks(change, *this);
+        if (change.kind != TXLSStructureChange::Kind::lines)
+            return;
+        for (auto& item : items_)
+            FollowRangedItem(
+                formulas_, item->ranges, [&item](const auto& visit) { item->ForEachFormula(visit); }, sheetId_,
+                change.sheetId, change.shift);
+        DropEmpty();
     }
     int Count() const { return static_cast<int>(items_.size()); }
     T& Item(int i) { return *items_.at(static_cast<std::size_t>(i)); }
@@ -98,6 +122,7 @@ protected:
         std::erase_if(items_, [](const auto& item) { return item->ranges.IsEmpty(); });
     }
 
+    TXLSFormulaBook& formulas_;
     std::vector<std::unique_ptr<T>> items_;
     std::int32_t sheetId_;
 };

@@ -23,6 +23,14 @@ std::uint32_t TCondFormatRule::FormattingSize(std::uint32_t options)
     return size;
 }
 
+void TCondFormat::ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+{
+    for (auto& rule : rules)
+        for (TXLSCompiledFormula* formula : {rule->formula1.get(), rule->formula2.get()})
+            if (formula)
+                visit(*formula);
+}
+
 TRuleTokens RuleTokens(TXLSFormulaBook& formulas, const TXLSCompiledFormula* formula,
                        std::int32_t operandClass)
 {

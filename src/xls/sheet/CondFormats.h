@@ -5,6 +5,7 @@
 #include "xls/sheet/CellBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,12 +30,14 @@ struct TCondFormat {
     TCondRangeList ranges;
     std::vector<std::unique_ptr<TCondFormatRule>> rules;
     bool recalculate = false;
+
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit);
 };
 
 // The conditional formats of one sheet.
 class TCondFormatter : public TRangedItems<TCondFormat> {
 public:
-    TCondFormatter(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(sheetId), formulas_(formulas) {}
+    TCondFormatter(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(formulas, sheetId) {}
 
     // CONDFMT starts a format, each CF after it adds a rule (one that does not read is dropped); 1,
     // or -1 for another id, a CF without a format or a CONDFMT that does not read. A record that
@@ -44,7 +47,6 @@ public:
     int WriteRecords(TXLSBlobList& list);
 
 private:
-    TXLSFormulaBook& formulas_;
     TCondFormat* current_ = nullptr;
 };
 

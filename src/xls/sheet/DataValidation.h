@@ -5,6 +5,7 @@
 #include "xls/sheet/CellBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +27,19 @@ struct TDataValidation {
     std::uint32_t options = 0;
     std::u16string promptTitle, errorTitle, promptText, errorText;
     std::unique_ptr<TXLSCompiledFormula> formula1, formula2;
+
+    void ForEachFormula(const std::function<void(TXLSCompiledFormula&)>& visit)
+    {
+        for (TXLSCompiledFormula* formula : {formula1.get(), formula2.get()})
+            if (formula)
+                visit(*formula);
+    }
 };
 
 // The data validations of one sheet, written as DVAL and one DV per validation (BIFF8).
 class TDataValidator : public TRangedItems<TDataValidation> {
 public:
-    TDataValidator(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(sheetId), formulas_(formulas) {}
+    TDataValidator(TXLSFormulaBook& formulas, std::int32_t sheetId) : TRangedItems(formulas, sheetId) {}
 
     // DVAL keeps its option word and prompt position; DV adds a validation, -1 when it does not
     // read. A record that came with CONTINUE records is passed over. Another id gives -1.
@@ -42,7 +50,4 @@ public:
     // DVAL fields kept from a file.
     std::uint16_t options = 0;
     std::int32_t promptX = 0, promptY = 0;
-
-private:
-    TXLSFormulaBook& formulas_;
 };

@@ -143,15 +143,8 @@ struct Known {
 const Known knownDifferences[] = {
     // Faults being mended. Whoever mends one removes its entries.
     {"*", "column-inserted", "*", "column inserts do nothing: the column entries reach the last column"},
-    {"*", "*", "? Data print ranges *", "the print area does not follow the edits"},
-    {"*", "*", "? Data name Excel_BuiltIn_Print_Area = *", "the print area does not follow the edits"},
-    {"*", "*", "? autofilter *", "the autofilter does not follow the edits"},
-    {"*", "*", "? Data name Excel_BuiltIn__FilterDatabase = *", "the autofilter does not follow the edits"},
     {"gnumeric BIFF5", "column-deleted", "+ Data name Excel_BuiltIn_Print_Titles = ([#REF!];[$Data.$1:.$2])",
-     "BIFF5 print title columns (A1:B16384) become #REF! when column A is deleted"},
-    {"*", "*", "? Data conditional format *",
-     "conditional formats: their formulas do not follow, inserted rows split them"},
-    {"*", "*", "? Data validation *", "validations: their formulas do not follow, inserted rows split them"},
+     "BIFF5 whole columns (print title columns A1:B16384) become #REF! when column A is deleted"},
     {"LibreOffice", "*", "? Data chart *", "chart series do not follow row and column edits"},
     {"gnumeric BIFF8", "*", "- Data chart *", "chart series do not follow row and column edits"},
     {"*", "row*", "? Data!H*", "array formulas: the cells move, the array stays"},
@@ -192,6 +185,18 @@ const Known knownDifferences[] = {
     {"gnumeric BIFF5", "rows-inserted", "- Other!D5 of:=SUM([#REF!]) = #REF!", "BIFF5 last row"},
     // LibreOffice reads the built-in filter name of a BIFF5 file under its own name.
     {"gnumeric BIFF5", "*", "+ Data name _FilterDatabase = *", "BIFF5 built-in name"},
+    {"gnumeric BIFF5", "*", "- Data name Excel_BuiltIn__FilterDatabase = *", "BIFF5 built-in name"},
+    // The first row of a rule and a validation whose formulas compare each cell's own row deleted:
+    // the new first cell (the old second) still compares its own row; LibreOffice's compare the
+    // row above.
+    {"*", "row-deleted", "- Data conditional format Data.D2:Data.D7 condition formula-is([.$C1]>30) base Data.D2",
+     "a rule's first row deleted"},
+    {"*", "row-deleted", "+ Data conditional format Data.D2:Data.D7 condition formula-is([.$C2]>30) base Data.D2",
+     "a rule's first row deleted"},
+    {"*", "row-deleted", "- Data validation C2:C7 of:is-true-formula([.C1]>[.B1]) base Data.C2",
+     "a validation's first row deleted"},
+    {"*", "row-deleted", "+ Data validation C2:C7 of:is-true-formula([.C2]>[.B2]) base Data.C2",
+     "a validation's first row deleted"},
     // gnumeric writes BIFF5 notes in UTF-16: LibreOffice reads them up to the first zero byte,
     // we keep every byte, which LibreOffice shows as '?'.
     {"gnumeric BIFF5", "*", "? Data!* note *", "gnumeric's BIFF5 notes"},
