@@ -126,7 +126,8 @@ void FormulaJson(TXLSWorkbook& book, IXLSWorksheet& sheet, int row, int column, 
 {
     t = "blank";
     v = "\"\"";
-    const TXLSCompiledFormula* formula = sheet.GetCellFormula(row, column);
+    std::unique_ptr<TXLSCompiledFormula> made;
+    const TXLSCompiledFormula* formula = sheet.ViewCellFormula(row, column, made);
     if (!formula)
         return;
     FormulaValue(*formula, t, v);

@@ -19,7 +19,7 @@ std::u16string decimal(std::int32_t v)
 }
 
 // A record kept as it was read.
-void AddKeptRecord(TXLSBlobList& list, std::uint16_t id, const std::vector<std::uint8_t>& body)
+void AddKeptRecord(TXLSBlobList& list, std::uint16_t id, std::span<const std::uint8_t> body)
 {
     auto r = biff::record(id);
     r->AddBytes(body.data(), static_cast<std::uint32_t>(body.size()));
@@ -89,10 +89,19 @@ void TXLSSupBook::ReadExternName(const std::vector<TXLSBlob>& pieces)
         items_.back().ReadExternName(pieces);
 }
 
-void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body)
+void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::span<const std::uint8_t> body)
 {
-    if (!items_.empty())
-        items_.back().cachedRecords.emplace_back(id, std::move(body));
+    if (items_.empty())
+        return;
+    std::vector<std::vector<std::uint8_t>>& chunks = items_.back().cachedRecords;
+    const std::size_t length = std::min<std::size_t>(body.size(), 0xFFFF);
+    if (chunks.empty() || chunks.back().size() + 4 + length > chunks.back().capacity())
+        chunks.emplace_back().reserve(std::max<std::size_t>(0x10000, 4 + length));
+    std::vector<std::uint8_t>& records = chunks.back();
+    const std::uint8_t header[4] = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(length),
+                                    std::uint8_t(length >> 8)};
+    records.insert(records.end(), header, header + 4);
+    records.insert(records.end(), body.begin(), body.begin() + length);
 }
 
 std::int32_t TXLSSupBook::AddAddIn()
@@ -186,8 +195,13 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 n->AddByte(0x17);
                 list.AddBlob(biff::finish(std::move(n)));
             }
-        for (const auto& [id, body] : item.cachedRecords)
-            AddKeptRecord(list, id, body);
+        for (const std::span<const std::uint8_t> cached : item.cachedRecords)
+            for (std::size_t at = 0; at + 4 <= cached.size();) {
+                const std::size_t length = cached[at + 2] | cached[at + 3] << 8;
+                AddKeptRecord(list, std::uint16_t(cached[at] | cached[at + 1] << 8),
+                              cached.subspan(at + 4, length));
+                at += 4 + length;
+            }
     }
 }
 

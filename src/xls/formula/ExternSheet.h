@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,9 +38,10 @@ struct TXLSSupBookItem {
     std::vector<std::u16string> externNames;
     std::vector<std::vector<std::vector<std::uint8_t>>> externBodies;
     // The cached values of another workbook's cells read after its SUPBOOK (XCT records, each
-    // followed by its CRN records): record ids and bodies, written back as read, the CONTINUE
-    // records of one too.
-    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> cachedRecords;
+    // followed by its CRN records), written back as read, the CONTINUE records of one too: the
+    // records one after another as a stream holds them (16-bit id, 16-bit length, body), in
+    // chunks of 64 KiB that a record never crosses, so that thousands of them take few blocks.
+    std::vector<std::vector<std::uint8_t>> cachedRecords;
 
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
     // sheet names.
@@ -64,7 +66,7 @@ public:
     void ReadSupBook(const std::vector<TXLSBlob>& pieces);
     void ReadExternName(const std::vector<TXLSBlob>& pieces);
     // An XCT or CRN record belongs to the last book too.
-    void ReadCachedRecord(std::uint16_t id, std::vector<std::uint8_t> body);
+    void ReadCachedRecord(std::uint16_t id, std::span<const std::uint8_t> body);
     // BIFF5: the add-in entry of the EXTERNSHEET list adds an add-in book (after the own
     // workbook); the names of its EXTERNNAME records follow. Returns the book's index.
     std::int32_t AddAddIn();

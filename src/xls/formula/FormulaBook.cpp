@@ -222,7 +222,9 @@ std::unique_ptr<TXLSSyntaxItem> TXLSFormulaBook::DecodeAt(std::span<const std::u
     // with tMemFunc.
     std::vector<TXLSTrailingPart> parts;
     const auto trailing = data.subspan(at);
-    if (TrailingParts(data.subspan(position, size), trailing, version, parts) && !parts.empty()) {
+    // (nothing after the tokens: no array or area can have its values there)
+    if (!trailing.empty() && TrailingParts(data.subspan(position, size), trailing, version, parts) &&
+        !parts.empty()) {
         auto values = std::make_unique<TXLSFormulatArrays>();
         bool read = true;
         for (const TXLSTrailingPart& part : parts) {
@@ -425,10 +427,10 @@ bool TXLSFormulaBook::ReadNumbersHold(BiffVersion version) const
     return true;
 }
 
-TXLSRenumber TXLSFormulaBook::KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
+TXLSRenumber TXLSFormulaBook::KeptForWrite(std::span<const std::uint8_t> stream, BiffVersion keptVersion,
                                            BiffVersion version, std::vector<std::uint8_t>& out)
 {
-    out = stream;
+    out.assign(stream.begin(), stream.end());
     if (keptVersion != version)
         return TXLSRenumber::notFound;
     TXLSTokenNumbers numbers;

@@ -124,8 +124,8 @@ public:
     // them; a stream with a token the walk does not know goes out unchanged only while nothing
     // the file numbered is numbered otherwise (unknown otherwise). notFound: something it refers
     // to has no number in this write (or the write is of another version); damaged: cut short.
-    TXLSRenumber KeptForWrite(const std::vector<std::uint8_t>& stream, BiffVersion keptVersion,
-                              BiffVersion version, std::vector<std::uint8_t>& out);
+    TXLSRenumber KeptForWrite(std::span<const std::uint8_t> stream, BiffVersion keptVersion, BiffVersion version,
+                              std::vector<std::uint8_t>& out);
     // The NAME records: defined names of every scope, then the built-in print areas of the sheets
     // in the order of their names.
     std::vector<std::unique_ptr<TXLSBlob>> NameRecords(BiffVersion version);

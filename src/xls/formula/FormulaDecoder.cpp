@@ -39,6 +39,7 @@ struct TXLSFormula::Decoder {
         if (stack.size() < count)
             return false;
         const auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
+        parent.Reserve(parent.Count() + count);
         for (auto it = first; it != stack.end(); ++it)
             parent.Add(std::move(*it));
         stack.erase(first, stack.end());

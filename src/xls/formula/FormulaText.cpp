@@ -7,23 +7,23 @@
 #include "xls/formula/FormulaArrays.h"
 #include "xls/formula/FunctionTable.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-std::u16string ascii(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
-
+// The text of a number as printf's %.15G gives it in the "C" locale, whatever locale the program
+// runs in.
 std::u16string numberText(double v)
 {
     if (!std::isfinite(v))
         return u"#NUM!";
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15G", v);
-    return ascii(buffer);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15).ptr;
+    std::u16string text(static_cast<const char*>(buffer), end);
+    std::replace(text.begin(), text.end(), u'e', u'E');
+    return text;
 }
 
 std::u16string quoted(const std::u16string& s)
@@ -41,7 +41,11 @@ std::u16string rowText(std::int32_t row, bool absolute)
 {
     if (row < 0 || row > TXLSRangeItem::lastRow)
         return {};
-    return (absolute ? u"$" : u"") + ascii(std::to_string(row + 1));
+    char digits[8];
+    const char* end = std::to_chars(digits, digits + sizeof digits, row + 1).ptr;
+    std::u16string text(absolute ? 1 : 0, u'$');
+    text.append(static_cast<const char*>(digits), end);
+    return text;
 }
 
 const char16_t* operatorText(std::int32_t kind)

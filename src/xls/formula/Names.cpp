@@ -99,7 +99,7 @@ TXLSCustomName* TXLSCustomNames::AddName(const std::u16string& text, const std::
     return names_.back().get();
 }
 
-TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, const std::u16string& text,
+TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, std::u16string text,
                                                std::int32_t scopeSheetId, bool hidden,
                                                std::unique_ptr<TXLSCompiledFormula> formula)
 {
@@ -107,14 +107,14 @@ TXLSCustomName* TXLSCustomNames::AddScopedName(std::int32_t id, const std::u16st
         if (parent_ || scopeSheetId < 0)
             return nullptr;
         return EnsureSheetNames(scopeSheetId)
-            .AddScopedName(id, text, scopeSheetId, hidden, std::move(formula));
+            .AddScopedName(id, std::move(text), scopeSheetId, hidden, std::move(formula));
     }
     TXLSCustomNames& root = Root();
     if (id < 1 || root.byId_.count(id))
         return nullptr;
     auto name = std::make_unique<TXLSCustomName>();
     name->id = id;
-    name->text = text;
+    name->text = std::move(text);
     name->formula = std::move(formula);
     name->hidden = hidden;
     name->asRead = true;

@@ -106,7 +106,7 @@ public:
     // A name as a file holds it, kept with its id and formula without any test of its text. The
     // workbook level hands a sheet's name to that sheet's collection; a sheet's collection refuses
     // another scope (nullptr).
-    TXLSCustomName* AddScopedName(std::int32_t id, const std::u16string& text, std::int32_t scopeSheetId,
+    TXLSCustomName* AddScopedName(std::int32_t id, std::u16string text, std::int32_t scopeSheetId,
                                   bool hidden, std::unique_ptr<TXLSCompiledFormula> formula);
     // A new formula from a text that begins with "="; the old one stays when the text is refused.
     int SetRefersTo(TXLSCustomName* name, const std::u16string& formulaText);

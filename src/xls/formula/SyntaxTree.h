@@ -87,6 +87,8 @@ public:
     // 1-based; nullptr outside 1..Count.
     TXLSSyntaxItem* GetItem(int i) const;
     void Add(std::unique_ptr<TXLSSyntaxItem> child);
+    // Room for n children in all, so that adding them allocates once.
+    void Reserve(std::size_t n) { children_.reserve(n); }
     void Insert(std::unique_ptr<TXLSSyntaxItem> child);
     TXLSSyntaxItem* Parent() const { return parent_; }
     // Levels of the subtree below and including this node.

@@ -993,7 +993,8 @@ void GetCellFormulaValue(const TXLSCellRef* cell, IXLSWorksheet* sheet, int row,
         GetCellValueOrNull(cell, sheet, row, column, value);
         return;
     }
-    const TXLSCompiledFormula* formula = sheet->GetCellFormula(row, column);
+    std::unique_ptr<TXLSCompiledFormula> made;
+    const TXLSCompiledFormula* formula = sheet->ViewCellFormula(row, column, made);
     if (formula && formula->arrayLink && !formula->arrayLink->master) {
         // A cell of an array formula shows its master's text, found through the sheet so that a
         // master that is gone gives no text.

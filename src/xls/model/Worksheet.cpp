@@ -87,6 +87,29 @@ void IXLSWorksheet::SetCellSharedFormula(int row, int column, std::uint32_t grou
         cell->FormulaSlot = formulas_.AddMember(group, value);
 }
 
+void IXLSWorksheet::SetCellKeptFormula(int row, int column, std::span<const std::uint8_t> bytes,
+                                       const Variant& value)
+{
+    if (bytes.size() < 2 || bytes.size() > 0xFFFF) {
+        SetCellFormula(row, column, workbook_->Formulas().KeepFormula(bytes, BiffVersion::Biff8));
+        SetCellFormulaValue(row, column, value);
+        return;
+    }
+    if (TXLSCellRef* cell = EmptiedCell(row, column))
+        cell->FormulaSlot = formulas_.AddKept(bytes, value);
+}
+
+std::span<const std::uint8_t> IXLSWorksheet::KeptFormulaOf(int row, int column, Variant* value) const
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return {};
+    const std::span<const std::uint8_t> bytes = formulas_.KeptOf(cell->FormulaSlot);
+    if (!bytes.empty() && value)
+        *value = formulas_.MemberValue(cell->FormulaSlot);
+    return bytes;
+}
+
 std::uint32_t IXLSWorksheet::AddFormulaGroup(TXLSSharedFormula shared)
 {
     return formulas_.AddGroup(std::move(shared));
@@ -105,11 +128,33 @@ TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
         return nullptr;
     if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
         return own;
+    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(cell->FormulaSlot); !kept.empty())
+        return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8));
     const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
     if (!group)
         return nullptr;
     return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(
                                                      *group->formula, group->firstRow, group->firstColumn, row, column));
+}
+
+const TXLSCompiledFormula* IXLSWorksheet::ViewCellFormula(int row, int column,
+                                                          std::unique_ptr<TXLSCompiledFormula>& made)
+{
+    const TXLSCellRef* cell = FormulaCell(row, column);
+    if (!cell)
+        return nullptr;
+    if (const TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
+        return own;
+    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(cell->FormulaSlot); !kept.empty()) {
+        made = workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8);
+    } else {
+        const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
+        if (!group)
+            return nullptr;
+        made = workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn, row, column);
+    }
+    made->lastValue = formulas_.MemberValue(cell->FormulaSlot);
+    return made.get();
 }
 
 const TXLSSharedFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const

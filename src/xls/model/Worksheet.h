@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -156,6 +157,11 @@ public:
     // of a shared formula read from a file gets its own compiled formula when first asked for.
     void SetCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula> formula);
     TXLSCompiledFormula* GetCellFormula(int row, int column);
+    // The compiled formula of a formula cell to look at once (its text, its value read): the
+    // cell's own; for a cell that holds only bytes or a shared formula's number, one made into
+    // `made` with the value read and not given to the cell, so that a walk over many cells keeps no
+    // compiled formula for each. nullptr where there is none.
+    const TXLSCompiledFormula* ViewCellFormula(int row, int column, std::unique_ptr<TXLSCompiledFormula>& made);
     void RemoveCellFormula(int row, int column);
     // The formula of a cell record that moved (the record carries its formula); a cell of a shared
     // formula gets its own, as it stood where it came from.
@@ -167,6 +173,12 @@ public:
     // A cell of a group without a formula of its own: its group and its value, without making it
     // one; nullptr for any other cell.
     const TXLSSharedFormula* SharedFormulaOf(int row, int column, Variant* value = nullptr) const;
+    // A formula read from a BIFF8 file, kept as its bytes (the size word, the tokens and the
+    // values after them) with the value read; it gets a compiled formula when first asked for.
+    void SetCellKeptFormula(int row, int column, std::span<const std::uint8_t> bytes, const Variant& value);
+    // The bytes of such a cell that has no compiled formula yet, and its value; empty for any
+    // other cell.
+    std::span<const std::uint8_t> KeptFormulaOf(int row, int column, Variant* value = nullptr) const;
     // The last value of a formula cell, kept without making a cell of a group its own formula.
     void SetCellFormulaValue(int row, int column, const Variant& value);
     // Every formula of the sheet's formula cells, with its 0-based position; cells of shared

@@ -184,8 +184,10 @@ int TXLSReader::Read()
                 dropContinue = true;
                 continue;
             }
-            pieces.clear();
-            pieces.emplace_back().AddBytes(data, length);
+            // the first piece's buffer is used again, so a record costs no allocation
+            pieces.resize(1);
+            pieces[0].Reset();
+            pieces[0].AddBytes(data, length);
             gathered = id;
             have = true;
             // FILEPASS must take effect before the next body is read.
@@ -411,8 +413,7 @@ int TXLSReader::GlobalRecord(std::uint16_t id, Pieces& pieces)
     case rid::CRN:
         for (std::size_t i = 0; Biff8() && i < pieces.size(); ++i)
             workbook_.Formulas().ExternSheet().SupBook().ReadCachedRecord(
-                i == 0 ? id : rid::CONTINUE,
-                {pieces[i].GetData(), pieces[i].GetData() + pieces[i].GetLength()});
+                i == 0 ? id : rid::CONTINUE, std::span(pieces[i].GetData(), pieces[i].GetLength()));
         break;
     case idExternName:
         if (Biff8())
@@ -587,7 +588,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
         formula = book.DecodeFormula(data, version);
     // a formula without texts after it keeps its bytes, written back while nobody sets it anew
     if (formula && !body.GetByte(10) && !body.GetByte(11) && !body.GetByte(12) && !body.GetByte(13))
-        formula->Keep(data, version, &book);
+        formula->Keep(std::move(data), version, &book); // (data is wanted below only when undecoded)
     // print areas, titles and filter ranges of a sheet: the page setup takes the first of each that
     // is an area of the sheet itself; the filter range is kept as a name all the same
     const int code = (options & 0x0020) && text.size() == 1 ? text[0] : 0;
@@ -597,7 +598,7 @@ void TXLSReader::AddName(const TXLSBlob& body, std::int32_t index)
     // that refer to it.
     const bool decoded = formula != nullptr;
     if (TXLSCustomName* name =
-            book.Names().AddScopedName(index, text, scope, options & 1, std::move(formula))) {
+            book.Names().AddScopedName(index, std::move(text), scope, options & 1, std::move(formula))) {
         name->recordIndex = index;
         name->keptOptions = options & 0x1FFE;
         name->takenBySheet = taken;
@@ -1180,6 +1181,11 @@ void TXLSReader::Formula(const TXLSBlob& body)
             if (!formula->Tree() && !formula->HasKept())
                 return;
         }
+    } else if (Biff8() && body.GetLength() >= 22 && (body.GetLength() == 22 || body.GetByte(22) != 0x02)) {
+        // kept as its bytes, and made a compiled formula when something first asks for it
+        sheet_->SetCellKeptFormula(row, column, std::span(body.GetData() + 20, body.GetLength() - 20), cached);
+        sheet_->SetCellXF(row, column, xf);
+        return;
     } else {
         formula = Keep(body, 20);
         // a later cell of a data table takes the inputs the first cell has from the TABLE record

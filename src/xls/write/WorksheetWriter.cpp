@@ -531,7 +531,7 @@ bool TXLSSheetWriter::FormulaTokens(const TXLSCompiledFormula& formula, int row,
 // is asked to recalculate on load. A text value is followed by its STRING record. A formula that
 // cannot be written leaves its value in the cell as a constant. A cell of a shared formula as it
 // was read, in a workbook whose read results hold, is written from the shared formula with the
-// value read, without a formula of its own.
+// value read, without a formula of its own; so is a formula kept as the bytes it was read with.
 void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, const TXLSCellRef& cell,
                                    std::uint16_t xf)
 {
@@ -539,10 +539,14 @@ void TXLSSheetWriter::WriteFormula(TXLSCellOutput& out, int row, int column, con
     std::uint16_t arrayId = rid::ARRAY;
     bool writable;
     Variant value;
-    const TXLSSharedFormula* shared = context_.workbook->ReadResultsHold()
-                                            ? sheet_.SharedFormulaOf(row, column, &value)
-                                            : nullptr;
-    if (shared) {
+    const bool readResults = context_.workbook->ReadResultsHold();
+    const TXLSSharedFormula* shared = readResults ? sheet_.SharedFormulaOf(row, column, &value) : nullptr;
+    const std::span<const std::uint8_t> kept =
+        readResults && !shared ? sheet_.KeptFormulaOf(row, column, &value) : std::span<const std::uint8_t>();
+    if (!kept.empty() && context_.workbook->Formulas().KeptForWrite(kept, BiffVersion::Biff8, version_, tokens) ==
+                             TXLSRenumber::done) {
+        writable = true;
+    } else if (shared) {
         writable = context_.workbook->Formulas().BuildSharedCellTokens(*shared->formula, shared->firstRow,
                                                                        shared->firstColumn, version_, row,
                                                                        column, tokens) == xlsOK;

@@ -6,6 +6,7 @@
 #include "xls/model/Worksheets.h"
 
 #include "../HexBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,20 @@ TEST(FormulaDecoder, CompileDecodeGivesTheText)
 }
 
 // Token streams as other programs write them.
+// Numbers in a formula's text have a dot for their decimal point, also in a program whose locale
+// writes numbers with a comma (as a Qt program takes the user's locale).
+TEST(FormulaDecoder, NumbersKeepTheirDotInACommaLocale)
+{
+    testsupport::CommaDecimals comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no comma-decimal locale can be had here";
+    Book book;
+    for (BiffVersion version : versions)
+        // tNum 1.5, tNum 0.25, tAdd, tNum 1E+20, tAdd
+        EXPECT_EQ(book.Text(Stream("1f 000000000000f83f 1f 000000000000d03f 03 1f 408cb5781daf1544 03"), version),
+                  "1.5+0.25+1E+20");
+}
+
 TEST(FormulaDecoder, ForeignTokens)
 {
     struct Case {

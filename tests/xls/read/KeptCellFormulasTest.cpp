@@ -7,6 +7,7 @@
 #include "xls/core/RecordIds.h"
 #include "xls/core/XLSCodePage.h"
 #include "xls/core/XLSResult.h"
+#include "xls/formula/CompiledFormula.h"
 #include "xls/model/Range.h"
 #include "xls/model/Workbook.h"
 #include "xls/model/Worksheet.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 
 namespace {
 
@@ -74,6 +76,55 @@ TEST(KeptCellFormulas, FormulasNobodyChangedGoBackAsRead)
         EXPECT_EQ(after.at({row, 3}), Hex("0b00 24" + macrocalls::Word(row) + "00c0 44 0000 0100 03"))
             << "D" << row + 1;
     EXPECT_EQ(after.size(), before.size());
+}
+
+// A formula a BIFF8 file gives a cell of its own is held as its bytes with the value read, and gets
+// a compiled formula only when something asks for that: a save writes it from the bytes, and its
+// text is made without keeping one, as it is for a cell of a shared formula.
+TEST(KeptCellFormulas, AFormulaIsHeldAsItsBytesUntilAskedFor)
+{
+    Opened file;
+    ASSERT_NO_FATAL_FAILURE(file.Open());
+    IXLSWorksheet& sheet = file.Sheet();
+    const auto held = [&](int row, Variant* value = nullptr) {
+        const std::span<const std::uint8_t> bytes = sheet.KeptFormulaOf(row, 2, value);
+        return ToHex({bytes.begin(), bytes.end()});
+    };
+    for (const keptcells::Cell& cell : keptcells::Cells())
+        EXPECT_EQ(held(cell.row), Hex(keptnames::Sized(cell.tokens))) << "C" << cell.row + 1;
+    Variant value;
+    held(0, &value);
+    EXPECT_EQ(WideToUtf8(value.asString()), "big"); // from the STRING record after the FORMULA
+    held(1, &value);
+    EXPECT_TRUE(value.asBoolean());
+    held(2, &value);
+    EXPECT_EQ(value.asDouble(), 45000);
+    // the cells of the shared formula are no such cells
+    EXPECT_TRUE(sheet.KeptFormulaOf(0, 3).empty());
+
+    ASSERT_EQ(file.book.SaveAs(file.again), xlsOK);
+    const auto before = FormulaTokens(file.original), after = FormulaTokens(file.again);
+    for (const keptcells::Cell& cell : keptcells::Cells())
+        EXPECT_EQ(after.at({cell.row, 2}), before.at({cell.row, 2})) << "C" << cell.row + 1;
+    EXPECT_FALSE(held(1).empty());
+
+    EXPECT_EQ(WideToUtf8(sheet.RangeRC(2, 3, 3, 2)->GetFormula().asString()), "=AND(B7:B9)");
+    EXPECT_EQ(WideToUtf8(sheet.RangeRC(2, 4, 4, 2)->GetFormula().asString()), "=A2+$B$1");
+    EXPECT_FALSE(held(1).empty());
+    EXPECT_NE(sheet.SharedFormulaOf(1, 3), nullptr);
+
+    std::unique_ptr<TXLSCompiledFormula> made;
+    const TXLSCompiledFormula* viewed = sheet.ViewCellFormula(1, 2, made);
+    ASSERT_NE(viewed, nullptr);
+    EXPECT_EQ(viewed, made.get());
+    EXPECT_TRUE(viewed->lastValue.asBoolean());
+    EXPECT_FALSE(held(1).empty());
+
+    EXPECT_TRUE(sheet.GetCellFormula(1, 2) != nullptr && held(1).empty());
+    const TXLSCompiledFormula* formula = sheet.GetCellFormula(1, 2);
+    ASSERT_NE(formula, nullptr);
+    EXPECT_TRUE(formula->lastValue.asBoolean());
+    EXPECT_EQ(ToHex(formula->Kept()), Hex(keptnames::Sized(keptcells::Cells()[1].tokens)));
 }
 
 TEST(KeptCellFormulas, AFormulaSetAnewIsCompiled)
