@@ -51,13 +51,20 @@ struct TXLSCompiledFormula {
     Variant lastValue;
     std::unique_ptr<TXLSArrayFormula> arrayLink;
     // The first cell of a data table keeps the table its TABLE record gives, written again after
-    // the cell's FORMULA.
-    std::optional<TXLSDataTable> table;
+    // the cell's FORMULA (held apart: thousands of formulas are read for each table).
+    std::unique_ptr<TXLSDataTable> table;
     // Calculation state: the pass (calculation id, 0 none) that gave lastValue and its result
     // code, and the flag set while the formula is being evaluated.
     std::int32_t calcId = 0;
     std::int32_t lastCode = 1;
     bool busy = false;
+
+private:
+    // Beside busy, so that the small fields share one word.
+    mutable bool decoded_ = true; // no decoding of kept_ is still to try
+    BiffVersion keptVersion_ = BiffVersion::Biff8;
+
+public:
 
     TXLSCompiledFormula() = default;
     explicit TXLSCompiledFormula(std::unique_ptr<TXLSSyntaxItem> tree) : tree_(std::move(tree)) {}
@@ -110,8 +117,6 @@ struct TXLSCompiledFormula {
 private:
     // Made from kept_ on first use, so both change only through the members above.
     mutable std::unique_ptr<TXLSSyntaxItem> tree_;
-    mutable bool decoded_ = true; // no decoding of kept_ is still to try
     std::vector<std::uint8_t> kept_;
-    BiffVersion keptVersion_ = BiffVersion::Biff8;
     IXLSKeptDecoder* decoder_ = nullptr;
 };

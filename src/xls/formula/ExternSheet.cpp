@@ -93,11 +93,11 @@ void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::span<const std::uint8_
 {
     if (items_.empty())
         return;
-    std::vector<std::vector<std::uint8_t>>& chunks = items_.back().cachedRecords;
+    auto& chunks = items_.back().cachedRecords;
     const std::size_t length = std::min<std::size_t>(body.size(), 0xFFFF);
     if (chunks.empty() || chunks.back().size() + 4 + length > chunks.back().capacity())
         chunks.emplace_back().reserve(std::max<std::size_t>(0x10000, 4 + length));
-    std::vector<std::uint8_t>& records = chunks.back();
+    auto& records = chunks.back();
     const std::uint8_t header[4] = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(length),
                                     std::uint8_t(length >> 8)};
     records.insert(records.end(), header, header + 4);

@@ -1272,7 +1272,7 @@ void TXLSReader::DataTable(const TXLSBlob& body)
     const bool two = table.TwoInputs(), rowInput = table.RowInput();
     tree->Add(two || rowInput ? input(1) : missing());
     tree->Add(two ? input(2) : rowInput ? missing() : input(1));
-    formula->table = std::move(table);
+    formula->table = std::make_unique<TXLSDataTable>(std::move(table));
 }
 
 void TXLSReader::Row(const TXLSBlob& body)
