@@ -812,6 +812,79 @@ TEST(Reader, DrawingDataAfterAChartsEndIsRead)
     EXPECT_EQ(charts(back), expected);
 }
 
+// A shape is known by its OBJ record whatever its shape type: gnumeric gives its charts a type of
+// its own. Such a chart is read with its chart, saved as a host control, and read back; a shape of
+// another type that is nothing kept (a rectangle, or a shape without an OBJ) is passed over and the
+// shapes after it are read.
+TEST(Reader, ShapesOfOtherTypesAreKnownByTheirObj)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t firstType; // the first shape's Sp version and instance word
+        int firstObject;         // its OBJ's object type; 0: no OBJ
+        std::vector<std::string> charts;
+    };
+    const std::string first = "00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00";
+    const std::string second = "00 00 00 00 00 00 00 00 00 00 02 00 00 00 02 00";
+    const Case cases[] = {
+        {"gnumeric's chart", 0x0922, 5, {first, second}},
+        {"a rectangle", 0x0012, 2, {second}},
+        {"a shape without OBJ", 0x0012, 0, {second}},
+    };
+    const std::string chartBof = "0006 2000 0000 0000 0000 0000 0006 0000";
+    for (const Case& c : cases) {
+        std::vector<DrawingRecord> shapes = HostControlRecords(2);
+        ASSERT_EQ(shapes.size(), 4u);
+        const std::size_t sp = 80 + 8; // the first shape's Sp instance, after the drawing's headers
+        shapes[0].data[sp] = static_cast<std::uint8_t>(c.firstType);
+        shapes[0].data[sp + 1] = static_cast<std::uint8_t>(c.firstType >> 8);
+        shapes[1].data[4] = static_cast<std::uint8_t>(c.firstObject);
+        shapes[3].data[4] = 5;
+        std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8},
+                                                                      {0x0085, "0000 0000 0000 01 00 53"},
+                                                                      {0x000A, ""},
+                                                                      {0x0809, sheet8},
+                                                                      {0x00EC, ToHex(shapes[0].data)}};
+        if (c.firstObject != 0)
+            records.push_back({0x005D, ToHex(shapes[1].data)});
+        if (c.firstObject == 5) {
+            records.push_back({0x0809, chartBof});
+            records.push_back({0x1002, "0000 0000 0000 0000 0000 0100 0000 0100"});
+            records.push_back({0x000A, ""});
+        }
+        records.insert(records.end(), {{0x00EC, ToHex(shapes[2].data)},
+                                       {0x005D, ToHex(shapes[3].data)},
+                                       {0x0809, chartBof},
+                                       {0x1002, "0000 0000 0000 0000 0000 0200 0000 0200"},
+                                       {0x000A, ""},
+                                       {0x000A, ""}});
+        TXLSWorkbook book;
+        BiffVersion version{};
+        ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
+        // the charts' dimensions, and whether every shape is written as a host control
+        auto charts = [](TXLSWorkbook& wb, bool& hostControls) {
+            std::vector<std::string> found;
+            hostControls = true;
+            TMsoDrawing* drawing = wb.Worksheets().Item(1)->DrawingIfAny();
+            for (int i = 0; drawing && i < drawing->ShapeCount(); ++i) {
+                hostControls = hostControls && drawing->Shape(i)->Sp().shapeType == msoShapeHostControl;
+                if (drawing->Shape(i)->Kind() == TMsoShapeKind::Chart) {
+                    const auto& chart = static_cast<TMSOShapeChart&>(*drawing->Shape(i)).chart;
+                    found.push_back(chart && chart->Count() == 2 ? ToHex(chart->Item(1).body->Bytes())
+                                                                 : "none");
+                }
+            }
+            return found;
+        };
+        bool hostControls = false;
+        EXPECT_EQ(charts(book, hostControls), c.charts) << c.what;
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff8, back)) << c.what;
+        EXPECT_EQ(charts(back, hostControls), c.charts) << c.what;
+        EXPECT_TRUE(hostControls) << c.what;
+    }
+}
+
 // A reference into another workbook (its SUPBOOK names a file and a sheet) reads with that book's
 // name, is written back to the same book, and rows inserted into a sheet of this workbook whose id
 // equals that book's sheet number leave it alone.
