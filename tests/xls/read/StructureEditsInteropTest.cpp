@@ -204,9 +204,6 @@ const std::pair<const char*, const char*> knownSecondSaves[] = {
     {"*.column-deleted.ours",
      "a data table whose input is deleted keeps its values: the first save writes them as NUMBER, "
      "the second as RK"},
-    {"*.sheet-inserted.ours",
-     "a sheet inserted at the front: read again, its WINDOW2 says selected, and WINDOW1 counts "
-     "two selected sheets"},
 };
 
 struct Book {
