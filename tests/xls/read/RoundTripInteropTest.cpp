@@ -81,7 +81,8 @@ TEST(RoundTripInterop, LongTextResultOfLibreOfficeComesBackWhole)
 
 // gnumeric's text result of 3,000 characters: BIFF5 continues its STRING record with CONTINUE, and
 // a note of 3,000 characters with NOTE records of row 0xFFFF. Both are read whole; the BIFF5 save
-// cuts the result at 255 characters and keeps the whole note beside the short ones.
+// cuts the result at the 2,078 characters one STRING record holds and keeps the whole note beside
+// the short ones.
 TEST(RoundTripInterop, LongTextResultsAndNotesOfGnumeric)
 {
     if (!Have("ssconvert"))
@@ -102,7 +103,7 @@ TEST(RoundTripInterop, LongTextResultsAndNotesOfGnumeric)
             ExpectSame(r);
         } else {
             ExpectSame(r, "", "--skip-sheet Long");
-            EXPECT_EQ(Xlrd(r.again, "b.sheet_by_name('Long').cell_value(0, 0)"), result.substr(0, 255) + "\n")
+            EXPECT_EQ(Xlrd(r.again, "b.sheet_by_name('Long').cell_value(0, 0)"), result.substr(0, 2078) + "\n")
                 << r.maker;
         }
     }

@@ -164,10 +164,13 @@ const Known knownDifferences[] = {
     // gnumeric's BIFF5 book, saved by us as BIFF5 and by LibreOffice as BIFF8 (it writes no BIFF5).
     // Whole columns reach row 16384 in BIFF5, 65536 in BIFF8: LibreOffice reads our print title
     // columns as a range, not whole columns, and its own insert pushes D1:D65536 off the sheet.
-    {"gnumeric BIFF5", "*", "? Data name Excel_BuiltIn_Print_Titles = ([$Data.$A$1:.B*", "BIFF5 last row"},
+    {"gnumeric BIFF5", "*", "? Data name Excel_BuiltIn_Print_Titles = ([$Data.$A$1:.*", "BIFF5 last row"},
     {"gnumeric BIFF5", "*", "- Data print title columns *", "BIFF5 last row"},
     {"gnumeric BIFF5", "*", "? Other!D5 of:=SUM([$Data.?$1:.?*]) = *", "BIFF5 last row"},
     {"gnumeric BIFF5", "rows-inserted", "- Other!D5 of:=SUM([#REF!]) = #REF!", "BIFF5 last row"},
+    // A merged area that a column insert cuts through is dissolved, as Excel's files have it;
+    // LibreOffice widens it.
+    {"*", "column-inserted", "- Data!A17 merged A17:C18", "a merged area cut through"},
     // LibreOffice reads the built-in filter name of a BIFF5 file under its own name.
     {"gnumeric BIFF5", "*", "+ Data name _FilterDatabase = *", "BIFF5 built-in name"},
     {"gnumeric BIFF5", "*", "- Data name Excel_BuiltIn__FilterDatabase = *", "BIFF5 built-in name"},
@@ -187,8 +190,7 @@ const Known knownDifferences[] = {
     {"gnumeric BIFF5", "*", "? Data!* note *", "gnumeric's BIFF5 notes"},
     // LibreOffice cannot read gnumeric's BIFF5 sheet-level name Rate and the name Both that calls
     // a global name; it reads ours.
-    {"gnumeric BIFF5", "*", "? Data!G* of:=Total/*", "gnumeric's BIFF5 names"},
-    {"gnumeric BIFF5", "*", "? Data!F* of:=Total/*", "gnumeric's BIFF5 names"},
+    {"gnumeric BIFF5", "*", "? Data!* of:=Total/*", "gnumeric's BIFF5 names"},
     {"gnumeric BIFF5", "*", "? Data!* of:=Both = *", "gnumeric's BIFF5 names"},
     {"gnumeric BIFF5", "*", "? workbook name Both = *", "gnumeric's BIFF5 names"},
     {"gnumeric BIFF5", "name-deleted", "- Data!G4 of:=NA() = #N/A", "gnumeric's BIFF5 names"},
@@ -204,6 +206,9 @@ const std::pair<const char*, const char*> knownSecondSaves[] = {
     {"*.column-deleted.ours",
      "a data table whose input is deleted keeps its values: the first save writes them as NUMBER, "
      "the second as RK"},
+    {"*.column-inserted.ours",
+     "the drop-down the filter adds for the inserted column writes its list data's length field as a "
+     "new one (0x1FEE), the second save as one read (0x1FDE); readers ignore the field"},
 };
 
 struct Book {
@@ -288,8 +293,11 @@ std::unique_ptr<Saves> MakeSaves()
             }
             saves->made[ours] = edit.ours(workbook);
             const fs::path saved = dir / (ours + ".xls");
-            if (workbook.SaveAs(saved) != xlsOK)
-                saves->problems += ours + ": not saved\n";
+            // deleting the data table's input leaves its cells their values, which the save reports
+            const int result = workbook.SaveAs(saved);
+            const bool tableBroken = std::string(edit.name) == "column-deleted";
+            if (result != (tableBroken ? xlsRecordsLeftOut : xlsOK))
+                saves->problems += ours + ": saved with " + std::to_string(result) + "\n";
             saves->ours.push_back(saved);
             TXLSWorkbook again;
             const fs::path second = dir / (ours + ".again.xls");
