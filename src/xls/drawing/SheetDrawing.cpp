@@ -344,6 +344,7 @@ void TMsoDrawing::ResetRead()
     parser_.reset();
     states_.clear();
     pending_.reset();
+    pendingByObject_ = false;
     current_ = nullptr;
 }
 
@@ -416,9 +417,10 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
         break;
     case fbt::Sp: {
         TMsoFbtSp sp(header, &body);
-        if (pending_ && !pending_->objectRead)
+        if (pending_ && !pending_->objectRead && !pendingByObject_)
             throw EMsoDrawing("Previous Shape is not parsed completely");
         pending_.reset();
+        pendingByObject_ = false;
         current_ = nullptr;
         if (sp.shapeType == 0) {
             if (patriarchId_ == 0)
@@ -431,6 +433,11 @@ void TMsoDrawing::OnRecord(const TMSOHeader& header, const TXLSBlob& body)
             auto box = std::make_unique<TMSOShapeTextBox>(this, sp);
             box->cellNote = false;
             pending_ = std::move(box);
+        } else {
+            // Another shape type (gnumeric gives its charts one): its OBJ record says what it is,
+            // and it is passed over quietly when that is nothing kept.
+            pending_ = std::make_unique<TMSOShapeHostControl>(this, sp);
+            pendingByObject_ = true;
         }
         if (sp.shapeId >= 1024)
             lastShapeId_ = std::max(lastShapeId_, sp.shapeId);
@@ -588,6 +595,9 @@ int TMsoDrawing::ReadObj(const TXLSBlobList& pieces)
             }
             if (kind) {
                 kind->TakeRecords(*shape);
+                // written as a host control, as the library writes its own charts and controls
+                if (pendingByObject_ && kind->Kind() != TMsoShapeKind::Picture)
+                    kind->Sp().shapeType = msoShapeHostControl;
                 kind->ReadObj(*body);
                 // An autofilter's arrow is marked in its options or, where a writer leaves that
                 // out, by the kind of its list.
@@ -603,8 +613,10 @@ int TMsoDrawing::ReadObj(const TXLSBlobList& pieces)
             shape = std::move(kind);
         }
         if (r != xlsOK) {
-            // Without its common part the shape stays unfinished.
-            pending_ = std::move(shape);
+            // Without its common part the shape stays unfinished; one known only by its OBJ is
+            // dropped.
+            if (!pendingByObject_)
+                pending_ = std::move(shape);
         } else if (shape && shape->objectType != objText) {
             objectCounter_ = std::max(objectCounter_, shape->objectId);
             current_ = Append(std::move(shape));

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<TXLSDrawingParser> parser_;
     std::vector<ReadState> states_;
     std::unique_ptr<TMsoShapeContainer> pending_; // read, its OBJ not yet
+    bool pendingByObject_ = false;                // its shape type is not one the library knows
     TMsoShapeContainer* current_ = nullptr;       // the last shape read
     std::string error_;
 };

@@ -50,16 +50,16 @@ std::uint32_t TXLSCellFormulas::AddMember(std::uint32_t group, const Variant& va
 std::uint32_t TXLSCellFormulas::AddKept(std::span<const std::uint8_t> bytes, const Variant& value)
 {
     const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 0xFFFF));
-    if (chunks_.empty() || chunkUsed_ + size > chunkSize_) {
+    if (chunks_.Empty() || chunkUsed_ + size > chunkSize_) {
         // chunks grow to 64 KiB, so a sheet of few formulas keeps little room unused
         chunkSize_ = std::max({std::min<std::uint32_t>(chunkSize_ * 2, 0x10000), std::uint32_t{4096}, size});
-        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize_));
+        chunks_.Add(chunkSize_);
         chunkUsed_ = 0;
     }
-    std::copy_n(bytes.data(), size, chunks_.back().get() + chunkUsed_);
+    std::copy_n(bytes.data(), size, chunks_[chunks_.Count() - 1] + chunkUsed_);
     const std::uint32_t slot = NewSlot();
     Slot& s = slots_[slot];
-    s.group = static_cast<std::uint32_t>(chunks_.size() - 1) << 16 | chunkUsed_;
+    s.group = static_cast<std::uint32_t>(chunks_.Count() - 1) << 16 | chunkUsed_;
     s.keptSize = static_cast<std::uint16_t>(size);
     chunkUsed_ += size;
     SetMemberValue(slot, value);
@@ -71,7 +71,7 @@ std::span<const std::uint8_t> TXLSCellFormulas::KeptOf(std::uint32_t slot) const
     if (slot >= slots_.size() || slots_[slot].formula || slots_[slot].keptSize == 0)
         return {};
     const Slot& s = slots_[slot];
-    return {chunks_[s.group >> 16].get() + (s.group & 0xFFFF), s.keptSize};
+    return {chunks_[s.group >> 16] + (s.group & 0xFFFF), s.keptSize};
 }
 
 void TXLSCellFormulas::Remove(std::uint32_t slot)

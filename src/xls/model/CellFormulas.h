@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
+#include "xls/model/MappedChunks.h"
 
 #include <cstdint>
 #include <deque>
@@ -77,7 +78,7 @@ private:
     std::uint32_t NewSlot();
     // The bytes of kept formulas, in chunks that never move: a chunk's number in the high half of
     // a position, the offset in it in the low half. Bytes of entries removed stay until the end.
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    TXLSMappedChunks chunks_;
     std::uint32_t chunkSize_ = 0, chunkUsed_ = 0;
 
     // a deque: growing it moves no entry, so a read never holds two copies of them

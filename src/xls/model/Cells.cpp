@@ -15,8 +15,6 @@
 #include <new>
 #include <type_traits>
 
-#include <sys/mman.h>
-
 TXLSCellHeap::~TXLSCellHeap()
 {
     // String cells give their shared-string references back.
@@ -36,8 +34,6 @@ TXLSCellHeap::~TXLSCellHeap()
             }
         }
     }
-    for (const Chunk& chunk : chunks_)
-        munmap(chunk.memory, chunk.size);
 }
 
 namespace {
@@ -53,14 +49,8 @@ constexpr int minSegment = 4;
 void TXLSCellHeap::NewChunk(std::size_t size)
 {
     // A small first chunk for small sheets, then larger ones.
-    const std::size_t chunk = std::max(size, chunks_.empty() ? firstChunk : largeChunk);
-    // Populated at once: one call instead of a page fault for every page.
-    void* memory =
-        mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED)
-        throw std::bad_alloc();
-    chunks_.push_back({memory, chunk});
-    next_ = static_cast<unsigned char*>(memory);
+    const std::size_t chunk = std::max(size, chunks_.Empty() ? firstChunk : largeChunk);
+    next_ = chunks_.Add(chunk);
     left_ = chunk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "xls/core/Variant.h"
 #include "xls/formula/StructureChange.h"
+#include "xls/model/MappedChunks.h"
 
 #include <algorithm>
 #include <array>
@@ -149,10 +150,7 @@ public:
     // Bytes the pages and segments take.
     std::size_t MemoryUsed() const
     {
-        std::size_t n = 0;
-        for (const Chunk& chunk : chunks_)
-            n += chunk.size;
-        return n - left_;
+        return chunks_.Bytes() - left_;
     }
 
     std::int32_t MinRow() const { return minRow_; }
@@ -233,11 +231,7 @@ private:
     // A chunk with room for size bytes at least.
     void NewChunk(std::size_t size);
 
-    struct Chunk {
-        void* memory;
-        std::size_t size;
-    };
-    std::vector<Chunk> chunks_;
+    TXLSMappedChunks chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     // Segments left without cells, the latest last.

@@ -1320,8 +1320,8 @@ void TXLSReader::Window2(const TXLSBlob& body)
     sheet_->SetDisplayGridlines(options >> 1 & 1);
     sheet_->SetDisplayZeros(options >> 4 & 1);
     sheet_->SetRightToLeft(options >> 6 & 1);
-    if (options & 0x0200)
-        sheet_->Select(false);
+    // selected or not as the file says (the first sheet was selected when it was added)
+    sheet_->SetSelected(options & 0x0200);
     sheet_->SetTopRow(Word(body, 2) + 1);
     sheet_->SetLeftColumn(Word(body, 4) + 1);
 }

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -162,4 +164,36 @@ TEST(KeptCellFormulas, CellsOfASharedFormulaFollowAnInsertedRow)
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(after.at({row, 3}), Hex("0b00 24" + macrocalls::Word(row) + "00c0 44 0100 0100 03"))
             << "D" << row + 1;
+}
+
+// Many formulas held as bytes fill several chunks of the byte store, long and short ones mixed so
+// that some end right at a chunk's edge: every cell gives back its own bytes, and so do the others
+// after cells in between are given a value.
+TEST(KeptCellFormulas, ManyHeldFormulasKeepTheirOwnBytes)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& sheet = *book.Worksheets().Add();
+    const auto tokens = [](int row) {
+        const int length = row % 7 == 0 ? 1500 : 60 + row % 90;
+        std::vector<std::uint8_t> bytes{std::uint8_t(length - 2), std::uint8_t((length - 2) >> 8)};
+        for (int i = 2; i < length; ++i)
+            bytes.push_back(std::uint8_t(row * 31 + i));
+        return bytes;
+    };
+    constexpr int rows = 3000; // over 1 MB in all
+    for (int row = 0; row < rows; ++row)
+        sheet.SetCellKeptFormula(row, 0, tokens(row), Variant(double(row)));
+    for (int row = 0; row < rows; row += 5)
+        sheet.SetValue(row, 0, Variant(1.0));
+    for (int row = 0; row < rows; ++row) {
+        Variant value;
+        const std::span<const std::uint8_t> held = sheet.KeptFormulaOf(row, 0, &value);
+        if (row % 5 == 0) {
+            EXPECT_TRUE(held.empty()) << row;
+            continue;
+        }
+        const std::vector<std::uint8_t> want = tokens(row);
+        ASSERT_TRUE(std::equal(held.begin(), held.end(), want.begin(), want.end())) << row;
+        EXPECT_EQ(value.asDouble(), row);
+    }
 }

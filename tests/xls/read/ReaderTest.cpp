@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -810,6 +811,140 @@ TEST(Reader, DrawingDataAfterAChartsEndIsRead)
     TXLSWorkbook back;
     ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff8, back));
     EXPECT_EQ(charts(back), expected);
+}
+
+// A shape is known by its OBJ record whatever its shape type: gnumeric gives its charts a type of
+// its own. Such a chart is read with its chart, saved as a host control, and read back; a shape of
+// another type that is nothing kept (a rectangle, or a shape without an OBJ) is passed over and the
+// shapes after it are read.
+TEST(Reader, ShapesOfOtherTypesAreKnownByTheirObj)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t firstType; // the first shape's Sp version and instance word
+        int firstObject;         // its OBJ's object type; 0: no OBJ
+        std::vector<std::string> charts;
+    };
+    const std::string first = "00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00";
+    const std::string second = "00 00 00 00 00 00 00 00 00 00 02 00 00 00 02 00";
+    const Case cases[] = {
+        {"gnumeric's chart", 0x0922, 5, {first, second}},
+        {"a rectangle", 0x0012, 2, {second}},
+        {"a shape without OBJ", 0x0012, 0, {second}},
+    };
+    const std::string chartBof = "0006 2000 0000 0000 0000 0000 0006 0000";
+    for (const Case& c : cases) {
+        std::vector<DrawingRecord> shapes = HostControlRecords(2);
+        ASSERT_EQ(shapes.size(), 4u);
+        const std::size_t sp = 80 + 8; // the first shape's Sp instance, after the drawing's headers
+        shapes[0].data[sp] = static_cast<std::uint8_t>(c.firstType);
+        shapes[0].data[sp + 1] = static_cast<std::uint8_t>(c.firstType >> 8);
+        shapes[1].data[4] = static_cast<std::uint8_t>(c.firstObject);
+        shapes[3].data[4] = 5;
+        std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8},
+                                                                      {0x0085, "0000 0000 0000 01 00 53"},
+                                                                      {0x000A, ""},
+                                                                      {0x0809, sheet8},
+                                                                      {0x00EC, ToHex(shapes[0].data)}};
+        if (c.firstObject != 0)
+            records.push_back({0x005D, ToHex(shapes[1].data)});
+        if (c.firstObject == 5) {
+            records.push_back({0x0809, chartBof});
+            records.push_back({0x1002, "0000 0000 0000 0000 0000 0100 0000 0100"});
+            records.push_back({0x000A, ""});
+        }
+        records.insert(records.end(), {{0x00EC, ToHex(shapes[2].data)},
+                                       {0x005D, ToHex(shapes[3].data)},
+                                       {0x0809, chartBof},
+                                       {0x1002, "0000 0000 0000 0000 0000 0200 0000 0200"},
+                                       {0x000A, ""},
+                                       {0x000A, ""}});
+        TXLSWorkbook book;
+        BiffVersion version{};
+        ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
+        // the charts' dimensions, and whether every shape is written as a host control
+        auto charts = [](TXLSWorkbook& wb, bool& hostControls) {
+            std::vector<std::string> found;
+            hostControls = true;
+            TMsoDrawing* drawing = wb.Worksheets().Item(1)->DrawingIfAny();
+            for (int i = 0; drawing && i < drawing->ShapeCount(); ++i) {
+                hostControls = hostControls && drawing->Shape(i)->Sp().shapeType == msoShapeHostControl;
+                if (drawing->Shape(i)->Kind() == TMsoShapeKind::Chart) {
+                    const auto& chart = static_cast<TMSOShapeChart&>(*drawing->Shape(i)).chart;
+                    found.push_back(chart && chart->Count() == 2 ? ToHex(chart->Item(1).body->Bytes())
+                                                                 : "none");
+                }
+            }
+            return found;
+        };
+        bool hostControls = false;
+        EXPECT_EQ(charts(book, hostControls), c.charts) << c.what;
+        TXLSWorkbook back;
+        ASSERT_TRUE(SavedAndRead(book, xlsSaveBiff8, back)) << c.what;
+        EXPECT_EQ(charts(back, hostControls), c.charts) << c.what;
+        EXPECT_TRUE(hostControls) << c.what;
+    }
+}
+
+// The sheets a file selects (WINDOW2) and its active sheet (WINDOW1) are read as they are; a sheet
+// inserted at the front is neither, and the save says so: one WINDOW1 count of the selected sheets,
+// each sheet's WINDOW2 flag, the active sheet among the selected, and a second save the same.
+TEST(Reader, SelectedSheetsAreReadAsTheFileSaysAndKeptOverASheetInsert)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> selected; // WINDOW2 selected flag of sheets A, B, C
+        int active;                // WINDOW1 active sheet index
+        std::vector<int> read;     // the sheets selected when read
+        std::vector<int> saved;    // WINDOW2 selected flags after a sheet is inserted at the front
+    };
+    const Case cases[] = {
+        {"the second sheet alone", {0, 1, 0}, 1, {0, 1, 0}, {0, 0, 1, 0}},
+        {"the first sheet alone", {1, 0, 0}, 0, {1, 0, 0}, {0, 1, 0, 0}},
+        {"two sheets grouped", {0, 1, 1}, 2, {0, 1, 1}, {0, 0, 1, 1}},
+        {"no sheet flagged: the active one", {0, 0, 0}, 2, {0, 0, 1}, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        char window1[64];
+        std::snprintf(window1, sizeof window1, "0000 0000 3c25 7215 3800 %02x00 0000 0100 5802", c.active);
+        std::vector<std::pair<std::uint16_t, std::string>> records = {{0x0809, globals8}, {0x003D, window1}};
+        for (const char* name : {"41", "42", "43"})
+            records.push_back({0x0085, std::string("0000 0000 0000 01 00 ") + name});
+        records.push_back({0x000A, ""});
+        for (int flag : c.selected) {
+            records.push_back({0x0809, sheet8});
+            records.push_back({0x023E, flag ? "b606 0000 0000 4000 0000 0000 0000 00000000"
+                                            : "b600 0000 0000 4000 0000 0000 0000 00000000"});
+            records.push_back({0x000A, ""});
+        }
+        TXLSWorkbook book;
+        BiffVersion version{};
+        ASSERT_EQ(Read(book, Stream(records), version), xlsOK) << c.what;
+        IXLSWorkSheets& sheets = book.Worksheets();
+        std::vector<int> read;
+        for (int i = 1; i <= sheets.Count(); ++i)
+            read.push_back(sheets.Item(i)->Selected());
+        EXPECT_EQ(read, c.read) << c.what;
+        EXPECT_EQ(sheets.ActiveSheet(), sheets.Item(c.active + 1)) << c.what;
+
+        ASSERT_NE(sheets.Insert(1), nullptr);
+        int result = 0;
+        const BiffStream first = SaveAndRead(book, xlsSaveBiff8, &result);
+        ASSERT_EQ(result, xlsOK) << c.what;
+        const int w1 = first.Find(0x003D);
+        ASSERT_GE(w1, 0);
+        EXPECT_EQ(first.records[w1].u16(10), c.active + 1) << c.what << ": the active sheet moved up";
+        std::vector<int> saved;
+        for (int at = first.Find(0x023E); at >= 0; at = first.Find(0x023E, at + 1))
+            saved.push_back(first.records[at].u16(0) >> 9 & 1);
+        EXPECT_EQ(saved, c.saved) << c.what;
+        EXPECT_EQ(first.records[w1].u16(14), std::count(saved.begin(), saved.end(), 1)) << c.what;
+
+        TXLSWorkbook back;
+        ASSERT_EQ(Read(back, first.bytes, version), xlsOK) << c.what;
+        const BiffStream second = SaveAndRead(back, xlsSaveBiff8, &result);
+        EXPECT_TRUE(first.bytes == second.bytes) << c.what << ": a second save differs";
+    }
 }
 
 // A reference into another workbook (its SUPBOOK names a file and a sheet) reads with that book's

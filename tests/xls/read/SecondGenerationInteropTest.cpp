@@ -190,8 +190,8 @@ std::vector<int> ObjectTypes(const fs::path& file)
 // own fonts, two charts (also with the second chart's drawing in a CONTINUE record after the first
 // chart's end), a note, a group of pictures followed by a picture and a chart (also with a drawing
 // container of version 0), and notes beside columns of unequal widths; and the same files saved by
-// gnumeric in BIFF8 and BIFF5 (gnumeric writes no groups, and the library drops its charts as
-// shapes of a kind it does not read).
+// gnumeric in BIFF8 and BIFF5 (gnumeric writes no groups, and gives its charts a shape type of its
+// own: they are kept by their OBJ records).
 TEST(SecondGenerationInterop, DrawingsOfLibreOfficeAndGnumeric)
 {
     if (!Have("soffice"))
@@ -207,9 +207,11 @@ TEST(SecondGenerationInterop, DrawingsOfLibreOfficeAndGnumeric)
     Shell(books + "patch dg-version0 " + Quote(dir / "group.xls") + " " + Quote(dir / "version0.xls"));
     // note 25, picture 8, chart 5: what the first generation keeps
     const std::map<std::string, std::vector<int>> kept = {
-        {"chart-fonts", {5}},     {"charts", {5, 5}},           {"continued", {5, 5}},
-        {"group", {25, 8, 5}},    {"version0", {25, 8, 5}},     {"notes", {25, 25, 25}},
-        {"group.biff8", {25, 8}}, {"notes.biff8", {25, 25, 25}}};
+        {"chart-fonts", {5}},        {"charts", {5, 5}},
+        {"continued", {5, 5}},       {"group", {25, 8, 5}},
+        {"version0", {25, 8, 5}},    {"notes", {25, 25, 25}},
+        {"group.biff8", {25, 8, 5}}, {"notes.biff8", {25, 25, 25}},
+        {"charts.biff8", {5, 5}},    {"chart-fonts.biff8", {5}}};
     std::vector<std::string> names = {"chart-fonts", "charts", "continued", "group", "version0", "notes"};
     if (Have("ssconvert")) {
         for (const std::string& kind : kinds)

@@ -140,10 +140,6 @@ struct Known {
 const Known knownDifferences[] = {
     // Faults being mended. Whoever mends one removes its entries.
 
-    // Found by this test, in no item yet.
-    {"gnumeric BIFF8", "*", "- Data chart *",
-     "gnumeric's chart is dropped when the book is read: its shape is not a host control (type 201)"},
-
     // LibreOffice differs. A reference to several sheets does not follow an edit of one of them
     // (as in Excel); LibreOffice makes it #REF! when the cell goes on one of them.
     {"*", "row-deleted", "- Data!G8 of:=SUM([#REF!]) = #REF!", "a reference to several sheets"},
@@ -213,9 +209,6 @@ const std::pair<const char*, const char*> knownSecondSaves[] = {
     {"*.column-inserted.ours",
      "the drop-down the filter adds for the inserted column writes its list data's length field as a "
      "new one (0x1FEE), the second save as one read (0x1FDE); readers ignore the field"},
-    {"*.sheet-inserted.ours",
-     "a sheet inserted at the front: read again, its WINDOW2 says selected, and WINDOW1 counts "
-     "two selected sheets"},
 };
 
 struct Book {
