@@ -168,8 +168,7 @@ const Known knownDifferences[] = {
     {"gnumeric BIFF5", "*", "- Data print title columns *", "BIFF5 last row"},
     {"gnumeric BIFF5", "*", "? Other!D5 of:=SUM([$Data.?$1:.?*]) = *", "BIFF5 last row"},
     {"gnumeric BIFF5", "rows-inserted", "- Other!D5 of:=SUM([#REF!]) = #REF!", "BIFF5 last row"},
-    // A merged area that a column insert cuts through is dissolved, as Excel's files have it;
-    // LibreOffice widens it.
+    // A merged area that a column insert cuts through is dissolved; LibreOffice widens it.
     {"*", "column-inserted", "- Data!A17 merged A17:C18", "a merged area cut through"},
     // LibreOffice reads the built-in filter name of a BIFF5 file under its own name.
     {"gnumeric BIFF5", "*", "+ Data name _FilterDatabase = *", "BIFF5 built-in name"},
