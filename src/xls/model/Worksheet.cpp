@@ -128,13 +128,8 @@ TXLSCompiledFormula* IXLSWorksheet::GetCellFormula(int row, int column)
         return nullptr;
     if (TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
         return own;
-    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(cell->FormulaSlot); !kept.empty())
-        return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8));
-    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
-    if (!group)
-        return nullptr;
-    return &formulas_.MakeOwn(cell->FormulaSlot, workbook_->Formulas().SharedToCell(
-                                                     *group->formula, group->firstRow, group->firstColumn, row, column));
+    std::unique_ptr<TXLSCompiledFormula> made = MakeCellFormula(cell->FormulaSlot, row, column);
+    return made ? &formulas_.MakeOwn(cell->FormulaSlot, std::move(made)) : nullptr;
 }
 
 const TXLSCompiledFormula* IXLSWorksheet::ViewCellFormula(int row, int column,
@@ -145,16 +140,21 @@ const TXLSCompiledFormula* IXLSWorksheet::ViewCellFormula(int row, int column,
         return nullptr;
     if (const TXLSCompiledFormula* own = formulas_.Own(cell->FormulaSlot))
         return own;
-    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(cell->FormulaSlot); !kept.empty()) {
-        made = workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8);
-    } else {
-        const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(cell->FormulaSlot));
-        if (!group)
-            return nullptr;
-        made = workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn, row, column);
-    }
+    made = MakeCellFormula(cell->FormulaSlot, row, column);
+    if (!made)
+        return nullptr;
     made->lastValue = formulas_.MemberValue(cell->FormulaSlot);
     return made.get();
+}
+
+std::unique_ptr<TXLSCompiledFormula> IXLSWorksheet::MakeCellFormula(std::uint32_t slot, int row, int column) const
+{
+    if (const std::span<const std::uint8_t> kept = formulas_.KeptOf(slot); !kept.empty())
+        return workbook_->Formulas().KeepFormula(kept, BiffVersion::Biff8);
+    const TXLSSharedFormula* group = formulas_.Group(formulas_.GroupOf(slot));
+    if (!group)
+        return nullptr;
+    return workbook_->Formulas().SharedToCell(*group->formula, group->firstRow, group->firstColumn, row, column);
 }
 
 const TXLSSharedFormula* IXLSWorksheet::SharedFormulaOf(int row, int column, Variant* value) const

@@ -218,6 +218,9 @@ private:
     // The array links of the sheet's cells (masters only, or all), without making cells of shared
     // formulas their own formulas.
     void ForEachArrayLink(bool mastersOnly, const std::function<void(TXLSArrayFormula&)>& visit) const;
+    // A compiled formula for an entry without one of its own (kept bytes, or a cell of a shared
+    // formula at the 0-based cell); nullptr for an entry that has neither.
+    std::unique_ptr<TXLSCompiledFormula> MakeCellFormula(std::uint32_t slot, int row, int column) const;
     // The entry of a formula cell; nullptr for another cell.
     const TXLSCellRef* FormulaCell(int row, int column) const;
     // The record of a cell made a formula cell whose formula entry is still to be given;
