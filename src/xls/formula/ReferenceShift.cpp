@@ -90,6 +90,26 @@ bool ShiftReference(TXLSRangeItem& item, const TXLSStructureShift& shift)
     return true;
 }
 
+bool ShiftArea(const TXLSStructureShift& shift, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+               std::int32_t& c2)
+{
+    TXLSRangeItem area;
+    area.kind = refArea;
+    area.row1Absolute = area.row2Absolute = area.col1Absolute = area.col2Absolute = true;
+    area.row1 = r1;
+    area.row2 = r2;
+    area.col1 = c1;
+    area.col2 = c2;
+    ShiftReference(area, shift);
+    if (area.kind >= refInvalid)
+        return false;
+    r1 = area.row1;
+    r2 = area.row2;
+    c1 = area.col1;
+    c2 = area.col2;
+    return true;
+}
+
 namespace {
 
 // References and the first cells data tables name.

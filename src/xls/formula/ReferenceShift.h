@@ -39,6 +39,12 @@ void OrderCorners(TXLSRangeItem& item);
 // references reaching out of the band stay. True when the item changed.
 bool ShiftReference(TXLSRangeItem& item, const TXLSStructureShift& shift);
 
+// Rows r1..r2 and columns c1..c2 (0-based, in order) follow the shift as an absolute area
+// reference does (a print range, a filter, the cells of a format); false, with them as they were,
+// when nothing of them is left.
+bool ShiftArea(const TXLSStructureShift& shift, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+               std::int32_t& c2);
+
 // Shifts every reference of a tree that onSheet accepts (the references into the changed sheet);
 // the number of references changed.
 int ShiftTree(TXLSSyntaxItem& tree, const TXLSStructureShift& shift,

@@ -100,32 +100,6 @@ void IXLSPageSetup::SetPrintTitleRows(const std::string& rows)
     }
 }
 
-namespace {
-
-// Rows r1..r2 and columns c1..c2 (0-based) follow the shift as an absolute area does; false when
-// nothing of them is left.
-bool followArea(const TXLSStructureShift& shift, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
-                std::int32_t& c2)
-{
-    TXLSRangeItem area;
-    area.kind = refArea;
-    area.row1Absolute = area.row2Absolute = area.col1Absolute = area.col2Absolute = true;
-    area.row1 = r1;
-    area.row2 = r2;
-    area.col1 = c1;
-    area.col2 = c2;
-    ShiftReference(area, shift);
-    if (area.kind >= refInvalid)
-        return false;
-    r1 = area.row1;
-    r2 = area.row2;
-    c1 = area.col1;
-    c2 = area.col2;
-    return true;
-}
-
-} // namespace
-
 void TXLSPageSetup::Follow(const TXLSStructureChange& change)
 {
     if (!change.LinesOf(sheetId))
@@ -135,7 +109,7 @@ void TXLSPageSetup::Follow(const TXLSStructureChange& change)
         std::int32_t r1 = printAreaFirstRow, r2 = printAreaLastRow;
         std::int32_t c1 = printAreaFirstColumn, c2 = printAreaLastColumn;
         IXLSPageSetup setup(*this);
-        if (!followArea(shift, r1, r2, c1, c2))
+        if (!ShiftArea(shift, r1, r2, c1, c2))
             setup.SetPrintArea({});
         else
             setup.SetPrintAreaRC(r1, c1, c2, r2);
@@ -143,13 +117,13 @@ void TXLSPageSetup::Follow(const TXLSStructureChange& change)
     // Title rows reach across every column, title columns down every row.
     if (printTitleFirstRow > 0) {
         std::int32_t r1 = printTitleFirstRow - 1, r2 = printTitleLastRow - 1, c1 = 0, c2 = maxColumnIndex;
-        const bool kept = followArea(shift, r1, r2, c1, c2);
+        const bool kept = ShiftArea(shift, r1, r2, c1, c2);
         printTitleFirstRow = kept ? r1 + 1 : 0;
         printTitleLastRow = kept ? r2 + 1 : 0;
     }
     if (printTitleFirstColumn > 0) {
         std::int32_t r1 = 0, r2 = maxRowIndex, c1 = printTitleFirstColumn - 1, c2 = printTitleLastColumn - 1;
-        const bool kept = followArea(shift, r1, r2, c1, c2);
+        const bool kept = ShiftArea(shift, r1, r2, c1, c2);
         printTitleFirstColumn = kept ? c1 + 1 : 0;
         printTitleLastColumn = kept ? c2 + 1 : 0;
     }

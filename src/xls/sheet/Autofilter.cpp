@@ -183,25 +183,19 @@ void TXLSAutofilter::Follow(const TXLSStructureChange& change)
     if (!change.LinesOf(sheetId_) || !IsActive())
         return;
     const TXLSStructureShift& shift = change.shift;
-    TXLSRangeItem area;
-    area.kind = refArea;
-    area.row1Absolute = area.row2Absolute = area.col1Absolute = area.col2Absolute = true;
-    area.row1 = firstRow_ - 1;
-    area.row2 = lastRow_ - 1;
-    area.col1 = firstColumn_ - 1;
-    area.col2 = lastColumn_ - 1;
-    if (!ShiftReference(area, shift))
-        return;
-    if (area.kind >= refInvalid) {
+    std::int32_t r1 = firstRow_ - 1, r2 = lastRow_ - 1, c1 = firstColumn_ - 1, c2 = lastColumn_ - 1;
+    if (!ShiftArea(shift, r1, r2, c1, c2)) {
         Clear();
         firstRow_ = firstColumn_ = lastRow_ = lastColumn_ = -1;
         return;
     }
+    if (r1 == firstRow_ - 1 && r2 == lastRow_ - 1 && c1 == firstColumn_ - 1 && c2 == lastColumn_ - 1)
+        return;
     const int oldFirstColumn = firstColumn_;
-    firstRow_ = area.row1 + 1;
-    lastRow_ = area.row2 + 1;
-    firstColumn_ = area.col1 + 1;
-    lastColumn_ = area.col2 + 1;
+    firstRow_ = r1 + 1;
+    lastRow_ = r2 + 1;
+    firstColumn_ = c1 + 1;
+    lastColumn_ = c2 + 1;
     TMsoDrawing* drawing = drawing_ ? drawing_() : nullptr;
     // Each column's item goes to where its column went; columns that came in get new ones.
     std::vector<std::unique_ptr<TXLSAutofilterItem>> items(static_cast<std::size_t>(lastColumn_ - firstColumn_ + 1));

@@ -172,17 +172,9 @@ void TCondRangeList::Follow(const TXLSStructureShift& shift)
         }
         if (across1 < in1)
             result.push_back(piece(across1, in1 - 1));
-        TXLSRangeItem item;
-        item.kind = refArea;
-        item.row1Absolute = item.row2Absolute = item.col1Absolute = item.col2Absolute = true;
-        const TCondRange inside = piece(in1, in2);
-        item.row1 = inside.firstRow;
-        item.row2 = inside.lastRow;
-        item.col1 = inside.firstColumn;
-        item.col2 = inside.lastColumn;
-        ShiftReference(item, shift);
-        if (item.kind < refInvalid)
-            result.emplace_back(item.row1, item.col1, item.row2, item.col2);
+        TCondRange inside = piece(in1, in2);
+        if (ShiftArea(shift, inside.firstRow, inside.lastRow, inside.firstColumn, inside.lastColumn))
+            result.push_back(inside);
         if (in2 < across2)
             result.push_back(piece(in2 + 1, across2));
     }
