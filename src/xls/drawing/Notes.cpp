@@ -145,11 +145,10 @@ bool TXLSComments::CanFollow(const TXLSStructureChange& change) const
     if (change.shift.count <= 0 || !change.LinesOf(static_cast<std::int32_t>(drawing_.SheetId())))
         return true;
     const TXLSStructureShift& shift = change.shift;
-    const int edge = shift.Limit() - shift.count + 1;
     for (const auto& note : comments_) {
         const int along = shift.rows ? note->Row() : note->Column();
         const int across = shift.rows ? note->Column() : note->Row();
-        if (along >= shift.first && along >= edge && across >= shift.bandFirst && across <= shift.bandLast)
+        if (shift.PushesOff(along, along, across, across))
             return false;
     }
     return true;

@@ -513,8 +513,7 @@ bool TMsoDrawing::CanFollow(const TXLSStructureChange& change) const
         if (!movesWithCells(*shape))
             continue;
         const AnchorLines l = linesOf(*shape->AnchorIfAny(), shift);
-        if (l.across >= shift.bandFirst && l.across <= shift.bandLast && l.first >= shift.first &&
-            l.last + shift.count > shift.Limit())
+        if (shift.PushesOff(l.first, l.last, l.across, l.across))
             return false;
     }
     return true;

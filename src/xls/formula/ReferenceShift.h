@@ -21,6 +21,12 @@ struct TXLSStructureShift {
 
     int Limit() const { return rows ? lastRow : TXLSRangeItem::lastColumn; }
     int BandLimit() const { return rows ? TXLSRangeItem::lastColumn : lastRow; }
+    // Whether an insert pushes something off the sheet that lies on lines a1..a2 along the axis and
+    // b1..b2 across it: all of it in the band, moving, and its last line past the edge.
+    bool PushesOff(int a1, int a2, int b1, int b2) const
+    {
+        return count > 0 && a1 >= first && a2 > Limit() - count && b1 >= bandFirst && b2 <= bandLast;
+    }
     // The same shift over references of a version's bytes.
     TXLSStructureShift InVersion(BiffVersion version) const
     {

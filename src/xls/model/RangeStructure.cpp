@@ -442,7 +442,7 @@ bool TXLSCellHeap::CanFollow(const TXLSStructureChange& change) const
         const int a2 = a1 + (rows ? m.MergeRows : m.MergeColumns) - 1;
         const int b1 = rows ? m.MasterColumn : m.MasterRow;
         const int b2 = b1 + (rows ? m.MergeColumns : m.MergeRows) - 1;
-        if (a1 >= shift.first && a2 >= edge && b1 >= shift.bandFirst && b2 <= shift.bandLast)
+        if (shift.PushesOff(a1, a2, b1, b2))
             return false;
     }
     return true;
