@@ -3,7 +3,6 @@
 #include "xls/drawing/SheetDrawing.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 bool TXLSShape::GetVisible() const
 {
@@ -158,37 +157,27 @@ void TXLSComments::Follow(const TXLSStructureChange& change)
 {
     if (comments_.empty() || !change.LinesOf(static_cast<std::int32_t>(drawing_.SheetId())))
         return;
-    const TXLSStructureShift& shift = change.shift;
-    const int n = std::abs(shift.count);
-    const int limit = shift.Limit();
-    // The block of lines a1..a2 across the band.
-    auto remove = [&](int a1, int a2) {
-        if (shift.rows)
-            DeleteInRect(a1, shift.bandFirst, shift.bandLast, a2);
-        else
-            DeleteInRect(shift.bandFirst, a1, a2, shift.bandLast);
-    };
-    auto move = [&](int a1, int delta) {
-        if (shift.rows)
-            MoveInRect(a1, shift.bandFirst, 0, delta, shift.bandLast, limit);
-        else
-            MoveInRect(shift.bandFirst, a1, delta, 0, limit, shift.bandLast);
-    };
-    if (shift.count < 0) {
-        remove(shift.first, std::min(shift.first + n - 1, limit));
-        if (shift.first + n <= limit)
-            move(shift.first + n, -n);
-    } else {
-        move(shift.first, n);
-    }
+    struct Blocks {
+        TXLSComments& notes;
+        void DeleteCells(int r1, int c1, int c2, int r2) { notes.DeleteInRect(r1, c1, c2, r2); }
+        void MoveCells(int r1, int c1, int dCol, int dRow, int c2, int r2)
+        {
+            notes.MoveInRect(r1, c1, dCol, dRow, c2, r2);
+        }
+    } blocks{*this};
+    FollowCellBlocks(change, blocks);
+}
+
+bool TXLSComments::InRect(const TXLSComment& note, int topRow, int leftColumn, int rightColumn, int bottomRow)
+{
+    return note.Row() >= topRow && (bottomRow < 0 || note.Row() <= bottomRow) && note.Column() >= leftColumn &&
+           (rightColumn < 0 || note.Column() <= rightColumn);
 }
 
 void TXLSComments::DeleteInRect(int topRow, int leftColumn, int rightColumn, int bottomRow)
 {
     for (std::size_t i = comments_.size(); i-- > 0;) {
-        const TXLSComment& c = *comments_[i];
-        if (c.Row() >= topRow && c.Row() <= bottomRow && c.Column() >= leftColumn &&
-            c.Column() <= rightColumn)
+        if (InRect(*comments_[i], topRow, leftColumn, rightColumn, bottomRow))
             Remove(i);
     }
 }
@@ -199,8 +188,7 @@ void TXLSComments::MoveInRect(int topRow, int leftColumn, int columnDelta, int r
     std::vector<TXLSComment*> moving;
     for (std::size_t i = comments_.size(); i-- > 0;) {
         TXLSComment* c = comments_[i].get();
-        if (c->Row() >= topRow && c->Row() <= bottomRow && c->Column() >= leftColumn &&
-            c->Column() <= rightColumn) {
+        if (InRect(*c, topRow, leftColumn, rightColumn, bottomRow)) {
             byCell_.erase(Key(c->Row(), c->Column()));
             moving.push_back(c);
         }

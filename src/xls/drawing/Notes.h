@@ -82,14 +82,17 @@ public:
     bool Delete(int row, int column);
     // The note moves to another cell; a note there is deleted first. false when the source has none.
     bool Move(int row, int column, int toRow, int toColumn);
-    // The notes whose cell lies in the rectangle (corners included).
+    // The notes whose cell lies in the rectangle (corners included; a negative bound leaves that
+    // side open).
     void DeleteInRect(int topRow, int leftColumn, int rightColumn, int bottomRow);
-    // The notes in the rectangle move by the deltas, their anchors with them (clamped to the sheet);
+    // The notes in the rectangle (bounds as above) move by the deltas, their anchors with them
+    // (clamped to the sheet);
     // a note outside the rectangle at a cell one of them reaches is deleted.
     void MoveInRect(int topRow, int leftColumn, int columnDelta, int rowDelta, int rightColumn,
                     int bottomRow);
 
 private:
+    static bool InRect(const TXLSComment& note, int topRow, int leftColumn, int rightColumn, int bottomRow);
     static std::uint32_t Key(int row, int column)
     {
         return static_cast<std::uint32_t>(row) << 8 | static_cast<std::uint32_t>(column & 0xFF);
