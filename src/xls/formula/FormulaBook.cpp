@@ -343,7 +343,7 @@ bool bytesCall(const std::vector<std::uint8_t>& stream, BiffVersion version, std
     TXLSTokenWalk walk(tokens, version);
     TXLSStreamToken token;
     while (walk.Next(token))
-        if (token.base == ptg::name && TokenWord(tokens, token.at + 1) == id)
+        if (token.base == ptg::name && TokenWord(tokens, token.at + std::size_t(walk.Fields(token).name)) == id)
             return true;
     return false;
 }
