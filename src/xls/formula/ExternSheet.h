@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xls/core/PrefaultedAllocator.h"
+#include "xls/core/Prefaulted.h"
 #include "xls/core/XLSBlob.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "xls/core/Variant.h"
-#include "xls/model/MappedChunks.h"
+#include "xls/core/Prefaulted.h"
 
 #include <cstdint>
 #include <deque>
@@ -78,7 +78,7 @@ private:
     std::uint32_t NewSlot();
     // The bytes of kept formulas, in chunks that never move: a chunk's number in the high half of
     // a position, the offset in it in the low half. Bytes of entries removed stay until the end.
-    TXLSMappedChunks chunks_;
+    TXLSPrefaultedChunks chunks_;
     std::uint32_t chunkSize_ = 0, chunkUsed_ = 0;
 
     // a deque: growing it moves no entry, so a read never holds two copies of them

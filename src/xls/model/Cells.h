@@ -2,7 +2,7 @@
 
 #include "xls/core/Variant.h"
 #include "xls/formula/StructureChange.h"
-#include "xls/model/MappedChunks.h"
+#include "xls/core/Prefaulted.h"
 
 #include <algorithm>
 #include <array>
@@ -231,7 +231,7 @@ private:
     // A chunk with room for size bytes at least.
     void NewChunk(std::size_t size);
 
-    TXLSMappedChunks chunks_;
+    TXLSPrefaultedChunks chunks_;
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     // Segments left without cells, the latest last.
