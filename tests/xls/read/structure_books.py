@@ -17,20 +17,13 @@ Names: Total = Data!$D$2:$D$8, Gone = Other!$B$1, Both = Gone+1, OtherRange = Ot
 Rate = Data!$C$2 (on Data).
 Usage: structure_books.py OUT"""
 
+import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
-NS = {
-    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
-    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-    "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
-    "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
-    "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
-    "chart": "urn:oasis:names:tc:opendocument:xmlns:chart:1.0",
-    "xlink": "http://www.w3.org/1999/xlink",
-    "of": "urn:oasis:names:tc:opendocument:xmlns:of:1.2",
-    "calcext": "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
-}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from formula_view import NS  # noqa: E402
+
 
 
 def cell(content=None, attributes="", inner=""):
