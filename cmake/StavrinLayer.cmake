@@ -1,5 +1,6 @@
-# One static library from the sources it names. LINK lists what its headers need of other
-# targets (public), PRIVATE what only its sources use. Only a target that links Qt sees Qt's
+# One library from the sources it names: static, or shared with BUILD_SHARED_LIBS (tests then
+# share one copy of each layer instead of holding one each). LINK lists what its headers need of
+# other targets (public), PRIVATE what only its sources use. Only a target that links Qt sees Qt's
 # headers, so a plain layer that includes one fails to build. With OWN_HEADERS the same holds for
 # the library's own headers: they are linked into an include folder of its own in the build tree,
 # at their paths under src/, and that folder instead of src/ is its include path; so only the
@@ -15,7 +16,7 @@ function(stavrin_library name)
                             "${name} needs a folder of its own")
     endif()
     set_directory_properties(PROPERTIES STAVRIN_FOLDER_LIBRARY ${name})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${ARG_SOURCES})
     if(ARG_OWN_HEADERS)
         set(root ${CMAKE_BINARY_DIR}/include/${name})
         file(REMOVE_RECURSE ${root})

@@ -11,9 +11,11 @@ jobs="$(nproc)"
 rm -rf build-test build-asan build-fuzz
 
 # Line tables are enough for stack traces and keep the test binaries small: full debug
-# information in some hundred and eighty test programs would take gigabytes.
+# information in some hundred and eighty test programs would take gigabytes. The sanitizer
+# build links its layers as shared libraries, so its hundred test programs do not each hold a
+# copy of the spreadsheet library.
 cmake -S . -B build-asan -DSTAVRIN_WITH_QT=OFF -DSTAVRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSTAVRIN_TEST_SET=plain
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSTAVRIN_TEST_SET=plain -DBUILD_SHARED_LIBS=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 rm -rf build-asan
