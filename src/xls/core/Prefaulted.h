@@ -28,33 +28,6 @@ inline void PrefaultPages(void* block, std::size_t bytes)
 #endif
 }
 
-// An allocator whose blocks of `prefaultedBytes` or more are prefaulted.
-template <typename T>
-struct TPrefaultedAllocator {
-    using value_type = T;
-    static constexpr std::size_t prefaultedBytes = 0x10000;
-
-    TPrefaultedAllocator() = default;
-    template <typename U>
-    TPrefaultedAllocator(const TPrefaultedAllocator<U>&) noexcept
-    {
-    }
-
-    T* allocate(std::size_t n)
-    {
-        T* block = std::allocator<T>().allocate(n);
-        if (n * sizeof(T) >= prefaultedBytes)
-            PrefaultPages(block, n * sizeof(T));
-        return block;
-    }
-    void deallocate(T* block, std::size_t n) noexcept { std::allocator<T>().deallocate(block, n); }
-    template <typename U>
-    bool operator==(const TPrefaultedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
-
 // Prefaulted chunks that never move and go together with their owner.
 class TXLSPrefaultedChunks {
 public:

@@ -95,8 +95,11 @@ void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::span<const std::uint8_
         return;
     auto& chunks = items_.back().cachedRecords;
     const std::size_t length = std::min<std::size_t>(body.size(), 0xFFFF);
-    if (chunks.empty() || chunks.back().size() + 4 + length > chunks.back().capacity())
-        chunks.emplace_back().reserve(std::max<std::size_t>(0x10000, 4 + length));
+    if (chunks.empty() || chunks.back().size() + 4 + length > chunks.back().capacity()) {
+        auto& chunk = chunks.emplace_back();
+        chunk.reserve(std::max<std::size_t>(0x10000, 4 + length));
+        PrefaultPages(chunk.data(), chunk.capacity());
+    }
     auto& records = chunks.back();
     const std::uint8_t header[4] = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(length),
                                     std::uint8_t(length >> 8)};

@@ -43,7 +43,7 @@ struct TXLSSupBookItem {
     // records one after another as a stream holds them (16-bit id, 16-bit length, body), in
     // chunks of 64 KiB that a record never crosses, so that thousands of them take few blocks
     // (their pages made present at once: they are filled as soon as they are taken).
-    std::vector<std::vector<std::uint8_t, TPrefaultedAllocator<std::uint8_t>>> cachedRecords;
+    std::vector<std::vector<std::uint8_t>> cachedRecords;
 
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
     // sheet names.
