@@ -33,7 +33,7 @@ void TXLSSupBook::AddSelf()
     TXLSSupBookItem item;
     item.self = true;
     selfIndex_ = static_cast<std::int32_t>(items_.size());
-    items_.push_back(item);
+    items_.push_back(std::move(item));
 }
 
 void TXLSSupBookItem::Parse(const std::vector<TXLSBlob>& pieces)
@@ -93,18 +93,13 @@ void TXLSSupBook::ReadCachedRecord(std::uint16_t id, std::span<const std::uint8_
 {
     if (items_.empty())
         return;
-    auto& chunks = items_.back().cachedRecords;
     const std::size_t length = std::min<std::size_t>(body.size(), 0xFFFF);
-    if (chunks.empty() || chunks.back().size() + 4 + length > chunks.back().capacity()) {
-        auto& chunk = chunks.emplace_back();
-        chunk.reserve(std::max<std::size_t>(0x10000, 4 + length));
-        PrefaultPages(chunk.data(), chunk.capacity());
-    }
-    auto& records = chunks.back();
-    const std::uint8_t header[4] = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(length),
-                                    std::uint8_t(length >> 8)};
-    records.insert(records.end(), header, header + 4);
-    records.insert(records.end(), body.begin(), body.begin() + length);
+    std::uint8_t* record = items_.back().cachedRecords.Append(4 + length);
+    record[0] = std::uint8_t(id);
+    record[1] = std::uint8_t(id >> 8);
+    record[2] = std::uint8_t(length);
+    record[3] = std::uint8_t(length >> 8);
+    std::copy_n(body.data(), length, record + 4);
 }
 
 std::int32_t TXLSSupBook::AddAddIn()
@@ -198,13 +193,15 @@ void TXLSSupBook::WriteRecords(TXLSBlobList& list, std::uint16_t sheetCount)
                 n->AddByte(0x17);
                 list.AddBlob(biff::finish(std::move(n)));
             }
-        for (const std::span<const std::uint8_t> cached : item.cachedRecords)
+        for (std::size_t chunk = 0; chunk < item.cachedRecords.Count(); ++chunk) {
+            const std::span<const std::uint8_t> cached = item.cachedRecords.Used(chunk);
             for (std::size_t at = 0; at + 4 <= cached.size();) {
                 const std::size_t length = cached[at + 2] | cached[at + 3] << 8;
                 AddKeptRecord(list, std::uint16_t(cached[at] | cached[at + 1] << 8),
                               cached.subspan(at + 4, length));
                 at += 4 + length;
             }
+        }
     }
 }
 

@@ -41,9 +41,8 @@ struct TXLSSupBookItem {
     // The cached values of another workbook's cells read after its SUPBOOK (XCT records, each
     // followed by its CRN records), written back as read, the CONTINUE records of one too: the
     // records one after another as a stream holds them (16-bit id, 16-bit length, body), in
-    // chunks of 64 KiB that a record never crosses, so that thousands of them take few blocks
-    // (their pages made present at once: they are filled as soon as they are taken).
-    std::vector<std::vector<std::uint8_t>> cachedRecords;
+    // chunks that a record never crosses, so that thousands of them take few blocks.
+    TXLSPrefaultedChunks cachedRecords;
 
     // From a SUPBOOK body and its CONTINUE records; a text running past them ends the list of
     // sheet names.

@@ -50,18 +50,14 @@ std::uint32_t TXLSCellFormulas::AddMember(std::uint32_t group, const Variant& va
 std::uint32_t TXLSCellFormulas::AddKept(std::span<const std::uint8_t> bytes, const Variant& value)
 {
     const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 0xFFFF));
-    if (chunks_.Empty() || chunkUsed_ + size > chunkSize_) {
-        // chunks grow to 64 KiB, so a sheet of few formulas keeps little room unused
-        chunkSize_ = std::max({std::min<std::uint32_t>(chunkSize_ * 2, 0x10000), std::uint32_t{4096}, size});
-        chunks_.Add(chunkSize_);
-        chunkUsed_ = 0;
-    }
-    std::copy_n(bytes.data(), size, chunks_[chunks_.Count() - 1] + chunkUsed_);
+    std::uint8_t* piece = chunks_.Append(size);
+    std::copy_n(bytes.data(), size, piece);
+    const std::size_t chunk = chunks_.Count() - 1;
     const std::uint32_t slot = NewSlot();
     Slot& s = slots_[slot];
-    s.group = static_cast<std::uint32_t>(chunks_.Count() - 1) << 16 | chunkUsed_;
+    // (a chunk holds at most 64 KiB, so the offset fits the low half)
+    s.group = static_cast<std::uint32_t>(chunk) << 16 | static_cast<std::uint32_t>(piece - chunks_[chunk]);
     s.keptSize = static_cast<std::uint16_t>(size);
-    chunkUsed_ += size;
     SetMemberValue(slot, value);
     return slot;
 }

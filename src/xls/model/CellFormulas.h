@@ -79,7 +79,6 @@ private:
     // The bytes of kept formulas, in chunks that never move: a chunk's number in the high half of
     // a position, the offset in it in the low half. Bytes of entries removed stay until the end.
     TXLSPrefaultedChunks chunks_;
-    std::uint32_t chunkSize_ = 0, chunkUsed_ = 0;
 
     // a deque: growing it moves no entry, so a read never holds two copies of them
     std::deque<Slot> slots_;
