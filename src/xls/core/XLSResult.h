@@ -30,6 +30,13 @@ struct TXLSLeftOut {
     int texts = 0;    // cell texts cut to the characters a cell holds in the file version
 
     bool Any() const { return records > 0 || formulas > 0 || texts > 0; }
+    TXLSLeftOut& operator+=(const TXLSLeftOut& other)
+    {
+        records += other.records;
+        formulas += other.formulas;
+        texts += other.texts;
+        return *this;
+    }
     bool operator==(const TXLSLeftOut&) const = default;
 };
 

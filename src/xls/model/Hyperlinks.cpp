@@ -459,8 +459,7 @@ int TXLSCustomHyperlinks::ReadHLINK(const TXLSBlob& d)
                 link.address_ = path;
                 if (at <= d.GetLength()) {
                     TXLSCustomHyperlink::KeptMoniker kept;
-                    for (std::uint32_t i = monikerStart; i < at; ++i)
-                        kept.bytes.push_back(d.GetByte(i));
+                    kept.bytes.assign(d.GetData() + monikerStart, d.GetData() + at);
                     kept.absolute = flags & isAbsolute;
                     kept.address = path;
                     link.fileMoniker_ = std::move(kept);

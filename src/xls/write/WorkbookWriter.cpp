@@ -317,10 +317,7 @@ int TXLSWorkbookWriter::WriteBiff(TXLSWriteStream& stream)
         if (r != xlsOK)
             break;
         r = sheet->Write(stream);
-        const TXLSLeftOut sheetLeftOut = sheet->LeftOut();
-        leftOut_.records += sheetLeftOut.records;
-        leftOut_.formulas += sheetLeftOut.formulas;
-        leftOut_.texts += sheetLeftOut.texts;
+        leftOut_ += sheet->LeftOut();
     }
     if (r == xlsOK && leftOut_.Any())
         return xlsRecordsLeftOut;
