@@ -86,7 +86,8 @@ std::map<std::string, std::string> Cells(const std::filesystem::path& file)
     for (const WalkedRecord& r : WalkWorkbook(file)) {
         const std::string at = std::string(1, char('A' + r.u16(2))) + std::to_string(r.u16(0) + 1);
         if (r.id == rid::FORMULA)
-            cells[at] = r.u16(12) == 0xFFFF && r.data[6] == 2 ? "formula error " + ToHex({r.data[8]}) : "formula";
+            cells[at] =
+                r.u16(12) == 0xFFFF && r.data[6] == 2 ? "formula error " + ToHex({r.data[8]}) : "formula";
         else if (r.id == rid::NUMBER)
             cells[at] = "number";
     }
@@ -110,7 +111,8 @@ struct Book {
         const IXLSRange r = sheet.Range(cell, cell);
         TXLSCompiledFormula* formula = sheet.GetCellFormula(r->TopRowIndex(), r->LeftColumnIndex());
         Variant value;
-        return formula ? book.CalculateFormula(1, r->TopRowIndex(), r->LeftColumnIndex(), *formula, value) : 0;
+        return formula ? book.CalculateFormula(1, r->TopRowIndex(), r->LeftColumnIndex(), *formula, value)
+                       : 0;
     }
 };
 
@@ -125,12 +127,8 @@ const std::pair<const char*, MakeBook> books[] = {
     {"made through the members", [](Book& b) { MakeNamesBook(b.book); }},
 };
 
-} // namespace
-
-// First deleted: Second (=First+1) and the cells that call First or Second keep their formulas
-// and calculate #NAME?; the save keeps them as formulas over a NAME "First" without a formula, and
-// the file read again shows the same formulas.
-TEST(NameDeletion, CallersKeepTheirFormulasAndCalculateNameError)
+// The check on each book, with the name First deleted.
+void WithFirstDeleted(const std::function<void(Book&, TXLSCustomNames&)>& check)
 {
     for (const auto& [how, make] : books) {
         SCOPED_TRACE(how);
@@ -138,7 +136,18 @@ TEST(NameDeletion, CallersKeepTheirFormulasAndCalculateNameError)
         ASSERT_NO_FATAL_FAILURE(make(b));
         TXLSCustomNames& names = b.book.Formulas().Names();
         names.FindByText(u"First")->Delete();
+        check(b, names);
+    }
+}
 
+} // namespace
+
+// First deleted: Second (=First+1) and the cells that call First or Second keep their formulas
+// and calculate #NAME?; the save keeps them as formulas over a NAME "First" without a formula, and
+// the file read again shows the same formulas.
+TEST(NameDeletion, CallersKeepTheirFormulasAndCalculateNameError)
+{
+    WithFirstDeleted([](Book& b, TXLSCustomNames& names) {
         EXPECT_EQ(names.Count(), 2);
         EXPECT_EQ(names.FindByText(u"First"), nullptr) << "the name is gone from the names";
         EXPECT_EQ(WideToUtf8(names.FindByText(u"Second")->GetRefersTo()), "=First+1");
@@ -163,7 +172,7 @@ TEST(NameDeletion, CallersKeepTheirFormulasAndCalculateNameError)
         EXPECT_EQ(again.Text("B1"), "=Second*2");
         EXPECT_EQ(again.Text("D1"), "=First+10");
         EXPECT_EQ(WideToUtf8(again.book.Formulas().Names().FindByText(u"Second")->GetRefersTo()), "=First+1");
-    }
+    });
 }
 
 // A name added with the deleted name's text takes its place: its callers calculate with it, and
@@ -171,12 +180,7 @@ TEST(NameDeletion, CallersKeepTheirFormulasAndCalculateNameError)
 // by a rename. A name that nothing calls leaves no trace.
 TEST(NameDeletion, NameDefinedAgainIsCalledAgain)
 {
-    for (const auto& [how, make] : books) {
-        SCOPED_TRACE(how);
-        Book b;
-        ASSERT_NO_FATAL_FAILURE(make(b));
-        TXLSCustomNames& names = b.book.Formulas().Names();
-        names.FindByText(u"First")->Delete();
+    WithFirstDeleted([](Book& b, TXLSCustomNames& names) {
         ASSERT_TRUE(names.AddName(u"Unused", u"=2", true));
         names.FindByText(u"Unused")->SetName(u"First");
         EXPECT_NE(names.FindByText(u"Unused"), nullptr) << "the rename is refused";
@@ -193,5 +197,5 @@ TEST(NameDeletion, NameDefinedAgainIsCalledAgain)
         EXPECT_EQ(records.size(), 3u);
         EXPECT_EQ(records.count("Unused"), 0u);
         EXPECT_EQ(records.at("First"), "1F 00 00 00 00 00 00 08 40") << "the number 3";
-    }
+    });
 }
